@@ -1,0 +1,230 @@
+#include "palette.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// ceil(v / 7 x 255) in single precision, v = 0-7.
+std::array<int, 8> makeExpandedLevels()
+{
+    std::array<int, 8> levels {};
+    for (int v = 0; v < 8; ++v)
+        levels[v] = static_cast<int>(std::ceil(static_cast<float>(v) / 7.0f * 255.0f));
+    return levels;
+}
+
+const std::array<int, 8> &expandedLevels()
+{
+    static const std::array<int, 8> levels = makeExpandedLevels();
+    return levels;
+}
+
+QRgb expandWord(ushort word)
+{
+    const auto &levels = expandedLevels();
+    const int red = (word >> 13) & 7;
+    const int green = (word >> 10) & 7;
+    const int blue = (((word >> 8) & 3) << 1) | (word & 1);
+    return qRgb(levels[red], levels[green], levels[blue]);
+}
+
+int snapChannel(int c)
+{
+    const int lower = snapLevels[c / 16];
+    const int upper = snapLevels[std::min(c / 16 + 1, 16)];
+    return (c - lower) > (upper - c) ? upper : lower;
+}
+
+// An exact expanded level keeps its own level: 219 snaps to 224, whose top
+// bits would give level 7 rather than 6.
+int channelLevel(int original, int snapped)
+{
+    const auto &levels = expandedLevels();
+    for (int level = 0; level < 8; ++level) {
+        if (levels[level] == original)
+            return level;
+    }
+    return snapped >> 5;
+}
+
+bool isNplName(const QString &fileName)
+{
+    return fileName.toLower().endsWith(QLatin1String(".npl"));
+}
+
+// The document's name as one file name, so the file lands in the chosen folder.
+QString safeFileName(const QString &name)
+{
+    QString safe = name;
+    for (QChar &c : safe) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QChar(0))
+            c = QLatin1Char('_');
+    }
+    return safe.isEmpty() ? QStringLiteral("untitled") : safe;
+}
+
+} // namespace
+
+Palette::Palette(QObject *parent)
+    : QObject(parent)
+    , _id(QUuid::createUuid())
+    , _name(QStringLiteral("untitled"))
+{
+}
+
+QColor Palette::colour(int index) const
+{
+    QColor colour = QColor::fromRgb(expandWord(_entries[index]));
+    if (index == _transparencyIndex)
+        colour.setAlpha(0);
+    return colour;
+}
+
+QList<QColor> Palette::colours() const
+{
+    QList<QColor> colours;
+    colours.reserve(ColourCount);
+    for (int i = 0; i < ColourCount; ++i)
+        colours.append(colour(i));
+    return colours;
+}
+
+QList<QRgb> Palette::colourTable() const
+{
+    QList<QRgb> table;
+    table.reserve(ColourCount);
+    for (ushort word : _entries)
+        table.append(expandWord(word));
+    return table;
+}
+
+void Palette::setName(QString name)
+{
+    if (name == _name)
+        return;
+    _name = name;
+    Q_EMIT nameChanged(_name);
+}
+
+void Palette::setColour(int index, QColor colour, bool priority)
+{
+    const QColor snapped = snapColour(colour);
+    const int red = channelLevel(colour.red(), snapped.red());
+    const int green = channelLevel(colour.green(), snapped.green());
+    const int blue = channelLevel(colour.blue(), snapped.blue());
+    const ushort word = static_cast<ushort>((red << 13) | (green << 10) | ((blue >> 1) << 8)
+                                            | (priority ? 0x80 : 0) | (blue & 1));
+    const ushort before = _entries[index];
+    if (word == before)
+        return;
+    _entries[index] = word;
+    Q_EMIT colourChanged(index, snapped, priority);
+    Q_EMIT colourEdited(index, before, word);
+}
+
+void Palette::setRaw(int index, ushort word)
+{
+    if (_entries[index] == word)
+        return;
+    _entries[index] = word;
+    Q_EMIT colourChanged(index, colour(index), priority(index));
+}
+
+void Palette::fill(const QColor &colour, bool priority)
+{
+    for (int i = 0; i < ColourCount; ++i)
+        setColour(i, colour, priority);
+}
+
+void Palette::setDefaultColours()
+{
+    // The high byte is the index read as RRRGGGBB; the low blue bit follows
+    // the high ones so that blue runs 0, 3, 5, 7.
+    for (int i = 0; i < ColourCount; ++i)
+        _entries[i] = static_cast<ushort>((i << 8) | ((i & 3) ? 1 : 0));
+}
+
+void Palette::copyColours(const Palette *source)
+{
+    if (source)
+        _entries = source->_entries;
+}
+
+QColor Palette::snapColour(const QColor &colour)
+{
+    return QColor(snapChannel(colour.red()), snapChannel(colour.green()),
+                  snapChannel(colour.blue()));
+}
+
+int Palette::nearestIndex(const QColor &colour) const
+{
+    int bestDistance = std::numeric_limits<int>::max();
+    int result = -1;
+    for (int i = 0; i < ColourCount; ++i) {
+        const QColor entry = this->colour(i);
+        if (entry == colour)
+            return i;
+        const int dr = entry.red() - colour.red();
+        const int dg = entry.green() - colour.green();
+        const int db = entry.blue() - colour.blue();
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            result = i;
+        }
+    }
+    return result;
+}
+
+bool Palette::exportData(QString fileName) const
+{
+    QByteArray bytes;
+    bytes.reserve(FileSize + 1);
+    for (ushort word : _entries) {
+        bytes.append(static_cast<char>(word >> 8));
+        bytes.append(static_cast<char>(word & 0xFF));
+    }
+    if (isNplName(fileName))
+        bytes.append('\0');
+
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool Palette::importData(QString fileName)
+{
+    const qint64 expected = isNplName(fileName) ? FileSize + 1 : FileSize;
+    QFile file(fileName);
+    if (file.size() != expected)
+        return false;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // Ask for one byte more, so a file that grew since the size test is refused
+    // rather than read in part.
+    const QByteArray bytes = file.read(expected + 1);
+    if (bytes.size() != expected)
+        return false;
+
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    for (int i = 0; i < ColourCount; ++i)
+        _entries[i] = static_cast<ushort>((data[2 * i] << 8) | data[2 * i + 1]);
+    return true;
+}
+
+bool Palette::exportToDirectory(const QString &dir) const
+{
+    const QString fileName = safeFileName(_name) + QStringLiteral("_palette.bin");
+    return exportData(QDir(dir).filePath(fileName));
+}
