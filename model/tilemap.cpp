@@ -1,0 +1,522 @@
+#include "tilemap.h"
+
+#include "tileset.h"
+
+#include <QDebug>
+#include <QMimeData>
+#include <QtEndian>
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr qint64 HeaderBytes = 8;
+constexpr qint64 IdBytes = 16;
+
+void putInt(char *&out, qint32 value)
+{
+    qToBigEndian(value, out);
+    out += 4;
+}
+
+void putFlag(char *&out, bool value)
+{
+    *out++ = value ? 1 : 0;
+}
+
+// Reads big-endian values; anything past the end reads as 0.
+class CellReader
+{
+public:
+    explicit CellReader(const QByteArray &bytes)
+        : _data(reinterpret_cast<const uchar *>(bytes.constData()))
+        , _size(bytes.size())
+    {
+    }
+
+    qint64 remaining() const { return _size - _position; }
+
+    qint32 readInt()
+    {
+        if (remaining() < 4) {
+            _position = _size;
+            return 0;
+        }
+        const qint32 value = qFromBigEndian<qint32>(_data + _position);
+        _position += 4;
+        return value;
+    }
+
+    bool readFlag()
+    {
+        if (remaining() < 1)
+            return false;
+        return _data[_position++] != 0;
+    }
+
+    TileMap::TileData readCell()
+    {
+        TileMap::TileData cell;
+        cell.index = readInt();
+        cell.set = readFlag();
+        cell.paletteOffset = readInt();
+        cell.rotate = readFlag();
+        cell.flip = readFlag();
+        cell.mirror = readFlag();
+        return cell;
+    }
+
+    QUuid readId()
+    {
+        if (remaining() < IdBytes)
+            return {};
+        const QByteArray id(reinterpret_cast<const char *>(_data + _position), IdBytes);
+        _position += IdBytes;
+        return QUuid::fromRfc4122(id);
+    }
+
+private:
+    const uchar *_data;
+    qint64 _size;
+    qint64 _position = 0;
+};
+
+// The counts of a cell stream, trusted only when the bytes after the header
+// really hold that many cells. Negative counts read as 0.
+bool readCounts(CellReader &reader, qint64 &rows, qint64 &columns)
+{
+    rows = qMax(reader.readInt(), 0);
+    columns = qMax(reader.readInt(), 0);
+    if (rows == 0 || columns == 0)
+        return true;
+    const qint64 cellsPresent = qMax<qint64>(reader.remaining(), 0) / TileMap::CellBytes;
+    return columns <= cellsPresent / rows;
+}
+
+// The pixel rectangle of a cell rectangle, or an empty QRect when it does not
+// fit the coordinates of one image.
+bool pixelRect(const QRect &cells, QRect &pixels)
+{
+    constexpr qint64 limit = std::numeric_limits<int>::max();
+    const qint64 left = qint64(cells.left()) * TileMap::CellPixels;
+    const qint64 top = qint64(cells.top()) * TileMap::CellPixels;
+    const qint64 width = qint64(cells.width()) * TileMap::CellPixels;
+    const qint64 height = qint64(cells.height()) * TileMap::CellPixels;
+    if (width <= 0 || height <= 0 || width > limit || height > limit || qAbs(left) > limit
+        || qAbs(top) > limit)
+        return false;
+    pixels = QRect(int(left), int(top), int(width), int(height));
+    return true;
+}
+
+} // namespace
+
+TileMap::TileMap(int width, int height, QObject *parent)
+    : QObject(parent)
+    , _size(qMax(width, 0), qMax(height, 0))
+{
+    qRegisterMetaType<TileMap::TileData>("TileMap::TileData");
+    _rows = Rows(_size.height(), Row(_size.width()));
+}
+
+TileMap::~TileMap() = default;
+
+void TileMap::setTileSet(QPointer<TileSet> tileSet)
+{
+    if (_tileSet)
+        _tileSet->disconnect(this);
+    _tileSet = tileSet;
+    _cache.setTileSet(_tileSet);
+    if (_tileSet) {
+        connect(_tileSet, &TileSet::tileSwapped, this, &TileMap::swapTiles);
+        connect(_tileSet, &TileSet::tileChanged, this, [this] { dropRendering(); });
+    }
+    dropRendering();
+}
+
+TileMap::TileData TileMap::tileAt(const QPoint &cell) const
+{
+    if (!rect().contains(cell))
+        return {};
+    return _rows.at(cell.y()).at(cell.x());
+}
+
+bool TileMap::setTile(const QPoint &cell, const TileData &data)
+{
+    if (!rect().contains(cell) || _rows.at(cell.y()).at(cell.x()) == data)
+        return false;
+    _rows[cell.y()][cell.x()] = data;
+    drawTile(cell, data);
+    return true;
+}
+
+void TileMap::fill(const QRect &cells, int index, bool rotate, bool flip, bool mirror, bool set)
+{
+    const TileData data{index, rotate, flip, mirror, _tileSet ? _tileSet->tileOffset(index) : 0, set};
+    const QRect inside = cells.intersected(rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            setTile(QPoint(x, y), data);
+    }
+}
+
+void TileMap::setTiles(const Rows &rows)
+{
+    const qsizetype width = rows.isEmpty() ? 0 : rows.first().size();
+    _rows = rows;
+    for (Row &row : _rows) {
+        if (row.size() != width)
+            row.resize(width);
+    }
+    _size = width == 0 ? QSize(0, 0) : QSize(int(width), int(_rows.size()));
+    if (width == 0)
+        _rows.clear();
+    dropRendering();
+    Q_EMIT tilesChanged();
+}
+
+void TileMap::updateOffsets()
+{
+    bool changed = false;
+    for (Row &row : _rows) {
+        for (TileData &cell : row) {
+            const int offset = _tileSet ? _tileSet->tileOffset(cell.index) : 0;
+            if (cell.paletteOffset != offset) {
+                cell.paletteOffset = offset;
+                changed = true;
+            }
+        }
+    }
+    if (changed)
+        dropRendering();
+}
+
+void TileMap::swapTiles(int first, int second)
+{
+    if (first == second)
+        return;
+    bool changed = false;
+    for (Row &row : _rows) {
+        for (TileData &cell : row) {
+            if (cell.index == first) {
+                cell.index = second;
+                changed = true;
+            } else if (cell.index == second) {
+                cell.index = first;
+                changed = true;
+            }
+        }
+    }
+    if (!changed)
+        return;
+    _cache.swapTiles(first, second);
+    dropRendering();
+    Q_EMIT tilesChanged();
+}
+
+void TileMap::adjustTileIndices(int index, int delta)
+{
+    if (delta == 0)
+        return;
+    bool changed = false;
+    for (Row &row : _rows) {
+        for (TileData &cell : row) {
+            if (delta < 0) {
+                if (cell.index == index) {
+                    cell.index = 0;
+                    changed = true;
+                } else if (cell.index > index) {
+                    cell.index += delta;
+                    changed = true;
+                }
+            } else if (cell.index >= index) {
+                cell.index += delta;
+                changed = true;
+            }
+        }
+    }
+    if (!changed)
+        return;
+    dropRendering();
+    _cache.clear();
+}
+
+void TileMap::addRow(Lumivex::Position where)
+{
+    _rows.insert(where == Lumivex::Begin ? 0 : _rows.size(), Row(_size.width()));
+    _size.rheight() += 1;
+    dropRendering();
+}
+
+void TileMap::addColumn(Lumivex::Position where)
+{
+    for (Row &row : _rows)
+        row.insert(where == Lumivex::Begin ? 0 : row.size(), TileData());
+    _size.rwidth() += 1;
+    dropRendering();
+}
+
+void TileMap::removeRow(Lumivex::Position where)
+{
+    if (_size.height() == 0)
+        return;
+    _rows.remove(where == Lumivex::Begin ? 0 : _rows.size() - 1);
+    _size.rheight() -= 1;
+    dropRendering();
+}
+
+void TileMap::removeColumn(Lumivex::Position where)
+{
+    if (_size.width() == 0)
+        return;
+    for (Row &row : _rows)
+        row.remove(where == Lumivex::Begin ? 0 : row.size() - 1);
+    _size.rwidth() -= 1;
+    dropRendering();
+}
+
+QPoint TileMap::resize(const QSize &size, Qt::Alignment alignment)
+{
+    const QSize newSize(qMax(size.width(), 0), qMax(size.height(), 0));
+
+    // Per axis: where the kept old cells start in the old and the new layer.
+    auto place = [](int oldLength, int newLength, bool centre, bool far, int &from, int &to) {
+        from = to = 0;
+        const int difference = qAbs(newLength - oldLength);
+        const int shift = centre ? difference / 2 : far ? difference : 0;
+        if (newLength < oldLength)
+            from = shift;
+        else
+            to = shift;
+    };
+    int fromX, toX, fromY, toY;
+    place(_size.width(), newSize.width(), alignment.testFlag(Qt::AlignHCenter),
+          alignment.testFlag(Qt::AlignRight), fromX, toX);
+    place(_size.height(), newSize.height(), alignment.testFlag(Qt::AlignVCenter),
+          alignment.testFlag(Qt::AlignBottom), fromY, toY);
+    const int keptWidth = qMin(_size.width(), newSize.width());
+    const int keptHeight = qMin(_size.height(), newSize.height());
+
+    Rows rows(newSize.height(), Row(newSize.width()));
+    for (int y = 0; y < keptHeight; ++y) {
+        const Row &source = _rows.at(fromY + y);
+        Row &target = rows[toY + y];
+        std::copy_n(source.constBegin() + fromX, keptWidth, target.begin() + toX);
+    }
+    _rows = std::move(rows);
+    _size = newSize;
+    dropRendering();
+    return QPoint(toX - fromX, toY - fromY);
+}
+
+QByteArray TileMap::toByteArray(const QRect &cells) const
+{
+    const qint64 rows = qMax(cells.height(), 0);
+    const qint64 columns = qMax(cells.width(), 0);
+    QByteArray bytes(HeaderBytes + rows * columns * CellBytes + IdBytes, Qt::Uninitialized);
+    char *out = bytes.data();
+    putInt(out, qint32(rows));
+    putInt(out, qint32(columns));
+    for (qint64 i = 0; i < rows; ++i) {
+        const int y = cells.top() + int(i);
+        for (qint64 j = 0; j < columns; ++j) {
+            const TileData cell = tileAt(QPoint(cells.left() + int(j), y));
+            putInt(out, cell.index);
+            putFlag(out, cell.set);
+            putInt(out, cell.paletteOffset);
+            putFlag(out, cell.rotate);
+            putFlag(out, cell.flip);
+            putFlag(out, cell.mirror);
+        }
+    }
+    const QUuid id = _tileSet ? _tileSet->id() : QUuid();
+    const QByteArray idBytes = id.toRfc4122();
+    std::memcpy(out, idBytes.constData(), IdBytes);
+    return bytes;
+}
+
+TileMap *TileMap::fromByteArray(const QByteArray &bytes, QObject *parent)
+{
+    CellReader reader(bytes);
+    qint64 rows = 0;
+    qint64 columns = 0;
+    if (!readCounts(reader, rows, columns) || rows == 0 || columns == 0)
+        rows = columns = 0;
+    auto *map = new TileMap(int(columns), int(rows), parent);
+    for (qint64 y = 0; y < rows; ++y) {
+        Row &row = map->_rows[y];
+        for (qint64 x = 0; x < columns; ++x)
+            row[x] = reader.readCell();
+    }
+    return map;
+}
+
+QByteArray TileMap::toNextData() const
+{
+    QByteArray bytes(2 * qint64(_size.width()) * _size.height(), Qt::Uninitialized);
+    char *out = bytes.data();
+    for (const Row &row : _rows) {
+        for (const TileData &cell : row) {
+            *out++ = char(cell.index & 0xFF);
+            *out++ = char((cell.paletteOffset << 4) | (int(cell.mirror) << 3) | (int(cell.flip) << 2)
+                          | (int(cell.rotate) << 1) | ((cell.index >> 8) & 1));
+        }
+    }
+    return bytes;
+}
+
+std::unique_ptr<QMimeData> TileMap::mimeData(const QRect &cells) const
+{
+    auto mime = std::make_unique<QMimeData>();
+    mime->setData(MimeType, toByteArray(cells));
+    return mime;
+}
+
+TileMap::ClipboardTiles TileMap::fromMimeData(const QMimeData *mime)
+{
+    ClipboardTiles result;
+    if (!mime)
+        return result;
+    const QByteArray bytes = mime->data(MimeType);
+    if (bytes.isEmpty())
+        return result;
+
+    CellReader reader(bytes);
+    qint64 rows = 0;
+    qint64 columns = 0;
+    if (!readCounts(reader, rows, columns))
+        return result;
+    ClipboardTiles tiles;
+    tiles.size = QSize(int(columns), int(rows));
+    const qint64 count = rows * columns;
+    tiles.cells.reserve(count);
+    for (qint64 i = 0; i < count; ++i)
+        tiles.cells.append(reader.readCell());
+    tiles.tileSetId = reader.readId();
+    return tiles;
+}
+
+void TileMap::paste(const QPoint &cell, const QMimeData *mime)
+{
+    const ClipboardTiles tiles = fromMimeData(mime);
+    if (tiles.size.width() < 0)
+        return;
+    const int columns = tiles.size.width();
+    for (int i = 0; i < tiles.size.height(); ++i) {
+        for (int j = 0; j < columns; ++j) {
+            const QPoint target(cell.x() + j, cell.y() + i);
+            if (rect().contains(target))
+                _rows[target.y()][target.x()] = tiles.cells.at(qsizetype(i) * columns + j);
+        }
+    }
+    dropRendering();
+}
+
+QImage TileMap::renderCells(const QRect &cells)
+{
+    if (cells.isEmpty())
+        return {};
+    QRect pixels;
+    if (!pixelRect(cells, pixels)) {
+        qWarning() << "Tile map too large to render:" << cells.size();
+        return {};
+    }
+    QImage image(pixels.size(), QImage::Format_Indexed8);
+    if (image.isNull()) {
+        qWarning() << "Tile map too large to render:" << cells.size();
+        return {};
+    }
+    image.fill(0);
+
+    const Palette *palette = _tileSet ? _tileSet->palette().data() : nullptr;
+    if (!palette) {
+        qWarning("_tiles==nullptr");
+        return image;
+    }
+    image.setColorTable(palette->colourTable());
+    _cache.setTileSet(_tileSet);
+
+    const QRect inside = cells.intersected(rect());
+    TileImageCache::Key previous{-1, -1, false, false, false};
+    QImage tile;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const Row &row = _rows.at(y);
+        const int top = (y - cells.top()) * CellPixels;
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const TileData &cell = row.at(x);
+            // The image was filled with index 0, which is what an empty cell shows.
+            if (!cell.set)
+                continue;
+            const TileImageCache::Key key{cell.index, cell.paletteOffset, cell.rotate, cell.flip,
+                                          cell.mirror};
+            if (!(key == previous)) {
+                tile = _cache.image(key);
+                previous = key;
+            }
+            if (tile.width() < CellPixels || tile.height() < CellPixels || tile.depth() != 8)
+                continue;
+            const int left = (x - cells.left()) * CellPixels;
+            for (int j = 0; j < CellPixels; ++j)
+                std::memcpy(image.scanLine(top + j) + left, tile.constScanLine(j), CellPixels);
+        }
+    }
+    return image;
+}
+
+QImage TileMap::render()
+{
+    return renderCells(rect());
+}
+
+void TileMap::drawTile(const QPoint &cell, const TileData &data)
+{
+    if (_rendering.isNull())
+        _rendering = render();
+    if (_rendering.isNull() || !rect().contains(cell))
+        return;
+    QImage tile;
+    if (_tileSet && data.set)
+        tile = _tileSet->tileImage(data.index, data.rotate, data.flip, data.mirror, data.paletteOffset);
+    const int left = cell.x() * CellPixels;
+    const int top = cell.y() * CellPixels;
+    const bool drawable = tile.width() >= CellPixels && tile.height() >= CellPixels && tile.depth() == 8;
+    for (int j = 0; j < CellPixels; ++j) {
+        uchar *line = _rendering.scanLine(top + j) + left;
+        if (drawable)
+            std::memcpy(line, tile.constScanLine(j), CellPixels);
+        else
+            std::memset(line, 0, CellPixels);
+    }
+}
+
+QImage TileMap::image(const QRect &cells, int cellSize, int transparentIndex)
+{
+    if (cellSize <= 0 || cells.isEmpty())
+        return {};
+    const qint64 width = qint64(cells.width()) * cellSize;
+    const qint64 height = qint64(cells.height()) * cellSize;
+    if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max())
+        return {};
+
+    if (_rendering.isNull())
+        _rendering = render();
+    QImage part;
+    QRect pixels;
+    if (!_rendering.isNull() && pixelRect(cells, pixels))
+        part = _rendering.copy(pixels);
+    else
+        part = renderCells(cells);   // too large for one rendering: draw only what is asked
+    if (part.isNull())
+        return {};
+
+    QImage scaled = part.scaled(int(width), int(height), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QList<QRgb> colours = scaled.colorTable();
+    for (qsizetype i = 0; i < colours.size() && i < 256; ++i) {
+        const QRgb colour = colours.at(i);
+        const int alpha = (i & 0x0F) == transparentIndex ? 0 : 255;
+        colours[i] = qRgba(qRed(colour), qGreen(colour), qBlue(colour), alpha);
+    }
+    scaled.setColorTable(colours);
+    return scaled;
+}

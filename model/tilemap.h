@@ -1,0 +1,129 @@
+#pragma once
+
+#include "lumivex.h"
+#include "tileimagecache.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QUuid>
+
+#include <memory>
+
+class QMimeData;
+class TileSet;
+
+// One rectangular layer of map cells drawn from a tile set. The layer keeps a
+// rendering of itself at 8 pixels per cell, patched cell by cell while painting
+// and rebuilt only after larger changes.
+class TileMap final : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct TileData
+    {
+        int index = 0;
+        bool rotate = false;
+        bool flip = false;
+        bool mirror = false;
+        int paletteOffset = 0;
+        // False for an empty cell, which draws as colour index 0 whatever it holds.
+        bool set = false;
+
+        bool operator==(const TileData &) const = default;
+    };
+    using Row = QList<TileData>;
+    using Rows = QList<Row>;
+
+    // A map clipboard record; size -1 x -1 when there was none or it was damaged.
+    struct ClipboardTiles
+    {
+        QUuid tileSetId;
+        QSize size = QSize(-1, -1);
+        QList<TileData> cells;
+    };
+
+    static constexpr int CellPixels = 8;
+    // Bytes of one cell in the cell stream.
+    static constexpr int CellBytes = 12;
+    static inline const QString MimeType = QStringLiteral("lumivex-map-toNextData");
+
+    TileMap(int width, int height, QObject *parent = nullptr);
+    ~TileMap() override;
+
+    void setTileSet(QPointer<TileSet> tileSet);
+    QPointer<TileSet> tileSet() const { return _tileSet; }
+
+    QSize size() const { return _size; }
+    QRect rect() const { return QRect(QPoint(0, 0), _size); }
+    // An empty cell for a point outside the layer.
+    TileData tileAt(const QPoint &cell) const;
+    Rows tiles() const { return _rows; }
+    bool isVisible() const { return _visible; }
+    void setVisible(bool visible) { _visible = visible; }
+
+    // False when outside the layer or unchanged; patches the cached rendering.
+    bool setTile(const QPoint &cell, const TileData &data);
+    void fill(const QRect &cells, int index, bool rotate, bool flip, bool mirror, bool set);
+    // Rows shorter or longer than the first are padded or cut to its length.
+    void setTiles(const Rows &rows);
+    void updateOffsets();
+    // Renumbers cells after a tile was deleted (delta < 0) or inserted at index.
+    void adjustTileIndices(int index, int delta);
+
+    void addRow(Lumivex::Position where);
+    void addColumn(Lumivex::Position where);
+    void removeRow(Lumivex::Position where);
+    void removeColumn(Lumivex::Position where);
+    // Returns how far the old content moved.
+    QPoint resize(const QSize &size, Qt::Alignment alignment);
+
+    // The cell stream: rows, columns, 12 bytes per cell, the tile set's id.
+    QByteArray toByteArray(const QRect &cells) const;
+    // A stream whose counts its bytes do not back gives an empty 0 x 0 layer.
+    static TileMap *fromByteArray(const QByteArray &bytes, QObject *parent);
+    // Next tilemap data: two bytes per cell.
+    QByteArray toNextData() const;
+    std::unique_ptr<QMimeData> mimeData(const QRect &cells) const;
+    static ClipboardTiles fromMimeData(const QMimeData *mime);
+    void paste(const QPoint &cell, const QMimeData *mime);
+
+    // A fresh rendering of the whole layer at 8 pixels per cell; null when the
+    // layer is too large for one image.
+    QImage render();
+    // Brings one cell of the cached rendering up to date.
+    void drawTile(const QPoint &cell, const TileData &data);
+    // The cells scaled to cellSize pixels each; colour entries whose low nibble
+    // equals transparentIndex are transparent.
+    QImage image(const QRect &cells, int cellSize, int transparentIndex);
+
+    const TileImageCache &tileImageCache() const { return _cache; }
+
+public Q_SLOTS:
+    void swapTiles(int first, int second);
+
+Q_SIGNALS:
+    void tilesChanged();
+
+private:
+    // The cells of the rectangle drawn through the cache (emptied first); cells
+    // outside the layer are index 0. Null when the image cannot be made.
+    QImage renderCells(const QRect &cells);
+    void dropRendering() { _rendering = QImage(); }
+
+    QSize _size;
+    Rows _rows;
+    QPointer<TileSet> _tileSet;
+    QImage _rendering;
+    TileImageCache _cache;
+    bool _visible = true;
+};
+
+Q_DECLARE_METATYPE(TileMap::TileData)
