@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QBitArray>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QRgb>
+#include <QSize>
+#include <QString>
+
+// Turns an ordinary picture into Next graphics: distinct 8x8 tiles (repeats in
+// any of the eight orientations found by digest) fitted into 16 banks of 16
+// colours, or distinct 16x16 sprites in the picture's own colours. Only computes;
+// it creates no project item.
+class ImageSlicer final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int TileSize = 8;
+    static constexpr int SpriteSize = 16;
+    static constexpr int BankCount = 16;
+    static constexpr int BankSize = 16;
+
+    struct Cell
+    {
+        QImage image;   // Format_Indexed8
+        int bank = 0;
+    };
+
+    struct Bank
+    {
+        QBitArray used;
+        QList<QRgb> colours;
+    };
+
+    // Orientation: bit 0 flip, bit 1 mirror, bit 2 rotate.
+    struct CellRef
+    {
+        int cell = 0;
+        int orientation = 0;
+
+        bool operator==(const CellRef &) const = default;
+    };
+
+    explicit ImageSlicer(const QImage &image);
+
+    // The number of distinct cells. When the picture cannot be imported (more
+    // than 256 colours, or tile colours that do not fit the 16 banks) hasError()
+    // tells so and errorString() says why; callers refuse the import then.
+    int sliceTiles();
+    // Always cuts 16x16 cells; cellSize is accepted for the callers' sake.
+    int sliceSprites(int cellSize);
+
+    QSize gridSize() const { return {_columns, _rows}; }
+    int gridCellCount() const { return _columns * _rows; }
+    int cellCount() const { return int(_cells.size()); }
+    QList<CellRef> cellMap() const { return _cellMap; }
+    QList<QRgb> colours() const { return _colours; }
+    QList<QRgb> bankColours() const;
+
+    QImage cellImage(int cell) const;
+    QImage cellTileImage(int cell) const;
+    int cellBank(int cell) const;
+
+    bool hasError() const { return !_error.isEmpty(); }
+    QString errorString() const { return _error; }
+
+Q_SIGNALS:
+    void processed(int progress);
+
+private:
+    enum class Repeats { WithOrientations, WithoutOrientations };
+
+    void reset();
+    bool slice(int cellSize, Repeats repeats);
+    CellRef addCell(const QImage &cell, Repeats repeats);
+    void fitBanks();
+
+    QHash<QString, CellRef> _digests;
+    QImage _source;
+    int _columns = 0;
+    int _rows = 0;
+    QList<Cell> _cells;
+    QList<Bank> _banks;
+    QList<CellRef> _cellMap;
+    QList<QRgb> _colours;
+    QString _error;
+};

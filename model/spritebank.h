@@ -1,0 +1,127 @@
+#pragma once
+
+#include "animation.h"
+#include "lumivex.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+
+class Palette;
+class SpriteAnim;
+
+// A numbered set of 16x16 hardware sprites of one colour depth, kept one under
+// another in a single indexed image, with the palette they are drawn with and
+// the sprite animations made from them.
+class SpriteBank final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int SpriteSize = 16;
+    static constexpr int SpriteBytes = SpriteSize * SpriteSize;
+
+    struct State
+    {
+        QImage image;
+        QHash<QUuid, Animation::State> animations;
+    };
+
+    explicit SpriteBank(Lumivex::Sprite depth, QObject *parent = nullptr);
+
+    QUuid id() const { return _id; }
+    void setId(const QUuid &id) { _id = id; }
+    QString name() const { return _name; }
+    void setName(const QString &name) { _name = name; }
+    Lumivex::Sprite depth() const { return _depth; }
+    int transparencyIndex() const { return _transparencyIndex; }
+    void setTransparencyIndex(int index) { _transparencyIndex = index; }
+    QByteArray offsets() const { return _offsets; }
+    void setOffsets(const QByteArray &offsets) { _offsets = offsets; }
+
+    QPointer<Palette> palette() const { return _palette; }
+    void setPalette(Palette *palette);
+
+    int count() const { return _image.height() / SpriteSize; }
+    QImage image() const { return _image; }
+
+    // Whether an image can be the whole bank image: indexed, 16 pixels wide and
+    // at least one whole sprite tall.
+    static bool isValidBankImage(const QImage &image, QString *error = nullptr);
+    // Replaces the whole bank image; refuses (returns false, fills error, keeps
+    // the old image) anything isValidBankImage rejects. No signal.
+    bool setBankImage(const QImage &image, QString *error = nullptr);
+
+    QImage spriteImage(int index, bool rotate = false, bool flip = false, bool mirror = false) const;
+    QImage renderSprite(int index, int paletteOffset = 0, bool rotate = false, bool flip = false,
+                        bool mirror = false) const;
+
+    void clearSprite(int index);
+    void copySprite(int from, int to);
+    void moveSprite(int from, int to);
+
+    void beginChange();
+    void endChange(const QString &text);
+
+    QList<QPointer<SpriteAnim>> animations() const;
+    QPointer<SpriteAnim> animation(const QUuid &id) const { return _animations.value(id); }
+    QPointer<SpriteAnim> createAnimation(const QUuid &id);
+    QPointer<SpriteAnim> addAnimation();
+    void deleteAnimation(const QUuid &id);
+
+    State state() const;
+    void restore(const State &state);
+
+    // Next sprite pattern files (".spr"): 256 bytes a sprite, one byte a pixel.
+    // Errors, when asked for, are texts for the user.
+    bool importBinary(const QString &fileName, QString *error = nullptr);
+    bool exportBinary(const QString &fileName, QString *error = nullptr) const;
+    // Writes "<name>_sprites.spr" directly inside dir.
+    bool exportToDirectory(const QString &dir, QString *error = nullptr) const;
+    static QString exportFileName(const QString &name);
+
+    // Pictures: in the linked palette's colours, or with their own colours.
+    int importImage(const QString &fileName, QString *error = nullptr);
+    void importSprite(int index, const QImage &image);
+    int importImageWithPalette(const QString &fileName, QString *error = nullptr);
+
+public Q_SLOTS:
+    void setImage(int index, const QImage &image);
+    void addSprite(bool emitSignal = true);
+    void deleteSprite(int index);
+
+Q_SIGNALS:
+    void imageChanged(int index);
+    void countChanged();
+    void spriteSwapped(int first, int second);
+    void spriteMoved(int from, int to);
+    void spriteDeleted(int index);
+    void structureAboutToChange();
+    void structureChanged(const QString &text);
+    void animationsChanged();
+    void restored();
+
+private Q_SLOTS:
+    void updateColour(int index, const QColor &colour, bool priority);
+
+private:
+    void applyPaletteColours();
+    // Appends pixel rows for n sprites in one allocation; false when the image
+    // would be too large to hold.
+    bool appendSprites(qint64 n);
+
+    int _transparencyIndex = 227;
+    QUuid _id;
+    QString _name;
+    Lumivex::Sprite _depth;
+    QByteArray _offsets;
+    QImage _image;
+    QPointer<Palette> _palette;
+    QHash<QUuid, QPointer<SpriteAnim>> _animations;
+};

@@ -1,0 +1,184 @@
+// The sprite bank's exchanges with Next sprite files and with pictures.
+
+#include "spritebank.h"
+
+#include "imageslicer.h"
+#include "nximage.h"
+#include "palette.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtGlobal>
+
+#include <cstring>
+
+namespace {
+
+// Rows of a 16-pixel-wide indexed image are exactly 16 bytes, so the whole bank
+// is one run of 256 bytes a sprite, the layout of a ".spr" file.
+static_assert(SpriteBank::SpriteBytes == 256);
+
+QString displayName(const QString &fileName)
+{
+    return QDir::toNativeSeparators(fileName);
+}
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+} // namespace
+
+bool SpriteBank::importBinary(const QString &fileName, QString *error)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, tr("Cannot open %1: %2").arg(displayName(fileName), file.errorString()));
+        return false;
+    }
+
+    // Bytes after the last whole sprite are ignored.
+    const qint64 sprites = file.size() / SpriteBytes;
+    if (sprites <= 0)
+        return true;
+
+    const QImage before = _image;
+    const int first = count();
+    if (!appendSprites(sprites)) {
+        setError(error, tr("%1 holds %2 sprites, more than a sprite bank can hold.")
+                            .arg(displayName(fileName))
+                            .arg(sprites));
+        return false;
+    }
+    // Read straight into the grown image: one allocation however large the file.
+    const qint64 wanted = sprites * SpriteBytes;
+    char *target = reinterpret_cast<char *>(_image.scanLine(first * SpriteSize));
+    qint64 done = 0;
+    while (done < wanted) {
+        const qint64 got = file.read(target + done, wanted - done);
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    if (done != wanted) {
+        _image = before;
+        setError(error, tr("Cannot read %1: %2").arg(displayName(fileName), file.errorString()));
+        return false;
+    }
+
+    Q_EMIT countChanged();
+    for (int k = 0; k < sprites; ++k)
+        Q_EMIT imageChanged(first + k);
+    return true;
+}
+
+bool SpriteBank::exportBinary(const QString &fileName, QString *error) const
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(_image.constBits()),
+                           qsizetype(count()) * SpriteBytes);
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        setError(error, tr("Cannot write %1: %2").arg(displayName(fileName), file.errorString()));
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        setError(error, tr("Cannot write %1: %2").arg(displayName(fileName), file.errorString()));
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+QString SpriteBank::exportFileName(const QString &name)
+{
+    QString base = name;
+    base.replace(QLatin1Char('/'), QLatin1Char('_'));
+    base.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    base.replace(QChar(0), QLatin1Char('_'));
+    if (base.isEmpty())
+        base = QStringLiteral("untitled");
+    return base + QStringLiteral("_sprites.spr");
+}
+
+bool SpriteBank::exportToDirectory(const QString &dir, QString *error) const
+{
+    return exportBinary(QDir(dir).filePath(exportFileName(_name)), error);
+}
+
+int SpriteBank::importImage(const QString &fileName, QString *error)
+{
+    NxImage picture;
+    if (!picture.load(fileName) || _image.format() != QImage::Format_Indexed8) {
+        qInfo("Failed to load image");
+        setError(error, tr("Cannot read the picture %1.").arg(displayName(fileName)));
+        return -1;
+    }
+    const QImage remapped = picture.remap(_palette);
+    if (remapped.isNull()) {
+        qInfo("Could not remap colours");
+        setError(error, tr("The sprite bank has no palette to take the picture's colours."));
+        return -1;
+    }
+
+    const int rows = remapped.height() / SpriteSize;
+    const int columns = remapped.width() / SpriteSize;
+    const int first = count();
+    if (!appendSprites(qint64(rows) * columns)) {
+        setError(error, tr("The picture %1 holds more sprites than a sprite bank can hold.")
+                            .arg(displayName(fileName)));
+        return -1;
+    }
+    int index = first;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column)
+            setImage(index++, remapped.copy(column * SpriteSize, row * SpriteSize, SpriteSize, SpriteSize));
+    }
+    Q_EMIT countChanged();
+    return count();
+}
+
+void SpriteBank::importSprite(int index, const QImage &image)
+{
+    NxImage picture;
+    picture.setImage(image);
+    setImage(index, picture.remap(_palette));
+}
+
+int SpriteBank::importImageWithPalette(const QString &fileName, QString *error)
+{
+    const QImage picture(fileName);
+    if (picture.isNull()) {
+        setError(error, tr("Cannot read the picture %1.").arg(displayName(fileName)));
+        return 0;
+    }
+    ImageSlicer slicer(picture);
+    const int n = slicer.sliceSprites(SpriteSize);
+    if (slicer.hasError()) {
+        setError(error, slicer.errorString());
+        return 0;
+    }
+    if (n <= 0)
+        return 0;
+
+    // One sprite is appended before every cell after the first; grow once.
+    if (!appendSprites(n - 1)) {
+        setError(error, tr("The picture %1 holds more sprites than a sprite bank can hold.")
+                            .arg(displayName(fileName)));
+        return 0;
+    }
+    if (n > 1)
+        Q_EMIT countChanged();
+    for (int i = 0; i < n; ++i)
+        setImage(i, slicer.cellImage(i));
+
+    if (_palette) {
+        const QList<QRgb> colours = slicer.colours();
+        for (int i = 0; i < colours.size() && i < 256; ++i)
+            _palette->setColour(i, QColor::fromRgb(colours.at(i) | 0xFF000000u), false);
+    }
+    return n;
+}

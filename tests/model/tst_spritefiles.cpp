@@ -1,0 +1,343 @@
+#include "model/palette.h"
+#include "model/spritebank.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString savePicture(const QTemporaryDir &dir, const QString &name, const QImage &image)
+{
+    const QString path = dir.filePath(name);
+    return image.save(path, "PNG") ? path : QString();
+}
+
+// A picture whose pixels take their colours from the list, by column.
+QImage stripes(QSize size, const QList<QRgb> &colours)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, colours.at(x % colours.size()));
+    return image;
+}
+
+std::unique_ptr<Palette> defaultPalette()
+{
+    auto palette = std::make_unique<Palette>();
+    palette->setDefaultColours();
+    return palette;
+}
+
+} // namespace
+
+class TestSpriteFiles : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void importBinary();
+    void importShortAndMissing();
+    void exportAndReimport();
+    void exportFailure();
+    void exportToDirectory();
+    void fourBitBytesKept();
+    void importImage();
+    void importImageFailures();
+    void importSprite();
+    void importImageWithPalette();
+    void importImageWithPaletteMirrored();
+    void importImageWithPaletteRefused();
+
+private:
+    std::unique_ptr<QTemporaryDir> _dir;
+};
+
+void TestSpriteFiles::init()
+{
+    _dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(_dir->isValid());
+}
+
+void TestSpriteFiles::importBinary()
+{
+    QByteArray bytes(600, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i % 251);
+    const QString path = writeFile(*_dir, "two.spr", bytes);
+
+    SpriteBank bank(Lumivex::EightBit);
+    QStringList events;
+    connect(&bank, &SpriteBank::countChanged, &bank, [&] { events << "count"; });
+    connect(&bank, &SpriteBank::imageChanged, &bank, [&](int i) { events << QString("image %1").arg(i); });
+    QVERIFY(bank.importBinary(path));
+
+    // Two whole sprites after the bank's own; the last 88 bytes are ignored.
+    QCOMPARE(bank.count(), 3);
+    QCOMPARE(events, (QStringList{"count", "image 1", "image 2"}));
+    const QImage image = bank.image();
+    QCOMPARE(image.pixelIndex(0, 0), 0);
+    for (int k = 0; k < 2; ++k)
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                QCOMPARE(image.pixelIndex(x, 16 + 16 * k + y), (256 * k + 16 * y + x) % 251);
+}
+
+void TestSpriteFiles::importShortAndMissing()
+{
+    SpriteBank bank(Lumivex::EightBit);
+    QSignalSpy count(&bank, &SpriteBank::countChanged);
+    QVERIFY(bank.importBinary(writeFile(*_dir, "short.spr", QByteArray(255, '\x07'))));
+    QVERIFY(bank.importBinary(writeFile(*_dir, "empty.spr", QByteArray())));
+    QCOMPARE(bank.count(), 1);
+    QCOMPARE(count.size(), 0);
+
+    QString error;
+    QVERIFY(!bank.importBinary(_dir->filePath("missing.spr"), &error));
+    QVERIFY(error.contains("missing.spr"));
+    QVERIFY(!bank.importBinary(_dir->path(), &error));
+    QCOMPARE(bank.count(), 1);
+    QCOMPARE(count.size(), 0);
+}
+
+void TestSpriteFiles::exportAndReimport()
+{
+    SpriteBank bank(Lumivex::EightBit);
+    bank.addSprite();
+    bank.addSprite();
+    for (int i = 0; i < 3; ++i) {
+        QImage sprite(16, 16, QImage::Format_Indexed8);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                sprite.scanLine(y)[x] = uchar(i * 80 + y * 4 + x);
+        bank.setImage(i, sprite);
+    }
+    const QString path = _dir->filePath("three.spr");
+    QVERIFY(bank.exportBinary(path));
+    const QByteArray bytes = readFile(path);
+    QCOMPARE(bytes.size(), 768);
+    QCOMPARE(uchar(bytes.at(256 * 2 + 16 * 3 + 5)), uchar(2 * 80 + 3 * 4 + 5));
+
+    SpriteBank fresh(Lumivex::EightBit);
+    QVERIFY(fresh.importBinary(path));
+    QCOMPARE(fresh.count(), 4);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(fresh.spriteImage(i + 1).copy().bits()[37], bank.spriteImage(i).copy().bits()[37]);
+
+    // Export replaces an existing file whole.
+    QVERIFY(writeFile(*_dir, "big.spr", QByteArray(5000, 'x')).size());
+    QVERIFY(fresh.exportBinary(_dir->filePath("big.spr")));
+    QCOMPARE(readFile(_dir->filePath("big.spr")).size(), 1024);
+}
+
+void TestSpriteFiles::exportFailure()
+{
+    SpriteBank bank(Lumivex::EightBit);
+    QString error;
+    QVERIFY(!bank.exportBinary(_dir->filePath("no/such/folder/out.spr"), &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void TestSpriteFiles::exportToDirectory()
+{
+    QCOMPARE(SpriteBank::exportFileName("Hero"), QString("Hero_sprites.spr"));
+    QCOMPARE(SpriteBank::exportFileName("../up\\and/out"), QString(".._up_and_out_sprites.spr"));
+    QCOMPARE(SpriteBank::exportFileName(""), QString("untitled_sprites.spr"));
+
+    SpriteBank bank(Lumivex::FourBit);
+    bank.setName("enemies/../../x");
+    QVERIFY(bank.exportToDirectory(_dir->path()));
+    const QStringList files = QDir(_dir->path()).entryList(QDir::Files);
+    QCOMPARE(files, QStringList{"enemies_.._.._x_sprites.spr"});
+    QCOMPARE(readFile(_dir->filePath(files.first())).size(), 256);
+}
+
+void TestSpriteFiles::fourBitBytesKept()
+{
+    auto palette = defaultPalette();
+    SpriteBank bank(Lumivex::FourBit);
+    bank.setPalette(palette.get());
+    QByteArray bytes(256, '\xE3');
+    bytes[1] = '\xE5';
+    QVERIFY(bank.importBinary(writeFile(*_dir, "nibbles.spr", bytes)));
+    QCOMPARE(bank.spriteImage(1).pixelIndex(0, 0), 227);
+
+    // Drawn through the low four bits only: 3 is see-through, 5 shows in the offset's bank.
+    const QImage rendered = bank.renderSprite(1, 2, false, false, false);
+    QCOMPARE(qAlpha(rendered.pixel(0, 0)), 0);
+    QCOMPARE(rendered.pixel(1, 0), palette->colourTable().at(0x25));
+
+    QVERIFY(bank.exportBinary(_dir->filePath("again.spr")));
+    QCOMPARE(readFile(_dir->filePath("again.spr")).mid(256), bytes);
+}
+
+void TestSpriteFiles::importImage()
+{
+    auto palette = defaultPalette();
+    SpriteBank bank(Lumivex::EightBit);
+    bank.setPalette(palette.get());
+    // Default colours: 0xE0 is red, 0x1C green, 0x03 blue (with the low blue bit), 0xFF white.
+    const QString path = savePicture(*_dir, "forty.png",
+                                     stripes(QSize(40, 20), {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 250)}));
+
+    QStringList events;
+    connect(&bank, &SpriteBank::countChanged, &bank, [&] { events << "count"; });
+    connect(&bank, &SpriteBank::imageChanged, &bank, [&](int i) { events << QString("image %1").arg(i); });
+    QCOMPARE(bank.importImage(path), 3);
+    QCOMPARE(bank.count(), 3);
+    QCOMPARE(events, (QStringList{"image 1", "image 2", "count"}));
+
+    QCOMPARE(bank.spriteImage(1).pixelIndex(0, 0), 0xE0);
+    QCOMPARE(bank.spriteImage(1).pixelIndex(1, 0), 0x1C);
+    QCOMPARE(bank.spriteImage(1).pixelIndex(2, 0), 0x03);
+    // The second cell starts at column 16, whose colour is 16 % 3 = 1.
+    QCOMPARE(bank.spriteImage(2).pixelIndex(0, 15), 0x1C);
+}
+
+void TestSpriteFiles::importImageFailures()
+{
+    auto palette = defaultPalette();
+    SpriteBank bank(Lumivex::EightBit);
+    bank.setPalette(palette.get());
+    QSignalSpy count(&bank, &SpriteBank::countChanged);
+
+    QString error;
+    QTest::ignoreMessage(QtInfoMsg, "Failed to load image");
+    QCOMPARE(bank.importImage(_dir->filePath("missing.png"), &error), -1);
+    QVERIFY(!error.isEmpty());
+    QTest::ignoreMessage(QtInfoMsg, "Failed to load image");
+    QCOMPARE(bank.importImage(writeFile(*_dir, "garbage.png", QByteArray("\x89PNG\r\n\x1a\nnot really")), &error), -1);
+
+    SpriteBank bare(Lumivex::EightBit);
+    const QString path = savePicture(*_dir, "ok.png", stripes(QSize(16, 16), {qRgb(255, 0, 0)}));
+    QTest::ignoreMessage(QtInfoMsg, "Could not remap colours");
+    QCOMPARE(bare.importImage(path), -1);
+    QCOMPARE(bare.count(), 1);
+    QCOMPARE(bank.count(), 1);
+    QCOMPARE(count.size(), 0);
+}
+
+void TestSpriteFiles::importSprite()
+{
+    auto palette = defaultPalette();
+    SpriteBank bank(Lumivex::EightBit);
+    bank.setPalette(palette.get());
+    bank.addSprite();
+    QImage sprite(16, 16, QImage::Format_Indexed8);
+    sprite.fill(9);
+    bank.setImage(1, sprite);
+
+    // A smaller picture writes only its own pixels, in the palette's colours.
+    QImage pasted(4, 4, QImage::Format_ARGB32);
+    pasted.fill(qRgb(250, 250, 250));
+    QSignalSpy changed(&bank, &SpriteBank::imageChanged);
+    bank.importSprite(1, pasted);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.at(0).at(0).toInt(), 1);
+    QCOMPARE(bank.spriteImage(1).pixelIndex(3, 3), 0xFF);
+    QCOMPARE(bank.spriteImage(1).pixelIndex(4, 3), 9);
+
+    // Without a palette nothing changes.
+    SpriteBank bare(Lumivex::EightBit);
+    bare.importSprite(0, pasted);
+    QCOMPARE(bare.spriteImage(0).pixelIndex(0, 0), 0);
+}
+
+void TestSpriteFiles::importImageWithPalette()
+{
+    // Three colours over two distinct 16x16 cells.
+    QImage image(32, 16, QImage::Format_RGB32);
+    image.fill(qRgb(255, 0, 0));
+    for (int y = 0; y < 16; ++y)
+        image.setPixel(y, y, qRgb(0, 255, 0));
+    image.setPixel(20, 3, qRgb(0, 0, 255));
+    const QString path = savePicture(*_dir, "three.png", image);
+
+    auto palette = defaultPalette();
+    SpriteBank bank(Lumivex::EightBit);
+    bank.setPalette(palette.get());
+    QCOMPARE(bank.importImageWithPalette(path), 2);
+    QCOMPARE(bank.count(), 2);
+    // Colours are numbered in order of first appearance: green, red, blue.
+    QCOMPARE(bank.spriteImage(0).pixelIndex(0, 0), 0);
+    QCOMPARE(bank.spriteImage(0).pixelIndex(1, 0), 1);
+    QCOMPARE(bank.spriteImage(1).pixelIndex(4, 3), 2);
+
+    QCOMPARE(palette->raw(0), ushort(0x1C00));
+    QCOMPARE(palette->raw(1), ushort(0xE000));
+    QCOMPARE(palette->raw(2), ushort(0x0301));
+    for (int i = 3; i < 256; ++i)
+        QCOMPARE(palette->raw(i), ushort(0));
+    QCOMPARE(bank.image().colorTable(), palette->colourTable());
+
+    // Without a palette the sprites are still written, as colour positions.
+    SpriteBank bare(Lumivex::EightBit);
+    QCOMPARE(bare.importImageWithPalette(path), 2);
+    QCOMPARE(bare.spriteImage(1).pixelIndex(4, 3), 2);
+}
+
+void TestSpriteFiles::importImageWithPaletteMirrored()
+{
+    QImage image(32, 16, QImage::Format_RGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const QRgb colour = qRgb(16 * x, y == 0 && x == 0 ? 255 : 0, 0);
+            image.setPixel(x, y, colour);
+            image.setPixel(31 - x, y, colour);
+        }
+    auto palette = defaultPalette();
+    SpriteBank bank(Lumivex::EightBit);
+    bank.setPalette(palette.get());
+    QSignalSpy count(&bank, &SpriteBank::countChanged);
+    QCOMPARE(bank.importImageWithPalette(savePicture(*_dir, "mirrored.png", image)), 1);
+    QCOMPARE(bank.count(), 1);
+    QCOMPARE(count.size(), 0);
+}
+
+void TestSpriteFiles::importImageWithPaletteRefused()
+{
+    auto palette = defaultPalette();
+    SpriteBank bank(Lumivex::EightBit);
+    bank.setPalette(palette.get());
+    QSignalSpy colours(palette.get(), &Palette::colourChanged);
+
+    QString error;
+    QCOMPARE(bank.importImageWithPalette(_dir->filePath("missing.png"), &error), 0);
+    QVERIFY(!error.isEmpty());
+
+    // More than 256 colours cannot be one palette: refused, nothing changed.
+    QImage many(32, 16, QImage::Format_RGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x)
+            many.setPixel(x, y, qRgb(16 * (x % 16), 16 * y, x < 16 ? 0 : 128));
+    error.clear();
+    QCOMPARE(bank.importImageWithPalette(savePicture(*_dir, "many.png", many), &error), 0);
+    QVERIFY(error.contains("512"));
+    QCOMPARE(bank.count(), 1);
+    QCOMPARE(colours.size(), 0);
+    QCOMPARE(palette->raw(0xE3), ushort(0xE301));
+}
+
+QTEST_MAIN(TestSpriteFiles)
+#include "tst_spritefiles.moc"
