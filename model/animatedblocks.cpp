@@ -1,0 +1,76 @@
+#include "animatedblocks.h"
+
+#include <utility>
+
+AnimatedBlocks::AnimatedBlocks(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void AnimatedBlocks::add(const QRect& area, const QUuid& animationId)
+{
+    auto* placement = new AnimationProperties(this);
+    placement->setArea(area);
+    placement->setAnimationId(animationId);
+    _placements.append(placement);
+}
+
+void AnimatedBlocks::add(AnimationProperties* placement)
+{
+    if (!placement)
+        return;
+    if (placement->parent() != this)
+        placement->setParent(this);
+    _placements.append(placement);
+}
+
+bool AnimatedBlocks::remove(const QRect& area)
+{
+    QList<AnimationProperties*> dropped;
+    for (qsizetype i = _placements.size() - 1; i >= 0; --i) {
+        AnimationProperties* placement = _placements.at(i);
+        if (placement && placement->area() == area) {
+            dropped.append(placement);
+            _placements.removeAt(i);
+        }
+    }
+    // Nothing refers to a dropped placement, so it should not live on until the map goes.
+    qDeleteAll(dropped);
+    return !dropped.isEmpty();
+}
+
+void AnimatedBlocks::clear()
+{
+    const auto placements = std::exchange(_placements, {});
+    for (const auto& placement : placements)
+        delete placement.data();
+}
+
+QUuid AnimatedBlocks::animationAt(const QRect& area) const
+{
+    for (const auto& placement : _placements) {
+        if (placement && placement->area() == area)
+            return placement->animationId();
+    }
+    return {};
+}
+
+QRect AnimatedBlocks::areaAt(const QPoint& cell) const
+{
+    for (const auto& placement : _placements) {
+        if (placement && placement->area().contains(cell))
+            return placement->area();
+    }
+    return {};
+}
+
+QHash<QRect, QUuid> AnimatedBlocks::areas() const
+{
+    QHash<QRect, QUuid> result;
+    result.reserve(_placements.size());
+    for (const auto& placement : _placements) {
+        if (placement)
+            result.insert(placement->area(), placement->animationId());
+    }
+    return result;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "animationproperties.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QUuid>
+
+// The animated blocks placed on one map, in placement order. Emits nothing:
+// the map announces its own changes.
+class AnimatedBlocks final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit AnimatedBlocks(QObject* parent = nullptr);
+
+    const QList<QPointer<AnimationProperties>>& placements() const { return _placements; }
+
+    void add(const QRect& area, const QUuid& animationId);
+    // Takes a placement made by the caller; it becomes a child of this object.
+    void add(AnimationProperties* placement);
+
+    // Drops and deletes every placement whose area equals `area` exactly.
+    bool remove(const QRect& area);
+    void clear();
+
+    QUuid animationAt(const QRect& area) const;
+    QRect areaAt(const QPoint& cell) const;
+    // A later placement with an equal area replaces an earlier one.
+    QHash<QRect, QUuid> areas() const;
+
+private:
+    QList<QPointer<AnimationProperties>> _placements;
+};

@@ -1,0 +1,6 @@
+#include "animationproperties.h"
+
+AnimationProperties::AnimationProperties(QObject* parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,91 @@
+#include "mapobjects.h"
+
+MapObjects::MapObjects(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void MapObjects::setName(QString name)
+{
+    if (name == _name)
+        return;
+    _name = name;
+    Q_EMIT nameChanged(_name);
+}
+
+void MapObjects::setTileSet(QPointer<TileSet> tiles)
+{
+    _tileSet = tiles;
+    if (!_tileSet)
+        return;
+    _tileSet->addBlockSet(QPointer<MapObjects>(this));
+    // Linking the same set twice must not swap every index back again.
+    connect(_tileSet, &TileSet::tileSwapped, this, &MapObjects::swapTiles, Qt::UniqueConnection);
+}
+
+void MapObjects::swapTiles(int first, int second)
+{
+    for (const auto &animation : std::as_const(_animations)) {
+        if (animation)
+            animation->swapTiles(first, second);
+    }
+}
+
+QList<QPointer<TileAnimation>> MapObjects::animations() const
+{
+    return _animations.values();
+}
+
+TileAnimation *MapObjects::animation(const QUuid &id) const
+{
+    return _animations.value(id);
+}
+
+QPointer<TileAnimation> MapObjects::insert(TileAnimation *animation)
+{
+    _animations.insert(animation->id(), animation);
+    Q_EMIT animationsChanged();
+    return animation;
+}
+
+QPointer<TileAnimation> MapObjects::addAnimation(const QString &name)
+{
+    return addAnimation(QUuid::createUuid(), name);
+}
+
+QPointer<TileAnimation> MapObjects::addAnimation(const QUuid &id, const QString &name)
+{
+    auto *animation = new TileAnimation(this);
+    animation->setId(id);
+    animation->setName(name);
+    animation->setTileSet(_tileSet);
+    return insert(animation);
+}
+
+QPointer<TileAnimation> MapObjects::createTileAnimation(QString name)
+{
+    auto *animation = new TileAnimation(this);
+    animation->setName(name);
+    return insert(animation);
+}
+
+QPointer<TileAnimation> MapObjects::cloneAnimation(const QUuid &id)
+{
+    const QPointer<TileAnimation> source = _animations.value(id);
+    if (!source)
+        return nullptr;
+    const QPointer<TileAnimation> copy = source->clone();
+    copy->setParent(this);
+    return insert(copy);
+}
+
+void MapObjects::deleteAnimation(const QUuid &id)
+{
+    const auto found = _animations.constFind(id);
+    if (found == _animations.constEnd())
+        return;
+    const QPointer<TileAnimation> animation = found.value();
+    _animations.erase(found);
+    delete animation.data();
+    Q_EMIT animationsChanged();
+}
