@@ -511,7 +511,8 @@ QImage TileMap::image(const QRect &cells, int cellSize, int transparentIndex)
         return {};
 
     QImage scaled = part.scaled(int(width), int(height), Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    QList<QRgb> colours = scaled.colorTable();
+    // Scaling invents a table for an image without one; keep the rendering's.
+    QList<QRgb> colours = part.colorTable();
     for (qsizetype i = 0; i < colours.size() && i < 256; ++i) {
         const QRgb colour = colours.at(i);
         const int alpha = (i & 0x0F) == transparentIndex ? 0 : 255;

@@ -1,0 +1,643 @@
+#include "model/palette.h"
+#include "model/tilemap.h"
+#include "model/tileset.h"
+
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using TileData = TileMap::TileData;
+
+namespace {
+
+TileData cell(int index, int offset = 0, bool rotate = false, bool flip = false, bool mirror = false)
+{
+    return TileData{index, rotate, flip, mirror, offset, true};
+}
+
+// A layer whose cells hold the given indexes, row by row.
+std::unique_ptr<TileMap> makeLayer(int width, const QList<int> &indexes)
+{
+    const int height = int(indexes.size()) / width;
+    auto layer = std::make_unique<TileMap>(width, height);
+    for (int i = 0; i < indexes.size(); ++i)
+        layer->setTile(QPoint(i % width, i / width), cell(indexes.at(i)));
+    return layer;
+}
+
+QList<int> indexes(const TileMap &layer)
+{
+    QList<int> result;
+    for (const TileMap::Row &row : layer.tiles()) {
+        for (const TileData &data : row)
+            result << data.index;
+    }
+    return result;
+}
+
+// A palette of default colours and a set whose tile i has every pixel (i & 15),
+// except pixel (1, 0), which is 15 so that orientation shows.
+struct Fixture
+{
+    explicit Fixture(int count = 8)
+        : tiles(count)
+    {
+        palette.setDefaultColours();
+        tiles.setPalette(&palette);
+        for (int i = 0; i < count; ++i) {
+            tiles.image(i)->fill(uint(i & 15));
+            tiles.image(i)->setPixel(1, 0, 15);
+        }
+    }
+
+    Palette palette;
+    TileSet tiles;
+};
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+// The 8x8 block of pixel indexes of one cell of a rendering.
+QByteArray block(const QImage &image, int x, int y, int cellSize = 8)
+{
+    QByteArray bytes;
+    for (int j = 0; j < cellSize; ++j)
+        bytes.append(reinterpret_cast<const char *>(image.constScanLine(y * cellSize + j)) + x * cellSize, cellSize);
+    return bytes;
+}
+
+QByteArray tileBytes(const QImage &tile)
+{
+    return block(tile, 0, 0);
+}
+
+} // namespace
+
+class TestTileMap : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void construction();
+    void setTile();
+    void fill();
+    void setTiles();
+    void updateOffsets();
+    void adjustTileIndices_data();
+    void adjustTileIndices();
+    void followsMovedTiles();
+    void swapTiles();
+    void shape();
+    void resize_data();
+    void resize();
+    void cellStream();
+    void cellStreamRoundTrip();
+    void forgedStreams_data();
+    void forgedStreams();
+    void clipboard();
+    void forgedClipboard_data();
+    void forgedClipboard();
+    void paste();
+    void nextData();
+
+    void render();
+    void renderDrawsEachKeyOnce();
+    void setTilePatchesRendering();
+    void scaledImage();
+    void colourChangeRedraws();
+    void withoutPalette();
+    void cacheSwap();
+};
+
+void TestTileMap::construction()
+{
+    TileMap layer(3, 2);
+    QCOMPARE(layer.size(), QSize(3, 2));
+    QCOMPARE(layer.rect(), QRect(0, 0, 3, 2));
+    QCOMPARE(layer.tiles(), TileMap::Rows(2, TileMap::Row(3)));
+    QCOMPARE(layer.tileAt(QPoint(3, 0)), TileData());
+    QCOMPARE(layer.tileAt(QPoint(0, -1)), TileData());
+    QVERIFY(layer.isVisible());
+    layer.setVisible(false);
+    QVERIFY(!layer.isVisible());
+    QCOMPARE(QMetaType::fromName("TileMap::TileData"), QMetaType::fromType<TileData>());
+}
+
+void TestTileMap::setTile()
+{
+    TileMap layer(3, 2);
+    QVERIFY(!layer.setTile(QPoint(3, 1), cell(1)));
+    QVERIFY(!layer.setTile(QPoint(0, 0), TileData()));
+    QVERIFY(layer.setTile(QPoint(2, 1), cell(4)));
+    QVERIFY(!layer.setTile(QPoint(2, 1), cell(4)));
+    QVERIFY(layer.setTile(QPoint(2, 1), cell(4, 1)));
+    QCOMPARE(layer.tileAt(QPoint(2, 1)), cell(4, 1));
+}
+
+void TestTileMap::fill()
+{
+    Fixture fixture;
+    fixture.tiles.setTileOffset(3, 6);
+    TileMap layer(3, 3);
+    layer.setTileSet(&fixture.tiles);
+    layer.fill(QRect(1, -1, 5, 3), 3, true, false, true, true);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            const bool inside = x >= 1 && y <= 1;
+            QCOMPARE(layer.tileAt(QPoint(x, y)), inside ? cell(3, 6, true, false, true) : TileData());
+        }
+    }
+    // Without a tile set, or outside the set, the offset is 0.
+    TileMap bare(2, 1);
+    bare.fill(bare.rect(), 3, false, false, false, true);
+    QCOMPARE(bare.tileAt(QPoint(1, 0)), cell(3));
+    layer.fill(QRect(0, 2, 1, 1), 99, false, false, false, false);
+    QCOMPARE(layer.tileAt(QPoint(0, 2)), (TileData{99, false, false, false, 0, false}));
+}
+
+void TestTileMap::setTiles()
+{
+    TileMap layer(1, 1);
+    QSignalSpy changed(&layer, &TileMap::tilesChanged);
+    TileMap::Rows rows{{cell(1), cell(2), cell(3)}, {cell(4)}, {cell(5), cell(6), cell(7), cell(8)}};
+    layer.setTiles(rows);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(layer.size(), QSize(3, 3));
+    // Ragged rows from damaged data are made as wide as the first.
+    QCOMPARE(indexes(layer), (QList<int>{1, 2, 3, 4, 0, 0, 5, 6, 7}));
+    QCOMPARE(layer.tileAt(QPoint(2, 1)), TileData());
+
+    layer.setTiles({});
+    QCOMPARE(layer.size(), QSize(0, 0));
+    QCOMPARE(changed.count(), 2);
+}
+
+void TestTileMap::updateOffsets()
+{
+    Fixture fixture;
+    fixture.tiles.setTileOffset(1, 4);
+    auto layer = makeLayer(3, {0, 1, 20});
+    layer->setTileSet(&fixture.tiles);
+    layer->setTile(QPoint(0, 0), cell(0, 9));
+    layer->updateOffsets();
+    QCOMPARE(layer->tileAt(QPoint(0, 0)).paletteOffset, 0);
+    QCOMPARE(layer->tileAt(QPoint(1, 0)).paletteOffset, 4);
+    QCOMPARE(layer->tileAt(QPoint(2, 0)).paletteOffset, 0);
+}
+
+void TestTileMap::adjustTileIndices_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("delta");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("deleted") << 5 << -1 << QList<int>{4, 0, 5, 0};
+    QTest::newRow("inserted") << 5 << 1 << QList<int>{4, 6, 7, 0};
+    QTest::newRow("inserted at 0") << 0 << 1 << QList<int>{5, 6, 7, 1};
+    QTest::newRow("deleted 0") << 0 << -1 << QList<int>{3, 4, 5, 0};
+    QTest::newRow("no change") << 5 << 0 << QList<int>{4, 5, 6, 0};
+}
+
+void TestTileMap::adjustTileIndices()
+{
+    QFETCH(int, index);
+    QFETCH(int, delta);
+    QFETCH(QList<int>, expected);
+    Fixture fixture;
+    auto layer = makeLayer(4, {4, 5, 6, 0});
+    layer->setTile(QPoint(1, 0), cell(5, 3, true, true, false));
+    layer->setTileSet(&fixture.tiles);
+    QSignalSpy changed(layer.get(), &TileMap::tilesChanged);
+    layer->adjustTileIndices(index, delta);
+    QCOMPARE(indexes(*layer), expected);
+    QCOMPARE(changed.count(), 0);
+    // Only the index changes.
+    const TileData renumbered = layer->tileAt(QPoint(1, 0));
+    QCOMPARE(renumbered.paletteOffset, 3);
+    QVERIFY(renumbered.rotate && renumbered.flip && !renumbered.mirror && renumbered.set);
+}
+
+void TestTileMap::followsMovedTiles()
+{
+    Fixture fixture(6);
+    auto layer = makeLayer(6, {0, 1, 2, 3, 4, 5});
+    layer->setTileSet(&fixture.tiles);
+    QSignalSpy changed(layer.get(), &TileMap::tilesChanged);
+
+    // Tile 1 moves to 4: cells keep showing the same tiles.
+    fixture.tiles.moveTile(1, 4);
+    QCOMPARE(indexes(*layer), (QList<int>{0, 4, 1, 2, 3, 5}));
+    QCOMPARE(changed.count(), 3);
+    fixture.tiles.moveTile(4, 1);
+    QCOMPARE(indexes(*layer), (QList<int>{0, 1, 2, 3, 4, 5}));
+
+    // A layer no longer linked does not follow.
+    layer->setTileSet(nullptr);
+    fixture.tiles.moveTile(0, 5);
+    QCOMPARE(indexes(*layer), (QList<int>{0, 1, 2, 3, 4, 5}));
+}
+
+void TestTileMap::swapTiles()
+{
+    auto layer = makeLayer(3, {2, 3, 4});
+    QSignalSpy changed(layer.get(), &TileMap::tilesChanged);
+    layer->swapTiles(2, 3);
+    QCOMPARE(indexes(*layer), (QList<int>{3, 2, 4}));
+    QCOMPARE(changed.count(), 1);
+    layer->swapTiles(7, 8);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(indexes(*layer), (QList<int>{3, 2, 4}));
+}
+
+void TestTileMap::shape()
+{
+    auto layer = makeLayer(2, {1, 2, 3, 4});
+    layer->addRow(Lumivex::Begin);
+    QCOMPARE(layer->size(), QSize(2, 3));
+    QCOMPARE(indexes(*layer), (QList<int>{0, 0, 1, 2, 3, 4}));
+    QCOMPARE(layer->tileAt(QPoint(0, 0)), TileData());
+    layer->addColumn(Lumivex::End);
+    QCOMPARE(indexes(*layer), (QList<int>{0, 0, 0, 1, 2, 0, 3, 4, 0}));
+    layer->addColumn(Lumivex::Begin);
+    layer->addRow(Lumivex::End);
+    QCOMPARE(layer->size(), QSize(4, 4));
+    QCOMPARE(layer->tileAt(QPoint(1, 1)), cell(1));
+    layer->removeRow(Lumivex::Begin);
+    layer->removeColumn(Lumivex::End);
+    layer->removeColumn(Lumivex::Begin);
+    layer->removeRow(Lumivex::End);
+    QCOMPARE(indexes(*layer), (QList<int>{1, 2, 3, 4}));
+
+    TileMap empty(0, 0);
+    empty.removeRow(Lumivex::End);
+    empty.removeColumn(Lumivex::Begin);
+    QCOMPARE(empty.size(), QSize(0, 0));
+    empty.addColumn(Lumivex::End);
+    empty.addRow(Lumivex::End);
+    QCOMPARE(empty.size(), QSize(1, 1));
+    QCOMPARE(empty.tiles(), TileMap::Rows(1, TileMap::Row(1)));
+}
+
+void TestTileMap::resize_data()
+{
+    QTest::addColumn<QSize>("from");
+    QTest::addColumn<QSize>("to");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<QPoint>("moved");
+
+    const int centre = Qt::AlignCenter;
+    const int farSide = Qt::AlignRight | Qt::AlignBottom;
+    const int nearSide = Qt::AlignLeft | Qt::AlignTop;
+    QTest::newRow("shrink centred") << QSize(4, 4) << QSize(2, 2) << centre << QPoint(-1, -1);
+    QTest::newRow("grow centred") << QSize(2, 2) << QSize(5, 5) << centre << QPoint(1, 1);
+    QTest::newRow("shrink right bottom") << QSize(4, 4) << QSize(2, 2) << farSide << QPoint(-2, -2);
+    QTest::newRow("grow right bottom") << QSize(2, 2) << QSize(5, 4) << farSide << QPoint(3, 2);
+    QTest::newRow("shrink left top") << QSize(4, 4) << QSize(2, 3) << nearSide << QPoint(0, 0);
+    QTest::newRow("grow left top") << QSize(2, 2) << QSize(5, 5) << nearSide << QPoint(0, 0);
+    QTest::newRow("no flags acts as left top") << QSize(4, 4) << QSize(6, 1) << 0 << QPoint(0, 0);
+    QTest::newRow("centre wins over right")
+        << QSize(4, 4) << QSize(1, 1) << int(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter | Qt::AlignBottom)
+        << QPoint(-1, -1);
+    QTest::newRow("mixed axes") << QSize(3, 3) << QSize(6, 1) << int(Qt::AlignRight | Qt::AlignVCenter)
+                                << QPoint(3, -1);
+    QTest::newRow("same size") << QSize(3, 2) << QSize(3, 2) << farSide << QPoint(0, 0);
+    QTest::newRow("to nothing") << QSize(3, 2) << QSize(0, 0) << centre << QPoint(-1, -1);
+}
+
+void TestTileMap::resize()
+{
+    QFETCH(QSize, from);
+    QFETCH(QSize, to);
+    QFETCH(int, alignment);
+    QFETCH(QPoint, moved);
+
+    // Cell (x, y) of the old layer holds index 10 y + x + 1.
+    QList<int> values;
+    for (int y = 0; y < from.height(); ++y) {
+        for (int x = 0; x < from.width(); ++x)
+            values << 10 * y + x + 1;
+    }
+    auto layer = makeLayer(from.width(), values);
+    QCOMPARE(layer->resize(to, Qt::Alignment(alignment)), moved);
+    QCOMPARE(layer->size(), to);
+    QCOMPARE(layer->tiles().size(), to.height());
+    for (int y = 0; y < to.height(); ++y) {
+        QCOMPARE(layer->tiles().at(y).size(), to.width());
+        for (int x = 0; x < to.width(); ++x) {
+            const QPoint old = QPoint(x, y) - moved;
+            const TileData expected = QRect(QPoint(0, 0), from).contains(old)
+                                          ? cell(10 * old.y() + old.x() + 1)
+                                          : TileData();
+            QCOMPARE(layer->tileAt(QPoint(x, y)), expected);
+        }
+    }
+}
+
+void TestTileMap::cellStream()
+{
+    Fixture fixture;
+    TileMap layer(3, 2);
+    layer.setTile(QPoint(0, 0), cell(300, 5, true, false, true));
+    layer.setTile(QPoint(2, 1), TileData{-2, false, true, false, 15, false});
+    const QByteArray stream = layer.toByteArray(layer.rect());
+    QCOMPARE(stream.size(), 96);
+    QCOMPARE(stream.left(8), hex("0000000200000003"));
+    QCOMPARE(stream.mid(8, 12), hex("0000012c 01 00000005 01 00 01"));
+    QCOMPARE(stream.mid(20, 12), QByteArray(12, 0));
+    QCOMPARE(stream.mid(8 + 5 * 12, 12), hex("fffffffe 00 0000000f 00 01 00"));
+    QCOMPARE(stream.right(16), QByteArray(16, 0));
+
+    layer.setTileSet(&fixture.tiles);
+    QCOMPARE(layer.toByteArray(layer.rect()).right(16), fixture.tiles.id().toRfc4122());
+
+    // A cell of the rectangle outside the layer is written as zeros.
+    const QByteArray part = layer.toByteArray(QRect(2, 1, 2, 1));
+    QCOMPARE(part.size(), 48);
+    QCOMPARE(part.left(8), hex("0000000100000002"));
+    QCOMPARE(part.mid(8, 12), hex("fffffffe 00 0000000f 00 01 00"));
+    QCOMPARE(part.mid(20, 12), QByteArray(12, 0));
+}
+
+void TestTileMap::cellStreamRoundTrip()
+{
+    TileMap layer(3, 2);
+    layer.setTile(QPoint(0, 0), cell(300, 5, true, false, true));
+    layer.setTile(QPoint(1, 1), TileData{7, true, true, true, 2, false});
+    QObject parent;
+    TileMap *read = TileMap::fromByteArray(layer.toByteArray(layer.rect()), &parent);
+    QCOMPARE(read->parent(), &parent);
+    QCOMPARE(read->size(), QSize(3, 2));
+    QCOMPARE(read->tiles(), layer.tiles());
+
+    // Extra bytes after the id are ignored; a stream that stops after its cells is whole.
+    const QByteArray stream = layer.toByteArray(layer.rect());
+    QCOMPARE(TileMap::fromByteArray(stream + "junk", &parent)->tiles(), layer.tiles());
+    QCOMPARE(TileMap::fromByteArray(stream.left(80), &parent)->tiles(), layer.tiles());
+
+    // Any non-zero flag byte reads as true.
+    QByteArray flags = hex("00000001 00000001 00000003 07 00000001 ff 02 80 0000");
+    const TileData loose = TileMap::fromByteArray(flags, &parent)->tileAt(QPoint(0, 0));
+    QCOMPARE(loose, cell(3, 1, true, true, true));
+}
+
+void TestTileMap::forgedStreams_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("cut inside the header") << hex("000000020000");
+    QTest::newRow("header only") << hex("0000000200000003");
+    QTest::newRow("cut inside the cells") << hex("00000001 00000002") + QByteArray(23, 1);
+    QTest::newRow("huge counts") << hex("7fffffff 7fffffff") + QByteArray(64, 0);
+    QTest::newRow("product overflows") << hex("40000000 40000000") + QByteArray(24, 0);
+    QTest::newRow("negative rows") << hex("ffffffff 00000002") + QByteArray(40, 0);
+    QTest::newRow("negative columns") << hex("00000001 80000000") + QByteArray(40, 0);
+    QTest::newRow("no rows, huge columns") << hex("00000000 7fffffff");
+}
+
+void TestTileMap::forgedStreams()
+{
+    QFETCH(QByteArray, stream);
+    QObject parent;
+    // Counts that the bytes do not back give an empty layer, not a huge allocation.
+    TileMap *layer = TileMap::fromByteArray(stream, &parent);
+    QVERIFY(layer);
+    QCOMPARE(layer->size(), QSize(0, 0));
+    QVERIFY(layer->tiles().isEmpty());
+    layer->addRow(Lumivex::End);
+    layer->addColumn(Lumivex::End);
+    QCOMPARE(layer->size(), QSize(1, 1));
+}
+
+void TestTileMap::clipboard()
+{
+    QCOMPARE(TileMap::fromMimeData(nullptr).size, QSize(-1, -1));
+    QMimeData other;
+    other.setText("tiles");
+    const TileMap::ClipboardTiles none = TileMap::fromMimeData(&other);
+    QCOMPARE(none.size, QSize(-1, -1));
+    QVERIFY(none.cells.isEmpty());
+    QVERIFY(none.tileSetId.isNull());
+
+    Fixture fixture;
+    auto layer = makeLayer(3, {1, 2, 3, 4, 5, 6});
+    layer->setTileSet(&fixture.tiles);
+    const std::unique_ptr<QMimeData> mime = layer->mimeData(QRect(1, 0, 2, 2));
+    QVERIFY(mime->hasFormat("lumivex-map-toNextData"));
+    QCOMPARE(mime->data("lumivex-map-toNextData"), layer->toByteArray(QRect(1, 0, 2, 2)));
+    const TileMap::ClipboardTiles tiles = TileMap::fromMimeData(mime.get());
+    QCOMPARE(tiles.size, QSize(2, 2));
+    QCOMPARE(tiles.tileSetId, fixture.tiles.id());
+    QCOMPARE(tiles.cells, (QList<TileData>{cell(2), cell(3), cell(5), cell(6)}));
+}
+
+void TestTileMap::forgedClipboard_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("short") << hex("00000002 00000002") + QByteArray(40, 0) << QSize(-1, -1);
+    QTest::newRow("huge counts") << hex("7fffffff 7fffffff") + QByteArray(16, 0) << QSize(-1, -1);
+    QTest::newRow("cut inside the header") << hex("0000") << QSize(0, 0);
+    QTest::newRow("negative rows") << hex("fffffffe 00000003") + QByteArray(16, 0) << QSize(3, 0);
+}
+
+void TestTileMap::forgedClipboard()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(QSize, size);
+    QMimeData mime;
+    mime.setData("lumivex-map-toNextData", record);
+    const TileMap::ClipboardTiles tiles = TileMap::fromMimeData(&mime);
+    QCOMPARE(tiles.size, size);
+    QVERIFY(tiles.cells.isEmpty());
+
+    auto layer = makeLayer(2, {1, 2, 3, 4});
+    const TileMap::Rows before = layer->tiles();
+    layer->paste(QPoint(0, 0), &mime);
+    QCOMPARE(layer->tiles(), before);
+}
+
+void TestTileMap::paste()
+{
+    auto source = makeLayer(2, {1, 2, 3, 4});
+    source->setTile(QPoint(1, 1), TileData{4, false, true, false, 9, false});
+    const std::unique_ptr<QMimeData> mime = source->mimeData(source->rect());
+
+    TileMap layer(3, 3);
+    layer.paste(QPoint(-1, 0), mime.get());
+    QCOMPARE(indexes(layer), (QList<int>{2, 0, 0, 4, 0, 0, 0, 0, 0}));
+    // Cells are stored as they are, set flag and offset included.
+    QCOMPARE(layer.tileAt(QPoint(0, 1)), (TileData{4, false, true, false, 9, false}));
+
+    layer.paste(QPoint(2, 2), mime.get());
+    QCOMPARE(layer.tileAt(QPoint(2, 2)), cell(1));
+
+    QMimeData empty;
+    layer.paste(QPoint(0, 0), &empty);
+    layer.paste(QPoint(0, 0), nullptr);
+    QCOMPARE(layer.tileAt(QPoint(2, 2)), cell(1));
+}
+
+void TestTileMap::nextData()
+{
+    TileMap layer(2, 2);
+    layer.setTile(QPoint(0, 0), cell(300, 5, true, false, true));
+    layer.setTile(QPoint(1, 0), cell(255, 15, false, true, false));
+    // Empty cells are written from what they hold.
+    layer.setTile(QPoint(0, 1), TileData{1, false, false, true, 0, false});
+    QCOMPARE(layer.toNextData(), hex("2c5b ff f4 0108 0000"));
+
+    QCOMPARE(TileMap(40, 32).toNextData().size(), 2560);
+    QCOMPARE(TileMap(0, 0).toNextData().size(), 0);
+}
+
+void TestTileMap::render()
+{
+    Fixture fixture;
+    TileMap layer(3, 2);
+    layer.setTileSet(&fixture.tiles);
+    layer.setTile(QPoint(0, 0), cell(2, 1));
+    layer.setTile(QPoint(1, 0), cell(3, 0, true, false, false));
+    layer.setTile(QPoint(2, 1), TileData{4, false, false, false, 0, false});
+
+    const QImage image = layer.render();
+    QCOMPARE(image.size(), QSize(24, 16));
+    QCOMPARE(image.format(), QImage::Format_Indexed8);
+    QCOMPARE(image.colorTable(), fixture.palette.colourTable());
+    QCOMPARE(block(image, 0, 0), tileBytes(fixture.tiles.tileImage(2, false, false, false, 1)));
+    QCOMPARE(block(image, 1, 0), tileBytes(fixture.tiles.tileImage(3, true, false, false, 0)));
+    // An empty cell is index 0 even though its index names a tile.
+    QCOMPARE(block(image, 2, 1), QByteArray(64, 0));
+    QCOMPARE(block(image, 0, 1), QByteArray(64, 0));
+    QCOMPARE(block(image, 0, 0).at(9), char(0x12));
+    QCOMPARE(block(image, 0, 0).at(1), char(0x1F));
+}
+
+void TestTileMap::renderDrawsEachKeyOnce()
+{
+    Fixture fixture;
+    TileMap layer(4, 1);
+    layer.setTileSet(&fixture.tiles);
+    layer.setTile(QPoint(0, 0), cell(2, 1));
+    layer.setTile(QPoint(3, 0), cell(2, 1));
+    layer.render();
+    QCOMPARE(layer.tileImageCache().count(), 1);
+
+    layer.setTile(QPoint(1, 0), cell(2, 1, false, true, false));
+    layer.render();
+    QCOMPARE(layer.tileImageCache().count(), 2);
+}
+
+void TestTileMap::setTilePatchesRendering()
+{
+    Fixture fixture;
+    auto layer = makeLayer(3, {1, 1, 1});
+    layer->setTileSet(&fixture.tiles);
+    QCOMPARE(block(layer->image(layer->rect(), 8, -1), 2, 0), tileBytes(fixture.tiles.tileImage(1, false, false, false, 0)));
+
+    // Tile 1 changes without an announcement, so only a full rendering would show it
+    // in the other cells; a patch redraws the painted cell alone.
+    fixture.tiles.image(1)->fill(9);
+    QVERIFY(layer->setTile(QPoint(0, 0), cell(2, 3, false, false, true)));
+    const QImage image = layer->image(layer->rect(), 8, -1);
+    QCOMPARE(block(image, 0, 0), tileBytes(fixture.tiles.tileImage(2, false, false, true, 3)));
+    QCOMPARE(block(image, 1, 0), QByteArray(64, 1).replace(1, 1, QByteArray(1, 15)));
+
+    // Clearing a cell's set flag blanks it.
+    QVERIFY(layer->setTile(QPoint(0, 0), TileData{2, false, false, true, 3, false}));
+    QCOMPARE(block(layer->image(layer->rect(), 8, -1), 0, 0), QByteArray(64, 0));
+}
+
+void TestTileMap::scaledImage()
+{
+    Fixture fixture;
+    auto layer = makeLayer(3, {1, 2, 3});
+    layer->setTileSet(&fixture.tiles);
+
+    const QImage image = layer->image(QRect(1, 0, 2, 1), 32, 5);
+    QCOMPARE(image.size(), QSize(64, 32));
+    QCOMPARE(image.format(), QImage::Format_Indexed8);
+    QCOMPARE(image.colorTable().size(), 256);
+    for (int i = 0; i < 256; ++i) {
+        QCOMPARE(qAlpha(image.color(i)), i % 16 == 5 ? 0 : 255);
+        QCOMPARE(image.color(i) & 0xFFFFFF, fixture.palette.colourTable().at(i) & 0xFFFFFF);
+    }
+    // Each source pixel became a 4x4 block.
+    QCOMPARE(image.pixelIndex(0, 0), 2);
+    QCOMPARE(image.pixelIndex(7, 3), 15);
+    QCOMPARE(image.pixelIndex(32, 31), 3);
+
+    const QImage opaque = layer->image(layer->rect(), 8, -1);
+    for (int i = 0; i < 256; ++i)
+        QCOMPARE(qAlpha(opaque.color(i)), 255);
+
+    // Cells outside the layer come out as index 0.
+    const QImage outside = layer->image(QRect(2, 0, 2, 2), 8, 0);
+    QCOMPARE(outside.size(), QSize(16, 16));
+    QCOMPARE(block(outside, 1, 0), QByteArray(64, 0));
+    QCOMPARE(block(outside, 0, 1), QByteArray(64, 0));
+
+    QVERIFY(layer->image(layer->rect(), 0, 0).isNull());
+    QVERIFY(layer->image(QRect(0, 0, 3, 1), std::numeric_limits<int>::max() / 2, 0).isNull());
+}
+
+void TestTileMap::colourChangeRedraws()
+{
+    Fixture fixture;
+    auto layer = makeLayer(1, {1});
+    layer->setTileSet(&fixture.tiles);
+    QCOMPARE(layer->image(layer->rect(), 8, -1).color(1), fixture.palette.colourTable().at(1));
+    fixture.palette.setColour(1, QColor(255, 0, 0), false);
+    QCOMPARE(layer->image(layer->rect(), 8, -1).color(1), qRgb(255, 0, 0));
+
+    // An edited tile announced by the set is redrawn everywhere.
+    fixture.tiles.image(1)->fill(7);
+    fixture.tiles.notifyImageChanged(1);
+    QCOMPARE(layer->image(layer->rect(), 8, -1).pixelIndex(1, 0), 7);
+}
+
+void TestTileMap::withoutPalette()
+{
+    TileSet tiles(4);
+    auto layer = makeLayer(2, {1, 2});
+    QTest::ignoreMessage(QtWarningMsg, "_tiles==nullptr");
+    QImage image = layer->render();
+    QCOMPARE(image.size(), QSize(16, 8));
+    QVERIFY(image.colorTable().isEmpty());
+
+    layer->setTileSet(&tiles);
+    QTest::ignoreMessage(QtWarningMsg, "_tiles==nullptr");
+    image = layer->image(layer->rect(), 16, 0);
+    QCOMPARE(image.size(), QSize(32, 16));
+    QVERIFY(image.colorTable().isEmpty());
+
+    TileMap empty(0, 0);
+    QVERIFY(empty.render().isNull());
+}
+
+void TestTileMap::cacheSwap()
+{
+    Fixture fixture;
+    TileImageCache cache;
+    QVERIFY(cache.image({1, 0, false, false, false}).isNull());
+    cache.setTileSet(&fixture.tiles);
+    const QImage one = cache.image({1, 2, true, false, false});
+    const QImage two = cache.image({2, 2, true, false, false});
+    const QImage lone = cache.image({1, 3, false, false, false});
+    QCOMPARE(cache.count(), 3);
+    QCOMPARE(one, fixture.tiles.tileImage(1, true, false, false, 2));
+
+    cache.swapTiles(1, 2);
+    QCOMPARE(cache.count(), 3);
+    QCOMPARE(cache.image({1, 2, true, false, false}), two);
+    QCOMPARE(cache.image({2, 2, true, false, false}), one);
+    QCOMPARE(cache.image({1, 3, false, false, false}), lone);
+
+    cache.setTileSet(&fixture.tiles);
+    QCOMPARE(cache.count(), 0);
+}
+
+QTEST_MAIN(TestTileMap)
+#include "tst_tilemap.moc"
