@@ -71,9 +71,16 @@ bool SpriteBank::setBankImage(const QImage &image, QString *error)
 {
     if (!isValidBankImage(image, error))
         return false;
-    _image = image;
-    applyPaletteColours();
+    adoptImage(image);
     return true;
+}
+
+void SpriteBank::adoptImage(const QImage &image)
+{
+    // A copy gets the standard row length; only an image made over a foreign
+    // buffer can have another.
+    _image = image.bytesPerLine() == SpriteSize ? image : image.copy();
+    applyPaletteColours();
 }
 
 QImage SpriteBank::spriteImage(int index, bool rotate, bool flip, bool mirror) const
@@ -285,6 +292,19 @@ void SpriteBank::deleteAnimation(const QUuid &id)
     Q_EMIT animationsChanged();
 }
 
+bool SpriteBank::State::operator==(const State &other) const
+{
+    if (image.size() != other.image.size() || image.format() != other.image.format()
+        || image.colorTable() != other.image.colorTable() || animations != other.animations)
+        return false;
+    const qsizetype length = qMin(image.bytesPerLine(), other.image.bytesPerLine());
+    for (int y = 0; y < image.height(); ++y) {
+        if (std::memcmp(image.constScanLine(y), other.image.constScanLine(y), size_t(length)) != 0)
+            return false;
+    }
+    return true;
+}
+
 SpriteBank::State SpriteBank::state() const
 {
     State state;
@@ -299,11 +319,10 @@ SpriteBank::State SpriteBank::state() const
 void SpriteBank::restore(const State &state)
 {
     // A snapshot is always one of our own images; the check only guards the invariant.
-    if (isValidBankImage(state.image)) {
-        _image = state.image;
-        // The palette may have changed since the snapshot was taken.
-        applyPaletteColours();
-    }
+    // The palette may have changed since the snapshot was taken, so its
+    // colours are applied again.
+    if (isValidBankImage(state.image))
+        adoptImage(state.image);
     for (auto it = _animations.cbegin(); it != _animations.cend(); ++it) {
         if (it.value() && state.animations.contains(it.key()))
             it.value()->restore(state.animations.value(it.key()));

@@ -31,6 +31,10 @@ public:
     {
         QImage image;
         QHash<QUuid, Animation::State> animations;
+
+        // Compares pixel bytes and colour tables: QImage's own comparison
+        // crashes on indexed images without a colour table.
+        bool operator==(const State &other) const;
     };
 
     explicit SpriteBank(Lumivex::Sprite depth, QObject *parent = nullptr);
@@ -112,6 +116,9 @@ private Q_SLOTS:
 
 private:
     void applyPaletteColours();
+    // Takes a valid bank image, with rows packed 16 bytes apart as the ".spr"
+    // code expects.
+    void adoptImage(const QImage &image);
     // Appends pixel rows for n sprites in one allocation; false when the image
     // would be too large to hold.
     bool appendSprites(qint64 n);

@@ -76,6 +76,8 @@ private Q_SLOTS:
     void paletteLink();
     void setBankImage_data();
     void setBankImage();
+    void foreignRowLength();
+    void stateEquality();
     void snapshotAndRestore();
     void animations();
     void spriteAnimBasics();
@@ -353,6 +355,40 @@ void TestSpriteBank::setBankImage()
     } else {
         QCOMPARE(order(*bank), (QList<int>{0, 1}));
     }
+}
+
+void TestSpriteBank::foreignRowLength()
+{
+    // An image over a buffer with 32-byte rows: the bank keeps its own packed copy,
+    // so the ".spr" export still writes 256 bytes a sprite.
+    QByteArray buffer(32 * 16, '\0');
+    for (int y = 0; y < 16; ++y)
+        buffer[32 * y] = char(y + 1);
+    const QImage wide(reinterpret_cast<const uchar *>(buffer.constData()), 16, 16, 32, QImage::Format_Indexed8);
+    SpriteBank bank(Lumivex::EightBit);
+    QVERIFY(bank.setBankImage(wide));
+    QCOMPARE(bank.image().bytesPerLine(), 16);
+    QCOMPARE(bank.spriteImage(0).pixelIndex(0, 15), 16);
+}
+
+void TestSpriteBank::stateEquality()
+{
+    auto bank = makeBank(2);
+    QPointer<SpriteAnim> animation = bank->addAnimation();
+    const SpriteBank::State before = bank->state();
+    QVERIFY(before == bank->state());
+
+    bank->clearSprite(1);
+    QVERIFY(!(before == bank->state()));
+    bank->restore(before);
+    QVERIFY(before == bank->state());
+
+    animation->setDelay(3);
+    QVERIFY(!(before == bank->state()));
+    bank->restore(before);
+    auto palette = defaultPalette();
+    bank->setPalette(palette.get());
+    QVERIFY(!(before == bank->state()));
 }
 
 void TestSpriteBank::snapshotAndRestore()
