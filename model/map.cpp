@@ -1,0 +1,373 @@
+#include "map.h"
+
+#include "mapobjects.h"
+#include "tileanimation.h"
+
+#include <QMultiHash>
+#include <QtDebug>
+
+#include <algorithm>
+
+namespace {
+
+TileMap::TileData cellOf(int index, bool rotate, bool flip, bool mirror, int paletteOffset, bool set)
+{
+    TileMap::TileData data;
+    data.index = index;
+    data.rotate = rotate;
+    data.flip = flip;
+    data.mirror = mirror;
+    data.paletteOffset = paletteOffset;
+    data.set = set;
+    return data;
+}
+
+bool insidePixels(const QPoint &position, const QSize &cells)
+{
+    const qint64 width = qint64(cells.width()) * 8;
+    const qint64 height = qint64(cells.height()) * 8;
+    return position.x() >= 0 && position.y() >= 0 && position.x() < width && position.y() < height;
+}
+
+} // namespace
+
+int Map::PlacedSprite::frameAt(int frameCount, int delay, qint64 tick) const
+{
+    if (frameCount <= 0)
+        return 0;
+    const qint64 count = frameCount;
+    const qint64 start = std::clamp<qint64>(startFrame, 0, count - 1);
+    if (delay <= 0 || tick < initialDelay)
+        return int(start);
+    const qint64 running = count * delay;
+    const qint64 period = running + std::max<qint64>(repeatDelay, 0);
+    const qint64 t = (tick - initialDelay) % period;
+    // The last frame stays up during the pause between runs.
+    const qint64 frame = t < running ? t / delay : count - 1;
+    return int((frame + start) % count);
+}
+
+Map::Map(const QString &name, QObject *parent)
+    : QObject(parent)
+    , _name(name)
+    , _animatedBlocks(new AnimatedBlocks(this))
+{
+}
+
+void Map::setName(QString name)
+{
+    if (name == _name)
+        return;
+    _name = name;
+    Q_EMIT nameChanged(_name);
+}
+
+void Map::setTileLayerVisible(bool visible)
+{
+    if (_tileLayer)
+        _tileLayer->setVisible(visible);
+}
+
+void Map::setObjectLayerVisible(bool visible)
+{
+    if (_objectLayer)
+        _objectLayer->setVisible(visible);
+}
+
+void Map::setLayers(TileMap *tiles, TileMap *objects)
+{
+    _tileLayer = tiles;
+    _objectLayer = objects;
+}
+
+void Map::setTileSet(QPointer<TileSet> tiles)
+{
+    if (_tileSet)
+        _tileSet->disconnect(this);
+    _tileSet = tiles;
+    if (_tileSet) {
+        connect(_tileSet, &TileSet::tileDeleted, this, [this](int index) { shiftTileIndices(index, -1); });
+        connect(_tileSet, &TileSet::tileInserted, this, [this](int index) { shiftTileIndices(index, 1); });
+    }
+    if (!_tileLayer) {
+        qWarning("_tileMap==nullptr");
+        return;
+    }
+    _tileLayer->setTileSet(_tileSet);
+    if (_objectLayer)
+        _objectLayer->setTileSet(_tileSet);
+}
+
+void Map::shiftTileIndices(int index, int delta)
+{
+    if (_tileLayer)
+        _tileLayer->adjustTileIndices(index, delta);
+    if (_objectLayer)
+        _objectLayer->adjustTileIndices(index, delta);
+}
+
+qint64 Map::dataSize() const
+{
+    if (!_tileLayer)
+        return 0;
+    const QSize size = _tileLayer->size();
+    return qint64(size.width()) * size.height() * 2;
+}
+
+bool Map::setTile(const QPoint &cell, const TileMap::TileData &data)
+{
+    return _tileLayer && _tileLayer->setTile(cell, data);
+}
+
+void Map::fill(const QRect &cells, int index, bool rotate, bool flip, bool mirror, bool set)
+{
+    if (_tileLayer)
+        _tileLayer->fill(cells, index, rotate, flip, mirror, set);
+}
+
+void Map::paste(const QPoint &cell, const QMimeData *data)
+{
+    if (_tileLayer)
+        _tileLayer->paste(cell, data);
+}
+
+void Map::resetPaletteOffsets()
+{
+    if (_tileLayer)
+        _tileLayer->updateOffsets();
+}
+
+void Map::addRow(Lumivex::Position where)
+{
+    if (!_tileLayer)
+        return;
+    _tileLayer->addRow(where);
+    if (_objectLayer)
+        _objectLayer->addRow(where);
+    moveObjects(where == Lumivex::Begin ? QPoint(0, 1) : QPoint(0, 0));
+}
+
+void Map::addColumn(Lumivex::Position where)
+{
+    if (!_tileLayer)
+        return;
+    _tileLayer->addColumn(where);
+    if (_objectLayer)
+        _objectLayer->addColumn(where);
+    moveObjects(where == Lumivex::Begin ? QPoint(1, 0) : QPoint(0, 0));
+}
+
+void Map::removeRow(Lumivex::Position where)
+{
+    if (!_tileLayer)
+        return;
+    _tileLayer->removeRow(where);
+    if (_objectLayer)
+        _objectLayer->removeRow(where);
+    moveObjects(where == Lumivex::Begin ? QPoint(0, -1) : QPoint(0, 0));
+}
+
+void Map::removeColumn(Lumivex::Position where)
+{
+    if (!_tileLayer)
+        return;
+    _tileLayer->removeColumn(where);
+    if (_objectLayer)
+        _objectLayer->removeColumn(where);
+    moveObjects(where == Lumivex::Begin ? QPoint(-1, 0) : QPoint(0, 0));
+}
+
+void Map::resize(const QSize &size, Qt::Alignment alignment)
+{
+    if (!_tileLayer) {
+        qWarning("_tileMap==nullptr");
+        return;
+    }
+    const QPoint offset = _tileLayer->resize(size, alignment);
+    if (_objectLayer)
+        _objectLayer->resize(size, alignment);
+    moveObjects(offset);
+    Q_EMIT resized(QPointer<Map>(this));
+}
+
+void Map::moveObjects(const QPoint &offset)
+{
+    const QRect bounds = _tileLayer->rect();
+
+    QList<QRect> outside;
+    for (const auto &placement : _animatedBlocks->placements()) {
+        if (!placement)
+            continue;
+        const QRect area = placement->area().translated(offset);
+        placement->setArea(area);
+        if (!bounds.contains(area))
+            outside.append(area);
+    }
+    for (const QRect &area : std::as_const(outside)) {
+        _animatedBlocks->remove(area);
+        if (_objectLayer)
+            _objectLayer->fill(area, 0, false, false, false, true);
+    }
+
+    const QPoint shift = offset * 8;
+    for (auto &sprite : _sprites)
+        sprite.position += shift;
+    const QSize size = _tileLayer->size();
+    _sprites.removeIf([size](const PlacedSprite &sprite) { return !insidePixels(sprite.position, size); });
+}
+
+void Map::placeAnimation(TileAnimation *animation, const QPoint &topLeft)
+{
+    if (!animation)
+        return;
+    const QRect area(topLeft, animation->size());
+    fill(area, 0, false, false, false, true);
+    drawAnimationFrame(animation, topLeft, 0);
+    _animatedBlocks->add(area, animation->id());
+}
+
+void Map::drawAnimationFrame(TileAnimation *animation, const QPoint &topLeft, int frame)
+{
+    if (!animation || !_objectLayer)
+        return;
+    const QPointer<AnimationFrame> picture = animation->frame(frame);
+    if (!picture)
+        return;
+    // Walk the rows the frame really has: a frame from a damaged file need not
+    // match its animation's size.
+    const AnimationFrame::Rows rows = picture->cells();
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        const AnimationFrame::Row &cells = rows.at(row);
+        for (qsizetype column = 0; column < cells.size(); ++column) {
+            const AnimationFrame::Cell &cell = cells.at(column);
+            _objectLayer->setTile(topLeft + QPoint(int(column), int(row)),
+                                  cellOf(cell.index, cell.rotate, cell.flip, cell.mirror, cell.offset, true));
+        }
+    }
+}
+
+bool Map::removeAnimation(const QRect &area)
+{
+    // Asking by area rather than by id also lets a placement without an id go.
+    if (!_animatedBlocks->remove(area))
+        return false;
+    fill(area, 0, false, false, false, false);
+    if (_objectLayer)
+        _objectLayer->fill(area, 0, false, false, false, true);
+    return true;
+}
+
+void Map::addAnimation(const PlacedAnimation &placement)
+{
+    auto *properties = new AnimationProperties(_animatedBlocks);
+    properties->setAnimationId(placement.animation);
+    properties->setArea(placement.area);
+    properties->setInitialDelay(placement.initialDelay);
+    properties->setRepeatDelay(placement.repeatDelay);
+    properties->setStartFrame(placement.startFrame);
+    _animatedBlocks->add(properties);
+}
+
+void Map::redrawAnimations(const QList<QPointer<MapObjects>> &blockSets)
+{
+    QMultiHash<QUuid, TileAnimation *> animations;
+    for (const auto &blockSet : blockSets) {
+        if (!blockSet)
+            continue;
+        for (const auto &animation : blockSet->animations()) {
+            if (animation)
+                animations.insert(animation->id(), animation);
+        }
+    }
+    for (const auto &placement : _animatedBlocks->placements()) {
+        if (!placement)
+            continue;
+        const QRect area = placement->area();
+        fill(area, 0, false, false, false, true);
+        const auto matches = animations.values(placement->animationId());
+        // values() lists the latest insertion first; draw in block set order.
+        for (auto it = matches.crbegin(); it != matches.crend(); ++it)
+            drawAnimationFrame(*it, area.topLeft(), 0);
+    }
+}
+
+int Map::addSprite(const PlacedSprite &sprite)
+{
+    _sprites.append(sprite);
+    return int(_sprites.size()) - 1;
+}
+
+bool Map::setSprite(int index, const PlacedSprite &sprite)
+{
+    if (index < 0 || index >= _sprites.size())
+        return false;
+    _sprites[index] = sprite;
+    return true;
+}
+
+bool Map::removeSprite(int index)
+{
+    if (index < 0 || index >= _sprites.size())
+        return false;
+    _sprites.removeAt(index);
+    return true;
+}
+
+void Map::bankSpriteMoved(const QUuid &bank, int from, int to)
+{
+    if (from == to)
+        return;
+    for (auto &sprite : _sprites) {
+        if (sprite.bank != bank || !sprite.animation.isNull() || sprite.sprite < 0)
+            continue;
+        const int s = sprite.sprite;
+        if (s == from)
+            sprite.sprite = to;
+        else if (from < to && from < s && s <= to)
+            sprite.sprite = s - 1;
+        else if (to < from && to <= s && s < from)
+            sprite.sprite = s + 1;
+    }
+}
+
+void Map::bankSpriteDeleted(const QUuid &bank, int index)
+{
+    const auto single = [&bank](const PlacedSprite &sprite) {
+        return sprite.bank == bank && sprite.animation.isNull();
+    };
+    _sprites.removeIf([&](const PlacedSprite &sprite) { return single(sprite) && sprite.sprite == index; });
+    for (auto &sprite : _sprites) {
+        if (single(sprite) && sprite.sprite > index)
+            --sprite.sprite;
+    }
+}
+
+Map::State Map::state() const
+{
+    State result;
+    if (_tileLayer)
+        result.tileCells = _tileLayer->tiles();
+    if (_objectLayer)
+        result.objectCells = _objectLayer->tiles();
+    for (const auto &placement : _animatedBlocks->placements()) {
+        if (!placement)
+            continue;
+        result.animations.append({placement->animationId(), placement->area(), placement->initialDelay(),
+                                  placement->repeatDelay(), placement->startFrame()});
+    }
+    result.sprites = _sprites;
+    return result;
+}
+
+void Map::restore(const State &state)
+{
+    if (_tileLayer)
+        _tileLayer->setTiles(state.tileCells);
+    if (_objectLayer)
+        _objectLayer->setTiles(state.objectCells);
+    _animatedBlocks->clear();
+    for (const PlacedAnimation &placement : state.animations)
+        addAnimation(placement);
+    _sprites = state.sprites;
+    Q_EMIT restored();
+}

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "animatedblocks.h"
+#include "lumivex.h"
+#include "tilemap.h"
+#include "tileset.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QUuid>
+
+class MapObjects;
+class QMimeData;
+class TileAnimation;
+
+// A map: a tile layer and an object layer of equal size drawn from one tile set,
+// the animated blocks placed on it and the sprites placed on it. The layers are
+// made and owned by whoever makes the map; the map only holds them.
+class Map final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A sprite placed on the map, at a position in map pixels (8 per cell).
+    struct PlacedSprite
+    {
+        QUuid bank;
+        QUuid animation;   // null for a single sprite
+        int sprite = -1;   // index in the bank when animation is null
+        QPoint position;
+        bool mirror = false;
+        bool flip = false;
+        bool rotate = false;
+        int startFrame = 0;
+        int initialDelay = 0;
+        int repeatDelay = 0;
+        int paletteOffset = 0;
+        QString name;
+
+        bool operator==(const PlacedSprite &) const = default;
+
+        // The frame of an animation of frameCount frames that this sprite shows
+        // at a tick of the map view's animation clock.
+        int frameAt(int frameCount, int delay, qint64 tick) const;
+    };
+
+    // One placed animated block, as kept in snapshots and read from projects.
+    struct PlacedAnimation
+    {
+        QUuid animation;
+        QRect area;
+        int initialDelay = 0;
+        int repeatDelay = 0;
+        int startFrame = 0;
+
+        bool operator==(const PlacedAnimation &) const = default;
+    };
+
+    // Undo snapshot of the whole map.
+    struct State
+    {
+        TileMap::Rows tileCells;
+        TileMap::Rows objectCells;
+        QList<PlacedAnimation> animations;
+        QList<PlacedSprite> sprites;
+
+        bool operator==(const State &) const = default;
+    };
+
+    explicit Map(const QString &name, QObject *parent = nullptr);
+
+    QUuid id() const { return _id; }
+    void setId(const QUuid &id) { _id = id; }
+    QString name() const { return _name; }
+
+    int tileTransparencyIndex() const { return _tileTransparencyIndex; }
+    int backgroundTileIndex() const { return _backgroundTileIndex; }
+    bool gridVisible() const { return _gridVisible; }
+    void setGridVisible(bool visible) { _gridVisible = visible; }
+    bool spriteLayerVisible() const { return _spriteLayerVisible; }
+    void setSpriteLayerVisible(bool visible) { _spriteLayerVisible = visible; }
+    void setTileLayerVisible(bool visible);
+    void setObjectLayerVisible(bool visible);
+
+    void setLayers(TileMap *tiles, TileMap *objects);
+    TileMap *tileLayer() const { return _tileLayer; }
+    TileMap *objectLayer() const { return _objectLayer; }
+    AnimatedBlocks *animatedBlocks() const { return _animatedBlocks; }
+
+    TileSet *tileSet() const { return _tileSet; }
+    // Set the layers first: both are given the tile set.
+    void setTileSet(QPointer<TileSet> tiles);
+    void shiftTileIndices(int index, int delta);
+    // Bytes of the exported Next tile map: two per cell.
+    qint64 dataSize() const;
+
+    bool setTile(const QPoint &cell, const TileMap::TileData &data);
+    void fill(const QRect &cells, int index, bool rotate, bool flip, bool mirror, bool set);
+    void paste(const QPoint &cell, const QMimeData *data);
+    void resetPaletteOffsets();
+
+    // Shape changes move the placed blocks and sprites with the cells and drop
+    // those that end up outside the map.
+    void addRow(Lumivex::Position where);
+    void addColumn(Lumivex::Position where);
+    void removeRow(Lumivex::Position where);
+    void removeColumn(Lumivex::Position where);
+    void resize(const QSize &size, Qt::Alignment alignment);
+
+    // No overlap or bounds check: the place tool does that.
+    void placeAnimation(TileAnimation *animation, const QPoint &topLeft);
+    // Cells outside the object layer are skipped.
+    void drawAnimationFrame(TileAnimation *animation, const QPoint &topLeft, int frame);
+    bool removeAnimation(const QRect &area);
+    // Records a placement without touching the layers.
+    void addAnimation(const PlacedAnimation &placement);
+    // Stamps frame 0 of every placed block found in the given block sets.
+    void redrawAnimations(const QList<QPointer<MapObjects>> &blockSets);
+
+    const QList<PlacedSprite> &sprites() const { return _sprites; }
+    int addSprite(const PlacedSprite &sprite);
+    bool setSprite(int index, const PlacedSprite &sprite);
+    bool removeSprite(int index);
+
+    State state() const;
+    void restore(const State &state);
+
+    // The tile layer as Next tilemap data. Written through a save file, so a
+    // failure leaves an existing file as it was.
+    bool exportData(const QString &fileName) const;
+    // "<name>_tilemap.bin" directly inside dir.
+    bool exportToDirectory(const QString &dir) const;
+    // Fills the tile layer from a ".nxm" map of 2x2 blocks defined in a ".nxb"
+    // file. Both files are checked completely first: on false the map is unchanged.
+    bool importNxm(const QString &mapFile, const QString &blockFile);
+
+Q_SIGNALS:
+    void nameChanged(QString name);
+    void resized(QPointer<Map> map);
+    void restored();
+
+public Q_SLOTS:
+    void setName(QString name);
+    void setTileTransparencyIndex(int index) { _tileTransparencyIndex = index; }
+    void setBackgroundTileIndex(int index) { _backgroundTileIndex = index; }
+    // Keep single sprites showing the same bank entry when the bank's sprites
+    // move or one is deleted; sprites that show an animation are left alone.
+    void bankSpriteMoved(const QUuid &bank, int from, int to);
+    void bankSpriteDeleted(const QUuid &bank, int index);
+
+private:
+    void moveObjects(const QPoint &offset);
+
+    QUuid _id = QUuid::createUuid();
+    QString _name;
+    QPointer<TileSet> _tileSet;
+    QPointer<TileMap> _tileLayer;
+    QPointer<TileMap> _objectLayer;
+    QPointer<AnimatedBlocks> _animatedBlocks;
+    QList<PlacedSprite> _sprites;
+    bool _spriteLayerVisible = true;
+    bool _gridVisible = false;
+    int _tileTransparencyIndex = -1;
+    int _backgroundTileIndex = -1;
+};
+
+Q_DECLARE_METATYPE(Map::PlacedSprite)
+
+// 16-bit little-endian words until the end of the file, a trailing odd byte
+// read as a last word; empty when the file cannot be opened. At most maxWords
+// words are read when maxWords is not negative.
+QList<qint16> readLittleEndianWords(const QString &fileName, qint64 maxWords = -1);
