@@ -27,6 +27,9 @@ void ImageSlicer::reset()
 
 int ImageSlicer::sliceTiles()
 {
+    // Back to the constructor's 8-pixel grid, also after a sprite slicing.
+    _columns = _source.width() / TileSize;
+    _rows = _source.height() / TileSize;
     reset();
     if (slice(TileSize, Repeats::WithOrientations))
         fitBanks();

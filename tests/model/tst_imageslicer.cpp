@@ -251,6 +251,11 @@ void TestImageSlicer::progress()
     QCOMPARE(slicer.gridSize(), QSize(1, 1));
     QCOMPARE(processed.size(), 1);
     QCOMPARE(processed.at(0).at(0).toInt(), 0);
+
+    processed.clear();
+    slicer.sliceTiles();
+    QCOMPARE(slicer.gridSize(), QSize(2, 2));
+    QCOMPARE(processed.size(), 4);
 }
 
 void TestImageSlicer::nullPicture()
