@@ -233,12 +233,13 @@ void Map::drawAnimationFrame(TileAnimation *animation, const QPoint &topLeft, in
     const QPointer<AnimationFrame> picture = animation->frame(frame);
     if (!picture)
         return;
-    // Walk the rows the frame really has: a frame from a damaged file need not
-    // match its animation's size.
+    // A frame from a damaged file need not match its animation's size: read
+    // only the cells it has, and write none outside the block's own area.
+    const QSize size = animation->size();
     const AnimationFrame::Rows rows = picture->cells();
-    for (qsizetype row = 0; row < rows.size(); ++row) {
+    for (qsizetype row = 0; row < std::min<qsizetype>(rows.size(), size.height()); ++row) {
         const AnimationFrame::Row &cells = rows.at(row);
-        for (qsizetype column = 0; column < cells.size(); ++column) {
+        for (qsizetype column = 0; column < std::min<qsizetype>(cells.size(), size.width()); ++column) {
             const AnimationFrame::Cell &cell = cells.at(column);
             _objectLayer->setTile(topLeft + QPoint(int(column), int(row)),
                                   cellOf(cell.index, cell.rotate, cell.flip, cell.mirror, cell.offset, true));

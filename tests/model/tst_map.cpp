@@ -233,19 +233,28 @@ void TestMap::drawFrameSkipsOutside()
 {
     Fixture f = makeMap(3, 3);
     auto *block = new TileAnimation(f.owner.get());
+    block->setSize(QSize(2, 2));
     f.map->drawAnimationFrame(block, QPoint(0, 0), 0);   // no frames: nothing
     QCOMPARE(f.objectLayer->tileAt(QPoint(0, 0)), cell(0, false));
 
-    // A damaged frame larger than its block, drawn over the map's edge.
-    block->addFrame()->setCells({{frameCell(1), frameCell(2), frameCell(3)},
-                                 {frameCell(4)},
-                                 {frameCell(5), frameCell(6)}});
-    f.map->drawAnimationFrame(block, QPoint(1, 1), 0);
-    QCOMPARE(f.objectLayer->tileAt(QPoint(1, 1)).index, 1);
-    QCOMPARE(f.objectLayer->tileAt(QPoint(2, 1)).index, 2);
-    QCOMPARE(f.objectLayer->tileAt(QPoint(1, 2)).index, 4);
-    QCOMPARE(f.objectLayer->tileAt(QPoint(2, 2)), cell(0, false));
-    QCOMPARE(f.objectLayer->tileAt(QPoint(0, 1)), cell(0, false));
+    // Drawn over the map's edge, the cells outside are skipped.
+    block->addFrame()->setCells({{frameCell(1), frameCell(2)}, {frameCell(3), frameCell(4)}});
+    f.map->drawAnimationFrame(block, QPoint(2, 1), 0);
+    QCOMPARE(f.objectLayer->tileAt(QPoint(2, 1)).index, 1);
+    QCOMPARE(f.objectLayer->tileAt(QPoint(2, 2)).index, 3);
+
+    // A damaged frame, ragged and larger than its block, writes only the cells
+    // it has inside the block's area.
+    block->frame(0)->setCells({{frameCell(5), frameCell(6), frameCell(7)},
+                               {frameCell(8)},
+                               {frameCell(9), frameCell(9)}});
+    f.map->drawAnimationFrame(block, QPoint(0, 0), 0);
+    QCOMPARE(f.objectLayer->tileAt(QPoint(0, 0)).index, 5);
+    QCOMPARE(f.objectLayer->tileAt(QPoint(1, 0)).index, 6);
+    QCOMPARE(f.objectLayer->tileAt(QPoint(0, 1)).index, 8);
+    QCOMPARE(f.objectLayer->tileAt(QPoint(1, 1)), cell(0, false));
+    QCOMPARE(f.objectLayer->tileAt(QPoint(2, 0)), cell(0, false));
+    QCOMPARE(f.objectLayer->tileAt(QPoint(0, 2)), cell(0, false));
 }
 
 void TestMap::addRowBeginMovesObjects()
