@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+struct zip;
+
+// One ZIP archive, opened either for reading or for writing. Nothing is written
+// to disk before close(): the archive is then written to a temporary file next
+// to the target and renamed onto it. Entry names match exactly, case included.
+class ZipFile final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What the central directory says about one entry.
+    struct Entry
+    {
+        QString name;
+        qint64 size = 0;
+        qint64 compressedSize = 0;
+        bool deflated = false;
+    };
+
+    // Entries larger than this are refused when read, whatever the archive claims.
+    static constexpr qint64 MaxEntrySize = qint64(1) << 30;
+
+    explicit ZipFile(QObject *parent = nullptr);
+    // Closes, so an archive open for writing is finished with what it holds.
+    ~ZipFile() override;
+
+    // False for a file that cannot be read or is not a ZIP archive.
+    bool openRead(const QString &path);
+    // The same for an archive held in memory; the bytes are shared, not copied.
+    bool openReadData(const QByteArray &data);
+    // Creates (or empties) the file at once, so a path that cannot be written
+    // fails here rather than at close().
+    bool openWrite(const QString &path);
+
+    bool isOpen() const { return _archive != nullptr; }
+
+    bool contains(const QString &name) const;
+    // Null when the entry is absent, damaged (bad data or checksum), or larger
+    // than MaxEntrySize or than its compressed bytes can hold.
+    QByteArray read(const QString &name) const;
+    // Adds an entry compressed with deflate at level 9; false when the archive is
+    // not open for writing or already holds that name.
+    bool write(const QString &name, const QByteArray &data);
+    // In archive order.
+    QList<Entry> entries() const;
+
+    // Writes the archive when it is open for writing. The archive is released
+    // in every case; true when there was nothing to do or all went well.
+    bool close();
+
+    // The last failure as libzip describes it, for the log.
+    QString errorString() const { return _error; }
+
+private:
+    enum class Mode { None, Read, Write };
+
+    bool openSource(void *source, const QString &what);
+    void setError(const QString &what, int code) const;
+
+    zip *_archive = nullptr;
+    Mode _mode = Mode::None;
+    QByteArray _readData;
+    // libzip reads entry data only when the archive is closed.
+    std::vector<QByteArray> _pending;
+    mutable QString _error;
+};
