@@ -28,6 +28,21 @@ QImage TileImageCache::image(const Key &key)
     return image;
 }
 
+const uchar *TileImageCache::pixels(const Key &key)
+{
+    if (!_tileSet)
+        return nullptr;
+    auto it = _images.constFind(key);
+    if (it == _images.constEnd())
+        it = _images.insert(key, _tileSet->tileImage(key.index, key.rotate, key.flip, key.mirror,
+                                                     key.paletteOffset));
+    const QImage &image = *it;
+    if (image.width() != 8 || image.height() != 8 || image.depth() != 8 || image.bytesPerLine() != 8)
+        return nullptr;
+    // Image data stays where it is when the hash grows, so the pointer survives later inserts.
+    return image.constBits();
+}
+
 void TileImageCache::swapTiles(int first, int second)
 {
     if (first == second)

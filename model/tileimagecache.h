@@ -29,6 +29,9 @@ public:
 
     // Null without a tile set; otherwise drawn once and kept.
     QImage image(const Key &key);
+    // The 64 pixel bytes of image(key), row by row, or null when it is not an
+    // 8x8 indexed image. Valid until the cache is emptied.
+    const uchar *pixels(const Key &key);
     // Exchanges the images of entries that differ only in being `first` or `second`.
     void swapTiles(int first, int second);
 

@@ -8,6 +8,8 @@
 
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -413,7 +415,7 @@ void TileMap::paste(const QPoint &cell, const QMimeData *mime)
     dropRendering();
 }
 
-QImage TileMap::renderCells(const QRect &cells)
+QImage TileMap::renderCells(const QRect &cells, QImage *reuse)
 {
     if (cells.isEmpty())
         return {};
@@ -422,7 +424,12 @@ QImage TileMap::renderCells(const QRect &cells)
         qWarning() << "Tile map too large to render:" << cells.size();
         return {};
     }
-    QImage image(pixels.size(), QImage::Format_Indexed8);
+    QImage image;
+    if (reuse && reuse->size() == pixels.size() && reuse->format() == QImage::Format_Indexed8
+        && reuse->isDetached())
+        image = std::exchange(*reuse, QImage());
+    else
+        image = QImage(pixels.size(), QImage::Format_Indexed8);
     if (image.isNull()) {
         qWarning() << "Tile map too large to render:" << cells.size();
         return {};
@@ -431,6 +438,7 @@ QImage TileMap::renderCells(const QRect &cells)
 
     const Palette *palette = _tileSet ? _tileSet->palette().data() : nullptr;
     if (!palette) {
+        image.setColorTable({});
         qWarning("_tiles==nullptr");
         return image;
     }
@@ -438,11 +446,21 @@ QImage TileMap::renderCells(const QRect &cells)
     _cache.setTileSet(_tileSet);
 
     const QRect inside = cells.intersected(rect());
-    TileImageCache::Key previous{-1, -1, false, false, false};
-    QImage tile;
+    uchar *bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+
+    // Cells usually name tiles of the set at offsets 0-15: look those up in a
+    // flat table rather than hashing every cell.
+    constexpr int variants = 16 * 8;
+    const qint64 tileCount = _tileSet->count();
+    static const uchar unknown = 0;
+    std::vector<const uchar *> direct;
+    if (tileCount * variants <= (1 << 20))
+        direct.assign(size_t(tileCount * variants), &unknown);
+
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
         const Row &row = _rows.at(y);
-        const int top = (y - cells.top()) * CellPixels;
+        uchar *top = bits + qsizetype(y - cells.top()) * CellPixels * stride;
         for (int x = inside.left(); x <= inside.right(); ++x) {
             const TileData &cell = row.at(x);
             // The image was filled with index 0, which is what an empty cell shows.
@@ -450,15 +468,22 @@ QImage TileMap::renderCells(const QRect &cells)
                 continue;
             const TileImageCache::Key key{cell.index, cell.paletteOffset, cell.rotate, cell.flip,
                                           cell.mirror};
-            if (!(key == previous)) {
-                tile = _cache.image(key);
-                previous = key;
+            const uchar *pixels;
+            if (!direct.empty() && cell.index >= 0 && cell.index < tileCount && cell.paletteOffset >= 0
+                && cell.paletteOffset < 16) {
+                const size_t slot = size_t(cell.index) * variants + size_t(cell.paletteOffset) * 8
+                                    + (cell.rotate ? 4 : 0) + (cell.flip ? 2 : 0) + (cell.mirror ? 1 : 0);
+                if (direct[slot] == &unknown)
+                    direct[slot] = _cache.pixels(key);
+                pixels = direct[slot];
+            } else {
+                pixels = _cache.pixels(key);
             }
-            if (tile.width() < CellPixels || tile.height() < CellPixels || tile.depth() != 8)
+            if (!pixels)
                 continue;
-            const int left = (x - cells.left()) * CellPixels;
+            uchar *target = top + qsizetype(x - cells.left()) * CellPixels;
             for (int j = 0; j < CellPixels; ++j)
-                std::memcpy(image.scanLine(top + j) + left, tile.constScanLine(j), CellPixels);
+                std::memcpy(target + j * stride, pixels + j * CellPixels, CellPixels);
         }
     }
     return image;
@@ -469,10 +494,20 @@ QImage TileMap::render()
     return renderCells(rect());
 }
 
+void TileMap::rebuildRendering()
+{
+    _stale = false;
+    // Release a buffer of the wrong size before the new one is allocated.
+    if (_rendering.width() != qint64(_size.width()) * CellPixels
+        || _rendering.height() != qint64(_size.height()) * CellPixels)
+        _rendering = QImage();
+    _rendering = renderCells(rect(), &_rendering);
+}
+
 void TileMap::drawTile(const QPoint &cell, const TileData &data)
 {
-    if (_rendering.isNull())
-        _rendering = render();
+    if (!hasRendering())
+        rebuildRendering();
     if (_rendering.isNull() || !rect().contains(cell))
         return;
     QImage tile;
@@ -480,7 +515,8 @@ void TileMap::drawTile(const QPoint &cell, const TileData &data)
         tile = _tileSet->tileImage(data.index, data.rotate, data.flip, data.mirror, data.paletteOffset);
     const int left = cell.x() * CellPixels;
     const int top = cell.y() * CellPixels;
-    const bool drawable = tile.width() >= CellPixels && tile.height() >= CellPixels && tile.depth() == 8;
+    // The same rule as a full rendering, so a patch never differs from a rebuild.
+    const bool drawable = tile.width() == CellPixels && tile.height() == CellPixels && tile.depth() == 8;
     for (int j = 0; j < CellPixels; ++j) {
         uchar *line = _rendering.scanLine(top + j) + left;
         if (drawable)
@@ -499,8 +535,8 @@ QImage TileMap::image(const QRect &cells, int cellSize, int transparentIndex)
     if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max())
         return {};
 
-    if (_rendering.isNull())
-        _rendering = render();
+    if (!hasRendering())
+        rebuildRendering();
     QImage part;
     QRect pixels;
     if (!_rendering.isNull() && pixelRect(cells, pixels))

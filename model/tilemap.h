@@ -114,14 +114,20 @@ Q_SIGNALS:
 
 private:
     // The cells of the rectangle drawn through the cache (emptied first); cells
-    // outside the layer are index 0. Null when the image cannot be made.
-    QImage renderCells(const QRect &cells);
-    void dropRendering() { _rendering = QImage(); }
+    // outside the layer are index 0. Null when the image cannot be made. Draws
+    // into `reuse` when it has the right size and is not shared.
+    QImage renderCells(const QRect &cells, QImage *reuse = nullptr);
+    // A stale rendering keeps its buffer: rebuilding a large map into memory
+    // it already owns is much cheaper than allocating it afresh.
+    void dropRendering() { _stale = true; }
+    bool hasRendering() const { return !_stale && !_rendering.isNull(); }
+    void rebuildRendering();
 
     QSize _size;
     Rows _rows;
     QPointer<TileSet> _tileSet;
     QImage _rendering;
+    bool _stale = true;
     TileImageCache _cache;
     bool _visible = true;
 };

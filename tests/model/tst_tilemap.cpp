@@ -109,6 +109,7 @@ private Q_SLOTS:
     void setTilePatchesRendering();
     void scaledImage();
     void colourChangeRedraws();
+    void rebuildLeavesNothingStale();
     void withoutPalette();
     void cacheSwap();
 };
@@ -596,6 +597,28 @@ void TestTileMap::colourChangeRedraws()
     fixture.tiles.image(1)->fill(7);
     fixture.tiles.notifyImageChanged(1);
     QCOMPARE(layer->image(layer->rect(), 8, -1).pixelIndex(1, 0), 7);
+}
+
+void TestTileMap::rebuildLeavesNothingStale()
+{
+    // A rebuild draws into the old rendering's memory: nothing of it may show through.
+    Fixture fixture;
+    auto layer = makeLayer(2, {1, 2, 3, 4});
+    layer->setTileSet(&fixture.tiles);
+    QCOMPARE(block(layer->image(layer->rect(), 8, -1), 1, 1), tileBytes(fixture.tiles.tileImage(4, false, false, false, 0)));
+
+    layer->setTiles({{cell(5), TileData{6, false, false, false, 0, false}}, {TileData(), cell(7, 2)}});
+    const QImage image = layer->image(layer->rect(), 8, -1);
+    QCOMPARE(block(image, 0, 0), tileBytes(fixture.tiles.tileImage(5, false, false, false, 0)));
+    QCOMPARE(block(image, 1, 0), QByteArray(64, 0));
+    QCOMPARE(block(image, 0, 1), QByteArray(64, 0));
+    QCOMPARE(block(image, 1, 1), tileBytes(fixture.tiles.tileImage(7, false, false, false, 2)));
+
+    // Relinked to a set without a palette: no colour table is left behind.
+    TileSet bare(8);
+    layer->setTileSet(&bare);
+    QTest::ignoreMessage(QtWarningMsg, "_tiles==nullptr");
+    QVERIFY(layer->image(layer->rect(), 8, -1).colorTable().isEmpty());
 }
 
 void TestTileMap::withoutPalette()
