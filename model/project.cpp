@@ -291,8 +291,11 @@ QPointer<TileSet> Project::createTileSet(QString name, QUuid palette, int tileCo
 {
     auto *tiles = new TileSet(tileCount, this);
     tiles->setHiRes(hiRes);
-    if (palette.isNull())
-        palette = createPalette(BlankPalette, name)->id();
+    if (palette.isNull()) {
+        // A receiver of paletteCreated may already have deleted it again.
+        const QPointer<Palette> blank = createPalette(BlankPalette, name);
+        palette = blank ? blank->id() : QUuid();
+    }
     tiles->setName(name);
     tiles->setPalette(this->palette(palette));
     addTileSet(tiles);

@@ -61,6 +61,9 @@ public:
     // Null unless a palette is registered under the scratch palette id.
     QPointer<Palette> scratchPalette() const;
 
+    // The palette registered last by addPalette; null once it is deleted.
+    QPointer<Palette> lastAddedPalette() const { return _lastAddedPalette; }
+
     QStringList openDocuments() const { return _openDocuments; }
     void setOpenDocuments(const QStringList &documents) { _openDocuments = documents; }
 

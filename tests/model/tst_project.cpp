@@ -149,6 +149,7 @@ void TestProject::registrationMessages()
     project.addPalette(palette);
     QCOMPARE(project.palette(palette->id()), QPointer<Palette>(palette));
     QCOMPARE(messages.takeFirst(), QVariantList({"New palette added: Greens", 2500}));
+    QCOMPARE(project.lastAddedPalette(), QPointer<Palette>(palette));
     QCOMPARE(created.count(), 0);
     // The two-argument copy takes the palette registered last.
     palette->setColour(9, QColor(255, 0, 0), true);
@@ -330,6 +331,7 @@ void TestProject::createPaletteFallsBackToLastAdded()
     // The copy is the palette registered last now; delete it and P2 is gone too.
     QVERIFY(project.deletePalette(copy->id()));
     QVERIFY(project.deletePalette(p2->id()));
+    QVERIFY(project.lastAddedPalette().isNull());
     const auto blank = project.createPalette(CopyPalette, "D");
     for (int i = 0; i < Palette::ColourCount; ++i)
         QCOMPARE(blank->raw(i), ushort(0));
