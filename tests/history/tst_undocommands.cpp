@@ -1,0 +1,476 @@
+#include "history/mapeditcommand.h"
+#include "history/palettecolourcommand.h"
+#include "history/pixeleditcommand.h"
+#include "history/snapshotcommand.h"
+#include "history/undoclock.h"
+#include "history/undoids.h"
+
+#include "model/map.h"
+#include "model/palette.h"
+#include "model/tilemap.h"
+#include "model/tileset.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QUndoStack>
+#include <QtTest>
+
+#include <malloc.h>
+
+#include <memory>
+
+namespace {
+
+TileMap::TileData cell(int index, int offset = 0)
+{
+    TileMap::TileData data;
+    data.index = index;
+    data.paletteOffset = offset;
+    data.set = true;
+    return data;
+}
+
+// A map with both layers and a tile set, all owned by `owner`.
+struct MapFixture
+{
+    std::unique_ptr<QObject> owner = std::make_unique<QObject>();
+    QPointer<Map> map;
+};
+
+MapFixture makeMap(QSize size)
+{
+    MapFixture f;
+    auto *tiles = new TileSet(16, f.owner.get());
+    auto *tileLayer = new TileMap(size.width(), size.height(), f.owner.get());
+    auto *objectLayer = new TileMap(size.width(), size.height(), f.owner.get());
+    f.map = new Map(QStringLiteral("Level"), f.owner.get());
+    f.map->setLayers(tileLayer, objectLayer);
+    f.map->setTileSet(tiles);
+    return f;
+}
+
+// Heap bytes in use, large mapped blocks included.
+qint64 heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks) + qint64(info.hblkhd);
+}
+
+} // namespace
+
+class TestUndoCommands : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { UndoClock::setSource({}); }
+
+    void snapshotAppliedOnPush();
+    void snapshotMerge_data();
+    void snapshotMerge();
+
+    void paletteColourRoundTrip();
+    void paletteColourMergesIndexes();
+    void paletteColourWindow_data();
+    void paletteColourWindow();
+    void paletteGone();
+
+    void mapEditRoundTrip_data();
+    void mapEditRoundTrip();
+    void mapEditKeepsLaterEdits();
+    void mapGone();
+    void mapEditMemory();
+
+    void pixelEditRoundTrip();
+    void pixelMerge_data();
+    void pixelMerge();
+};
+
+void TestUndoCommands::snapshotAppliedOnPush()
+{
+    int model = 2;
+    QList<int> applied;
+    auto apply = [&](const int &value) {
+        applied << value;
+        model = value;
+    };
+    QUndoStack stack;
+    stack.push(new SnapshotCommand<int>("Edit", 1, 2, apply, NoMergeId, {}, -1));
+    QVERIFY(applied.isEmpty());
+    QCOMPARE(stack.count(), 1);
+    QCOMPARE(stack.undoText(), QString("Edit"));
+
+    stack.undo();
+    QCOMPARE(model, 1);
+    stack.redo();
+    QCOMPARE(model, 2);
+    QCOMPARE(applied, QList<int>({1, 2}));
+}
+
+void TestUndoCommands::snapshotMerge_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("secondKey");
+    QTest::addColumn<qint64>("window");
+    QTest::addColumn<qint64>("gap");
+    QTest::addColumn<int>("steps");
+
+    QTest::newRow("tile frames 100 ms") << int(TileAnimationFramesId) << "a" << qint64(100) << qint64(100) << 1;
+    QTest::newRow("tile frames 101 ms") << int(TileAnimationFramesId) << "a" << qint64(100) << qint64(101) << 2;
+    QTest::newRow("sprite frames 100 ms") << int(SpriteAnimationFramesId) << "a" << qint64(100) << qint64(100) << 1;
+    QTest::newRow("sprite frames 101 ms") << int(SpriteAnimationFramesId) << "a" << qint64(100) << qint64(101) << 2;
+    QTest::newRow("clock went back") << int(TileAnimationFramesId) << "a" << qint64(100) << qint64(-5000) << 1;
+    QTest::newRow("other animation") << int(TileAnimationFramesId) << "b" << qint64(100) << qint64(0) << 2;
+    QTest::newRow("no window") << int(TileAnimationFramesId) << "a" << qint64(-1) << qint64(1000000) << 1;
+    QTest::newRow("never merges") << int(NoMergeId) << "a" << qint64(-1) << qint64(0) << 2;
+}
+
+void TestUndoCommands::snapshotMerge()
+{
+    QFETCH(int, id);
+    QFETCH(QString, secondKey);
+    QFETCH(qint64, window);
+    QFETCH(qint64, gap);
+    QFETCH(int, steps);
+
+    qint64 now = 1000000;
+    UndoClock::setSource([&] { return now; });
+    int model = 0;
+    auto apply = [&](const int &value) { model = value; };
+    QUndoStack stack;
+    model = 1;
+    stack.push(new SnapshotCommand<int>("Edit Frames", 0, 1, apply, id, QString("a"), window));
+    now += gap;
+    model = 2;
+    stack.push(new SnapshotCommand<int>("Edit Frames", 1, 2, apply, id, secondKey, window));
+    QCOMPARE(stack.count(), steps);
+
+    // Whatever merged, undoing everything goes back to the start and redo to the end.
+    while (stack.canUndo())
+        stack.undo();
+    QCOMPARE(model, 0);
+    while (stack.canRedo())
+        stack.redo();
+    QCOMPARE(model, 2);
+}
+
+void TestUndoCommands::paletteColourRoundTrip()
+{
+    Palette palette;
+    palette.setRaw(7, 0x1234);
+    QSignalSpy edited(&palette, &Palette::colourEdited);
+    QSignalSpy changed(&palette, &Palette::colourChanged);
+
+    QUndoStack stack;
+    stack.push(new PaletteColourCommand(&palette, 7, 0x0000, 0x1234));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(stack.undoText(), QString("Colour"));
+
+    stack.undo();
+    QCOMPARE(palette.raw(7), ushort(0x0000));
+    stack.redo();
+    QCOMPARE(palette.raw(7), ushort(0x1234));
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(edited.count(), 0);
+}
+
+void TestUndoCommands::paletteColourMergesIndexes()
+{
+    qint64 now = 5000;
+    UndoClock::setSource([&] { return now; });
+    Palette palette;
+    palette.setRaw(5, 0x0105);
+    palette.setRaw(9, 0x0109);
+    QUndoStack stack;
+
+    palette.setRaw(5, 0xAA00);
+    stack.push(new PaletteColourCommand(&palette, 5, 0x0105, 0xAA00));
+    now += 10;
+    palette.setRaw(9, 0xBB00);
+    stack.push(new PaletteColourCommand(&palette, 9, 0x0109, 0xBB00));
+    now += 10;
+    palette.setRaw(5, 0xCC00);
+    stack.push(new PaletteColourCommand(&palette, 5, 0xAA00, 0xCC00));
+    QCOMPARE(stack.count(), 1);
+
+    stack.undo();
+    QCOMPARE(palette.raw(5), ushort(0x0105));
+    QCOMPARE(palette.raw(9), ushort(0x0109));
+    stack.redo();
+    QCOMPARE(palette.raw(5), ushort(0xCC00));
+    QCOMPARE(palette.raw(9), ushort(0xBB00));
+}
+
+void TestUndoCommands::paletteColourWindow_data()
+{
+    QTest::addColumn<qint64>("gap");
+    QTest::addColumn<bool>("samePalette");
+    QTest::addColumn<int>("steps");
+
+    QTest::newRow("300 ms") << qint64(300) << true << 1;
+    QTest::newRow("exactly 400 ms") << qint64(400) << true << 1;
+    QTest::newRow("401 ms") << qint64(401) << true << 2;
+    QTest::newRow("other palette at once") << qint64(0) << false << 2;
+}
+
+void TestUndoCommands::paletteColourWindow()
+{
+    QFETCH(qint64, gap);
+    QFETCH(bool, samePalette);
+    QFETCH(int, steps);
+
+    qint64 now = 10000;
+    UndoClock::setSource([&] { return now; });
+    Palette first;
+    Palette second;
+    Palette &later = samePalette ? first : second;
+    QUndoStack stack;
+
+    first.setRaw(3, 0x00B0);   // A -> B
+    stack.push(new PaletteColourCommand(&first, 3, 0x00A0, 0x00B0));
+    now += gap;
+    later.setRaw(3, 0x00C0);   // B -> C
+    stack.push(new PaletteColourCommand(&later, 3, 0x00B0, 0x00C0));
+    QCOMPARE(stack.count(), steps);
+
+    stack.undo();
+    if (samePalette && steps == 1)
+        QCOMPARE(first.raw(3), ushort(0x00A0));
+    else
+        QCOMPARE(later.raw(3), ushort(0x00B0));
+}
+
+void TestUndoCommands::paletteGone()
+{
+    auto palette = std::make_unique<Palette>();
+    QUndoStack stack;
+    palette->setRaw(1, 0x0F0F);
+    stack.push(new PaletteColourCommand(palette.get(), 1, 0, 0x0F0F));
+    stack.push(new PaletteColourCommand(palette.get(), 2, 0, 0x0F0F));   // merges
+    palette.reset();
+
+    stack.undo();
+    QCOMPARE(stack.index(), 0);
+    stack.redo();
+    QCOMPARE(stack.index(), 1);
+
+    // Two commands whose palettes are both gone count as the same palette.
+    stack.clear();
+    auto a = std::make_unique<Palette>();
+    stack.push(new PaletteColourCommand(a.get(), 1, 0, 1));
+    a.reset();
+    stack.push(new PaletteColourCommand(nullptr, 1, 0, 1));
+    QCOMPARE(stack.count(), 1);
+}
+
+void TestUndoCommands::mapEditRoundTrip_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("one cell") << "one cell";
+    QTest::newRow("first and last column") << "edges";
+    QTest::newRow("whole map fill") << "fill";
+    QTest::newRow("object layer") << "objects";
+    QTest::newRow("add row") << "add row";
+    QTest::newRow("remove column") << "remove column";
+    QTest::newRow("place sprite") << "sprite";
+    QTest::newRow("place block") << "block";
+}
+
+void TestUndoCommands::mapEditRoundTrip()
+{
+    QFETCH(QString, edit);
+    MapFixture f = makeMap(QSize(10, 6));
+    Map *map = f.map;
+    map->setTile(QPoint(3, 2), cell(4));
+    map->objectLayer()->setTile(QPoint(1, 1), cell(2));
+    Map::PlacedSprite hero;
+    hero.bank = QUuid::createUuid();
+    hero.sprite = 3;
+    map->addSprite(hero);
+
+    const Map::State before = map->state();
+    if (edit == "one cell") {
+        map->setTile(QPoint(5, 4), cell(9, 2));
+    } else if (edit == "edges") {
+        map->setTile(QPoint(0, 1), cell(1));
+        map->setTile(QPoint(9, 1), cell(2));
+        map->setTile(QPoint(9, 5), cell(3));
+    } else if (edit == "fill") {
+        map->fill(QRect(0, 0, 10, 6), 7, true, false, true, true);
+    } else if (edit == "objects") {
+        map->objectLayer()->setTile(QPoint(1, 1), cell(0));
+        map->objectLayer()->setTile(QPoint(8, 0), cell(5));
+    } else if (edit == "add row") {
+        map->addRow(Lumivex::Position::Begin);
+    } else if (edit == "remove column") {
+        map->removeColumn(Lumivex::Position::End);
+    } else if (edit == "sprite") {
+        Map::PlacedSprite other = hero;
+        other.position = QPoint(40, 16);
+        map->addSprite(other);
+    } else if (edit == "block") {
+        map->addAnimation({QUuid::createUuid(), QRect(2, 2, 2, 2), 1, 2, 0});
+    }
+    const Map::State after = map->state();
+    QVERIFY(before != after);
+
+    QSignalSpy restored(map, &Map::restored);
+    QUndoStack stack;
+    stack.push(new MapEditCommand("Draw", map, Map::State(before), Map::State(after)));
+    QCOMPARE(restored.count(), 0);
+    QCOMPARE(map->state(), after);
+
+    stack.undo();
+    QCOMPARE(map->state(), before);
+    stack.redo();
+    QCOMPARE(map->state(), after);
+    stack.undo();
+    QCOMPARE(map->state(), before);
+    QCOMPARE(restored.count(), 3);
+}
+
+void TestUndoCommands::mapEditKeepsLaterEdits()
+{
+    // Steps undone in order pass through every state exactly.
+    MapFixture f = makeMap(QSize(8, 8));
+    Map *map = f.map;
+    QUndoStack stack;
+    QList<Map::State> states {map->state()};
+    for (int i = 0; i < 4; ++i) {
+        Map::State before = map->state();
+        map->setTile(QPoint(i, i), cell(i + 1));
+        map->setTile(QPoint(7 - i, 0), cell(i + 5));
+        Map::State after = map->state();
+        states << after;
+        stack.push(new MapEditCommand("Draw", map, std::move(before), std::move(after)));
+    }
+    QCOMPARE(stack.count(), 4);   // map steps never merge
+    for (int i = 3; i >= 0; --i) {
+        stack.undo();
+        QCOMPARE(map->state(), states.at(i));
+    }
+    for (int i = 1; i <= 4; ++i) {
+        stack.redo();
+        QCOMPARE(map->state(), states.at(i));
+    }
+}
+
+void TestUndoCommands::mapGone()
+{
+    MapFixture f = makeMap(QSize(4, 4));
+    Map::State before = f.map->state();
+    f.map->setTile(QPoint(1, 1), cell(3));
+    QUndoStack stack;
+    stack.push(new MapEditCommand("Draw", f.map, std::move(before), f.map->state()));
+    delete f.map.data();
+
+    stack.undo();
+    QCOMPARE(stack.index(), 0);
+    stack.redo();
+    QCOMPARE(stack.index(), 1);
+}
+
+void TestUndoCommands::mapEditMemory()
+{
+    // A stroke of one cell on a 1024 x 1024 map must not keep the map twice.
+    constexpr int Steps = 64;
+    MapFixture f = makeMap(QSize(1024, 1024));
+    Map *map = f.map;
+    QUndoStack stack;
+    // Leave out what the map itself allocates: its cached rendering, built by
+    // the first edit, and its rows, which start out sharing one block of cells.
+    map->fill(QRect(0, 0, 1024, 1024), 0, false, false, false, true);
+    map->setTile(QPoint(0, 0), cell(1));
+
+    const qint64 start = heapInUse();
+    for (int i = 0; i < Steps; ++i) {
+        Map::State before = map->state();
+        map->setTile(QPoint((i * 37) % 1024, (i * 101) % 1024), cell(1 + i % 15));
+        stack.push(new MapEditCommand("Draw", map, std::move(before), map->state()));
+    }
+    const qint64 perStep = (heapInUse() - start) / Steps;
+    qInfo("map edit step on a 1024x1024 map: %lld bytes", perStep);
+    QVERIFY2(perStep < 16 * 1024, qPrintable(QString("%1 bytes a step").arg(perStep)));
+
+    stack.undo();
+    QCOMPARE(map->tileLayer()->tileAt(QPoint((63 * 37) % 1024, (63 * 101) % 1024)), cell(0));
+    QCOMPARE(map->tileLayer()->tileAt(QPoint((62 * 37) % 1024, (62 * 101) % 1024)), cell(1 + 62 % 15));
+}
+
+void TestUndoCommands::pixelEditRoundTrip()
+{
+    QImage before(8, 8, QImage::Format_Indexed8);
+    before.fill(1);
+    QImage after = before;
+    after.fill(2);
+    QImage model = after;
+    int calls = 0;
+    auto owner = std::make_unique<QObject>();
+    QPointer<QObject> guard(owner.get());
+    auto apply = [&, guard](const QImage &image) {
+        if (!guard)
+            return;
+        ++calls;
+        model = image;
+    };
+
+    QUndoStack stack;
+    stack.push(new PixelEditCommand("Pen", before, after, apply, QVariant(), PixelEditCommand::NoMerge));
+    QCOMPARE(calls, 0);
+    stack.undo();
+    QCOMPARE(model, before);
+    stack.redo();
+    QCOMPARE(model, after);
+    QCOMPARE(calls, 2);
+
+    owner.reset();
+    stack.undo();
+    QCOMPARE(model, after);
+    QCOMPARE(stack.index(), 0);
+}
+
+void TestUndoCommands::pixelMerge_data()
+{
+    QTest::addColumn<QStringList>("edits");   // "scroll:<key>" or "draw"
+    QTest::addColumn<int>("steps");
+
+    QTest::newRow("scrolls of one tile") << QStringList {"scroll:t1", "scroll:t1", "scroll:t1"} << 1;
+    QTest::newRow("scrolls of two tiles") << QStringList {"scroll:t1", "scroll:t2"} << 2;
+    QTest::newRow("drawing ends the run") << QStringList {"scroll:t1", "draw", "scroll:t1"} << 3;
+    QTest::newRow("drawings never merge") << QStringList {"draw", "draw"} << 2;
+}
+
+void TestUndoCommands::pixelMerge()
+{
+    QFETCH(QStringList, edits);
+    QFETCH(int, steps);
+
+    qint64 now = 0;
+    UndoClock::setSource([&] { return now; });
+    QImage model(8, 8, QImage::Format_Indexed8);
+    model.fill(0);
+    const QImage first = model;
+    auto apply = [&](const QImage &image) { model = image; };
+    QUndoStack stack;
+    int colour = 0;
+    for (const QString &edit : edits) {
+        now += 100000;   // scrolls have no time limit
+        const QImage before = model;
+        model.fill(++colour);
+        if (edit == "draw")
+            stack.push(new PixelEditCommand("Pen", before, model, apply, QVariant(), PixelEditCommand::NoMerge));
+        else
+            stack.push(new PixelEditCommand("Scroll", before, model, apply, edit.mid(7), PixelEditCommand::Scroll));
+    }
+    QCOMPARE(stack.count(), steps);
+    const QImage last = model;
+    while (stack.canUndo())
+        stack.undo();
+    QCOMPARE(model, first);
+    while (stack.canRedo())
+        stack.redo();
+    QCOMPARE(model, last);
+}
+
+QTEST_MAIN(TestUndoCommands)
+#include "tst_undocommands.moc"
