@@ -64,6 +64,10 @@ bool TileSet::exportRaw(const QString &fileName, int first, int last, bool rotat
     for (; i < end; ++i) {
         // Rotate then mirror is a transpose.
         const QImage image = tileImage(i, rotate, false, rotate, tileOffset(i));
+        if (image.width() != Tile::Size || image.height() != Tile::Size || image.depth() != 8) {
+            data.append(RawTileBytes, 0);
+            continue;
+        }
         for (int y = 0; y < Tile::Size; ++y)
             data.append(reinterpret_cast<const char *>(image.constScanLine(y)), Tile::Size);
     }
