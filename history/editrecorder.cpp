@@ -1,0 +1,389 @@
+#include "editrecorder.h"
+
+#include "palettecolourcommand.h"
+#include "snapshotcommand.h"
+#include "undoids.h"
+
+#include "model/mapobjects.h"
+#include "model/palette.h"
+#include "model/project.h"
+#include "model/spriteanim.h"
+
+#include <QTimer>
+#include <QUndoStack>
+
+#include <utility>
+
+namespace {
+
+constexpr qint64 FrameMergeWindowMs = 100;
+
+bool holdsSingleSprites(const Map &map, const QUuid &bankId)
+{
+    for (const Map::PlacedSprite &sprite : map.sprites()) {
+        if (sprite.bank == bankId && sprite.animation.isNull())
+            return true;
+    }
+    return false;
+}
+
+// Map has no setter for the whole list; replacing it entry by entry leaves
+// the cells and blocks as they are now.
+void replaceSprites(Map &map, const QList<Map::PlacedSprite> &sprites)
+{
+    while (!map.sprites().isEmpty())
+        map.removeSprite(int(map.sprites().size()) - 1);
+    for (const Map::PlacedSprite &sprite : sprites)
+        map.addSprite(sprite);
+}
+
+} // namespace
+
+EditRecorder::EditRecorder(Project *project, StackLookup stackFor, QObject *parent)
+    : QObject(parent)
+    , _project(project)
+    , _stackFor(std::move(stackFor))
+{
+    if (!_project)
+        return;
+    for (const QPointer<Palette> &palette : _project->palettes())
+        trackPalette(palette);
+    for (const QPointer<TileSet> &tileSet : _project->tileSets())
+        trackTileSet(tileSet);
+    for (const QPointer<MapObjects> &blockSet : _project->blockLists())
+        trackBlocks(blockSet);
+    for (const QPointer<SpriteBank> &bank : _project->spriteBanks())
+        trackSprites(bank);
+
+    connect(_project, &Project::paletteCreated, this,
+            [this](QPointer<Palette> palette) { trackPalette(palette); });
+    connect(_project, &Project::tilesetCreated, this,
+            [this](QPointer<TileSet> tileSet) { trackTileSet(tileSet); });
+    connect(_project, &Project::blocksCreated, this,
+            [this](QPointer<MapObjects> blockSet) { trackBlocks(blockSet); });
+    connect(_project, &Project::spritesCreated, this,
+            [this](QPointer<SpriteBank> bank) { trackSprites(bank); });
+}
+
+EditRecorder::~EditRecorder() = default;
+
+bool EditRecorder::startTracking(QObject *document)
+{
+    if (!document || _trackedDocuments.contains(document))
+        return false;
+    _trackedDocuments.insert(document);
+    connect(document, &QObject::destroyed, this,
+            [this, document] { _trackedDocuments.remove(document); });
+    return true;
+}
+
+void EditRecorder::trackPalette(Palette *palette)
+{
+    if (!startTracking(palette))
+        return;
+    // No restoring check: undo and redo write through setRaw, which emits no colourEdited.
+    connect(palette, &Palette::colourEdited, this, [this, palette](int index, ushort before, ushort after) {
+        push(palette->id(), new PaletteColourCommand(palette, index, before, after));
+    });
+}
+
+void EditRecorder::trackTileSet(TileSet *tileSet)
+{
+    if (!startTracking(tileSet))
+        return;
+    connect(tileSet, &TileSet::structureAboutToChange, this, [this, tileSet] {
+        if (!_restoring)
+            _pendingTileSetEdits.insert(tileSet, captureTileSetEdit(tileSet));
+    });
+    connect(tileSet, &TileSet::structureChanged, this, [this, tileSet](const QString &text) {
+        if (_restoring || !_pendingTileSetEdits.contains(tileSet))
+            return;
+        TileSetEdit before = _pendingTileSetEdits.take(tileSet);
+        TileSetEdit after = captureTileSetEdit(tileSet);
+        // A move has swapped indexes in the blocks without telling anyone.
+        refreshAnimationStates();
+        QPointer<EditRecorder> recorder(this);
+        QPointer<TileSet> guarded(tileSet);
+        auto apply = [recorder, guarded](const TileSetEdit &edit) {
+            if (!recorder || !guarded)
+                return;
+            recorder->applyRestoring([&] {
+                if (guarded)
+                    recorder->restoreTileSetEdit(guarded, edit);
+            });
+        };
+        push(tileSet->id(), new SnapshotCommand<TileSetEdit>(text, std::move(before), std::move(after),
+                                                             std::move(apply), NoMergeId, QVariant(), -1));
+    });
+    connect(tileSet, &QObject::destroyed, this, [this, tileSet] { _pendingTileSetEdits.remove(tileSet); });
+}
+
+EditRecorder::TileSetEdit EditRecorder::captureTileSetEdit(TileSet *tileSet) const
+{
+    TileSetEdit edit;
+    edit.tileSet = tileSet->state();
+    if (_project) {
+        for (const QPointer<Map> &map : _project->maps()) {
+            if (map && map->tileSet() == tileSet)
+                edit.maps.insert(map->id(), map->state());
+        }
+    }
+    for (const QPointer<MapObjects> &blockSet : tileSet->blockSets()) {
+        if (!blockSet)
+            continue;
+        for (const QPointer<TileAnimation> &animation : blockSet->animations()) {
+            if (animation)
+                edit.animations.insert(animation->id(), animation->state());
+        }
+    }
+    return edit;
+}
+
+void EditRecorder::restoreTileSetEdit(TileSet *tileSet, const TileSetEdit &edit)
+{
+    tileSet->restore(edit.tileSet);
+    if (_project) {
+        for (auto it = edit.maps.cbegin(); it != edit.maps.cend(); ++it) {
+            if (const QPointer<Map> map = _project->map(it.key()))
+                map->restore(it.value());
+        }
+    }
+    for (const QPointer<MapObjects> &blockSet : tileSet->blockSets()) {
+        if (!blockSet)
+            continue;
+        for (const QPointer<TileAnimation> &animation : blockSet->animations()) {
+            if (!animation)
+                continue;
+            const auto state = edit.animations.constFind(animation->id());
+            if (state != edit.animations.cend())
+                animation->restore(*state);
+        }
+    }
+}
+
+void EditRecorder::trackBlocks(MapObjects *blockSet)
+{
+    if (!startTracking(blockSet))
+        return;
+    for (const QPointer<TileAnimation> &animation : blockSet->animations())
+        trackTileAnimation(animation, blockSet->id());
+
+    QPointer<EditRecorder> recorder(this);
+    connect(blockSet, &MapObjects::animationsChanged, this, [recorder, blockSet] {
+        // Wait until whoever made the block has finished setting it up: that
+        // setting up is not an edit.
+        QTimer::singleShot(0, blockSet, [recorder, blockSet] {
+            if (!recorder)
+                return;
+            for (const QPointer<TileAnimation> &animation : blockSet->animations()) {
+                if (animation && !recorder->_tileAnimationStates.contains(animation))
+                    recorder->trackTileAnimation(animation, blockSet->id());
+            }
+        });
+    });
+}
+
+void EditRecorder::trackTileAnimation(TileAnimation *animation, const QUuid &blockSetId)
+{
+    if (!animation)
+        return;
+    const bool tracked = _tileAnimationStates.contains(animation);
+    _tileAnimationStates.insert(animation, animation->state());
+    if (tracked)
+        return;
+    auto changed = [this, animation, blockSetId] { tileAnimationChanged(animation, blockSetId); };
+    connect(animation, &Animation::frameChanged, this, changed);
+    connect(animation, &Animation::sizeChanged, this, changed);
+    connect(animation, &Animation::delayChanged, this, changed);
+    connect(animation, &Animation::contentChanged, this, changed);
+    connect(animation, &QObject::destroyed, this, [this, animation] { _tileAnimationStates.remove(animation); });
+}
+
+void EditRecorder::tileAnimationChanged(TileAnimation *animation, const QUuid &blockSetId)
+{
+    if (_restoring)
+        return;
+    const auto stored = _tileAnimationStates.find(animation);
+    if (stored == _tileAnimationStates.end())
+        return;
+    TileAnimation::State after = animation->state();
+    if (after == *stored)
+        return;   // a later signal of a change already recorded, or no change at all
+    TileAnimation::State before = std::exchange(*stored, after);
+
+    QPointer<EditRecorder> recorder(this);
+    QPointer<TileAnimation> guarded(animation);
+    auto apply = [recorder, guarded](const TileAnimation::State &state) {
+        if (!recorder || !guarded)
+            return;
+        recorder->applyRestoring([&] {
+            if (guarded)
+                guarded->restore(state);
+        });
+    };
+    push(blockSetId, new SnapshotCommand<TileAnimation::State>(
+                         QStringLiteral("Edit Frames"), std::move(before), std::move(after), std::move(apply),
+                         TileAnimationFramesId, animation->id().toString(QUuid::WithBraces),
+                         FrameMergeWindowMs));
+}
+
+void EditRecorder::trackSprites(SpriteBank *bank)
+{
+    if (!startTracking(bank))
+        return;
+    for (const QPointer<SpriteAnim> &animation : bank->animations())
+        trackSpriteAnimation(animation, bank->id());
+
+    QPointer<EditRecorder> recorder(this);
+    connect(bank, &SpriteBank::animationsChanged, this, [recorder, bank] {
+        QTimer::singleShot(0, bank, [recorder, bank] {
+            if (!recorder)
+                return;
+            for (const QPointer<SpriteAnim> &animation : bank->animations()) {
+                if (animation && !recorder->_spriteAnimationStates.contains(animation))
+                    recorder->trackSpriteAnimation(animation, bank->id());
+            }
+        });
+    });
+    connect(bank, &SpriteBank::structureAboutToChange, this, [this, bank] {
+        if (!_restoring)
+            _pendingSpriteBankEdits.insert(bank, captureSpriteBankEdit(bank));
+    });
+    connect(bank, &SpriteBank::structureChanged, this, [this, bank](const QString &text) {
+        if (_restoring || !_pendingSpriteBankEdits.contains(bank))
+            return;
+        SpriteBankEdit before = _pendingSpriteBankEdits.take(bank);
+        SpriteBankEdit after;
+        after.bank = bank->state();
+        // Keep only the maps whose placed sprites the change altered, so that
+        // undo leaves every other map's sprites as they are by then.
+        if (_project) {
+            for (const QPointer<Map> &map : _project->maps()) {
+                if (!map)
+                    continue;
+                const auto old = before.mapSprites.constFind(map->id());
+                if (old == before.mapSprites.cend() && !holdsSingleSprites(*map, bank->id()))
+                    continue;
+                if (old != before.mapSprites.cend() && *old == map->sprites())
+                    before.mapSprites.remove(map->id());
+                else
+                    after.mapSprites.insert(map->id(), map->sprites());
+            }
+        }
+        for (auto it = before.mapSprites.begin(); it != before.mapSprites.end();) {
+            if (after.mapSprites.contains(it.key()))
+                ++it;
+            else
+                it = before.mapSprites.erase(it);   // the map is gone
+        }
+        refreshAnimationStates();
+        QPointer<EditRecorder> recorder(this);
+        QPointer<SpriteBank> guarded(bank);
+        auto apply = [recorder, guarded](const SpriteBankEdit &edit) {
+            if (!recorder || !guarded)
+                return;
+            recorder->applyRestoring([&] {
+                if (guarded)
+                    recorder->restoreSpriteBankEdit(guarded, edit);
+            });
+        };
+        push(bank->id(), new SnapshotCommand<SpriteBankEdit>(text, std::move(before), std::move(after),
+                                                             std::move(apply), NoMergeId, QVariant(), -1));
+    });
+    connect(bank, &QObject::destroyed, this, [this, bank] { _pendingSpriteBankEdits.remove(bank); });
+}
+
+EditRecorder::SpriteBankEdit EditRecorder::captureSpriteBankEdit(SpriteBank *bank) const
+{
+    SpriteBankEdit edit;
+    edit.bank = bank->state();
+    if (_project) {
+        for (const QPointer<Map> &map : _project->maps()) {
+            if (map && holdsSingleSprites(*map, bank->id()))
+                edit.mapSprites.insert(map->id(), map->sprites());
+        }
+    }
+    return edit;
+}
+
+void EditRecorder::restoreSpriteBankEdit(SpriteBank *bank, const SpriteBankEdit &edit)
+{
+    bank->restore(edit.bank);
+    if (!_project)
+        return;
+    for (auto it = edit.mapSprites.cbegin(); it != edit.mapSprites.cend(); ++it) {
+        if (const QPointer<Map> map = _project->map(it.key()))
+            replaceSprites(*map, it.value());
+    }
+}
+
+void EditRecorder::trackSpriteAnimation(SpriteAnim *animation, const QUuid &bankId)
+{
+    if (!animation)
+        return;
+    const bool tracked = _spriteAnimationStates.contains(animation);
+    _spriteAnimationStates.insert(animation, animation->state());
+    if (tracked)
+        return;
+    auto changed = [this, animation, bankId] { spriteAnimationChanged(animation, bankId); };
+    connect(animation, &Animation::frameChanged, this, changed);
+    connect(animation, &Animation::sizeChanged, this, changed);
+    connect(animation, &Animation::delayChanged, this, changed);
+    connect(animation, &Animation::contentChanged, this, changed);
+    connect(animation, &QObject::destroyed, this, [this, animation] { _spriteAnimationStates.remove(animation); });
+}
+
+void EditRecorder::spriteAnimationChanged(SpriteAnim *animation, const QUuid &bankId)
+{
+    if (_restoring)
+        return;
+    const auto stored = _spriteAnimationStates.find(animation);
+    if (stored == _spriteAnimationStates.end())
+        return;
+    Animation::State after = animation->state();
+    if (after == *stored)
+        return;
+    Animation::State before = std::exchange(*stored, after);
+
+    QPointer<EditRecorder> recorder(this);
+    QPointer<SpriteAnim> guarded(animation);
+    auto apply = [recorder, guarded](const Animation::State &state) {
+        if (!recorder || !guarded)
+            return;
+        recorder->applyRestoring([&] {
+            if (guarded)
+                guarded->restore(state);
+        });
+    };
+    push(bankId, new SnapshotCommand<Animation::State>(QStringLiteral("Edit Frames"), std::move(before),
+                                                       std::move(after), std::move(apply),
+                                                       SpriteAnimationFramesId,
+                                                       animation->id().toString(QUuid::WithBraces),
+                                                       FrameMergeWindowMs));
+}
+
+void EditRecorder::applyRestoring(const std::function<void()> &restore)
+{
+    _restoring = true;
+    restore();
+    _restoring = false;
+    // The next recorded change of an animation starts from what was restored.
+    refreshAnimationStates();
+}
+
+void EditRecorder::refreshAnimationStates()
+{
+    for (auto it = _tileAnimationStates.begin(); it != _tileAnimationStates.end(); ++it)
+        it.value() = it.key()->state();
+    for (auto it = _spriteAnimationStates.begin(); it != _spriteAnimationStates.end(); ++it)
+        it.value() = it.key()->state();
+}
+
+void EditRecorder::push(const QUuid &documentId, QUndoCommand *command)
+{
+    QUndoStack *stack = _stackFor ? _stackFor(documentId) : nullptr;
+    if (stack)
+        stack->push(command);   // takes ownership; its first redo() changes nothing
+    else
+        delete command;
+}

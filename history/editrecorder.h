@@ -1,0 +1,87 @@
+#pragma once
+
+#include "model/animation.h"
+#include "model/map.h"
+#include "model/spritebank.h"
+#include "model/tileanimation.h"
+#include "model/tileset.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QUuid>
+
+#include <functional>
+
+class MapObjects;
+class Palette;
+class Project;
+class QUndoCommand;
+class QUndoStack;
+class SpriteAnim;
+
+// Turns the changes that the model announces into undo steps: palette colours,
+// structural edits of tile sets and sprite banks, and frame edits of tile and
+// sprite animations. Pixel and map edits are pushed by the editors themselves.
+//
+// Snapshot commands made here call back into the recorder; once it is gone
+// they do nothing.
+class EditRecorder final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The undo stack for a document id; null drops the command.
+    using StackLookup = std::function<QUndoStack *(const QUuid &)>;
+
+    // A tile set's structure with everything its change renumbers silently:
+    // the maps drawn from it and the blocks of its block sets.
+    struct TileSetEdit
+    {
+        TileSet::State tileSet;
+        QHash<QUuid, Map::State> maps;
+        QHash<QUuid, TileAnimation::State> animations;
+    };
+
+    // A sprite bank's structure and the placed-sprite lists of the maps whose
+    // single sprites of the bank the change renumbered or removed.
+    struct SpriteBankEdit
+    {
+        SpriteBank::State bank;
+        QHash<QUuid, QList<Map::PlacedSprite>> mapSprites;
+    };
+
+    EditRecorder(Project *project, StackLookup stackFor, QObject *parent = nullptr);
+    ~EditRecorder() override;
+
+private:
+    void trackPalette(Palette *palette);
+    void trackTileSet(TileSet *tileSet);
+    void trackBlocks(MapObjects *blockSet);
+    void trackTileAnimation(TileAnimation *animation, const QUuid &blockSetId);
+    void trackSprites(SpriteBank *bank);
+    void trackSpriteAnimation(SpriteAnim *animation, const QUuid &bankId);
+    void tileAnimationChanged(TileAnimation *animation, const QUuid &blockSetId);
+    void spriteAnimationChanged(SpriteAnim *animation, const QUuid &bankId);
+    TileSetEdit captureTileSetEdit(TileSet *tileSet) const;
+    void restoreTileSetEdit(TileSet *tileSet, const TileSetEdit &edit);
+    SpriteBankEdit captureSpriteBankEdit(SpriteBank *bank) const;
+    void restoreSpriteBankEdit(SpriteBank *bank, const SpriteBankEdit &edit);
+    void applyRestoring(const std::function<void()> &restore);
+    void refreshAnimationStates();
+    void push(const QUuid &documentId, QUndoCommand *command);
+    // False when the document is already followed, so a document announced
+    // twice is never recorded twice.
+    bool startTracking(QObject *document);
+
+    QPointer<Project> _project;
+    StackLookup _stackFor;
+    bool _restoring = false;
+    QHash<TileAnimation *, TileAnimation::State> _tileAnimationStates;
+    QHash<SpriteAnim *, Animation::State> _spriteAnimationStates;
+    QHash<TileSet *, TileSetEdit> _pendingTileSetEdits;
+    QHash<SpriteBank *, SpriteBankEdit> _pendingSpriteBankEdits;
+    QSet<QObject *> _trackedDocuments;
+};

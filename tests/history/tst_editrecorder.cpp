@@ -1,0 +1,572 @@
+#include "history/editrecorder.h"
+#include "history/undoclock.h"
+
+#include "model/map.h"
+#include "model/mapobjects.h"
+#include "model/palette.h"
+#include "model/project.h"
+#include "model/spriteanim.h"
+#include "model/spritebank.h"
+#include "model/tileanimation.h"
+#include "model/tilemap.h"
+#include "model/tileset.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QUndoStack>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+TileMap::TileData cell(int index)
+{
+    TileMap::TileData data;
+    data.index = index;
+    data.set = true;
+    return data;
+}
+
+AnimationFrame::Cell frameCell(int index)
+{
+    AnimationFrame::Cell c;
+    c.index = index;
+    return c;
+}
+
+Map::PlacedSprite placed(const QUuid &bank, int sprite, const QUuid &animation = {})
+{
+    Map::PlacedSprite s;
+    s.bank = bank;
+    s.sprite = sprite;
+    s.animation = animation;
+    s.position = QPoint(16 * sprite, 8);
+    return s;
+}
+
+// A project with a tile set drawn on two maps and bound to a block set, a
+// sprite bank whose sprites are placed on those maps, and a tile set, map and
+// bank that have nothing to do with them. The recorder is made last, so the
+// setting up records nothing.
+struct Fixture
+{
+    enum class Stacks { PerDocument, Shared, None };
+
+    std::unique_ptr<QObject> stackOwner = std::make_unique<QObject>();
+    QHash<QUuid, QUndoStack *> stacks;
+    QUndoStack *shared = new QUndoStack(stackOwner.get());
+    Stacks mode = Stacks::PerDocument;
+    std::unique_ptr<Project> project = std::make_unique<Project>();
+
+    QPointer<Palette> palette;
+    QPointer<Palette> palette2;
+    QPointer<TileSet> tiles;
+    QPointer<Map> first;
+    QPointer<Map> second;
+    QPointer<TileSet> otherTiles;
+    QPointer<Map> elsewhere;
+    QPointer<MapObjects> blocks;
+    QPointer<TileAnimation> block;
+    QPointer<TileAnimation> block2;
+    QPointer<SpriteBank> bank;
+    QPointer<SpriteAnim> walk;
+    QUuid otherBank = QUuid::createUuid();
+    std::unique_ptr<EditRecorder> recorder;
+
+    QUndoStack *stack(const QUuid &id)
+    {
+        QUndoStack *&stack = stacks[id];
+        if (!stack)
+            stack = new QUndoStack(stackOwner.get());
+        return stack;
+    }
+
+    int steps() const
+    {
+        int total = shared->count();
+        for (const QUndoStack *stack : stacks)
+            total += stack->count();
+        return total;
+    }
+
+    void makeRecorder()
+    {
+        recorder = std::make_unique<EditRecorder>(project.get(), [this](const QUuid &id) -> QUndoStack * {
+            switch (mode) {
+            case Stacks::PerDocument:
+                return stack(id);
+            case Stacks::Shared:
+                return shared;
+            case Stacks::None:
+                break;
+            }
+            return nullptr;
+        });
+    }
+};
+
+std::unique_ptr<Fixture> makeFixture()
+{
+    auto f = std::make_unique<Fixture>();
+    Project &p = *f->project;
+    f->palette = p.createPalette(DefaultPalette, "Colours");
+    f->palette2 = p.createPalette(DefaultPalette, "More colours");
+
+    f->tiles = p.createTileSet("Tiles", f->palette->id(), 8);
+    for (int i = 0; i < 8; ++i) {
+        QImage image(8, 8, QImage::Format_Indexed8);
+        image.setColorCount(256);
+        image.fill(i);
+        f->tiles->setTileImage(i, image);
+    }
+    f->first = p.createMap("First", f->tiles->id(), QSize(4, 2));
+    for (int i = 0; i < 8; ++i)
+        f->first->setTile(QPoint(i % 4, i / 4), cell(i));
+    f->second = p.createMap("Second", f->tiles->id(), QSize(3, 3));
+    f->second->setTile(QPoint(0, 0), cell(5));
+    f->second->setTile(QPoint(2, 2), cell(7));
+
+    f->otherTiles = p.createTileSet("Other", f->palette->id(), 8);
+    f->elsewhere = p.createMap("Elsewhere", f->otherTiles->id(), QSize(2, 2));
+    f->elsewhere->setTile(QPoint(1, 1), cell(6));
+
+    f->blocks = p.createBlockList("Blocks", f->tiles->id());
+    f->block = f->blocks->addAnimation("Door");
+    f->block->setSize(QSize(2, 1));
+    f->block->addFrame()->setCells({{frameCell(2), frameCell(3)}});
+    f->block2 = f->blocks->addAnimation("Lift");
+    f->block2->setSize(QSize(1, 1));
+    f->block2->addFrame()->setCells({{frameCell(4)}});
+
+    f->bank = p.createSpriteBank(Lumivex::EightBit, "Bank", f->palette->id());
+    for (int i = 1; i < 5; ++i)
+        f->bank->addSprite();
+    for (int i = 0; i < 5; ++i) {
+        QImage image(16, 16, QImage::Format_Indexed8);
+        image.setColorCount(256);
+        image.fill(10 + i);
+        f->bank->setImage(i, image);
+    }
+    f->walk = f->bank->addAnimation();
+    f->walk->frame(0)->setCellIndex(0, 0, 3);
+
+    f->first->addSprite(placed(f->bank->id(), 1));
+    f->first->addSprite(placed(f->bank->id(), 3));
+    f->first->addSprite(placed(f->bank->id(), 3, f->walk->id()));
+    f->second->addSprite(placed(f->bank->id(), 4));
+    f->elsewhere->addSprite(placed(f->otherBank, 3));
+
+    QCoreApplication::processEvents();
+    f->makeRecorder();
+    return f;
+}
+
+} // namespace
+
+class TestEditRecorder : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { UndoClock::setSource({}); }
+
+    void insertTileRestoresMaps();
+    void moveTileRestoresBlocks();
+    void tileSetStepSkipsNewAndDeletedMaps();
+    void spriteBankStepRestoresPlacedSprites_data();
+    void spriteBankStepRestoresPlacedSprites();
+    void mergeBoundaries_data();
+    void mergeBoundaries();
+    void steadyFrameRunIsOneStep();
+    void unchangedStatesRecordNothing();
+    void rescanAfterAnimationsChanged_data();
+    void rescanAfterAnimationsChanged();
+    void documentsCreatedLater();
+    void noStackDropsTheStep();
+    void commandsAfterProjectDeleted();
+    void commandsAfterRecorderDeleted();
+};
+
+void TestEditRecorder::insertTileRestoresMaps()
+{
+    auto f = makeFixture();
+    const TileSet::State tilesBefore = f->tiles->state();
+    const Map::State firstBefore = f->first->state();
+    const Map::State secondBefore = f->second->state();
+    const Map::State elsewhereBefore = f->elsewhere->state();
+    const TileAnimation::State blockBefore = f->block->state();
+
+    f->tiles->insertTile(2);
+    QUndoStack *stack = f->stack(f->tiles->id());
+    QCOMPARE(stack->count(), 1);
+    QCOMPARE(stack->undoText(), QString("Insert Tile"));
+    QCOMPARE(f->steps(), 1);
+    QCOMPARE(f->first->tileLayer()->tileAt(QPoint(3, 0)).index, 4);   // shifted past the new tile
+    QCOMPARE(f->second->tileLayer()->tileAt(QPoint(2, 2)).index, 8);
+    const TileSet::State tilesAfter = f->tiles->state();
+    const Map::State firstAfter = f->first->state();
+    const Map::State secondAfter = f->second->state();
+
+    stack->undo();
+    QCOMPARE(f->tiles->state(), tilesBefore);
+    QCOMPARE(f->first->state(), firstBefore);
+    QCOMPARE(f->second->state(), secondBefore);
+    QCOMPARE(f->elsewhere->state(), elsewhereBefore);
+    QCOMPARE(f->block->state(), blockBefore);
+    QCOMPARE(f->steps(), 1);   // the restores pushed no "Edit Frames"
+
+    stack->redo();
+    QCOMPARE(f->tiles->state(), tilesAfter);
+    QCOMPARE(f->first->state(), firstAfter);
+    QCOMPARE(f->second->state(), secondAfter);
+    QCOMPARE(f->steps(), 1);
+}
+
+void TestEditRecorder::moveTileRestoresBlocks()
+{
+    auto f = makeFixture();
+    const TileAnimation::State blockBefore = f->block->state();
+    const Map::State firstBefore = f->first->state();
+
+    f->tiles->moveTile(2, 5);
+    QCOMPARE(f->block->frame(0)->cell(0, 0).index, 5);
+    QCOMPARE(f->first->tileLayer()->tileAt(QPoint(2, 0)).index, 5);
+    QUndoStack *tileStack = f->stack(f->tiles->id());
+    QCOMPARE(tileStack->undoText(), QString("Move Tile"));
+    QCOMPARE(f->steps(), 1);
+
+    // A frame edit after the move starts from the swapped cells.
+    const TileAnimation::State blockMoved = f->block->state();
+    QUndoStack *blockStack = f->stack(f->blocks->id());
+    f->block->setDelay(f->block->delay() + 1);
+    blockStack->undo();
+    QCOMPARE(f->block->state(), blockMoved);
+    blockStack->clear();
+
+    tileStack->undo();
+    QCOMPARE(f->block->state(), blockBefore);
+    QCOMPARE(f->first->state(), firstBefore);
+    QCOMPARE(f->steps(), 1);
+
+    // The next frame edit starts from the cells the undo put back.
+    f->block->frame(0)->setCellIndex(0, 1, 7);
+    QCOMPARE(blockStack->count(), 1);
+    QCOMPARE(blockStack->undoText(), QString("Edit Frames"));
+    blockStack->undo();
+    QCOMPARE(f->block->state(), blockBefore);
+}
+
+void TestEditRecorder::tileSetStepSkipsNewAndDeletedMaps()
+{
+    auto f = makeFixture();
+    const Map::State firstBefore = f->first->state();
+    f->tiles->deleteTile(0);
+
+    QPointer<Map> late = f->project->createMap("Late", f->tiles->id(), QSize(2, 2));
+    late->setTile(QPoint(0, 0), cell(6));
+    const Map::State lateState = late->state();
+    f->project->deleteMap(f->second->id());
+    QVERIFY(!f->second);
+
+    f->stack(f->tiles->id())->undo();
+    QCOMPARE(f->first->state(), firstBefore);
+    QCOMPARE(late->state(), lateState);
+}
+
+void TestEditRecorder::spriteBankStepRestoresPlacedSprites_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("mapsChange");
+
+    QTest::newRow("delete") << "Delete Sprite" << true;
+    QTest::newRow("move") << "Move Sprite" << true;
+    QTest::newRow("clear") << "Clear Sprite" << false;
+}
+
+void TestEditRecorder::spriteBankStepRestoresPlacedSprites()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, mapsChange);
+
+    auto f = makeFixture();
+    const SpriteBank::State bankBefore = f->bank->state();
+    const QList<Map::PlacedSprite> firstBefore = f->first->sprites();
+    const QList<Map::PlacedSprite> secondBefore = f->second->sprites();
+    const QList<Map::PlacedSprite> elsewhereBefore = f->elsewhere->sprites();
+
+    f->bank->beginChange();
+    if (text == "Delete Sprite")
+        f->bank->deleteSprite(1);
+    else if (text == "Move Sprite")
+        f->bank->moveSprite(1, 4);
+    else
+        f->bank->clearSprite(3);
+    f->bank->endChange(text);
+
+    QUndoStack *stack = f->stack(f->bank->id());
+    QCOMPARE(stack->count(), 1);
+    QCOMPARE(stack->undoText(), text);
+    QCOMPARE(f->first->sprites() != firstBefore, mapsChange);
+    const SpriteBank::State bankAfter = f->bank->state();
+    const QList<Map::PlacedSprite> firstAfter = f->first->sprites();
+    const QList<Map::PlacedSprite> secondAfter = f->second->sprites();
+
+    // Map edits made since the step are kept by its undo: the cells always,
+    // the placed sprites where the bank's change did not touch them.
+    f->first->setTile(QPoint(0, 0), cell(7));
+    Map::PlacedSprite extra = placed(f->otherBank, 0);
+    f->second->addSprite(extra);
+
+    stack->undo();
+    QVERIFY(f->bank->state() == bankBefore);
+    QCOMPARE(f->walk->state(), bankBefore.animations.value(f->walk->id()));
+    QCOMPARE(f->first->sprites(), firstBefore);
+    QCOMPARE(f->first->tileLayer()->tileAt(QPoint(0, 0)).index, 7);
+    if (mapsChange)
+        QCOMPARE(f->second->sprites(), secondBefore);
+    else
+        QCOMPARE(f->second->sprites(), secondBefore + QList<Map::PlacedSprite>{extra});
+    QCOMPARE(f->elsewhere->sprites(), elsewhereBefore);
+
+    stack->redo();
+    QVERIFY(f->bank->state() == bankAfter);
+    QCOMPARE(f->first->sprites(), firstAfter);
+    if (mapsChange)
+        QCOMPARE(f->second->sprites(), secondAfter);
+    QCOMPARE(f->steps(), 1);
+}
+
+void TestEditRecorder::mergeBoundaries_data()
+{
+    QTest::addColumn<QString>("firstEdit");
+    QTest::addColumn<QString>("secondEdit");
+    QTest::addColumn<qint64>("gap");
+    QTest::addColumn<int>("steps");
+
+    QTest::newRow("palette colour 400 ms") << "palette" << "palette" << qint64(400) << 1;
+    QTest::newRow("palette colour 401 ms") << "palette" << "palette" << qint64(401) << 2;
+    QTest::newRow("tile frames 100 ms") << "block" << "block" << qint64(100) << 1;
+    QTest::newRow("tile frames 101 ms") << "block" << "block" << qint64(101) << 2;
+    QTest::newRow("sprite frames 100 ms") << "walk" << "walk" << qint64(100) << 1;
+    QTest::newRow("sprite frames 101 ms") << "walk" << "walk" << qint64(101) << 2;
+    QTest::newRow("two palettes") << "palette" << "palette2" << qint64(0) << 2;
+    QTest::newRow("two tile animations") << "block" << "block2" << qint64(0) << 2;
+    QTest::newRow("tile and sprite animation") << "block" << "walk" << qint64(0) << 2;
+    QTest::newRow("colour then frames") << "palette" << "block" << qint64(0) << 2;
+    QTest::newRow("tile set steps") << "insert" << "insert" << qint64(0) << 2;
+}
+
+void TestEditRecorder::mergeBoundaries()
+{
+    QFETCH(QString, firstEdit);
+    QFETCH(QString, secondEdit);
+    QFETCH(qint64, gap);
+    QFETCH(int, steps);
+
+    qint64 now = 1700000000000;
+    UndoClock::setSource([&] { return now; });
+    auto f = makeFixture();
+    f->mode = Fixture::Stacks::Shared;   // as the shell's active stack
+    int value = 0;
+    auto edit = [&](const QString &what) {
+        ++value;
+        if (what == "palette")
+            f->palette->setColour(10, QColor(32 * value, 0, 0), false);
+        else if (what == "palette2")
+            f->palette2->setColour(10, QColor(32 * value, 0, 0), false);
+        else if (what == "block")
+            f->block->setDelay(value);
+        else if (what == "block2")
+            f->block2->setDelay(value);
+        else if (what == "walk")
+            f->walk->setDelay(value);
+        else if (what == "insert")
+            f->tiles->insertTile(0);
+    };
+    const ushort colourBefore = f->palette->raw(10);
+    const int delayBefore = f->block->delay();
+
+    edit(firstEdit);
+    now += gap;
+    edit(secondEdit);
+    QCOMPARE(f->shared->count(), steps);
+
+    f->shared->undo();
+    if (steps == 1 && firstEdit == "palette")
+        QCOMPARE(f->palette->raw(10), colourBefore);
+    if (steps == 1 && firstEdit == "block")
+        QCOMPARE(f->block->delay(), delayBefore);
+}
+
+void TestEditRecorder::steadyFrameRunIsOneStep()
+{
+    qint64 now = 1000;
+    UndoClock::setSource([&] { return now; });
+    auto f = makeFixture();
+    const TileAnimation::State before = f->block->state();
+    for (int i = 0; i < 25; ++i) {
+        f->block->frame(0)->setCellIndex(0, 0, i % 8);
+        f->block->frame(0)->setCellIndex(0, 1, (i + 3) % 8);
+        now += 80;
+    }
+    const TileAnimation::State after = f->block->state();
+    QUndoStack *stack = f->stack(f->blocks->id());
+    QCOMPARE(stack->count(), 1);
+    stack->undo();
+    QCOMPARE(f->block->state(), before);
+    stack->redo();
+    QCOMPARE(f->block->state(), after);
+}
+
+void TestEditRecorder::unchangedStatesRecordNothing()
+{
+    auto f = makeFixture();
+    QUndoStack *stack = f->stack(f->blocks->id());
+
+    f->block->setDelay(f->block->delay());   // emits, changes nothing
+    f->block->setName("Renamed");             // renames are not recorded
+    QCOMPARE(stack->count(), 0);
+
+    f->block->setSize(QSize(3, 2));   // several signals, one change
+    QCOMPARE(stack->count(), 1);
+
+    f->block->setMapObjectType(HorizontalPlatform);
+    QCOMPARE(stack->count(), 1);   // merged: same block, same instant
+    stack->undo();
+    QCOMPARE(f->block->size(), QSize(2, 1));
+    QCOMPARE(f->block->mapObjectType(), Normal);
+}
+
+void TestEditRecorder::rescanAfterAnimationsChanged_data()
+{
+    QTest::addColumn<bool>("blockSet");
+    QTest::newRow("block set") << true;
+    QTest::newRow("sprite bank") << false;
+}
+
+void TestEditRecorder::rescanAfterAnimationsChanged()
+{
+    QFETCH(bool, blockSet);
+    auto f = makeFixture();
+    QPointer<Animation> added;
+    QUndoStack *stack = nullptr;
+    if (blockSet) {
+        added = f->blocks->addAnimation("New");
+        stack = f->stack(f->blocks->id());
+    } else {
+        added = f->bank->addAnimation();
+        stack = f->stack(f->bank->id());
+    }
+
+    added->setDelay(3);   // setting up, before the event loop has run
+    QCOMPARE(f->steps(), 0);
+
+    QCoreApplication::processEvents();
+    added->setDelay(4);
+    QCOMPARE(stack->count(), 1);
+    QCOMPARE(stack->undoText(), QString("Edit Frames"));
+    stack->undo();
+    QCOMPARE(added->delay(), 3);
+
+    // A re-scan still pending when the recorder goes must not run.
+    if (blockSet)
+        f->blocks->addAnimation("Later");
+    else
+        f->bank->addAnimation();
+    f->recorder.reset();
+    QCoreApplication::processEvents();
+}
+
+void TestEditRecorder::documentsCreatedLater()
+{
+    auto f = makeFixture();
+    Project &p = *f->project;
+
+    QPointer<Palette> palette = p.createPalette(BlankPalette, "New colours");
+    palette->setColour(1, Qt::red, false);
+    QCOMPARE(f->stack(palette->id())->undoText(), QString("Colour"));
+
+    QPointer<TileSet> tiles = p.createTileSet("New tiles", palette->id(), 4);
+    tiles->copyTile(0, 1);
+    QCOMPARE(f->stack(tiles->id())->undoText(), QString("Copy Tile"));
+
+    QPointer<MapObjects> blocks = p.createBlockList("New blocks", tiles->id());
+    QPointer<TileAnimation> block = blocks->addAnimation("Gate");
+    QCoreApplication::processEvents();
+    block->setSize(QSize(4, 4));
+    QCOMPARE(f->stack(blocks->id())->undoText(), QString("Edit Frames"));
+
+    QPointer<SpriteBank> bank = p.createSpriteBank(Lumivex::FourBit, "New bank", palette->id());
+    bank->beginChange();
+    bank->addSprite();
+    bank->endChange("Add Sprite");
+    QCOMPARE(f->stack(bank->id())->undoText(), QString("Add Sprite"));
+    f->stack(bank->id())->undo();
+    QCOMPARE(bank->count(), 1);
+
+    QCOMPARE(f->steps(), 4);
+}
+
+void TestEditRecorder::noStackDropsTheStep()
+{
+    auto f = makeFixture();
+    f->mode = Fixture::Stacks::None;
+    f->palette->setColour(20, QColor(255, 0, 0), false);
+    const ushort red = f->palette->raw(20);
+    QCOMPARE(f->steps(), 0);
+
+    f->mode = Fixture::Stacks::PerDocument;
+    f->palette->setColour(20, QColor(0, 0, 255), false);
+    QUndoStack *stack = f->stack(f->palette->id());
+    QCOMPARE(stack->count(), 1);
+    stack->undo();
+    QCOMPARE(f->palette->raw(20), red);
+}
+
+void TestEditRecorder::commandsAfterProjectDeleted()
+{
+    auto f = makeFixture();
+    f->mode = Fixture::Stacks::Shared;
+    f->palette->setColour(3, Qt::green, false);
+    f->tiles->insertTile(1);
+    f->block->setDelay(9);
+    f->walk->setDelay(9);
+    f->bank->beginChange();
+    f->bank->deleteSprite(3);
+    f->bank->endChange("Delete Sprite");
+    const TileMap::TileData lateCell = f->first->tileLayer()->tileAt(QPoint(0, 0));
+    QCOMPARE(f->shared->count(), 5);
+
+    // A structural change announced but never finished leaves nothing behind.
+    Q_EMIT f->tiles->structureAboutToChange();
+
+    f->project.reset();
+    QVERIFY(!f->tiles && !f->first && !f->bank && !f->block);
+    while (f->shared->canUndo())
+        f->shared->undo();
+    QCOMPARE(f->shared->index(), 0);
+    while (f->shared->canRedo())
+        f->shared->redo();
+    QCOMPARE(f->shared->index(), 5);
+    Q_UNUSED(lateCell);
+}
+
+void TestEditRecorder::commandsAfterRecorderDeleted()
+{
+    auto f = makeFixture();
+    f->tiles->insertTile(1);
+    f->block->setDelay(9);
+    const TileSet::State tilesAfter = f->tiles->state();
+    f->recorder.reset();
+
+    QUndoStack *tileStack = f->stack(f->tiles->id());
+    tileStack->undo();
+    QCOMPARE(f->tiles->state(), tilesAfter);
+    QCOMPARE(tileStack->index(), 0);
+    f->stack(f->blocks->id())->undo();
+    QCOMPARE(f->block->delay(), 9);
+}
+
+QTEST_MAIN(TestEditRecorder)
+#include "tst_editrecorder.moc"
