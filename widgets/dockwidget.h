@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDockWidget>
+#include <QPointer>
+
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+
+// Base of every dock window: shows a centred placeholder message while there is
+// nothing to edit, and the content widget in a scroll area once activated.
+class DockWidget : public QDockWidget
+{
+    Q_OBJECT
+
+public:
+    explicit DockWidget(QWidget *parent = nullptr);
+    ~DockWidget() override;
+
+    void setMessage(const QString &message);
+    // The scroll area takes ownership of the widget.
+    void setContentWidget(QWidget *widget);
+    void setActive(bool active);
+    bool isActive() const;
+
+private:
+    QPointer<QScrollArea> _scrollArea;
+    QPointer<QStackedWidget> _stack;
+    QPointer<QLabel> _placeholder;
+};

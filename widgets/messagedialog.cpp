@@ -1,0 +1,93 @@
+#include "messagedialog.h"
+
+#include <QBoxLayout>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+MessageDialog::MessageDialog(QWidget *parent)
+    : QDialog(parent)
+    , _icon(new QLabel(this))
+    , _message(new QLabel("Message", this))
+    , _buttons(new QDialogButtonBox(this))
+    , _header(new QLabel("<h2>Header</h2>", this))
+{
+    setModal(true);
+    setContentsMargins(5, 10, 5, 5);
+    setMinimumWidth(300);
+
+    _buttons->addButton("Ok", QDialogButtonBox::AcceptRole);
+    _buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
+
+    _icon->setContentsMargins(5, 5, 5, 5);
+    _message->setMaximumWidth(300);
+    _message->setWordWrap(true);
+    _message->setContentsMargins(0, 5, 0, 10);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *row = new QHBoxLayout();
+    auto *text = new QVBoxLayout();
+    for (QBoxLayout *box : {static_cast<QBoxLayout *>(layout), static_cast<QBoxLayout *>(row),
+                            static_cast<QBoxLayout *>(text)}) {
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(1);
+    }
+    layout->addLayout(row, 0);
+    layout->addWidget(_buttons, 0);
+    row->addWidget(_icon, 0, Qt::AlignHCenter);
+    row->addLayout(text, 10);
+    text->addWidget(_header, 0, Qt::AlignTop);
+    text->addWidget(_message, 0, Qt::AlignTop);
+
+    setIcon(1);
+
+    connect(_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void MessageDialog::setIcon(int type)
+{
+    QStyle::StandardPixmap standard;
+    switch (type) {
+    case 0:
+        _icon->setPixmap(QPixmap());
+        return;
+    case 1:
+        standard = QStyle::SP_MessageBoxInformation;
+        break;
+    case 2:
+        standard = QStyle::SP_MessageBoxWarning;
+        break;
+    case 3:
+        standard = QStyle::SP_MessageBoxCritical;
+        break;
+    case 4:
+        standard = QStyle::SP_MessageBoxQuestion;
+        break;
+    default:
+        return;
+    }
+    _icon->setPixmap(style()->standardIcon(standard, nullptr, this)
+                         .pixmap(QSize(48, 48), QIcon::Normal, QIcon::Off));
+}
+
+void MessageDialog::setHeader(const QString &header)
+{
+    _header->setText(QString("<h2>%1</h2>").arg(header));
+}
+
+void MessageDialog::setMessage(const QString &message)
+{
+    _message->setText(message);
+}
+
+void MessageDialog::warning(const QString &header, const QString &text)
+{
+    setIcon(2);
+    setHeader(header);
+    setMessage(text);
+    _buttons->clear();
+    _buttons->addButton("Ok", QDialogButtonBox::AcceptRole);
+    open();
+}

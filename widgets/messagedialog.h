@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+class QDialogButtonBox;
+class QLabel;
+
+// A modal message with an icon, a heading and an "Ok" button.
+class MessageDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit MessageDialog(QWidget *parent = nullptr);
+
+    // 0 none, 1 information, 2 warning, 3 critical, 4 question; others change nothing.
+    void setIcon(int type);
+    // Rich text, shown as a level-2 heading.
+    void setHeader(const QString &header);
+    void setMessage(const QString &message);
+    // Opens the dialog window-modal without blocking, with a single "Ok" button.
+    void warning(const QString &header, const QString &text);
+
+private:
+    QPointer<QLabel> _icon;
+    QPointer<QLabel> _message;
+    QPointer<QDialogButtonBox> _buttons;
+    QPointer<QLabel> _header;
+};
