@@ -535,7 +535,6 @@ void TestEditRecorder::commandsAfterProjectDeleted()
     f->bank->beginChange();
     f->bank->deleteSprite(3);
     f->bank->endChange("Delete Sprite");
-    const TileMap::TileData lateCell = f->first->tileLayer()->tileAt(QPoint(0, 0));
     QCOMPARE(f->shared->count(), 5);
 
     // A structural change announced but never finished leaves nothing behind.
@@ -549,7 +548,6 @@ void TestEditRecorder::commandsAfterProjectDeleted()
     while (f->shared->canRedo())
         f->shared->redo();
     QCOMPARE(f->shared->index(), 5);
-    Q_UNUSED(lateCell);
 }
 
 void TestEditRecorder::commandsAfterRecorderDeleted()

@@ -15,7 +15,9 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#ifdef __GLIBC__
 #include <malloc.h>
+#endif
 
 #include <memory>
 
@@ -49,11 +51,15 @@ MapFixture makeMap(QSize size)
     return f;
 }
 
-// Heap bytes in use, large mapped blocks included.
+// Heap bytes in use, large mapped blocks included; -1 where it cannot be read.
 qint64 heapInUse()
 {
+#ifdef __GLIBC__
     const struct mallinfo2 info = mallinfo2();
     return qint64(info.uordblks) + qint64(info.hblkhd);
+#else
+    return -1;
+#endif
 }
 
 } // namespace
@@ -373,6 +379,8 @@ void TestUndoCommands::mapGone()
 void TestUndoCommands::mapEditMemory()
 {
     // A stroke of one cell on a 1024 x 1024 map must not keep the map twice.
+    if (heapInUse() < 0)
+        QSKIP("The heap in use cannot be read here");
     constexpr int Steps = 64;
     MapFixture f = makeMap(QSize(1024, 1024));
     Map *map = f.map;
