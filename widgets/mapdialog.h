@@ -1,0 +1,38 @@
+#pragma once
+
+#include "dialogbase.h"
+
+#include "model/tileset.h"
+
+#include <QList>
+#include <QPointer>
+#include <QSize>
+#include <QUuid>
+
+class QComboBox;
+class QLineEdit;
+class QSpinBox;
+
+// Asks for the name, tile set and size of a new map. The size is kept from
+// one use to the next.
+class MapDialog final : public DialogBase
+{
+    Q_OBJECT
+
+public:
+    explicit MapDialog(QWidget *parent = nullptr);
+
+    bool validate() override;
+
+public Q_SLOTS:
+    void show(QList<QPointer<TileSet>> sets);
+
+Q_SIGNALS:
+    void accepted(const QString &name, const QUuid &tileSetId, QSize &size);
+
+private:
+    QPointer<QLineEdit> _name;
+    QPointer<QComboBox> _tileSets;
+    QPointer<QSpinBox> _width;
+    QPointer<QSpinBox> _height;
+};

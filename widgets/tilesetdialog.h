@@ -1,0 +1,45 @@
+#pragma once
+
+#include "dialogbase.h"
+
+#include "model/palette.h"
+
+#include <QList>
+#include <QPointer>
+#include <QUuid>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+
+// Asks for the name, tile count, resolution and palette of a new tile set.
+// The count and the resolution are kept from one use to the next.
+class TileSetDialog final : public DialogBase
+{
+    Q_OBJECT
+
+public:
+    explicit TileSetDialog(QWidget *parent = nullptr);
+
+    void show(QList<QPointer<Palette>> palettes);
+    // Without palettes only a new empty palette can be chosen.
+    void setPalettes(QList<QPointer<Palette>> palettes);
+
+    bool validate() override;
+
+public Q_SLOTS:
+    void createPaletteChanged(bool check);
+
+Q_SIGNALS:
+    // paletteId is null when a new empty palette is wanted.
+    void accepted(const QString &name, const QUuid &paletteId, int tileCount, bool hiRes);
+
+private:
+    QPointer<QCheckBox> _hiRes;
+    QPointer<QLineEdit> _name;
+    QPointer<QComboBox> _palettes;
+    QPointer<QCheckBox> _newPalette;
+    QPointer<QRadioButton> _count256;
+    QPointer<QRadioButton> _count512;
+};
