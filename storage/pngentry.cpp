@@ -1,0 +1,60 @@
+#include "pngentry.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <cstring>
+
+QByteArray encodePng(const QImage &image)
+{
+    if (image.isNull())
+        return {};
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "png", -1))
+        return {};
+    return data;
+}
+
+QSize declaredPngSize(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    return reader.size();
+}
+
+QImage decodeIndexedPng(const QByteArray &bytes, const std::function<bool(QSize)> &accept)
+{
+    if (bytes.isEmpty())
+        return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    const QSize declared = reader.size();
+    if (!declared.isValid() || !accept(declared))
+        return {};
+    QImage image = reader.read();
+    if (image.isNull() || image.size() != declared)
+        return {};
+    if (image.format() == QImage::Format_Indexed8)
+        return image;
+    if (image.format() != QImage::Format_Grayscale8)
+        return {};
+
+    QImage indexed(image.size(), QImage::Format_Indexed8);
+    if (indexed.isNull())
+        return {};
+    QList<QRgb> greys(256);
+    for (int i = 0; i < 256; ++i)
+        greys[i] = qRgb(i, i, i);
+    indexed.setColorTable(greys);
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(indexed.scanLine(y), image.constScanLine(y), size_t(image.width()));
+    return indexed;
+}

@@ -1,0 +1,334 @@
+#include "projectdescription.h"
+
+#include "itemdescription.h"
+#include "pngentry.h"
+
+#include "model/image.h"
+#include "model/map.h"
+#include "model/mapobjects.h"
+#include "model/palette.h"
+#include "model/project.h"
+#include "model/spritebank.h"
+#include "model/tileset.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QRect>
+
+#include <limits>
+
+namespace {
+
+// A rectangle from a file, or the fallback when its far edge would not fit an int.
+QRect rectFrom(qint64 x, qint64 y, qint64 width, qint64 height, const QRect &fallback)
+{
+    constexpr qint64 low = std::numeric_limits<int>::min();
+    constexpr qint64 high = std::numeric_limits<int>::max();
+    const qint64 right = x + width - 1;
+    const qint64 bottom = y + height - 1;
+    if (right < low || right > high || bottom < low || bottom > high)
+        return fallback;
+    return QRect(int(x), int(y), int(width), int(height));
+}
+
+QJsonObject writePalette(const Palette *palette)
+{
+    QJsonArray colours;
+    for (int i = 0; i < Palette::ColourCount; ++i)
+        colours.append(int(palette->raw(i)));
+    return QJsonObject{
+        {QStringLiteral("id"), idText(palette->id())},
+        {QStringLiteral("name"), palette->name()},
+        {QStringLiteral("transparency_index"), palette->transparencyIndex()},
+        {QStringLiteral("colours"), colours},
+    };
+}
+
+void readPalette(Project *project, const QJsonObject &object)
+{
+    auto *palette = new Palette(project);
+    const QString name = object.value(QStringLiteral("name")).toString();
+    palette->setId(uniqueDocumentId(project, readId(object.value(QStringLiteral("id"))), "palette", name));
+    palette->setName(name);
+    palette->setTransparencyIndex(object.value(QStringLiteral("transparency_index")).toInt(-1));
+    const QJsonArray colours = object.value(QStringLiteral("colours")).toArray();
+    const qsizetype count = qMin<qsizetype>(colours.size(), Palette::ColourCount);
+    for (qsizetype i = 0; i < count; ++i)
+        palette->loadRaw(int(i), ushort(colours.at(i).toInt(0) & 0xFFFF));
+    project->addPalette(palette);
+}
+
+QJsonObject writeImage(const Image *image)
+{
+    return QJsonObject{
+        {QStringLiteral("id"), idText(image->id())},
+        {QStringLiteral("name"), image->name()},
+        {QStringLiteral("palette"), image->palette() ? idText(image->palette()->id()) : QString()},
+        {QStringLiteral("type"), int(image->mode())},
+    };
+}
+
+bool readImage(Project *project, const QJsonObject &object, const EntryReader &reader, QString &error)
+{
+    const QString name = object.value(QStringLiteral("name")).toString();
+    const int mode = object.value(QStringLiteral("type")).toInt(0);
+    // The constructor cannot hold a mode it does not know.
+    if (!Image::isValidMode(mode)) {
+        error = QStringLiteral("Image %1 has an unknown type").arg(name);
+        return false;
+    }
+    auto *image = new Image(Lumivex::ImageMode(mode), project);
+    image->setId(readUuid(object.value(QStringLiteral("id"))));
+    image->setName(name);
+
+    const QSize size = Image::modeSize(mode);
+    const QImage pixels = decodeIndexedPng(reader(QStringLiteral("images/%1.png").arg(idText(image->id()))),
+                                           [size](QSize declared) { return declared == size; });
+    if (pixels.isNull()) {
+        error = QStringLiteral("Failed to load tile image %1").arg(name);
+        return false;
+    }
+    if (const QPointer<Palette> palette = project->palette(readUuid(object.value(QStringLiteral("palette")))))
+        image->setPalette(palette);
+    image->setImage(pixels);
+    image->setId(uniqueDocumentId(project, image->id(), "image", name));
+    project->addImage(image);
+    return true;
+}
+
+} // namespace
+
+QUuid ProjectReading::uniqueAnimationId(const QUuid &id)
+{
+    QUuid unique = id;
+    if (animationIds.contains(unique)) {
+        qWarning() << "Project file: a second animation uses the id" << idText(id) << "- it gets a new one";
+        unique = QUuid::createUuid();
+    }
+    animationIds.insert(unique);
+    return unique;
+}
+
+QString idText(const QUuid &id)
+{
+    return id.toString(QUuid::WithBraces);
+}
+
+QUuid readUuid(const QJsonValue &value)
+{
+    return value.isString() ? QUuid::fromString(value.toString()) : QUuid();
+}
+
+QUuid readId(const QJsonValue &value)
+{
+    return QUuid::fromString(value.isString() ? value.toString() : idText(QUuid::createUuid()));
+}
+
+QUuid uniqueDocumentId(const Project *project, const QUuid &id, const char *kind, const QString &name)
+{
+    if (!project->isRegistered(id))
+        return id;
+    qWarning() << "Project file: the" << kind << name << "repeats the id" << idText(id) << "- it gets a new one";
+    return QUuid::createUuid();
+}
+
+QByteArray writeProjectJson(Project *project, bool withOpenDocuments)
+{
+    QJsonObject root;
+    root.insert(QStringLiteral("formatVersion"), ProjectLimits::FormatVersion);
+    root.insert(QStringLiteral("id"), idText(project->id()));
+    root.insert(QStringLiteral("name"), project->name());
+    const QSize screen = project->screenSize();
+    root.insert(QStringLiteral("screen_size"),
+                QJsonObject{{QStringLiteral("width"), screen.width()}, {QStringLiteral("height"), screen.height()}});
+    const QRect area = project->playArea();
+    root.insert(QStringLiteral("play_area"), QJsonObject{
+                                                 {QStringLiteral("x"), area.left()},
+                                                 {QStringLiteral("y"), area.top()},
+                                                 {QStringLiteral("width"), area.right() - area.left() + 1},
+                                                 {QStringLiteral("height"), area.bottom() - area.top() + 1},
+                                             });
+    root.insert(QStringLiteral("scratchPalette"), idText(project->scratchPaletteId()));
+    if (withOpenDocuments)
+        root.insert(QStringLiteral("opendocuments"), QJsonArray::fromStringList(project->openDocuments()));
+
+    QJsonArray palettes;
+    for (const QPointer<Palette> &palette : project->palettes())
+        palettes.append(writePalette(palette));
+    QJsonArray tileSets;
+    for (const QPointer<TileSet> &tileSet : project->tileSets())
+        tileSets.append(writeTileSet(tileSet));
+    QJsonArray maps;
+    for (const QPointer<Map> &map : project->maps())
+        maps.append(writeMap(map));
+    QJsonArray blockSets;
+    for (const QPointer<MapObjects> &blockSet : project->blockLists())
+        blockSets.append(writeMapObjects(blockSet));
+    QJsonArray banks;
+    for (const QPointer<SpriteBank> &bank : project->spriteBanks())
+        banks.append(writeSpriteBank(bank));
+    QJsonArray images;
+    for (const QPointer<Image> &image : project->images())
+        images.append(writeImage(image));
+
+    root.insert(QStringLiteral("palettes"), palettes);
+    root.insert(QStringLiteral("tilesets"), tileSets);
+    root.insert(QStringLiteral("maps"), maps);
+    root.insert(QStringLiteral("mapObjects"), blockSets);
+    root.insert(QStringLiteral("sprites"), banks);
+    root.insert(QStringLiteral("images"), images);
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+QJsonObject writeTileSet(TileSet *tileSet)
+{
+    QJsonArray offsets;
+    QJsonArray tiles;
+    for (int i = 0; i < tileSet->count(); ++i) {
+        const Tile *tile = tileSet->tile(i);
+        offsets.append(tile->offset());
+        tiles.append(QJsonObject{
+            {QStringLiteral("offset"), tile->offset()},
+            {QStringLiteral("attributes"), tile->attributes()},
+            {QStringLiteral("value"), tile->value()},
+        });
+    }
+    return QJsonObject{
+        {QStringLiteral("id"), idText(tileSet->id())},
+        {QStringLiteral("name"), tileSet->name()},
+        {QStringLiteral("hires"), tileSet->isHiRes()},
+        {QStringLiteral("palette"), tileSet->palette() ? idText(tileSet->palette()->id()) : QString()},
+        {QStringLiteral("count"), tileSet->count()},
+        {QStringLiteral("offsets"), offsets},
+        {QStringLiteral("tiles"), tiles},
+    };
+}
+
+bool readTileSet(Project *project, const QJsonObject &object, const EntryReader &reader, QString &error,
+                 ProjectReading *)
+{
+    // A negative count reads as none. The strip is looked at before the tile set
+    // is made, so a huge count costs nothing unless its pixels are really there.
+    const qint64 count = qMax(object.value(QStringLiteral("count")).toInt(512), 0);
+    const QUuid id = readId(object.value(QStringLiteral("id")));
+    const QString name = object.value(QStringLiteral("name")).toString();
+
+    const QString entry = QStringLiteral("tileset/%1.png").arg(idText(id));
+    const QByteArray strip = reader(entry);
+    if (strip.isEmpty()) {
+        error = QStringLiteral("Failed to load tile set tileImage \"%1\" from project file").arg(entry);
+        return false;
+    }
+    const QSize declared = declaredPngSize(strip);
+    const QSize expected(Tile::Size, count == 0 ? 1 : int(qMin(count, ProjectLimits::MaxTiles) * Tile::Size));
+    if (count > ProjectLimits::MaxTiles || declared != expected) {
+        error = QStringLiteral("Error setting tile set anim - %1").arg(name);
+        return false;
+    }
+
+    auto *tileSet = new TileSet(int(count), project);
+    tileSet->setId(id);
+    tileSet->setName(name);
+    tileSet->setHiRes(object.value(QStringLiteral("hires")).toBool(false));
+
+    // "tiles" is applied after "offsets", so its offsets win.
+    const QJsonArray offsets = object.value(QStringLiteral("offsets")).toArray();
+    for (qsizetype i = 0; i < qMin<qsizetype>(offsets.size(), count); ++i)
+        tileSet->tile(int(i))->setOffset(offsets.at(i).toInt(0) & 15);
+    const QJsonArray tiles = object.value(QStringLiteral("tiles")).toArray();
+    for (qsizetype i = 0; i < qMin<qsizetype>(tiles.size(), count); ++i) {
+        const QJsonObject tileObject = tiles.at(i).toObject();
+        Tile *tile = tileSet->tile(int(i));
+        tile->setOffset(tileObject.value(QStringLiteral("offset")).toInt(0) & 15);
+        tile->setAttributes(tileObject.value(QStringLiteral("attributes")).toInt(0));
+        tile->setValue(tileObject.value(QStringLiteral("value")).toInt(0));
+    }
+
+    if (!tileSet->loadImageData(strip)) {
+        error = QStringLiteral("Error setting tile set anim - %1").arg(name);
+        return false;
+    }
+    tileSet->setPalette(project->palette(readId(object.value(QStringLiteral("palette")))));
+    tileSet->setId(uniqueDocumentId(project, id, "tile set", name));
+    project->addTileSet(tileSet);
+    return true;
+}
+
+bool readProject(Project *project, const EntryReader &reader, QString &error)
+{
+    const QByteArray json = reader(QStringLiteral("project.json"));
+    if (json.isEmpty()) {
+        error = QStringLiteral("Invalid project file");
+        return false;
+    }
+    // Text that is not a JSON object is a damaged file, not an empty project:
+    // loading it as empty would let the next save overwrite the real file.
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        error = QStringLiteral("Invalid project file");
+        return false;
+    }
+    const QJsonObject root = document.object();
+    if (root.value(QStringLiteral("formatVersion")).toInt(1) > ProjectLimits::FormatVersion) {
+        error = QStringLiteral("Project file is from a newer version of Lumivex");
+        return false;
+    }
+
+    project->setName(root.value(QStringLiteral("name")).toString());
+    project->setId(readUuid(root.value(QStringLiteral("id"))));
+    const QJsonObject screen = root.value(QStringLiteral("screen_size")).toObject();
+    project->setScreenSize(QSize(screen.value(QStringLiteral("width")).toInt(320),
+                                 screen.value(QStringLiteral("height")).toInt(256)));
+    const QJsonObject area = root.value(QStringLiteral("play_area")).toObject();
+    project->setPlayArea(rectFrom(area.value(QStringLiteral("x")).toInt(0), area.value(QStringLiteral("y")).toInt(0),
+                                  area.value(QStringLiteral("width")).toInt(320),
+                                  area.value(QStringLiteral("height")).toInt(256), QRect(0, 0, 320, 256)));
+    project->setScratchPaletteId(readUuid(root.value(QStringLiteral("scratchPalette"))));
+    QStringList openDocuments;
+    for (const QJsonValue &value : root.value(QStringLiteral("opendocuments")).toArray())
+        openDocuments.append(value.toString());
+    project->setOpenDocuments(openDocuments);
+
+    ProjectReading reading;
+    for (const QJsonValue &value : root.value(QStringLiteral("palettes")).toArray())
+        readPalette(project, value.toObject());
+    for (const QJsonValue &value : root.value(QStringLiteral("tilesets")).toArray()) {
+        if (!readTileSet(project, value.toObject(), reader, error, &reading))
+            return false;
+    }
+    for (const QJsonValue &value : root.value(QStringLiteral("maps")).toArray()) {
+        if (!readMap(project, value.toObject(), reader, error, &reading))
+            return false;
+    }
+    for (const QJsonValue &value : root.value(QStringLiteral("sprites")).toArray()) {
+        if (!readSpriteBank(project, value.toObject(), reader, error, &reading))
+            return false;
+    }
+    for (const QJsonValue &value : root.value(QStringLiteral("images")).toArray()) {
+        if (!readImage(project, value.toObject(), reader, error))
+            return false;
+    }
+
+    const QList<QPointer<Palette>> palettes = project->palettes();
+    if (!project->palette(project->scratchPaletteId()) && !palettes.isEmpty())
+        project->setScratchPaletteId(palettes.first()->id());
+
+    // A missing or broken scratch picture keeps the default one.
+    const QImage scratch = decodeIndexedPng(reader(QStringLiteral("scratch.png")), [](QSize size) {
+        return size.width() <= ProjectLimits::MaxScratchSide && size.height() <= ProjectLimits::MaxScratchSide;
+    });
+    if (!scratch.isNull())
+        project->setScratchImage(scratch);
+
+    for (const QJsonValue &value : root.value(QStringLiteral("mapObjects")).toArray()) {
+        if (!readMapObjects(project, value.toObject(), error, &reading))
+            return false;
+    }
+    const QList<QPointer<MapObjects>> blockSets = project->blockLists();
+    for (const QPointer<Map> &map : project->maps())
+        map->redrawAnimations(blockSets);
+    return true;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+
+class Project;
+class TileSet;
+
+// Returns the bytes of a project file entry, or an empty array when there is none.
+using EntryReader = std::function<QByteArray(const QString &name)>;
+
+// Bounds on what one project file may make us build, beyond what its bytes
+// already limit. They sit well above anything the editor itself creates.
+namespace ProjectLimits {
+inline constexpr int FormatVersion = 2;
+inline constexpr qint64 MaxTiles = 65536;
+inline constexpr qint64 MaxSprites = 65536;
+inline constexpr qint64 MaxMapSide = 65535;
+inline constexpr int MaxAnimationSide = 16;
+inline constexpr int MaxScratchSide = 4096;
+// Frame cells over all animations of one file: about 16000 full-size frames.
+inline constexpr qint64 MaxFrameCells = qint64(1) << 22;
+} // namespace ProjectLimits
+
+// What the readers of one project file share: the frame cells still allowed,
+// and the animation ids already taken (a repeated one gets a fresh id).
+struct ProjectReading
+{
+    qint64 frameCells = ProjectLimits::MaxFrameCells;
+    QSet<QUuid> animationIds;
+
+    QUuid uniqueAnimationId(const QUuid &id);
+};
+
+// "project.json": the project's settings and every document's description.
+// Without withOpenDocuments the "opendocuments" key is left out altogether.
+QByteArray writeProjectJson(Project *project, bool withOpenDocuments);
+
+// Fills a new, empty project from the entries of a project file. On failure
+// returns false with the message in error; what was read before the failure
+// stays registered, and the caller discards the whole project.
+bool readProject(Project *project, const EntryReader &reader, QString &error);
+
+QJsonObject writeTileSet(TileSet *tileSet);
+bool readTileSet(Project *project, const QJsonObject &object, const EntryReader &reader, QString &error,
+                 ProjectReading *reading = nullptr);
+
+// The plain rule: the id in a string value, else the null id.
+QUuid readUuid(const QJsonValue &value);
+// The fresh rule: a missing or non-string value gives a new random id; a
+// string that is not an id still gives the null id.
+QUuid readId(const QJsonValue &value);
+
+// Ids are stored with braces; the null id as its all-zero text.
+QString idText(const QUuid &id);
+
+// The id to register a document read from a file under: its own, or a fresh one
+// when the project already holds a document with that id, so that nothing is
+// dropped from the registry and undo stacks stay apart. Logs the change.
+QUuid uniqueDocumentId(const Project *project, const QUuid &id, const char *kind, const QString &name);

@@ -1,0 +1,243 @@
+#include "projectstore.h"
+
+#include "projectdescription.h"
+#include "projectfile.h"
+#include "zipfile.h"
+
+#include "model/map.h"
+#include "model/palette.h"
+#include "model/project.h"
+#include "model/tileset.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+namespace {
+
+// A name beside the target that nothing else uses, for the new file while it
+// is being written. Same folder, so the final rename cannot cross file systems.
+QString temporaryName(const QString &path)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = QStringLiteral("%1.%2.saving")
+                                      .arg(path)
+                                      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+} // namespace
+
+ProjectStore::ProjectStore(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ProjectStore::~ProjectStore()
+{
+    delete _project.data();
+}
+
+Project *ProjectStore::create(const QString &name, bool withDefaultPalette)
+{
+    close();
+    _project = new Project(this);
+    _project->setName(name);
+    if (withDefaultPalette) {
+        const QPointer<Palette> palette = _project->createPalette(DefaultPalette, QStringLiteral("Standard Next"));
+        _project->setScratchPalette(palette);
+    }
+    return _project;
+}
+
+void ProjectStore::close()
+{
+    if (!_project)
+        return;
+    delete _project.data();
+    _project = nullptr;
+    _path.clear();
+}
+
+bool ProjectStore::load(const QString &path)
+{
+    if (!_project) {
+        qWarning() << "ProjectStore: load without a project";
+        return false;
+    }
+    ZipFile zip;
+    if (!zip.openRead(path)) {
+        qWarning() << "ProjectStore: cannot open" << path << zip.errorString();
+        Q_EMIT loadError(QStringLiteral("Invalid project file"));
+        return false;
+    }
+    return readArchive(zip, path);
+}
+
+bool ProjectStore::loadData(const QByteArray &data)
+{
+    if (!_project) {
+        qWarning() << "ProjectStore: load without a project";
+        return false;
+    }
+    ZipFile zip;
+    if (!zip.openReadData(data)) {
+        Q_EMIT loadError(QStringLiteral("Invalid project file"));
+        return false;
+    }
+    return readArchive(zip, _path);
+}
+
+bool ProjectStore::readArchive(ZipFile &zip, const QString &path)
+{
+    // An entry that is listed but cannot be read back (bad data or checksum) is
+    // damage, not absence: it fails the load whatever the entry is.
+    QString damaged;
+    const EntryReader reader = [&zip, &damaged](const QString &name) -> QByteArray {
+        if (!zip.contains(name))
+            return {};
+        QByteArray bytes = zip.read(name);
+        if (bytes.isNull() && damaged.isEmpty()) {
+            qWarning() << "ProjectStore: cannot read" << name << zip.errorString();
+            damaged = name;
+        }
+        return bytes;
+    };
+
+    QString error;
+    const bool read = readProject(_project, reader, error);
+    if (!damaged.isEmpty())
+        error = QStringLiteral("The project file is damaged: %1 cannot be read").arg(damaged);
+    if (!read || !damaged.isEmpty()) {
+        Q_EMIT loadError(error);
+        close();
+        return false;
+    }
+    Q_EMIT projectLoad(_project->name());
+    _path = path;
+    Q_EMIT showMessage(QStringLiteral("Project loaded"), 2500);
+    return true;
+}
+
+bool ProjectStore::failSave(const QString &message, const QString &temporary)
+{
+    if (!temporary.isEmpty())
+        QFile::remove(temporary);
+    Q_EMIT saveError(message);
+    return false;
+}
+
+bool ProjectStore::save(bool backup)
+{
+    if (!_project) {
+        qWarning() << "ProjectStore: save without a project";
+        return false;
+    }
+    // A folder in the way would otherwise be moved aside as the "backup".
+    if (_path.isEmpty() || QFileInfo(_path).isDir())
+        return failSave(QStringLiteral("Could not create the project file"), {});
+
+    // Everything is encoded before the disk is touched; a document that cannot
+    // be encoded stops the save while the old file is still whole.
+    const QMap<QString, QByteArray> entries = projectEntries(_project, true);
+    const QString missing = firstMissingEntry(entries);
+    if (!missing.isEmpty())
+        return failSave(QStringLiteral("Could not write %1").arg(missing), {});
+
+    const QString temporary = temporaryName(_path);
+    ZipFile zip;
+    if (temporary.isEmpty() || !zip.openWrite(temporary)) {
+        qWarning() << "ProjectStore: cannot create" << temporary << zip.errorString();
+        return failSave(QStringLiteral("Could not create the project file"), temporary);
+    }
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        if (!zip.write(it.key(), it.value())) {
+            qWarning() << "ProjectStore:" << zip.errorString();
+            zip.close();
+            return failSave(QStringLiteral("Could not write %1").arg(it.key()), temporary);
+        }
+    }
+    if (!zip.close()) {
+        qWarning() << "ProjectStore:" << zip.errorString();
+        return failSave(QStringLiteral("Could not finish writing the project file"), temporary);
+    }
+
+    // Keep the user's permissions on the file they already have.
+    const QFileInfo old(_path);
+    if (old.exists())
+        QFile::setPermissions(temporary, old.permissions());
+
+    bool backedUp = false;
+    if (backup && old.exists()) {
+        backedUp = backupFile(_path);
+        if (!backedUp)
+            qWarning() << "ProjectStore: could not keep a backup of" << _path;
+    }
+    QString renameError;
+    if (!replaceFile(temporary, _path, &renameError)) {
+        qWarning() << "ProjectStore: cannot replace" << _path << renameError;
+        // Put the previous file back where the user expects it.
+        if (backedUp)
+            replaceFile(backupName(_path), _path);
+        return failSave(QStringLiteral("Could not finish writing the project file"), temporary);
+    }
+    Q_EMIT showMessage(QStringLiteral("Saved %1 to %2").arg(_project->name(), _path), 2500);
+    return true;
+}
+
+bool ProjectStore::saveAs(const QString &path)
+{
+    _path = path;
+    const bool saved = save(false);
+    if (!saved)
+        _path.clear();
+    return saved;
+}
+
+QByteArray ProjectStore::contentHash() const
+{
+    return projectDigest(_project);
+}
+
+void ProjectStore::exportMap(QString dir, QUuid id)
+{
+    const QPointer<Map> map = _project ? _project->map(id) : nullptr;
+    if (!map) {
+        Q_EMIT saveError(QStringLiteral("Invalid map id"));
+        return;
+    }
+    if (map->exportToDirectory(dir))
+        Q_EMIT showMessage(QStringLiteral("Map exported"), 2000);
+    else
+        Q_EMIT saveError(QStringLiteral("Exporting the map failed"));
+}
+
+void ProjectStore::exportTiles(QString dir, QUuid id)
+{
+    const QPointer<TileSet> tileSet = _project ? _project->tileSet(id) : nullptr;
+    if (!tileSet) {
+        Q_EMIT saveError(QStringLiteral("Invalid tile set id"));
+        return;
+    }
+    if (tileSet->exportToDirectory(dir))
+        Q_EMIT showMessage(QStringLiteral("Tile set exported"), 2000);
+    else
+        Q_EMIT saveError(QStringLiteral("Exporting the tile set failed"));
+}
+
+void ProjectStore::exportPalette(QString dir, QUuid id)
+{
+    const QPointer<Palette> palette = _project ? _project->palette(id) : nullptr;
+    if (!palette) {
+        Q_EMIT saveError(QStringLiteral("Invalid palette id"));
+        return;
+    }
+    if (palette->exportToDirectory(dir))
+        Q_EMIT showMessage(QStringLiteral("Palette exported"), 2000);
+    else
+        Q_EMIT saveError(QStringLiteral("Exporting the palette failed"));
+}

@@ -1,0 +1,688 @@
+#include "projectfixture.h"
+
+#include "storage/pngentry.h"
+#include "storage/projectdescription.h"
+#include "storage/projectfile.h"
+#include "storage/projectstore.h"
+#include "storage/zipfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <functional>
+
+using Entries = QMap<QString, QByteArray>;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool writeArchive(const QString &path, const Entries &entries)
+{
+    ZipFile zip;
+    if (!zip.openWrite(path))
+        return false;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        if (!zip.write(it.key(), it.value()))
+            return false;
+    }
+    return zip.close();
+}
+
+Entries readArchive(const QString &path)
+{
+    Entries entries;
+    ZipFile zip;
+    if (!zip.openRead(path))
+        return entries;
+    for (const ZipFile::Entry &entry : zip.entries())
+        entries.insert(entry.name, zip.read(entry.name));
+    return entries;
+}
+
+QStringList entryNames(const QString &path)
+{
+    QStringList names;
+    ZipFile zip;
+    if (zip.openRead(path)) {
+        for (const ZipFile::Entry &entry : zip.entries())
+            names << entry.name;
+    }
+    return names;
+}
+
+// Names of the files in a folder, to show that a failed save leaves no debris.
+QStringList folderContents(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QJsonObject description(const Entries &entries)
+{
+    return QJsonDocument::fromJson(entries.value(QStringLiteral("project.json"))).object();
+}
+
+QByteArray json(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson();
+}
+
+// One document of each kind, for archive layout checks.
+void fillOneOfEach(Project *project)
+{
+    const QPointer<Palette> palette = project->createPalette(DefaultPalette, QStringLiteral("P"));
+    const QPointer<TileSet> tiles = project->createTileSet(QStringLiteral("Tiles"), palette->id(), 4);
+    const QPointer<MapObjects> blocks = project->createBlockList(QStringLiteral("Blocks"), tiles->id());
+    blocks->addAnimation(QStringLiteral("Door"))->setSize(QSize(1, 1));
+    project->createMap(QStringLiteral("Level"), tiles->id(), QSize(4, 3));
+    project->createSpriteBank(Lumivex::FourBit, QStringLiteral("Hero"), palette->id());
+    project->createImage(Lumivex::Layer2_256x192, QStringLiteral("Title"), palette->id());
+}
+
+// Project files of a small project, each damaged in one way.
+struct Damage
+{
+    std::function<void(Entries &, Project *)> apply;
+    QString message;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Damage)
+
+class TestProjectStore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void roundTripKeepsEveryField();
+    void loadSignalsAndPath();
+    void emptyProjectDescription();
+    void entriesAndTheirOrder();
+    void digest();
+    void createWithDefaultPalette();
+    void closeKeepsAPathWithoutProject();
+    void backupKeepsThePreviousFile();
+    void failedSavesLeaveTheOldFile_data();
+    void failedSavesLeaveTheOldFile();
+    void saveRefusesDocumentsThatCannotBeEncoded();
+    void notAnArchiveKeepsTheEmptyProject();
+    void malformedFiles_data();
+    void malformedFiles();
+    void exports();
+
+private:
+    QTemporaryDir _dir;
+};
+
+void TestProjectStore::roundTripKeepsEveryField()
+{
+    const QString path = _dir.filePath(QStringLiteral("castle.lumivex"));
+    ProjectStore store;
+    Fixture::fill(store.create(QStringLiteral("untitled")));
+    const QStringList before = Fixture::describe(store.project());
+    QVERIFY(store.saveAs(path));
+
+    ProjectStore loaded;
+    loaded.create(QStringLiteral("loading..."));
+    QVERIFY(loaded.load(path));
+    QCOMPARE(Fixture::describe(loaded.project()), before);
+
+    // The loaded project saves and loads back the same again.
+    const QString again = _dir.filePath(QStringLiteral("castle2.lumivex"));
+    QVERIFY(loaded.saveAs(again));
+    ProjectStore third;
+    third.create(QStringLiteral("loading..."));
+    QVERIFY(third.load(again));
+    QCOMPARE(Fixture::describe(third.project()), before);
+}
+
+void TestProjectStore::loadSignalsAndPath()
+{
+    const QString path = _dir.filePath(QStringLiteral("signals.lumivex"));
+    ProjectStore store;
+    store.create(QStringLiteral("Castle"));
+    QSignalSpy saved(&store, &ProjectStore::showMessage);
+    QVERIFY(store.saveAs(path));
+    QCOMPARE(store.fileName(), path);
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.at(0).at(0).toString(), QStringLiteral("Saved Castle to %1").arg(path));
+    QCOMPARE(saved.at(0).at(1).toInt(), 2500);
+
+    ProjectStore loader;
+    loader.create(QStringLiteral("loading..."));
+    QSignalSpy messages(&loader, &ProjectStore::showMessage);
+    QSignalSpy loadedName(&loader, &ProjectStore::projectLoad);
+    QSignalSpy errors(&loader, &ProjectStore::loadError);
+    QVERIFY(loader.load(path));
+    QCOMPARE(loader.fileName(), path);
+    QCOMPARE(loader.project()->name(), QStringLiteral("Castle"));
+    QCOMPARE(loadedName.size(), 1);
+    QCOMPARE(loadedName.at(0).at(0).toString(), QStringLiteral("Castle"));
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("Project loaded"));
+    QCOMPARE(messages.at(0).at(1).toInt(), 2500);
+    QCOMPARE(errors.size(), 0);
+
+    // The same file from memory, as a fuzzer feeds it.
+    ProjectStore memory;
+    memory.create(QStringLiteral("loading..."));
+    QVERIFY(memory.loadData(readFile(path)));
+    QCOMPARE(memory.project()->name(), QStringLiteral("Castle"));
+}
+
+void TestProjectStore::emptyProjectDescription()
+{
+    ProjectStore store;
+    Project *project = store.create(QStringLiteral("Empty"));
+    project->setId(QUuid::fromString(QStringLiteral("{0a1b2c3d-0000-4000-8000-00000000abcd}")));
+    project->setOpenDocuments({QStringLiteral("{0a1b2c3d-0000-4000-8000-000000000001}")});
+    const QString path = _dir.filePath(QStringLiteral("empty.lumivex"));
+    QVERIFY(store.saveAs(path));
+
+    const QByteArray expected = R"({
+    "formatVersion": 2,
+    "id": "{0a1b2c3d-0000-4000-8000-00000000abcd}",
+    "images": [
+    ],
+    "mapObjects": [
+    ],
+    "maps": [
+    ],
+    "name": "Empty",
+    "opendocuments": [
+        "{0a1b2c3d-0000-4000-8000-000000000001}"
+    ],
+    "palettes": [
+    ],
+    "play_area": {
+        "height": 256,
+        "width": 320,
+        "x": 0,
+        "y": 0
+    },
+    "scratchPalette": "{00000000-0000-0000-0000-000000000000}",
+    "screen_size": {
+        "height": 256,
+        "width": 320
+    },
+    "sprites": [
+    ],
+    "tilesets": [
+    ]
+}
+)";
+    const Entries entries = readArchive(path);
+    QCOMPARE(entries.value(QStringLiteral("project.json")), expected);
+    QCOMPARE(entryNames(path), QStringList({QStringLiteral("project.json"), QStringLiteral("scratch.png")}));
+
+    // The digest's description leaves the open documents out altogether.
+    const QJsonObject forDigest = QJsonDocument::fromJson(writeProjectJson(project, false)).object();
+    QCOMPARE(forDigest.size(), 12);
+    QVERIFY(!forDigest.contains(QStringLiteral("opendocuments")));
+}
+
+void TestProjectStore::entriesAndTheirOrder()
+{
+    ProjectStore store;
+    Project *project = store.create(QStringLiteral("One of each"));
+    fillOneOfEach(project);
+    const QString path = _dir.filePath(QStringLiteral("each.lumivex"));
+    QVERIFY(store.saveAs(path));
+
+    const QString image = Fixture::id(project->images().first()->id());
+    const QString bank = Fixture::id(project->spriteBanks().first()->id());
+    const QPointer<Map> map = project->maps().first();
+    const QString tiles = Fixture::id(project->tileSets().first()->id());
+    const QStringList expected = {
+        QStringLiteral("images/%1.png").arg(image),
+        QStringLiteral("project.json"),
+        QStringLiteral("scratch.png"),
+        QStringLiteral("sprite/%1.png").arg(bank),
+        QStringLiteral("tilemap/%1").arg(Fixture::id(map->id())),
+        QStringLiteral("tileset/%1.png").arg(tiles),
+    };
+    QCOMPARE(projectEntries(project, true).keys(), expected);
+    QCOMPARE(entryNames(path), expected);
+
+    ZipFile zip;
+    QVERIFY(zip.openRead(path));
+    for (const ZipFile::Entry &entry : zip.entries())
+        QVERIFY2(entry.deflated, qPrintable(entry.name));
+    // The map's entry carries the map's id, and its bytes are the tile layer's cells.
+    QCOMPARE(zip.read(expected.at(4)), map->tileLayer()->toByteArray(map->tileLayer()->rect()));
+}
+
+void TestProjectStore::digest()
+{
+    ProjectStore store;
+    QVERIFY(store.contentHash().isNull());
+    QCOMPARE(store.contentHash(), ProjectStore().contentHash());
+
+    Project *project = store.create(QStringLiteral("Digest"));
+    QCOMPARE(store.contentHash(), store.contentHash());
+    fillOneOfEach(project);
+    const QByteArray first = store.contentHash();
+    QCOMPARE(first.size(), 20);
+    QCOMPARE(store.contentHash(), first);
+
+    const QString path = _dir.filePath(QStringLiteral("digest.lumivex"));
+    QVERIFY(store.saveAs(path));
+    QVERIFY(store.save(false));
+    QCOMPARE(store.contentHash(), first);
+
+    project->setOpenDocuments({QStringLiteral("a"), QStringLiteral("b")});
+    QCOMPARE(store.contentHash(), first);
+
+    // By hand: names as UTF-8, then bytes, in name order, without open documents.
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const Entries entries = projectEntries(project, false);
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        hash.addData(it.key().toUtf8());
+        hash.addData(it.value());
+    }
+    QCOMPARE(store.contentHash(), hash.result());
+
+    project->setName(QStringLiteral("Renamed"));
+    const QByteArray renamed = store.contentHash();
+    QVERIFY(renamed != first);
+
+    const QPointer<TileSet> tiles = project->tileSets().first();
+    QImage image = *tiles->image(2);
+    image.setPixel(3, 3, 9);
+    tiles->setTileImage(2, image);
+    const QByteArray drawn = store.contentHash();
+    QVERIFY(drawn != renamed);
+
+    project->palettes().first()->setColour(200, QColor(0, 0, 255), false);
+    QVERIFY(store.contentHash() != drawn);
+}
+
+void TestProjectStore::createWithDefaultPalette()
+{
+    ProjectStore store;
+    Project *plain = store.create(QStringLiteral("Plain"));
+    QCOMPARE(plain->name(), QStringLiteral("Plain"));
+    QVERIFY(plain->palettes().isEmpty());
+    QCOMPARE(plain->parent(), &store);
+
+    const QPointer<Project> old = plain;
+    Project *project = store.create(QStringLiteral("Standard"), true);
+    QVERIFY(!old);
+    QCOMPARE(project->palettes().size(), 1);
+    const QPointer<Palette> palette = project->palettes().first();
+    QCOMPARE(palette->name(), QStringLiteral("Standard Next"));
+    QCOMPARE(project->scratchPaletteId(), palette->id());
+    Palette defaults;
+    defaults.setDefaultColours();
+    for (int i = 0; i < Palette::ColourCount; ++i)
+        QCOMPARE(palette->raw(i), defaults.raw(i));
+}
+
+void TestProjectStore::closeKeepsAPathWithoutProject()
+{
+    ProjectStore store;
+    store.setFileName(QStringLiteral("/somewhere/a.lumivex"));
+    store.close();
+    QCOMPARE(store.fileName(), QStringLiteral("/somewhere/a.lumivex"));
+    store.create(QStringLiteral("x"));
+    store.setFileName(QStringLiteral("/somewhere/a.lumivex"));
+    store.close();
+    QVERIFY(store.fileName().isEmpty());
+    QVERIFY(!store.project());
+    QVERIFY(!store.save(false));
+}
+
+void TestProjectStore::backupKeepsThePreviousFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("b.lumivex"));
+    const QString backup = path + QStringLiteral(".bak");
+    ProjectStore store;
+    Project *project = store.create(QStringLiteral("First"));
+    store.setFileName(path);
+
+    // Nothing to back up yet: the save still succeeds and makes no ".bak".
+    QSignalSpy errors(&store, &ProjectStore::saveError);
+    QVERIFY(store.save(true));
+    QVERIFY(!QFile::exists(backup));
+    const QByteArray first = readFile(path);
+
+    project->setName(QStringLiteral("Second"));
+    QVERIFY(writeFile(backup, QByteArray("an older backup")));
+    QVERIFY(store.save(true));
+    QCOMPARE(readFile(backup), first);
+    const QByteArray second = readFile(path);
+    QVERIFY(second != first);
+
+    // A save without backup leaves the backup alone.
+    project->setName(QStringLiteral("Third"));
+    QVERIFY(store.save(false));
+    QCOMPARE(readFile(backup), first);
+    QCOMPARE(errors.size(), 0);
+    QCOMPARE(folderContents(dir.path()), QStringList({QStringLiteral("b.lumivex"), QStringLiteral("b.lumivex.bak")}));
+
+    ProjectStore check;
+    check.create(QStringLiteral("loading..."));
+    QVERIFY(check.load(backup));
+    QCOMPARE(check.project()->name(), QStringLiteral("First"));
+}
+
+void TestProjectStore::failedSavesLeaveTheOldFile_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing folder") << QStringLiteral("missing") << QStringLiteral("Could not create the project file");
+    QTest::newRow("read-only folder") << QStringLiteral("read-only")
+                                      << QStringLiteral("Could not create the project file");
+    QTest::newRow("path is a folder") << QStringLiteral("folder")
+                                      << QStringLiteral("Could not create the project file");
+}
+
+void TestProjectStore::failedSavesLeaveTheOldFile()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QString path;
+    QByteArray old;
+    if (where == QLatin1String("missing")) {
+        path = dir.filePath(QStringLiteral("gone/a.lumivex"));
+    } else if (where == QLatin1String("read-only")) {
+        path = dir.filePath(QStringLiteral("a.lumivex"));
+        old = "the user's old project";
+        QVERIFY(writeFile(path, old));
+        QVERIFY(writeFile(path + QStringLiteral(".bak"), "the user's old backup"));
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+        if (writeFile(dir.filePath(QStringLiteral("probe")), "x")) {
+            QFile::remove(dir.filePath(QStringLiteral("probe")));
+            QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QSKIP("running with rights that ignore folder permissions");
+        }
+    } else {
+        path = dir.filePath(QStringLiteral("a.lumivex"));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("a.lumivex")));
+        QVERIFY(writeFile(path + QStringLiteral("/inside"), "kept"));
+    }
+    const QStringList before = folderContents(dir.path());
+
+    ProjectStore store;
+    store.create(QStringLiteral("Doomed"));
+    QSignalSpy errors(&store, &ProjectStore::saveError);
+    QSignalSpy messages(&store, &ProjectStore::showMessage);
+    store.setFileName(path);
+    QVERIFY(!store.save(true));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), message);
+    QCOMPARE(messages.size(), 0);
+    QCOMPARE(store.fileName(), path);
+    QVERIFY(!store.saveAs(path));
+    QVERIFY(store.fileName().isEmpty());
+    QCOMPARE(errors.size(), 2);
+
+    if (where == QLatin1String("read-only")) {
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(readFile(path), old);
+        QCOMPARE(readFile(path + QStringLiteral(".bak")), QByteArray("the user's old backup"));
+    }
+    if (where == QLatin1String("folder"))
+        QCOMPARE(readFile(path + QStringLiteral("/inside")), QByteArray("kept"));
+    QCOMPARE(folderContents(dir.path()), before);
+}
+
+void TestProjectStore::saveRefusesDocumentsThatCannotBeEncoded()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.lumivex"));
+    ProjectStore store;
+    Project *project = store.create(QStringLiteral("Project"));
+    QVERIFY(store.saveAs(path));
+    const QByteArray old = readFile(path);
+    QVERIFY(writeFile(path + QStringLiteral(".bak"), "old backup"));
+
+    // An image of a mode it cannot hold has no pixels to encode.
+    auto *broken = new Image(Lumivex::ImageMode(7), project);
+    project->addImage(broken);
+    QSignalSpy errors(&store, &ProjectStore::saveError);
+    QVERIFY(!store.save(true));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Could not write images/%1.png").arg(Fixture::id(broken->id())));
+    QCOMPARE(readFile(path), old);
+    QCOMPARE(readFile(path + QStringLiteral(".bak")), QByteArray("old backup"));
+    QCOMPARE(folderContents(dir.path()), QStringList({QStringLiteral("a.lumivex"), QStringLiteral("a.lumivex.bak")}));
+}
+
+void TestProjectStore::notAnArchiveKeepsTheEmptyProject()
+{
+    const QString path = _dir.filePath(QStringLiteral("text.lumivex"));
+    QVERIFY(writeFile(path, "this is not a zip archive at all"));
+    ProjectStore store;
+    store.create(QStringLiteral("loading..."));
+    QSignalSpy errors(&store, &ProjectStore::loadError);
+    QVERIFY(!store.load(path));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Invalid project file"));
+    QVERIFY(store.project());
+    QCOMPARE(store.project()->name(), QStringLiteral("loading..."));
+    QVERIFY(store.fileName().isEmpty());
+
+    QVERIFY(!store.load(_dir.filePath(QStringLiteral("no such file.lumivex"))));
+    QCOMPARE(errors.size(), 2);
+}
+
+void TestProjectStore::malformedFiles_data()
+{
+    QTest::addColumn<Damage>("damage");
+
+    auto tileSetObject = [](Entries &entries) {
+        return description(entries).value(QStringLiteral("tilesets")).toArray().first().toObject();
+    };
+    auto replaceFirst = [](Entries &entries, const QString &key, const QJsonObject &object) {
+        QJsonObject root = description(entries);
+        QJsonArray array = root.value(key).toArray();
+        array[0] = object;
+        root.insert(key, array);
+        entries.insert(QStringLiteral("project.json"), json(root));
+    };
+    auto firstOf = [](Entries &entries, const QString &prefix) {
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+            if (it.key().startsWith(prefix))
+                return it.key();
+        }
+        return QString();
+    };
+
+    QTest::newRow("no project.json") << Damage{[](Entries &e, Project *) { e.remove(QStringLiteral("project.json")); },
+                                               QStringLiteral("Invalid project file")};
+    QTest::newRow("empty project.json") << Damage{[](Entries &e, Project *) { e[QStringLiteral("project.json")].clear(); },
+                                                  QStringLiteral("Invalid project file")};
+    QTest::newRow("broken JSON") << Damage{[](Entries &e, Project *) { e[QStringLiteral("project.json")].chop(40); },
+                                           QStringLiteral("Invalid project file")};
+    QTest::newRow("JSON that is an array") << Damage{
+        [](Entries &e, Project *) { e.insert(QStringLiteral("project.json"), "[1, 2, 3]"); },
+        QStringLiteral("Invalid project file")};
+    QTest::newRow("newer format version") << Damage{
+        [](Entries &e, Project *) {
+            QJsonObject root = description(e);
+            root.insert(QStringLiteral("formatVersion"), 3);
+            e.insert(QStringLiteral("project.json"), json(root));
+        },
+        QStringLiteral("Project file is from a newer version of Lumivex")};
+    QTest::newRow("missing strip") << Damage{
+        [firstOf](Entries &e, Project *) { e.remove(firstOf(e, QStringLiteral("tileset/"))); },
+        QStringLiteral("Failed to load tile set tileImage \"tileset/%1.png\" from project file")};
+    QTest::newRow("strip one tile short") << Damage{
+        [firstOf](Entries &e, Project *) { e.insert(firstOf(e, QStringLiteral("tileset/")), encodePng(Fixture::pattern(8, 24, 0))); },
+        QStringLiteral("Error setting tile set anim - Tiles")};
+    QTest::newRow("strip not indexed") << Damage{
+        [firstOf](Entries &e, Project *) {
+            e.insert(firstOf(e, QStringLiteral("tileset/")),
+                     encodePng(Fixture::pattern(8, 32, 0).convertToFormat(QImage::Format_RGB32)));
+        },
+        QStringLiteral("Error setting tile set anim - Tiles")};
+    QTest::newRow("huge tile count") << Damage{
+        [tileSetObject, replaceFirst](Entries &e, Project *) {
+            QJsonObject tiles = tileSetObject(e);
+            tiles.insert(QStringLiteral("count"), 2000000000);
+            replaceFirst(e, QStringLiteral("tilesets"), tiles);
+        },
+        QStringLiteral("Error setting tile set anim - Tiles")};
+    QTest::newRow("missing cell stream") << Damage{
+        [firstOf](Entries &e, Project *) { e.remove(firstOf(e, QStringLiteral("tilemap/"))); },
+        QStringLiteral("Failed to load tile map anim for map Level")};
+    QTest::newRow("cell stream with huge counts") << Damage{
+        [firstOf](Entries &e, Project *) {
+            QByteArray stream(40, '\0');
+            qToBigEndian<qint32>(60000, stream.data());
+            qToBigEndian<qint32>(60000, stream.data() + 4);
+            e.insert(firstOf(e, QStringLiteral("tilemap/")), stream);
+        },
+        QStringLiteral("Failed to load tile map anim for map Level")};
+    QTest::newRow("cell stream cut short") << Damage{
+        [firstOf](Entries &e, Project *) { e[firstOf(e, QStringLiteral("tilemap/"))].chop(30); },
+        QStringLiteral("Failed to load tile map anim for map Level")};
+    QTest::newRow("missing sprite picture") << Damage{
+        [firstOf](Entries &e, Project *) { e.remove(firstOf(e, QStringLiteral("sprite/"))); },
+        QStringLiteral("Project has a missing sprite anim")};
+    QTest::newRow("sprite picture in colour") << Damage{
+        [firstOf](Entries &e, Project *) {
+            e.insert(firstOf(e, QStringLiteral("sprite/")),
+                     encodePng(Fixture::pattern(16, 16, 0).convertToFormat(QImage::Format_RGB32)));
+        },
+        QStringLiteral("Project has a missing sprite anim")};
+    QTest::newRow("sprite picture 17 wide") << Damage{
+        [firstOf](Entries &e, Project *) { e.insert(firstOf(e, QStringLiteral("sprite/")), encodePng(Fixture::pattern(17, 16, 0))); },
+        QStringLiteral("Project has a missing sprite anim")};
+    QTest::newRow("sprite picture half a sprite") << Damage{
+        [firstOf](Entries &e, Project *) { e.insert(firstOf(e, QStringLiteral("sprite/")), encodePng(Fixture::pattern(16, 8, 0))); },
+        QStringLiteral("Project has a missing sprite anim")};
+    QTest::newRow("sprite picture not a PNG") << Damage{
+        [firstOf](Entries &e, Project *) { e.insert(firstOf(e, QStringLiteral("sprite/")), QByteArray(300, 'x')); },
+        QStringLiteral("Project has a missing sprite anim")};
+    QTest::newRow("unknown sprite depth") << Damage{
+        [replaceFirst](Entries &e, Project *) {
+            QJsonObject bank = description(e).value(QStringLiteral("sprites")).toArray().first().toObject();
+            bank.insert(QStringLiteral("depth"), 5);
+            replaceFirst(e, QStringLiteral("sprites"), bank);
+        },
+        QStringLiteral("Sprite bank Hero has an unknown colour depth")};
+    QTest::newRow("missing image") << Damage{
+        [firstOf](Entries &e, Project *) { e.remove(firstOf(e, QStringLiteral("images/"))); },
+        QStringLiteral("Failed to load tile image Title")};
+    QTest::newRow("image of the wrong size") << Damage{
+        [firstOf](Entries &e, Project *) { e.insert(firstOf(e, QStringLiteral("images/")), encodePng(Fixture::pattern(320, 256, 0))); },
+        QStringLiteral("Failed to load tile image Title")};
+    QTest::newRow("image not indexed") << Damage{
+        [firstOf](Entries &e, Project *) {
+            e.insert(firstOf(e, QStringLiteral("images/")),
+                     encodePng(Fixture::pattern(256, 192, 0).convertToFormat(QImage::Format_ARGB32)));
+        },
+        QStringLiteral("Failed to load tile image Title")};
+    QTest::newRow("image of an unknown type") << Damage{
+        [replaceFirst](Entries &e, Project *) {
+            QJsonObject image = description(e).value(QStringLiteral("images")).toArray().first().toObject();
+            image.insert(QStringLiteral("type"), 9);
+            replaceFirst(e, QStringLiteral("images"), image);
+        },
+        QStringLiteral("Image Title has an unknown type")};
+    QTest::newRow("endless animation frames") << Damage{
+        [replaceFirst](Entries &e, Project *) {
+            QJsonObject blocks = description(e).value(QStringLiteral("mapObjects")).toArray().first().toObject();
+            QJsonArray frames;
+            for (int i = 0; i < 20000; ++i)
+                frames.append(QJsonObject());
+            QJsonObject animation{{QStringLiteral("width"), 16}, {QStringLiteral("height"), 16},
+                                  {QStringLiteral("frames"), frames}};
+            blocks.insert(QStringLiteral("animations"), QJsonArray{animation});
+            replaceFirst(e, QStringLiteral("mapObjects"), blocks);
+        },
+        QStringLiteral("The project file holds more animation frames than can be loaded")};
+}
+
+void TestProjectStore::malformedFiles()
+{
+    QFETCH(Damage, damage);
+    ProjectStore source;
+    Project *project = source.create(QStringLiteral("Source"));
+    fillOneOfEach(project);
+    Entries entries = projectEntries(project, true);
+    damage.apply(entries, project);
+    QString message = damage.message;
+    if (message.contains(QLatin1String("%1")))
+        message = message.arg(Fixture::id(project->tileSets().first()->id()));
+
+    const QString path = _dir.filePath(QStringLiteral("damaged.lumivex"));
+    QVERIFY(writeArchive(path, entries));
+    ProjectStore store;
+    store.create(QStringLiteral("loading..."));
+    QSignalSpy errors(&store, &ProjectStore::loadError);
+    QSignalSpy loaded(&store, &ProjectStore::projectLoad);
+    QVERIFY(!store.load(path));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), message);
+    QCOMPARE(loaded.size(), 0);
+    QVERIFY(!store.project());
+    QVERIFY(store.fileName().isEmpty());
+}
+
+void TestProjectStore::exports()
+{
+    QTemporaryDir dir;
+    ProjectStore store;
+    Project *project = store.create(QStringLiteral("Exports"));
+    fillOneOfEach(project);
+    QSignalSpy errors(&store, &ProjectStore::saveError);
+    QSignalSpy messages(&store, &ProjectStore::showMessage);
+
+    store.exportPalette(dir.path(), QUuid::createUuid());
+    store.exportTiles(dir.path(), QUuid::createUuid());
+    store.exportMap(dir.path(), project->palettes().first()->id());
+    QCOMPARE(errors.size(), 3);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Invalid palette id"));
+    QCOMPARE(errors.at(1).at(0).toString(), QStringLiteral("Invalid tile set id"));
+    QCOMPARE(errors.at(2).at(0).toString(), QStringLiteral("Invalid map id"));
+    errors.clear();
+
+    store.exportPalette(dir.path(), project->palettes().first()->id());
+    store.exportTiles(dir.path(), project->tileSets().first()->id());
+    store.exportMap(dir.path(), project->maps().first()->id());
+    QCOMPARE(errors.size(), 0);
+    QCOMPARE(messages.size(), 3);
+    QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("Palette exported"));
+    QCOMPARE(messages.at(1).at(0).toString(), QStringLiteral("Tile set exported"));
+    QCOMPARE(messages.at(2).at(0).toString(), QStringLiteral("Map exported"));
+    for (const QList<QVariant> &message : messages)
+        QCOMPARE(message.at(1).toInt(), 2000);
+    QCOMPARE(folderContents(dir.path()),
+             QStringList({QStringLiteral("Level_tilemap.bin"), QStringLiteral("P_palette.bin"),
+                          QStringLiteral("Tiles_tiles.nxt")}));
+
+    const QString missing = dir.filePath(QStringLiteral("missing"));
+    store.exportPalette(missing, project->palettes().first()->id());
+    store.exportTiles(missing, project->tileSets().first()->id());
+    store.exportMap(missing, project->maps().first()->id());
+    QCOMPARE(errors.size(), 3);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Exporting the palette failed"));
+    QCOMPARE(errors.at(1).at(0).toString(), QStringLiteral("Exporting the tile set failed"));
+    QCOMPARE(errors.at(2).at(0).toString(), QStringLiteral("Exporting the map failed"));
+}
+
+QTEST_MAIN(TestProjectStore)
+#include "tst_projectstore.moc"
