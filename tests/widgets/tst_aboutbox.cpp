@@ -1,0 +1,111 @@
+#include "widgets/about.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestAboutBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void statusTexts_data();
+    void statusTexts();
+    void oneCheckPerShowing();
+    void layout();
+};
+
+void TestAboutBox::initTestCase()
+{
+    QApplication::setApplicationDisplayName("Lumivex");
+    QApplication::setApplicationVersion("1.2.3");
+}
+
+void TestAboutBox::statusTexts_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("text");
+
+    const QString before = "Update available: 0.9";
+    QTest::newRow("checking") << 0 << "" << QString("Checking for updates") + QChar(0x2026);
+    QTest::newRow("up to date") << 1 << "" << QString("You") + QChar(0x2019) + "re up to date";
+    QTest::newRow("update") << 2 << "2.0.1" << "Update available: 2.0.1";
+    QTest::newRow("version with a place marker") << 2 << "%1" << "Update available: %1";
+    QTest::newRow("unreachable") << 3 << "" << "Could not reach the update server";
+    QTest::newRow("unknown keeps the text") << 5 << "" << before;
+    QTest::newRow("negative keeps the text") << -1 << "" << before;
+}
+
+void TestAboutBox::statusTexts()
+{
+    QFETCH(int, status);
+    QFETCH(QString, version);
+    QFETCH(QString, text);
+
+    About about;
+    auto *label = about.findChild<QLabel *>("updateStatus");
+    QVERIFY(label);
+    about.setUpdateStatus(2, "0.9");
+    about.setUpdateStatus(status, version);
+    QCOMPARE(label->text(), text);
+}
+
+void TestAboutBox::oneCheckPerShowing()
+{
+    About about;
+    auto *label = about.findChild<QLabel *>("updateStatus");
+    auto *check = about.findChild<QPushButton *>("checkForUpdates");
+    QVERIFY(label && check);
+    QSignalSpy checks(&about, &About::checkForUpdates);
+    QCOMPARE(checks.count(), 0);
+
+    about.open();
+    QCOMPARE(checks.count(), 1);
+    QCOMPARE(label->text(), QString("Checking for updates") + QChar(0x2026));
+    about.setUpdateStatus(1, QString());
+
+    // The button asks again without resetting the line.
+    check->click();
+    QCOMPARE(checks.count(), 2);
+    QCOMPARE(label->text(), QString("You") + QChar(0x2019) + "re up to date");
+
+    about.accept();
+    QVERIFY(!about.isVisible());
+    QCOMPARE(checks.count(), 2);
+    about.open();
+    QCOMPARE(checks.count(), 3);
+    QCOMPARE(label->text(), QString("Checking for updates") + QChar(0x2026));
+}
+
+void TestAboutBox::layout()
+{
+    About about;
+    QCOMPARE(about.windowTitle(), QString("Lumivex"));
+    QVERIFY(about.isModal());
+    QCOMPARE(about.minimumSize(), about.maximumSize());
+
+    QStringList texts;
+    for (QLabel *label : about.findChildren<QLabel *>())
+        texts << label->text();
+    QVERIFY2(texts.contains(QString("Lumivex v1.2.3 - Qt %1").arg(qVersion())), qPrintable(texts.join('|')));
+    QVERIFY(QFile::exists(":/Logo"));
+
+    QPushButton *ok = nullptr;
+    for (QPushButton *button : about.findChildren<QPushButton *>())
+        if (button->text() == "Ok")
+            ok = button;
+    QVERIFY(ok && ok->isDefault());
+
+    QWidget window;
+    window.setWindowTitle("Lumivex - game.lvx");
+    About owned(&window);
+    QCOMPARE(owned.windowTitle(), QString("Lumivex - game.lvx"));
+}
+
+QTEST_MAIN(TestAboutBox)
+#include "tst_aboutbox.moc"
