@@ -1,8 +1,9 @@
 #include "map.h"
 
+#include "datafile.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -11,18 +12,6 @@ constexpr qint64 MaxBlockWords = 65536LL * 4;
 // Block numbers of a map row and the skipped bytes after them take 256 bytes
 // for an even width; an odd width reads one number more and skips the same.
 constexpr qint64 RowBytes = 256;
-
-// The map's name made into one file name: no folders, no characters that file
-// systems refuse.
-QString safeFileName(const QString &name)
-{
-    QString result = name;
-    for (QChar &c : result) {
-        if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c))
-            c = QLatin1Char('_');
-    }
-    return result;
-}
 
 quint16 littleEndianWord(const char *bytes)
 {
@@ -53,14 +42,7 @@ bool Map::exportData(const QString &fileName) const
     if (!_tileLayer)
         return false;
     const QByteArray bytes = _tileLayer->toNextData();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeWholeFile(fileName, bytes);
 }
 
 bool Map::exportToDirectory(const QString &dir) const

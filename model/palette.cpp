@@ -1,8 +1,9 @@
 #include "palette.h"
 
+#include "datafile.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -56,17 +57,6 @@ int channelLevel(int original, int snapped)
 bool isNplName(const QString &fileName)
 {
     return fileName.toLower().endsWith(QLatin1String(".npl"));
-}
-
-// The document's name as one file name, so the file lands in the chosen folder.
-QString safeFileName(const QString &name)
-{
-    QString safe = name;
-    for (QChar &c : safe) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QChar(0))
-            c = QLatin1Char('_');
-    }
-    return safe.isEmpty() ? QStringLiteral("untitled") : safe;
 }
 
 } // namespace
@@ -193,14 +183,7 @@ bool Palette::exportData(QString fileName) const
     if (isNplName(fileName))
         bytes.append('\0');
 
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeWholeFile(fileName, bytes);
 }
 
 bool Palette::importData(QString fileName)

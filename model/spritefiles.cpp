@@ -2,6 +2,7 @@
 
 #include "spritebank.h"
 
+#include "datafile.h"
 #include "imageslicer.h"
 #include "nximage.h"
 #include "palette.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtGlobal>
 
 #include <cstring>
@@ -80,28 +80,16 @@ bool SpriteBank::exportBinary(const QString &fileName, QString *error) const
 {
     const QByteArray bytes(reinterpret_cast<const char *>(_image.constBits()),
                            qsizetype(count()) * SpriteBytes);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, tr("Cannot write %1: %2").arg(displayName(fileName), file.errorString()));
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        setError(error, tr("Cannot write %1: %2").arg(displayName(fileName), file.errorString()));
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    QString reason;
+    if (writeWholeFile(fileName, bytes, &reason))
+        return true;
+    setError(error, tr("Cannot write %1: %2").arg(displayName(fileName), reason));
+    return false;
 }
 
 QString SpriteBank::exportFileName(const QString &name)
 {
-    QString base = name;
-    base.replace(QLatin1Char('/'), QLatin1Char('_'));
-    base.replace(QLatin1Char('\\'), QLatin1Char('_'));
-    base.replace(QChar(0), QLatin1Char('_'));
-    if (base.isEmpty())
-        base = QStringLiteral("untitled");
-    return base + QStringLiteral("_sprites.spr");
+    return safeFileName(name) + QStringLiteral("_sprites.spr");
 }
 
 bool SpriteBank::exportToDirectory(const QString &dir, QString *error) const

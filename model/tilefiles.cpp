@@ -3,9 +3,10 @@
 
 #include "tileset.h"
 
+#include "datafile.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -14,29 +15,6 @@ namespace {
 constexpr int RawTileBytes = Tile::Size * Tile::Size;
 constexpr int GlyphBytes = 8;
 
-// The document's name as one file name, so the file lands in the chosen folder.
-QString safeFileName(const QString &name)
-{
-    QString safe = name;
-    for (QChar &c : safe) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QChar(0))
-            c = QLatin1Char('_');
-    }
-    return safe.isEmpty() ? QStringLiteral("untitled") : safe;
-}
-
-// Replaces the file only once every byte is written.
-bool writeFile(const QString &fileName, const QByteArray &data)
-{
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
 
 } // namespace
 
@@ -46,7 +24,7 @@ bool TileSet::exportNxt(const QString &fileName) const
     data.reserve(qsizetype(_tiles.size()) * Tile::NxtBytes);
     for (const Tile *tile : _tiles)
         data.append(tile->toNxt());
-    return writeFile(fileName, data);
+    return writeWholeFile(fileName, data);
 }
 
 bool TileSet::exportToDirectory(const QString &dir) const
@@ -71,7 +49,7 @@ bool TileSet::exportRaw(const QString &fileName, int first, int last, bool rotat
         for (int y = 0; y < Tile::Size; ++y)
             data.append(reinterpret_cast<const char *>(image.constScanLine(y)), Tile::Size);
     }
-    return writeFile(fileName, data);
+    return writeWholeFile(fileName, data);
 }
 
 bool TileSet::importNxt(QString filename)
@@ -106,7 +84,7 @@ bool TileSet::exportAttributes(const QString &fileName) const
     data.reserve(_tiles.size());
     for (const Tile *tile : _tiles)
         data.append(char(tile->attributes() & 0xFF));
-    return writeFile(fileName, data);
+    return writeWholeFile(fileName, data);
 }
 
 bool TileSet::exportAttributesAsm(const QString &fileName) const
@@ -133,7 +111,7 @@ bool TileSet::exportAttributesAsm(const QString &fileName) const
         text.append(column == 15 || i == last ? '\n' : ',');
         column = (column + 1) % 16;
     }
-    return writeFile(fileName, text);
+    return writeWholeFile(fileName, text);
 }
 
 bool TileSet::importZXFont(int index, int foreIndex, int backIndex, int offset, QString filename)

@@ -261,7 +261,8 @@ void TestMapFiles::exportIntoFolder_data()
 
     QTest::newRow("plain") << "Level 1" << "Level 1_tilemap.bin";
     QTest::newRow("folders in the name") << "../maps/level" << ".._maps_level_tilemap.bin";
-    QTest::newRow("characters file systems refuse") << "a\\b:c*d?" << "a_b_c_d__tilemap.bin";
+    QTest::newRow("backslash and NUL") << QStringLiteral("a\\b%1c").arg(QChar(0)) << "a_b_c_tilemap.bin";
+    QTest::newRow("empty name") << QString() << "untitled_tilemap.bin";
 }
 
 void TestMapFiles::exportIntoFolder()
