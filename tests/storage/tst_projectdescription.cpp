@@ -1,0 +1,519 @@
+#include "projectfixture.h"
+
+#include "storage/itemdescription.h"
+#include "storage/pngentry.h"
+#include "storage/projectdescription.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+using Entries = QMap<QString, QByteArray>;
+
+namespace {
+
+const QString NullText = QStringLiteral("{00000000-0000-0000-0000-000000000000}");
+
+QByteArray strip(int tiles)
+{
+    return encodePng(Fixture::pattern(8, tiles == 0 ? 1 : 8 * tiles, tiles, 16));
+}
+
+QByteArray cellStream(int width, int height, int offset = 0)
+{
+    TileMap map(width, height);
+    TileMap::TileData cell;
+    cell.index = 3;
+    cell.paletteOffset = offset;
+    cell.set = true;
+    map.setTile(QPoint(0, 0), cell);
+    return map.toByteArray(map.rect());
+}
+
+QString newId()
+{
+    return Fixture::id(QUuid::createUuid());
+}
+
+// Reads a description with the given entries into a fresh project.
+struct Reading
+{
+    std::unique_ptr<Project> project = std::make_unique<Project>();
+    Entries entries;
+    QStringList asked;
+    QString error;
+
+    bool read(const QJsonObject &root)
+    {
+        entries.insert(QStringLiteral("project.json"), QJsonDocument(root).toJson());
+        return readProject(project.get(), reader(), error);
+    }
+
+    EntryReader reader()
+    {
+        return [this](const QString &name) {
+            asked << name;
+            return entries.value(name);
+        };
+    }
+};
+
+QJsonObject tileSetObject(const QString &id, int count, const QString &name = QStringLiteral("Tiles"))
+{
+    return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("name"), name}, {QStringLiteral("count"), count}};
+}
+
+QJsonObject mapObject(const QString &id, const QString &name = QStringLiteral("Level"))
+{
+    return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("name"), name}};
+}
+
+QJsonObject cellObject(int index, int offset = 0)
+{
+    return QJsonObject{{QStringLiteral("index"), index}, {QStringLiteral("offset"), offset}};
+}
+
+} // namespace
+
+class TestProjectDescription : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void idRules_data();
+    void idRules();
+    void defaultsOfAnEmptyDescription_data();
+    void defaultsOfAnEmptyDescription();
+    void writerLeavesOpenDocumentsOut();
+    void paletteColours();
+    void imageWithoutId();
+    void tileSetCountsAndOffsets();
+    void tileSetFailureStopsTheReading();
+    void scratchPaletteFallback();
+    void mapPlacements();
+    void mapCellsAndLinks();
+    void spriteBankOffsets();
+    void frames();
+    void repeatedIdsGetFreshOnes();
+};
+
+void TestProjectDescription::idRules_data()
+{
+    const QString known = QStringLiteral("{12345678-aaaa-bbbb-cccc-1234567890ab}");
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("fresh");   // "random" for a new id each time
+    QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << NullText << QStringLiteral("random");
+    QTest::newRow("number") << QJsonValue(42) << NullText << QStringLiteral("random");
+    QTest::newRow("object") << QJsonValue(QJsonObject()) << NullText << QStringLiteral("random");
+    QTest::newRow("text that is no id") << QJsonValue(QStringLiteral("castle")) << NullText << NullText;
+    QTest::newRow("empty text") << QJsonValue(QString()) << NullText << NullText;
+    QTest::newRow("id") << QJsonValue(known) << known << known;
+    QTest::newRow("id without braces") << QJsonValue(known.mid(1, 36)) << known << known;
+}
+
+void TestProjectDescription::idRules()
+{
+    QFETCH(QJsonValue, value);
+    QFETCH(QString, plain);
+    QFETCH(QString, fresh);
+    QCOMPARE(idText(readUuid(value)), plain);
+    if (fresh == QLatin1String("random")) {
+        const QUuid first = readId(value);
+        QVERIFY(!first.isNull());
+        QVERIFY(readId(value) != first);
+    } else {
+        QCOMPARE(idText(readId(value)), fresh);
+    }
+}
+
+void TestProjectDescription::defaultsOfAnEmptyDescription_data()
+{
+    QTest::addColumn<QJsonValue>("version");
+    QTest::newRow("no version") << QJsonValue(QJsonValue::Undefined);
+    QTest::newRow("version 0") << QJsonValue(0);
+    QTest::newRow("version 2") << QJsonValue(2);
+}
+
+void TestProjectDescription::defaultsOfAnEmptyDescription()
+{
+    QFETCH(QJsonValue, version);
+    Reading reading;
+    QJsonObject root;
+    if (!version.isUndefined())
+        root.insert(QStringLiteral("formatVersion"), version);
+    QVERIFY(reading.read(root));
+    Project *project = reading.project.get();
+    QCOMPARE(project->name(), QString());
+    QVERIFY(project->id().isNull());
+    QCOMPARE(project->screenSize(), QSize(320, 256));
+    QCOMPARE(project->playArea(), QRect(0, 0, 320, 256));
+    QVERIFY(project->scratchPaletteId().isNull());
+    QVERIFY(project->openDocuments().isEmpty());
+    QVERIFY(project->palettes().isEmpty() && project->tileSets().isEmpty() && project->maps().isEmpty());
+    QVERIFY(project->spriteBanks().isEmpty() && project->images().isEmpty() && project->blockLists().isEmpty());
+    QVERIFY(reading.error.isEmpty());
+}
+
+void TestProjectDescription::writerLeavesOpenDocumentsOut()
+{
+    Project project;
+    project.setOpenDocuments({QStringLiteral("a")});
+    const QJsonObject with = QJsonDocument::fromJson(writeProjectJson(&project, true)).object();
+    const QJsonObject without = QJsonDocument::fromJson(writeProjectJson(&project, false)).object();
+    QCOMPARE(with.value(QStringLiteral("opendocuments")).toArray(), QJsonArray{QStringLiteral("a")});
+    QVERIFY(!without.contains(QStringLiteral("opendocuments")));
+    for (const QString &key : {QStringLiteral("palettes"), QStringLiteral("tilesets"), QStringLiteral("maps"),
+                               QStringLiteral("mapObjects"), QStringLiteral("sprites"), QStringLiteral("images")})
+        QVERIFY(without.value(key).isArray());
+
+    // Open documents that are not text read as empty ones.
+    Reading reading;
+    QVERIFY(reading.read(QJsonObject{{QStringLiteral("opendocuments"), QJsonArray{QStringLiteral("x"), 5}}}));
+    QCOMPARE(reading.project->openDocuments(), QStringList({QStringLiteral("x"), QString()}));
+}
+
+void TestProjectDescription::paletteColours()
+{
+    QJsonArray many;
+    for (int i = 0; i < 300; ++i)
+        many.append(i + 0x10000);   // only the low 16 bits count
+    const QJsonArray few = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    Reading reading;
+    QVERIFY(reading.read(QJsonObject{
+        {QStringLiteral("palettes"),
+         QJsonArray{
+             QJsonObject{{QStringLiteral("name"), QStringLiteral("Many")}, {QStringLiteral("colours"), many}},
+             QJsonObject{{QStringLiteral("name"), QStringLiteral("Few")},
+                         {QStringLiteral("colours"), few},
+                         {QStringLiteral("transparency_index"), 3}},
+         }}}));
+    QCOMPARE(reading.project->palettes().size(), 2);
+    for (const QPointer<Palette> &palette : reading.project->palettes()) {
+        QVERIFY(!palette->id().isNull());
+        if (palette->name() == QLatin1String("Many")) {
+            QCOMPARE(palette->transparencyIndex(), -1);
+            for (int i = 0; i < 256; ++i)
+                QCOMPARE(int(palette->raw(i)), i);
+        } else {
+            QCOMPARE(palette->transparencyIndex(), 3);
+            QCOMPARE(int(palette->raw(9)), 10);
+            QCOMPARE(int(palette->raw(10)), 0);
+            QCOMPARE(int(palette->raw(255)), 0);
+        }
+    }
+}
+
+void TestProjectDescription::imageWithoutId()
+{
+    Reading reading;
+    reading.entries.insert(QStringLiteral("images/%1.png").arg(NullText), encodePng(Fixture::pattern(128, 96, 4)));
+    QVERIFY(reading.read(QJsonObject{
+        {QStringLiteral("images"), QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("Lo")},
+                                                          {QStringLiteral("type"), 3},
+                                                          {QStringLiteral("palette"), newId()}}}}}));
+    const QPointer<Image> image = reading.project->images().first();
+    QVERIFY(image->id().isNull());
+    QCOMPARE(image->mode(), Lumivex::LoRes_128x96);
+    QVERIFY(!image->palette());
+    QCOMPARE(Fixture::pixels(image->image()), Fixture::pixels(Fixture::pattern(128, 96, 4)));
+}
+
+void TestProjectDescription::tileSetCountsAndOffsets()
+{
+    const QString id = newId();
+    const QString empty = newId();
+    QJsonObject tiles = tileSetObject(id, 4);
+    tiles.insert(QStringLiteral("hires"), true);
+    tiles.insert(QStringLiteral("offsets"), QJsonArray{1, 2, 3, 20, 5, 6});
+    QJsonObject withTiles = tiles;
+    withTiles.insert(QStringLiteral("id"), newId());
+    withTiles.insert(QStringLiteral("name"), QStringLiteral("WithTiles"));
+    withTiles.insert(QStringLiteral("tiles"),
+                     QJsonArray{QJsonObject{{QStringLiteral("offset"), 9}, {QStringLiteral("attributes"), 0x81},
+                                            {QStringLiteral("value"), -7}},
+                                QJsonObject{}, QJsonObject{}, QJsonObject{}, QJsonObject{}, QJsonObject{}});
+    Reading reading;
+    reading.entries.insert(QStringLiteral("tileset/%1.png").arg(id), strip(4));
+    reading.entries.insert(QStringLiteral("tileset/%1.png").arg(withTiles.value(QStringLiteral("id")).toString()),
+                           strip(4));
+    reading.entries.insert(QStringLiteral("tileset/%1.png").arg(empty), strip(0));
+    QVERIFY(reading.read(QJsonObject{
+        {QStringLiteral("tilesets"), QJsonArray{tiles, withTiles, tileSetObject(empty, -5, QStringLiteral("Empty"))}}}));
+    QCOMPARE(reading.project->tileSets().size(), 3);
+    for (const QPointer<TileSet> &set : reading.project->tileSets()) {
+        if (set->name() == QLatin1String("Empty")) {
+            QCOMPARE(set->count(), 0);
+            continue;
+        }
+        QCOMPARE(set->count(), 4);
+        QVERIFY(set->isHiRes());
+        QVERIFY(!set->palette());
+        QCOMPARE(Fixture::pixels(*set->image(1)), Fixture::pixels(Fixture::pattern(8, 32, 4, 16).copy(0, 8, 8, 8)));
+        if (set->name() == QLatin1String("Tiles")) {
+            // An offset outside a 4-bit bank is masked.
+            QCOMPARE(set->tile(0)->offset(), 1);
+            QCOMPARE(set->tile(3)->offset(), 4);
+        } else {
+            // "tiles" is read after "offsets" and wins; missing keys are 0.
+            QCOMPARE(set->tile(0)->offset(), 9);
+            QCOMPARE(set->tile(0)->attributes(), 0x81);
+            QCOMPARE(set->tile(0)->value(), -7);
+            QCOMPARE(set->tile(3)->offset(), 0);
+        }
+    }
+}
+
+void TestProjectDescription::tileSetFailureStopsTheReading()
+{
+    const QString first = newId();
+    const QString second = newId();
+    const QString third = newId();
+    Reading reading;
+    reading.entries.insert(QStringLiteral("tileset/%1.png").arg(first), strip(2));
+    reading.entries.insert(QStringLiteral("tileset/%1.png").arg(third), strip(2));
+    QVERIFY(!reading.read(QJsonObject{
+        {QStringLiteral("tilesets"), QJsonArray{tileSetObject(first, 2, QStringLiteral("A")),
+                                                tileSetObject(second, 2, QStringLiteral("B")),
+                                                tileSetObject(third, 2, QStringLiteral("C"))}}}));
+    QCOMPARE(reading.error, QStringLiteral("Failed to load tile set tileImage \"tileset/%1.png\" from project file").arg(second));
+    QCOMPARE(reading.project->tileSets().size(), 1);
+    QCOMPARE(reading.project->tileSets().first()->name(), QStringLiteral("A"));
+    QVERIFY(!reading.asked.contains(QStringLiteral("tileset/%1.png").arg(third)));
+}
+
+void TestProjectDescription::scratchPaletteFallback()
+{
+    const QString id = newId();
+    Reading withPalette;
+    QVERIFY(withPalette.read(QJsonObject{
+        {QStringLiteral("scratchPalette"), newId()},
+        {QStringLiteral("palettes"), QJsonArray{QJsonObject{{QStringLiteral("id"), id}}}}}));
+    QCOMPARE(idText(withPalette.project->scratchPaletteId()), id);
+
+    const QString dangling = newId();
+    Reading without;
+    QVERIFY(without.read(QJsonObject{{QStringLiteral("scratchPalette"), dangling}}));
+    QCOMPARE(idText(without.project->scratchPaletteId()), dangling);
+}
+
+void TestProjectDescription::mapPlacements()
+{
+    const QString id = newId();
+    QJsonObject map = mapObject(id);
+    map.insert(QStringLiteral("animations"),
+               QJsonArray{QJsonObject{},
+                          QJsonObject{{QStringLiteral("id"), newId()}, {QStringLiteral("x"), 2}, {QStringLiteral("y"), 1},
+                                      {QStringLiteral("width"), 4}, {QStringLiteral("height"), 3}},
+                          // Its far edge does not fit an int: dropped, not wrapped.
+                          QJsonObject{{QStringLiteral("x"), 2147483000}, {QStringLiteral("width"), 5000}}});
+    map.insert(QStringLiteral("sprites"),
+               QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("Only a name")}},
+                          QJsonObject{{QStringLiteral("sprite"), 4}, {QStringLiteral("paletteOffset"), 21}}});
+    Reading reading;
+    reading.entries.insert(QStringLiteral("tilemap/%1").arg(id), cellStream(10, 8));
+    QVERIFY(reading.read(QJsonObject{{QStringLiteral("maps"), QJsonArray{map}}}));
+
+    const QPointer<Map> read = reading.project->maps().first();
+    const auto placements = read->animatedBlocks()->placements();
+    QCOMPARE(placements.size(), 1);
+    QCOMPARE(placements.first()->area(), QRect(QPoint(2, 1), QPoint(5, 3)));
+
+    Map::PlacedSprite named;
+    named.sprite = -1;
+    named.name = QStringLiteral("Only a name");
+    QCOMPARE(read->sprites().size(), 2);
+    QCOMPARE(read->sprites().at(0), named);
+    QCOMPARE(read->sprites().at(1).sprite, 4);
+    QCOMPARE(read->sprites().at(1).paletteOffset, 5);
+
+    // Written back, the area gives the same numbers.
+    const QJsonObject written = writeMap(read).value(QStringLiteral("animations")).toArray().first().toObject();
+    QCOMPARE(written.value(QStringLiteral("x")).toInt(), 2);
+    QCOMPARE(written.value(QStringLiteral("y")).toInt(), 1);
+    QCOMPARE(written.value(QStringLiteral("width")).toInt(), 4);
+    QCOMPARE(written.value(QStringLiteral("height")).toInt(), 3);
+}
+
+void TestProjectDescription::mapCellsAndLinks()
+{
+    const QString id = newId();
+    Reading reading;
+    reading.entries.insert(QStringLiteral("tilemap/%1").arg(id), cellStream(6, 5, 0x35));
+    QVERIFY(reading.read(QJsonObject{{QStringLiteral("maps"), QJsonArray{mapObject(id)}}}));
+    const QPointer<Map> map = reading.project->maps().first();
+    QCOMPARE(idText(map->id()), id);
+    QVERIFY(!map->tileSet());
+    QCOMPARE(map->tileLayer()->size(), QSize(6, 5));
+    QCOMPARE(map->objectLayer()->size(), QSize(6, 5));
+    QVERIFY(map->tileLayer()->isVisible());
+    QVERIFY(!map->objectLayer()->isVisible());
+    QVERIFY(map->gridVisible());
+    QCOMPARE(map->tileTransparencyIndex(), -1);
+    QCOMPARE(map->backgroundTileIndex(), -1);
+    // A cell's palette offset outside a 4-bit bank is masked.
+    QCOMPARE(map->tileLayer()->tileAt(QPoint(0, 0)).paletteOffset, 5);
+    QCOMPARE(map->tileLayer()->tileAt(QPoint(0, 0)).index, 3);
+    QCOMPARE(writeMap(map).value(QStringLiteral("tileset")).toString(), NullText);
+
+    auto *blocks = new MapObjects(reading.project.get());
+    QCOMPARE(writeMapObjects(blocks).value(QStringLiteral("tiles")).toString(), NullText);
+
+    // The second map's stream is missing: its name is in the message, the first stays.
+    const QString second = newId();
+    Reading failing;
+    failing.entries.insert(QStringLiteral("tilemap/%1").arg(id), cellStream(2, 2));
+    QVERIFY(!failing.read(QJsonObject{
+        {QStringLiteral("maps"), QJsonArray{mapObject(id), mapObject(second, QStringLiteral("Second"))}}}));
+    QCOMPARE(failing.error, QStringLiteral("Failed to load tile map anim for map Second"));
+    QCOMPARE(failing.project->maps().size(), 1);
+}
+
+void TestProjectDescription::spriteBankOffsets()
+{
+    Project project;
+    auto *bank = new SpriteBank(Lumivex::FourBit, &project);
+    bank->setOffsets(QByteArray("\xF0\x01", 2));
+    const QJsonObject written = writeSpriteBank(bank);
+    QCOMPARE(written.value(QStringLiteral("offsets")).toArray(), QJsonArray({-16, 1}));
+
+    QJsonObject emptyOffsets = written;
+    const QString emptyId = newId();
+    emptyOffsets.insert(QStringLiteral("id"), emptyId);
+    emptyOffsets.insert(QStringLiteral("offsets"), QJsonArray());
+    Reading reading;
+    reading.entries.insert(QStringLiteral("sprite/%1.png").arg(idText(bank->id())), encodePng(bank->image()));
+    reading.entries.insert(QStringLiteral("sprite/%1.png").arg(emptyId), encodePng(bank->image()));
+    QVERIFY(reading.read(QJsonObject{{QStringLiteral("sprites"), QJsonArray{written, emptyOffsets}}}));
+    const SpriteBank fresh(Lumivex::FourBit);
+    for (const QPointer<SpriteBank> &read : reading.project->spriteBanks()) {
+        QCOMPARE(read->depth(), Lumivex::FourBit);
+        if (read->id() == bank->id())
+            QCOMPARE(read->offsets(), QByteArray("\xF0\x01", 2));
+        else
+            QCOMPARE(read->offsets(), fresh.offsets());
+    }
+}
+
+void TestProjectDescription::frames()
+{
+    const QString bankId = newId();
+    const QString blockFrame = newId();
+    const QString spriteFrame = newId();
+    const QJsonObject bank{
+        {QStringLiteral("id"), bankId},
+        {QStringLiteral("animations"),
+         QJsonArray{
+             QJsonObject{{QStringLiteral("name"), QStringLiteral("Square")},
+                         {QStringLiteral("width"), 2},
+                         {QStringLiteral("height"), 2},
+                         {QStringLiteral("frames"),
+                          QJsonArray{QJsonObject{{QStringLiteral("id"), spriteFrame},
+                                                 {QStringLiteral("anim"),
+                                                  QJsonArray{cellObject(1), cellObject(2, 18), cellObject(3)}}},
+                                     QJsonObject{}}}},
+             QJsonObject{{QStringLiteral("name"), QStringLiteral("Unsized")}},
+             QJsonObject{{QStringLiteral("name"), QStringLiteral("Huge")},
+                         {QStringLiteral("width"), 5000},
+                         {QStringLiteral("height"), -3}},
+         }}};
+    const QJsonObject blocks{
+        {QStringLiteral("animations"),
+         QJsonArray{
+             QJsonObject{{QStringLiteral("name"), QStringLiteral("Unsized")},
+                         {QStringLiteral("frames"), QJsonArray{QJsonObject{{QStringLiteral("id"), blockFrame}}}}},
+             QJsonObject{{QStringLiteral("name"), QStringLiteral("Typed")}, {QStringLiteral("type"), 1},
+                         {QStringLiteral("width"), 1}, {QStringLiteral("height"), 1}},
+         }}};
+    Reading reading;
+    reading.entries.insert(QStringLiteral("sprite/%1.png").arg(bankId), encodePng(Fixture::pattern(16, 32, 1)));
+    QVERIFY(reading.read(QJsonObject{{QStringLiteral("sprites"), QJsonArray{bank}},
+                                     {QStringLiteral("mapObjects"), QJsonArray{blocks}}}));
+
+    for (const QPointer<SpriteAnim> &animation : reading.project->spriteBanks().first()->animations()) {
+        if (animation->name() == QLatin1String("Square")) {
+            // Two frames written, two read: the frame a new animation starts with is gone.
+            QCOMPARE(animation->frameCount(), 2);
+            QVERIFY(animation->frame(0)->id() != QUuid::fromString(spriteFrame));
+            const AnimationFrame::Rows cells = animation->frame(0)->cells();
+            QCOMPARE(cells.at(0).at(0).index, 1);
+            QCOMPARE(cells.at(0).at(1).index, 2);
+            QCOMPARE(cells.at(0).at(1).offset, 2);
+            QCOMPARE(cells.at(1).at(0).index, 3);
+            QCOMPARE(cells.at(1).at(1), AnimationFrame::Cell());
+        } else if (animation->name() == QLatin1String("Unsized")) {
+            QCOMPARE(animation->size(), QSize(1, 1));
+            QCOMPARE(animation->frameCount(), 0);
+        } else {
+            QCOMPARE(animation->size(), QSize(ProjectLimits::MaxAnimationSide, 0));
+        }
+    }
+    for (const QPointer<TileAnimation> &animation : reading.project->blockLists().first()->animations()) {
+        if (animation->name() == QLatin1String("Unsized")) {
+            QCOMPARE(animation->size(), QSize(0, 0));
+            QCOMPARE(animation->frameCount(), 1);
+            QCOMPARE(idText(animation->frame(0)->id()), blockFrame);
+            QVERIFY(animation->frame(0)->cells().isEmpty());
+        } else {
+            QCOMPARE(animation->mapObjectType(), HorizontalPlatform);
+        }
+    }
+}
+
+void TestProjectDescription::repeatedIdsGetFreshOnes()
+{
+    const QString palette = newId();
+    const QString tiles = newId();
+    const QString map = newId();
+    const QString bank = newId();
+    const QString blocks = newId();
+    const QString animation = newId();
+    Reading reading;
+    reading.entries.insert(QStringLiteral("tileset/%1.png").arg(tiles), strip(1));
+    reading.entries.insert(QStringLiteral("tilemap/%1").arg(map), cellStream(2, 2));
+    reading.entries.insert(QStringLiteral("sprite/%1.png").arg(bank), encodePng(Fixture::pattern(16, 16, 0)));
+    reading.entries.insert(QStringLiteral("images/%1.png").arg(NullText), encodePng(Fixture::pattern(256, 192, 0)));
+    const QJsonObject image{{QStringLiteral("name"), QStringLiteral("No id")}};
+    const QJsonObject blockSet{
+        {QStringLiteral("id"), blocks},
+        {QStringLiteral("animations"),
+         QJsonArray{QJsonObject{{QStringLiteral("id"), animation}, {QStringLiteral("name"), QStringLiteral("One")}},
+                    QJsonObject{{QStringLiteral("id"), animation}, {QStringLiteral("name"), QStringLiteral("Two")}}}}};
+    QVERIFY(reading.read(QJsonObject{
+        {QStringLiteral("palettes"), QJsonArray{QJsonObject{{QStringLiteral("id"), palette}},
+                                                QJsonObject{{QStringLiteral("id"), palette}}}},
+        {QStringLiteral("tilesets"), QJsonArray{tileSetObject(tiles, 1), tileSetObject(tiles, 1)}},
+        {QStringLiteral("maps"), QJsonArray{mapObject(map), mapObject(map)}},
+        {QStringLiteral("sprites"), QJsonArray{QJsonObject{{QStringLiteral("id"), bank}},
+                                               QJsonObject{{QStringLiteral("id"), bank}}}},
+        {QStringLiteral("images"), QJsonArray{image, image}},
+        {QStringLiteral("mapObjects"), QJsonArray{blockSet, blockSet}},
+    }));
+    const Project *project = reading.project.get();
+    QCOMPARE(project->palettes().size(), 2);
+    QCOMPARE(project->tileSets().size(), 2);
+    QCOMPARE(project->maps().size(), 2);
+    QCOMPARE(project->spriteBanks().size(), 2);
+    QCOMPARE(project->images().size(), 2);
+    QCOMPARE(project->blockLists().size(), 2);
+    // The first keeps its id; the image without one keeps the null id.
+    QVERIFY(project->palette(QUuid::fromString(palette)));
+    QVERIFY(project->tileSet(QUuid::fromString(tiles)));
+    QVERIFY(project->map(QUuid::fromString(map)));
+    QVERIFY(project->spriteBank(QUuid::fromString(bank)));
+    QVERIFY(project->image(QUuid()));
+    QVERIFY(project->blockList(QUuid::fromString(blocks)));
+    // Animations are unique across the whole file too.
+    QSet<QUuid> animations;
+    for (const QPointer<MapObjects> &set : project->blockLists()) {
+        QCOMPARE(set->animations().size(), 2);
+        for (const QPointer<TileAnimation> &block : set->animations())
+            animations.insert(block->id());
+    }
+    QCOMPARE(animations.size(), 4);
+    QVERIFY(animations.contains(QUuid::fromString(animation)));
+}
+
+QTEST_MAIN(TestProjectDescription)
+#include "tst_projectdescription.moc"
