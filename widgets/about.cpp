@@ -38,6 +38,7 @@ About::About(QWidget *parent)
     auto *logo = new QLabel(this);
     logo->setTextFormat(Qt::RichText);
     logo->setText("<img src=\":/Logo\"/>");
+    logo->setAlignment(Qt::AlignCenter);
 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);

@@ -24,6 +24,7 @@ ImportZXFontDialog::ImportZXFontDialog(QWidget *parent)
     _fileDialog->setDefaultSuffix("bin");
 
     auto *browse = new QPushButton("...", this);
+    browse->setMaximumWidth(32);
     auto *fileRow = new QHBoxLayout();
     fileRow->setSpacing(1);
     fileRow->addWidget(_file);

@@ -53,6 +53,8 @@ MapEditorPage::MapEditorPage(QWidget *parent)
 
     _colourButton1.setIconSize(SwatchSize);
     _colourButton2.setIconSize(SwatchSize);
+    _colourButton1.setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    _colourButton2.setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFirstGridColour(_gridColour1);
     setSecondGridColour(_gridColour2);
 

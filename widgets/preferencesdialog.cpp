@@ -33,6 +33,8 @@ PreferencesDialog::PreferencesDialog(QWidget *parent)
 
     addPage("general", &_generalPage);
     addPage("mapEditor", &_mapEditorPage);
+    // As wide as the longest page name, not the list's default 256 pixels.
+    _pageList.setFixedWidth(_pageList.sizeHintForColumn(0) + 2 * _pageList.frameWidth() + 8);
 
     _buttons.addButton(new QPushButton("Save"), QDialogButtonBox::AcceptRole);
     _buttons.addButton(new QPushButton("Cancel"), QDialogButtonBox::RejectRole);

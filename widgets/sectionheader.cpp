@@ -7,4 +7,7 @@ SectionHeader::SectionHeader(const QString &text, QWidget *parent)
     margins.setTop(10);
     margins.setBottom(0);
     setContentsMargins(margins);
+    QFont bold = font();
+    bold.setBold(true);
+    setFont(bold);
 }
