@@ -1,16 +1,27 @@
+#include "logfile.h"
+#include "mainwindow.h"
+
+#include "update/version.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QDir>
 
 int main(int argc, char *argv[])
 {
+    if (QDir(QStringLiteral("log")).exists())
+        installLogHandler();
+
     QApplication::setApplicationName(QStringLiteral("Lumivex"));
     QApplication::setOrganizationName(QStringLiteral("Amberloom"));
-    QApplication::setApplicationVersion(QStringLiteral("0.7.0.0"));
+    QApplication::setOrganizationDomain(QStringLiteral("amberloom.example"));
+    QApplication::setApplicationVersion(appVersion());
+    QApplication::setApplicationDisplayName(displayName());
 
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Lumivex"));
-    window.resize(1024, 768);
-    window.show();
-    return app.exec();
+    int result = 0;
+    {
+        MainWindow window;
+        result = app.exec();
+    }
+    return result;
 }

@@ -1,0 +1,7 @@
+#include "editmenu.h"
+
+EditMenu::EditMenu(QWidget *parent)
+    : QMenu(parent)
+{
+    setTitle(QStringLiteral("Edit"));
+}

@@ -1,0 +1,7 @@
+#include "helpmenu.h"
+
+HelpMenu::HelpMenu(QWidget *parent)
+    : QMenu(parent)
+{
+    setTitle(QStringLiteral("Help"));
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QMenu>
+#include <QPointer>
+
+class Project;
+
+// The "Image" menu of the menu bar: usable only while a project is open; its
+// entries arrive with the editors they drive.
+class ImageMenu final : public QMenu
+{
+    Q_OBJECT
+
+public:
+    explicit ImageMenu(QWidget *parent = nullptr);
+
+    void setProject(const QPointer<Project> &project);
+
+private:
+    QPointer<Project> _project;
+};

@@ -1,0 +1,157 @@
+#include "mainwindow.h"
+
+#include "model/project.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QIcon>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <QToolBar>
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+    , _tabView(this)
+    , _statusLabel(this)
+    , _menuBar(this)
+    , _projectController(this, _menuBar.fileMenu())
+    , _appState(this)
+    , _firstShow(true)
+    , _preferencesDialog(this)
+    , _messageDialog(this)
+{
+    setUnifiedTitleAndToolBarOnMac(true);
+    setDocumentMode(true);
+    _tabView.setDocumentMode(true);
+
+    setupWindow();
+
+    setMenuBar(&_menuBar);
+    addToolBar(_menuBar.fileMenu()->toolBar());
+
+    ProjectStore *store = _projectController.store();
+    connect(store, &ProjectStore::showMessage, statusBar(), &QStatusBar::showMessage);
+    connect(statusBar(), &QStatusBar::messageChanged, this, &MainWindow::messageChanged);
+
+    _projectController.setBackupOnSave([this] { return _preferencesDialog.generalPage()->backupOnSave(); });
+
+    connect(&_projectController, &ProjectController::aboutToSave, this, [this] { pauseAnimations(); });
+    connect(&_projectController, &ProjectController::saveFinished, this, &MainWindow::saveFinished);
+    connect(&_projectController, &ProjectController::projectOpened, this, &MainWindow::projectOpened);
+    connect(&_projectController, &ProjectController::projectClosing, this, &MainWindow::projectClosing);
+    connect(&_projectController, &ProjectController::projectClosed, this, &MainWindow::projectClosed);
+    connect(&_projectController, &ProjectController::error, this, &MainWindow::showError);
+    connect(_menuBar.fileMenu(), &FileMenu::displayPreferences, &_preferencesDialog, &QDialog::show);
+    connect(_menuBar.fileMenu(), &FileMenu::quit, this, &QWidget::close);
+
+    show();
+    statusBar()->showMessage(windowTitle());
+
+    _menuBar.tileMenu()->setEnabled(false);
+    _menuBar.spriteMenu()->setEnabled(false);
+    _menuBar.setProject(nullptr);
+}
+
+MainWindow::~MainWindow()
+{
+    _projectController.close();
+}
+
+Project *MainWindow::project() const
+{
+    return _projectController.project();
+}
+
+void MainWindow::setupWindow()
+{
+    auto *bar = new QStatusBar(this);
+    bar->addPermanentWidget(&_statusLabel, 0);
+    setStatusBar(bar);
+    setWindowTitle(QCoreApplication::applicationName());
+    resize(1024, 768);
+    setWindowIcon(QIcon(QStringLiteral(":/Application")));
+    setCentralWidget(&_tabView);
+
+    ProjectStore *store = _projectController.store();
+    connect(store, &ProjectStore::loadError, this, &MainWindow::showError);
+    connect(store, &ProjectStore::saveError, this, &MainWindow::showError);
+}
+
+void MainWindow::showError(QString name)
+{
+    _messageDialog.warning(QStringLiteral("Warning!"), name);
+}
+
+void MainWindow::messageChanged(QString message)
+{
+    if (!message.isEmpty())
+        return;
+    Project *open = project();
+    const QString path = _projectController.filePath();
+    if (open && !path.isEmpty())
+        statusBar()->showMessage(QStringLiteral("%1 [%2]").arg(open->name(), path));
+    else
+        statusBar()->showMessage(windowTitle());
+}
+
+void MainWindow::projectOpened(Project *project)
+{
+    setWindowTitle(QStringLiteral("%2 - %1").arg(project->name(), QCoreApplication::applicationName()));
+    connect(project, &Project::showMessage, statusBar(), &QStatusBar::showMessage);
+    connect(project, &Project::error, this, &MainWindow::showError);
+    _menuBar.tileMenu()->setEnabled(false);
+    _menuBar.setProject(project);
+}
+
+void MainWindow::projectClosing()
+{
+    _tabView.setEnabled(false);
+    _tabView.clear();
+}
+
+void MainWindow::projectClosed()
+{
+    _tabView.setEnabled(true);
+    _menuBar.setProject(nullptr);
+}
+
+void MainWindow::pauseAnimations()
+{
+    // Nothing animates until map editors open in the tab view; the project's
+    // list of open documents is then also taken from the tabs here.
+}
+
+void MainWindow::saveFinished()
+{
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    if (_firstShow) {
+        _appState.loadState();
+        _preferencesDialog.fromJson(_appState.loadPreferences());
+        restoreState(_appState.windowState(), 0);
+        restoreGeometry(_appState.windowGeometry());
+        _menuBar.fileMenu()->setRecentFiles(_appState.recentFiles());
+        _menuBar.fileMenu()->setLastDirectory(_appState.lastPath());
+        _firstShow = false;
+    }
+    QMainWindow::showEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!_projectController.maybeSave()) {
+        event->ignore();
+        return;
+    }
+    _tabView.clear();
+    _appState.setWindowState(saveState(0));
+    _appState.setWindowGeometry(saveGeometry());
+    _appState.setRecentFiles(_menuBar.fileMenu()->recentFiles());
+    _appState.setLastPath(QDir(_menuBar.fileMenu()->lastDirectory()).absolutePath());
+    _appState.saveState();
+    _appState.savePreferences(_preferencesDialog.toJson());
+    event->accept();
+}

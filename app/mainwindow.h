@@ -1,0 +1,62 @@
+#pragma once
+
+#include "appstate.h"
+#include "menubar.h"
+#include "projectcontroller.h"
+
+#include "widgets/messagedialog.h"
+#include "widgets/preferencesdialog.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QTabWidget>
+
+class Project;
+
+// The one top-level window: owns the shell objects, reacts to the project
+// controller, and keeps the window state between runs. It holds no document
+// data; the open project is the controller's.
+class MainWindow final : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Builds the window and shows it.
+    explicit MainWindow(QWidget *parent = nullptr);
+    // Closes the project first, while the members that react to it still live.
+    ~MainWindow() override;
+
+    Project *project() const;
+
+    ProjectController *projectController() { return &_projectController; }
+    MenuBar *menus() { return &_menuBar; }
+    AppState *appState() { return &_appState; }
+    PreferencesDialog *preferencesDialog() { return &_preferencesDialog; }
+    MessageDialog *messageDialog() { return &_messageDialog; }
+    QTabWidget *tabView() { return &_tabView; }
+
+public Q_SLOTS:
+    void showError(QString name);
+    void messageChanged(QString message);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void setupWindow();
+    void projectOpened(Project *project);
+    void projectClosing();
+    void projectClosed();
+    void saveFinished();
+    void pauseAnimations();
+
+    QTabWidget _tabView;
+    QLabel _statusLabel;
+    MenuBar _menuBar;
+    ProjectController _projectController;
+    AppState _appState;
+    bool _firstShow = false;
+    PreferencesDialog _preferencesDialog;
+    MessageDialog _messageDialog;
+};

@@ -1,0 +1,191 @@
+#include "projectcontroller.h"
+
+#include "filemenu.h"
+
+#include "model/project.h"
+
+#include <QMessageBox>
+#include <QWidget>
+
+ProjectController::ProjectController(QWidget *parent, FileMenu *fileMenu)
+    : QObject(parent)
+    , _parent(parent)
+    , _fileMenu(fileMenu)
+    , _store(this)
+    , _saveDialog(parent, QStringLiteral("Save project"), QString(),
+                  QStringLiteral("Project file (*.lumivex)"))
+    , _backupOnSave([] { return false; })
+    , _isClean([] { return true; })
+    , _markClean([] {})
+{
+    _saveDialog.setAcceptMode(QFileDialog::AcceptSave);
+    _saveDialog.setDefaultSuffix(QStringLiteral("lumivex"));
+
+    _unsavedChangesPrompt = [this](const QString &projectName) {
+        const auto answer = QMessageBox::warning(
+            _parent, QStringLiteral("Unsaved Changes"),
+            QStringLiteral("Save the changes to %1 before closing it?").arg(projectName),
+            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+        if (answer == QMessageBox::Save)
+            return int(Save);
+        if (answer == QMessageBox::Discard)
+            return int(Discard);
+        return int(Cancel);
+    };
+    _saveFileChooser = [this]() -> QString {
+        if (_saveDialog.exec() != QDialog::Accepted)
+            return {};
+        const QStringList files = _saveDialog.selectedFiles();
+        return files.isEmpty() ? QString() : files.first();
+    };
+
+    if (_fileMenu) {
+        connect(_fileMenu, &FileMenu::newProject, this, &ProjectController::newProject);
+        connect(_fileMenu, &FileMenu::openProject, this, &ProjectController::openProject);
+        connect(_fileMenu, &FileMenu::saveProject, this, &ProjectController::save);
+        connect(_fileMenu, &FileMenu::saveProjectAs, this, &ProjectController::saveAs);
+        connect(_fileMenu, &FileMenu::closeProject, this, [this] {
+            if (maybeSave())
+                close();
+        });
+    }
+}
+
+bool ProjectController::maybeSave()
+{
+    if (!_project || !isDirty())
+        return true;
+    const int answer = _unsavedChangesPrompt(_project->name());
+    if (answer == Discard)
+        return true;
+    if (answer != Save)
+        return false;
+    save();
+    return !isDirty();
+}
+
+bool ProjectController::isDirty() const
+{
+    if (!_isClean())
+        return true;
+    return _store.contentHash() != _savedDigest;
+}
+
+void ProjectController::markSaved()
+{
+    _savedDigest = _store.contentHash();
+    _markClean();
+}
+
+void ProjectController::setBackupOnSave(std::function<bool()> backupOnSave)
+{
+    _backupOnSave = std::move(backupOnSave);
+}
+
+void ProjectController::setCleanHooks(std::function<bool()> isClean, std::function<void()> markClean)
+{
+    _isClean = std::move(isClean);
+    _markClean = std::move(markClean);
+}
+
+void ProjectController::setUnsavedChangesPrompt(std::function<int(const QString &)> prompt)
+{
+    _unsavedChangesPrompt = std::move(prompt);
+}
+
+void ProjectController::setSaveFileChooser(std::function<QString()> chooser)
+{
+    _saveFileChooser = std::move(chooser);
+}
+
+void ProjectController::newProject(QString name)
+{
+    if (maybeSave())
+        createProject(name);
+}
+
+void ProjectController::createProject(const QString &name)
+{
+    close();
+    _project = _store.create(name, false);
+    if (_project) {
+        Q_EMIT projectOpened(_project);
+        markSaved();
+    } else {
+        Q_EMIT error(QStringLiteral("Unable to create a new project"));
+    }
+}
+
+void ProjectController::openProject(QString filePath)
+{
+    if (maybeSave())
+        loadProject(filePath);
+}
+
+void ProjectController::loadProject(const QString &filePath)
+{
+    if (_project) {
+        // Answering Discard must not lose the open project to a file that then
+        // fails: try it aside and keep the open project, still modified, if so.
+        ProjectStore trial;
+        connect(&trial, &ProjectStore::loadError, this, &ProjectController::error);
+        trial.create(QStringLiteral("loading..."), false);
+        if (!trial.load(filePath))
+            return;
+    }
+
+    close();
+    if (_parent)
+        _parent->setUpdatesEnabled(false);
+    _project = _store.create(QStringLiteral("loading..."), false);
+    if (_store.load(filePath)) {
+        Q_EMIT projectOpened(_project);
+        if (_fileMenu)
+            _fileMenu->addRecentFile(filePath);
+        markSaved();
+    } else {
+        _store.close();
+        _project = nullptr;
+    }
+    if (_parent)
+        _parent->setUpdatesEnabled(true);
+}
+
+void ProjectController::save()
+{
+    if (!_project)
+        return;
+    Q_EMIT aboutToSave();
+    if (!_store.fileName().isEmpty()) {
+        if (_store.save(_backupOnSave()))
+            markSaved();
+    } else {
+        const QString path = _saveFileChooser();
+        if (!path.isEmpty() && _store.saveAs(path)) {
+            if (_fileMenu)
+                _fileMenu->addRecentFile(_store.fileName());
+            markSaved();
+        }
+    }
+    Q_EMIT saveFinished();
+}
+
+void ProjectController::saveAs()
+{
+    const QString previous = _store.fileName();
+    _store.setFileName(QString());
+    save();
+    if (_store.fileName().isEmpty())
+        _store.setFileName(previous);
+}
+
+void ProjectController::close()
+{
+    if (!_project)
+        return;
+    QObject::disconnect(_project, nullptr, nullptr, nullptr);
+    Q_EMIT projectClosing();
+    _store.close();
+    _project = nullptr;
+    Q_EMIT projectClosed();
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "storage/projectstore.h"
+
+#include <QByteArray>
+#include <QFileDialog>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class FileMenu;
+class Project;
+class QWidget;
+
+// Creates, opens, saves and closes the one project, and asks before unsaved
+// changes would be thrown away. The project is dirty when the edit history
+// says so or when its content digest differs from the one taken at the last
+// create, open or save.
+class ProjectController final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Answers of the unsaved-changes question.
+    enum Answer { Save = 0, Discard = 1, Cancel = 2 };
+
+    ProjectController(QWidget *parent, FileMenu *fileMenu);
+
+    Project *project() const { return _project; }
+    ProjectStore *store() { return &_store; }
+    QString filePath() const { return _store.fileName(); }
+
+    // True when the caller may drop the open project: nothing unsaved, Discard,
+    // or Save that left the project clean.
+    bool maybeSave();
+    bool isDirty() const;
+    void markSaved();
+
+    void setBackupOnSave(std::function<bool()> backupOnSave);
+    void setCleanHooks(std::function<bool()> isClean, std::function<void()> markClean);
+    // Answers Save, Discard or Cancel for the project name.
+    void setUnsavedChangesPrompt(std::function<int(const QString &)> prompt);
+    // Answers a new project file path; empty when cancelled.
+    void setSaveFileChooser(std::function<QString()> chooser);
+
+    void createProject(const QString &name);
+    // With a project open, the file is read once aside first, so a file that
+    // does not load never costs the open project.
+    void loadProject(const QString &filePath);
+
+Q_SIGNALS:
+    void aboutToSave();
+    void saveFinished();
+    void projectOpened(Project *project);
+    void projectClosing();
+    void projectClosed();
+    void error(QString message);
+
+public Q_SLOTS:
+    void newProject(QString name);
+    void openProject(QString filePath);
+    void save();
+    void saveAs();
+    void close();
+
+private:
+    QWidget *_parent;
+    FileMenu *_fileMenu;
+    ProjectStore _store;
+    QPointer<Project> _project;
+    QByteArray _savedDigest;
+    QFileDialog _saveDialog;
+    std::function<bool()> _backupOnSave;
+    std::function<bool()> _isClean;
+    std::function<void()> _markClean;
+    std::function<int(const QString &)> _unsavedChangesPrompt;
+    std::function<QString()> _saveFileChooser;
+};

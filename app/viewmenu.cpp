@@ -1,0 +1,7 @@
+#include "viewmenu.h"
+
+ViewMenu::ViewMenu(QWidget *parent)
+    : QMenu(parent)
+{
+    setTitle(QStringLiteral("View"));
+}
