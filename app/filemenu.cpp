@@ -128,11 +128,12 @@ QString FileMenu::lastDirectory() const
 void FileMenu::setLastDirectory(const QString &path)
 {
     if (path == QLatin1String("~"))
-        _lastDirectory.setPath(QDir::homePath());
+        _lastDirectory = QDir(QDir::homePath());
     else if (path.startsWith(QLatin1String("~/")))
-        _lastDirectory.setPath(QDir::homePath() + path.mid(1));
+        _lastDirectory = QDir(QDir::homePath() + path.mid(1));
     else
-        _lastDirectory.setPath(path);
+        _lastDirectory = QDir(path); // an empty path is the working directory
+
 }
 
 void FileMenu::updateRecentMenu()

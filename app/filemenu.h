@@ -35,7 +35,7 @@ public:
     void addRecentFile(const QString &path);
 
     QString lastDirectory() const;
-    // "~" and "~/..." stand for the home folder.
+    // "~" and "~/..." stand for the home folder; an empty path for the working one.
     void setLastDirectory(const QString &path);
 
     void updateRecentMenu();

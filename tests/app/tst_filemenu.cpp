@@ -189,6 +189,8 @@ void TestFileMenu::lastDirectory()
     QCOMPARE(menu.lastDirectory(), QDir::homePath());
     menu.setLastDirectory(QStringLiteral("~/games"));
     QCOMPARE(menu.lastDirectory(), QDir::homePath() + QStringLiteral("/games"));
+    menu.setLastDirectory(QString());
+    QCOMPARE(menu.lastDirectory(), QDir::currentPath());
     menu.setLastDirectory(QStringLiteral("/srv/$HOME"));
     QCOMPARE(menu.lastDirectory(), QStringLiteral("/srv/$HOME"));
 }

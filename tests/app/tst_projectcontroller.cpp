@@ -1,0 +1,371 @@
+#include "app/filemenu.h"
+#include "app/projectcontroller.h"
+
+#include "model/project.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A controller on the real store with scripted answers in place of the
+// question box and the save dialog.
+struct Fixture
+{
+    Fixture()
+        : controller(nullptr, &menu)
+    {
+        controller.setUnsavedChangesPrompt([this](const QString &name) {
+            asked << name;
+            return answer;
+        });
+        controller.setSaveFileChooser([this] {
+            ++chooserCalls;
+            return chosenPath;
+        });
+    }
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    // A saved project "Castle" on disk, open and clean.
+    void savedProject(const QString &file = QStringLiteral("castle.lumivex"))
+    {
+        controller.createProject(QStringLiteral("Castle"));
+        chosenPath = path(file);
+        controller.save();
+        QVERIFY(QFile::exists(chosenPath));
+        QVERIFY(!controller.isDirty());
+        chosenPath.clear();
+        chooserCalls = 0;
+    }
+
+    QTemporaryDir dir;
+    FileMenu menu;
+    ProjectController controller;
+    QStringList asked;
+    int answer = ProjectController::Cancel;
+    QString chosenPath;
+    int chooserCalls = 0;
+};
+
+void writeGarbage(const QString &path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a project");
+}
+
+QString savedName(const QString &path)
+{
+    ProjectStore store;
+    Project *project = store.create(QStringLiteral("loading..."));
+    return store.load(path) ? project->name() : QString();
+}
+
+} // namespace
+
+class TestProjectController : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void question_data();
+    void question();
+    void historyHookMakesDirty();
+    void newProjectIsClean();
+    void newSaveSaveAsOpenClose();
+    void saveAsCancelledKeepsPath();
+    void saveWithBackup();
+    void failedOpenWithoutProject();
+    void failedOpenAfterDiscardKeepsProject();
+    void failedOpenAfterSaveKeepsProject();
+    void goneRecentFileIsHarmless();
+    void nothingOpenDoesNothing();
+};
+
+// How the unsaved-changes question decides whether the File menu's Close goes on.
+void TestProjectController::question_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("onDisk");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QString>("nameOnDisk");
+
+    const int save = ProjectController::Save;
+    const int discard = ProjectController::Discard;
+    const int cancel = ProjectController::Cancel;
+    QTest::newRow("no change") << "none" << true << cancel << "" << false << true << "Castle";
+    QTest::newRow("open documents only") << "documents" << true << cancel << "" << false << true << "Castle";
+    QTest::newRow("rename, cancel") << "rename" << true << cancel << "" << true << false << "Castle";
+    QTest::newRow("rename, discard") << "rename" << true << discard << "" << true << true << "Castle";
+    QTest::newRow("rename, save") << "rename" << true << save << "" << true << true << "Keep";
+    QTest::newRow("never saved, save dialog cancelled")
+        << "rename" << false << save << "" << true << false << "";
+    QTest::newRow("never saved, save to chosen file")
+        << "rename" << false << save << "new.lumivex" << true << true << "Keep";
+    QTest::newRow("never saved, failed save")
+        << "rename" << false << save << "missing/folder/new.lumivex" << true << false << "";
+}
+
+void TestProjectController::question()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, onDisk);
+    QFETCH(int, answer);
+    QFETCH(QString, chosen);
+    QFETCH(bool, asked);
+    QFETCH(bool, closed);
+    QFETCH(QString, nameOnDisk);
+
+    Fixture f;
+    if (onDisk)
+        f.savedProject();
+    else
+        f.controller.createProject(QStringLiteral("Castle"));
+    Project *project = f.controller.project();
+
+    if (change == QLatin1String("rename"))
+        project->setName(QStringLiteral("Keep"));
+    else if (change == QLatin1String("documents"))
+        project->setOpenDocuments({QUuid::createUuid().toString()});
+
+    f.answer = answer;
+    f.chosenPath = chosen.isEmpty() ? QString() : f.path(chosen);
+    QSignalSpy saveErrors(f.controller.store(), &ProjectStore::saveError);
+    QSignalSpy closedSpy(&f.controller, &ProjectController::projectClosed);
+
+    Q_EMIT f.menu.closeProject();
+
+    QCOMPARE(f.asked, asked ? QStringList({"Keep"}) : QStringList());
+    QCOMPARE(f.controller.project() == nullptr, closed);
+    QCOMPARE(closedSpy.size(), closed ? 1 : 0);
+    if (!closed)
+        QVERIFY(f.controller.isDirty());
+    if (chosen.startsWith(QLatin1String("missing")))
+        QCOMPARE(saveErrors.size(), 1);
+
+    const QString file = onDisk ? f.path(QStringLiteral("castle.lumivex")) : f.chosenPath;
+    if (nameOnDisk.isEmpty())
+        QVERIFY(file.isEmpty() || !QFile::exists(file));
+    else
+        QCOMPARE(savedName(file), nameOnDisk);
+}
+
+void TestProjectController::historyHookMakesDirty()
+{
+    Fixture f;
+    bool clean = true;
+    int marked = 0;
+    f.controller.setCleanHooks([&clean] { return clean; }, [&marked] { ++marked; });
+    f.savedProject();
+    QCOMPARE(marked, 2); // created, then saved
+    QVERIFY(!f.controller.isDirty());
+    clean = false;
+    QVERIFY(f.controller.isDirty());
+    QVERIFY(!f.controller.maybeSave());
+    QCOMPARE(f.asked.size(), 1);
+}
+
+void TestProjectController::newProjectIsClean()
+{
+    Fixture f;
+    QSignalSpy opened(&f.controller, &ProjectController::projectOpened);
+    Q_EMIT f.menu.newProject(QStringLiteral("Fresh"));
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(f.controller.project()->name(), QStringLiteral("Fresh"));
+    QVERIFY(f.controller.project()->palettes().isEmpty());
+    QVERIFY(!f.controller.isDirty());
+    Q_EMIT f.menu.closeProject();
+    QVERIFY(f.asked.isEmpty());
+    QVERIFY(!f.controller.project());
+}
+
+void TestProjectController::newSaveSaveAsOpenClose()
+{
+    Fixture f;
+    QStringList events;
+    connect(&f.controller, &ProjectController::aboutToSave, &f.controller, [&] { events << "aboutToSave"; });
+    connect(&f.controller, &ProjectController::saveFinished, &f.controller, [&] { events << "saveFinished"; });
+    connect(&f.controller, &ProjectController::projectOpened, &f.controller,
+            [&](Project *project) { events << "opened " + project->name(); });
+    connect(&f.controller, &ProjectController::projectClosing, &f.controller, [&] {
+        QVERIFY(f.controller.project());
+        events << "closing";
+    });
+    connect(&f.controller, &ProjectController::projectClosed, &f.controller, [&] { events << "closed"; });
+
+    Q_EMIT f.menu.newProject(QStringLiteral("Castle"));
+    f.controller.project()->createPalette(DefaultPalette, QStringLiteral("Sea"));
+    QVERIFY(f.controller.isDirty());
+
+    f.chosenPath = f.path(QStringLiteral("first.lumivex"));
+    Q_EMIT f.menu.saveProject();
+    QCOMPARE(f.controller.filePath(), f.chosenPath);
+    QVERIFY(!f.controller.isDirty());
+    QCOMPARE(f.menu.recentFiles(), QStringList({f.chosenPath}));
+
+    f.chosenPath = f.path(QStringLiteral("second.lumivex"));
+    Q_EMIT f.menu.saveProjectAs();
+    QCOMPARE(f.controller.filePath(), f.chosenPath);
+    QVERIFY(QFile::exists(f.chosenPath));
+    QVERIFY(!QFile::exists(f.chosenPath + QStringLiteral(".bak")));
+    QCOMPARE(f.menu.recentFiles(), QStringList({f.path("second.lumivex"), f.path("first.lumivex")}));
+
+    Q_EMIT f.menu.closeProject();
+    QVERIFY(!f.controller.project());
+    QVERIFY(f.controller.filePath().isEmpty());
+
+    Q_EMIT f.menu.openProject(f.path(QStringLiteral("first.lumivex")));
+    QVERIFY(f.controller.project());
+    QCOMPARE(f.controller.project()->name(), QStringLiteral("Castle"));
+    QCOMPARE(f.controller.project()->palettes().size(), 1);
+    QCOMPARE(f.controller.filePath(), f.path(QStringLiteral("first.lumivex")));
+    QVERIFY(!f.controller.isDirty());
+    QCOMPARE(f.menu.recentFiles(), QStringList({f.path("first.lumivex"), f.path("second.lumivex")}));
+    QVERIFY(f.asked.isEmpty());
+
+    QCOMPARE(events, QStringList({"opened Castle", "aboutToSave", "saveFinished", "aboutToSave", "saveFinished",
+                                  "closing", "closed", "opened Castle"}));
+}
+
+void TestProjectController::saveAsCancelledKeepsPath()
+{
+    Fixture f;
+    f.savedProject();
+    const QString path = f.controller.filePath();
+    f.controller.project()->setName(QStringLiteral("Renamed"));
+    QSignalSpy finished(&f.controller, &ProjectController::saveFinished);
+
+    f.controller.saveAs();
+    QCOMPARE(f.chooserCalls, 1);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(f.controller.filePath(), path);
+    QVERIFY(f.controller.isDirty());
+
+    f.controller.save();
+    QCOMPARE(f.chooserCalls, 1);
+    QCOMPARE(savedName(path), QStringLiteral("Renamed"));
+    QVERIFY(!f.controller.isDirty());
+
+    // A failed Save As to a new file also keeps the old path.
+    f.chosenPath = f.path(QStringLiteral("no/such/folder.lumivex"));
+    f.controller.saveAs();
+    QCOMPARE(f.controller.filePath(), path);
+    QCOMPARE(f.menu.recentFiles(), QStringList({path}));
+}
+
+void TestProjectController::saveWithBackup()
+{
+    Fixture f;
+    f.controller.setBackupOnSave([] { return true; });
+    f.savedProject();
+    const QString path = f.controller.filePath();
+    QVERIFY(!QFile::exists(path + QStringLiteral(".bak")));
+
+    f.controller.project()->setName(QStringLiteral("Second"));
+    f.controller.save();
+    QCOMPARE(savedName(path + QStringLiteral(".bak")), QStringLiteral("Castle"));
+    QCOMPARE(savedName(path), QStringLiteral("Second"));
+    QCOMPARE(f.menu.recentFiles(), QStringList({path}));
+}
+
+void TestProjectController::failedOpenWithoutProject()
+{
+    Fixture f;
+    const QString bad = f.path(QStringLiteral("bad.lumivex"));
+    writeGarbage(bad);
+    QSignalSpy loadErrors(f.controller.store(), &ProjectStore::loadError);
+    QSignalSpy opened(&f.controller, &ProjectController::projectOpened);
+    QSignalSpy closed(&f.controller, &ProjectController::projectClosed);
+
+    Q_EMIT f.menu.openProject(bad);
+    QCOMPARE(loadErrors.size(), 1);
+    QCOMPARE(loadErrors.at(0).at(0).toString(), QStringLiteral("Invalid project file"));
+    QCOMPARE(opened.size(), 0);
+    QCOMPARE(closed.size(), 0);
+    QVERIFY(!f.controller.project());
+    QVERIFY(f.controller.filePath().isEmpty());
+    QVERIFY(f.menu.recentFiles().isEmpty());
+}
+
+void TestProjectController::failedOpenAfterDiscardKeepsProject()
+{
+    Fixture f;
+    f.savedProject();
+    Project *project = f.controller.project();
+    project->setName(QStringLiteral("Edited"));
+    const QString bad = f.path(QStringLiteral("bad.lumivex"));
+    writeGarbage(bad);
+
+    f.answer = ProjectController::Discard;
+    QSignalSpy errors(&f.controller, &ProjectController::error);
+    QSignalSpy closing(&f.controller, &ProjectController::projectClosing);
+    Q_EMIT f.menu.openProject(bad);
+
+    QCOMPARE(f.asked, QStringList({"Edited"}));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Invalid project file"));
+    QCOMPARE(closing.size(), 0);
+    QCOMPARE(f.controller.project(), project);
+    QCOMPARE(project->name(), QStringLiteral("Edited"));
+    QCOMPARE(f.controller.filePath(), f.path(QStringLiteral("castle.lumivex")));
+    QVERIFY(f.controller.isDirty());
+    QCOMPARE(f.menu.recentFiles(), QStringList({f.path(QStringLiteral("castle.lumivex"))}));
+}
+
+void TestProjectController::failedOpenAfterSaveKeepsProject()
+{
+    Fixture f;
+    f.savedProject();
+    f.controller.project()->setName(QStringLiteral("Edited"));
+    const QString bad = f.path(QStringLiteral("bad.lumivex"));
+    writeGarbage(bad);
+
+    f.answer = ProjectController::Save;
+    Q_EMIT f.menu.openProject(bad);
+    QVERIFY(f.controller.project());
+    QCOMPARE(f.controller.project()->name(), QStringLiteral("Edited"));
+    QVERIFY(!f.controller.isDirty());
+    QCOMPARE(savedName(f.path(QStringLiteral("castle.lumivex"))), QStringLiteral("Edited"));
+}
+
+void TestProjectController::goneRecentFileIsHarmless()
+{
+    Fixture f;
+    f.savedProject();
+    const QString gone = f.path(QStringLiteral("gone.lumivex"));
+    f.menu.addRecentFile(gone);
+    QSignalSpy errors(&f.controller, &ProjectController::error);
+
+    f.menu.recentMenu()->actions().first()->trigger();
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Invalid project file"));
+    QVERIFY(f.controller.project());
+    QCOMPARE(f.controller.project()->name(), QStringLiteral("Castle"));
+    QCOMPARE(f.menu.recentFiles().first(), gone);
+}
+
+void TestProjectController::nothingOpenDoesNothing()
+{
+    Fixture f;
+    QSignalSpy about(&f.controller, &ProjectController::aboutToSave);
+    QSignalSpy finished(&f.controller, &ProjectController::saveFinished);
+    QSignalSpy closing(&f.controller, &ProjectController::projectClosing);
+    QSignalSpy closed(&f.controller, &ProjectController::projectClosed);
+    f.controller.save();
+    f.controller.saveAs();
+    f.controller.close();
+    QVERIFY(f.controller.maybeSave());
+    QCOMPARE(about.size() + finished.size() + closing.size() + closed.size(), 0);
+    QCOMPARE(f.chooserCalls, 0);
+    QVERIFY(f.asked.isEmpty());
+}
+
+QTEST_MAIN(TestProjectController)
+#include "tst_projectcontroller.moc"
