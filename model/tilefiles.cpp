@@ -35,7 +35,8 @@ bool TileSet::exportToDirectory(const QString &dir) const
 bool TileSet::exportRaw(const QString &fileName, int first, int last, bool rotate) const
 {
     const int end = qMin(last, count());
-    int i = qMax(first - 1, 0);
+    // Compared before subtracting: first - 1 would overflow for the lowest int.
+    int i = first < 1 ? 0 : first - 1;
     QByteArray data;
     if (end > i)
         data.reserve(qsizetype(end - i) * RawTileBytes);

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 QByteArray readAll(const QString &fileName)
@@ -205,6 +207,7 @@ void TestTileFiles::exportRaw_data()
     QTest::newRow("start after end") << 3 << 2 << 0 << 0;
     QTest::newRow("past the set") << 5 << 9 << 0 << 0;
     QTest::newRow("negative") << -5 << -1 << 0 << 0;
+    QTest::newRow("lowest first") << std::numeric_limits<int>::min() << 2 << 0 << 2;
 }
 
 void TestTileFiles::exportRaw()
