@@ -506,9 +506,9 @@ void TileMap::rebuildRendering()
 
 void TileMap::drawTile(const QPoint &cell, const TileData &data)
 {
-    if (!hasRendering())
-        rebuildRendering();
-    if (_rendering.isNull() || !rect().contains(cell))
+    // A stale rendering stays stale: the next drawing rebuilds it with this cell
+    // in it, and loading a map with many placed blocks renders nothing twice.
+    if (!hasRendering() || _rendering.isNull() || !rect().contains(cell))
         return;
     QImage tile;
     if (_tileSet && data.set)
