@@ -422,7 +422,16 @@ bool Project::deleteBlocks(QUuid id)
 
 bool Project::deleteMap(QUuid id)
 {
+    // The layers are the project's children, but nothing but their map uses
+    // them: free them with it rather than keeping them until the project closes.
+    const QPointer<Map> map = this->map(id);
+    const QPointer<TileMap> tiles = map ? map->tileLayer() : nullptr;
+    const QPointer<TileMap> objects = map ? map->objectLayer() : nullptr;
     unregisterAndDelete(_maps, id);
+    for (const QPointer<TileMap> &layer : {tiles, objects}) {
+        if (layer && layer->parent() == this)
+            delete layer.data();
+    }
     return true;
 }
 

@@ -791,11 +791,13 @@ void TestProject::destructionOrder()
     map->addSprite(placed(bank->id(), 0));
     const auto image = project->createImage(Lumivex::Layer2_256x192, "I", palette->id());
     project->setScratchPalette(palette);
-    // A deleted map leaves its layers with the project until the end.
+    // A deleted map takes its layers with it.
     const auto gone = project->cloneMap(map->id());
     QPointer<TileMap> goneLayer = gone->tileLayer();
+    QPointer<TileMap> goneObjects = gone->objectLayer();
     QVERIFY(project->deleteMap(gone->id()));
-    QVERIFY(goneLayer);
+    QVERIFY(!goneLayer);
+    QVERIFY(!goneObjects);
 
     QStringList order;
     auto follow = [&](QObject *object, const QString &name) {
@@ -808,7 +810,7 @@ void TestProject::destructionOrder()
     follow(image, "image");
     follow(blocks, "block set");
     follow(map->tileLayer(), "layer");
-    follow(goneLayer, "layer");
+    follow(map->objectLayer(), "layer");
 
     QPointer<TileMap> tileLayer = map->tileLayer();
     QPointer<TileMap> objectLayer = map->objectLayer();
@@ -821,8 +823,7 @@ void TestProject::destructionOrder()
     for (const QPointer<QObject> &pointer :
          {QPointer<QObject>(palette), QPointer<QObject>(tiles), QPointer<QObject>(blocks),
           QPointer<QObject>(block), QPointer<QObject>(map), QPointer<QObject>(bank),
-          QPointer<QObject>(image), QPointer<QObject>(tileLayer), QPointer<QObject>(objectLayer),
-          QPointer<QObject>(goneLayer)})
+          QPointer<QObject>(image), QPointer<QObject>(tileLayer), QPointer<QObject>(objectLayer)})
         QVERIFY(pointer.isNull());
 }
 
