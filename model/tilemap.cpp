@@ -404,13 +404,17 @@ void TileMap::paste(const QPoint &cell, const QMimeData *mime)
     const ClipboardTiles tiles = fromMimeData(mime);
     if (tiles.size.width() < 0)
         return;
-    const int columns = tiles.size.width();
-    for (int i = 0; i < tiles.size.height(); ++i) {
-        for (int j = 0; j < columns; ++j) {
-            const QPoint target(cell.x() + j, cell.y() + i);
-            if (rect().contains(target))
-                _rows[target.y()][target.x()] = tiles.cells.at(qsizetype(i) * columns + j);
-        }
+    // Walk only the record cells that land inside the layer: a record without
+    // cells may still claim two billion rows.
+    const qint64 columns = tiles.size.width();
+    const qint64 firstRow = qMax<qint64>(0, -qint64(cell.y()));
+    const qint64 endRow = qMin<qint64>(tiles.size.height(), qint64(_size.height()) - cell.y());
+    const qint64 firstColumn = qMax<qint64>(0, -qint64(cell.x()));
+    const qint64 endColumn = qMin<qint64>(columns, qint64(_size.width()) - cell.x());
+    for (qint64 i = firstRow; i < endRow; ++i) {
+        Row &row = _rows[cell.y() + i];
+        for (qint64 j = firstColumn; j < endColumn; ++j)
+            row[cell.x() + j] = tiles.cells.at(i * columns + j);
     }
     dropRendering();
 }
