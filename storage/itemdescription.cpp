@@ -33,8 +33,8 @@ int animationSide(const QJsonValue &value, int fallback)
 
 // Whether the counts at the head of a cell stream are backed by its bytes and
 // within the map sizes the editor can make. Negative counts read as 0, as the
-// tile map itself reads them.
-bool cellStreamFits(const QByteArray &bytes)
+// tile map itself reads them. cells gets the number of cells the stream holds.
+bool cellStreamFits(const QByteArray &bytes, qint64 &cells)
 {
     if (bytes.size() < CellStreamHeader)
         return false;
@@ -42,6 +42,7 @@ bool cellStreamFits(const QByteArray &bytes)
     const qint64 columns = qMax(qFromBigEndian<qint32>(bytes.constData() + 4), 0);
     if (rows > ProjectLimits::MaxMapSide || columns > ProjectLimits::MaxMapSide)
         return false;
+    cells = rows * columns;
     return CellStreamHeader + rows * columns * TileMap::CellBytes <= bytes.size();
 }
 
@@ -174,7 +175,7 @@ QJsonObject writeMap(Map *map)
 }
 
 bool readMap(Project *project, const QJsonObject &object, const EntryReader &reader, QString &error,
-             ProjectReading *)
+             ProjectReading *reading)
 {
     const QString name = object.value(QStringLiteral("name")).toString();
     auto *map = new Map(name, project);
@@ -198,8 +199,13 @@ bool readMap(Project *project, const QJsonObject &object, const EntryReader &rea
         map->addSprite(readPlacedSprite(value.toObject()));
 
     const QByteArray stream = reader(QStringLiteral("tilemap/%1").arg(idText(map->id())));
-    if (stream.isEmpty() || !cellStreamFits(stream)) {
+    qint64 cells = 0;
+    if (stream.isEmpty() || !cellStreamFits(stream, cells)) {
         error = QStringLiteral("Failed to load tile map anim for map %1").arg(name);
+        return false;
+    }
+    if (reading && !ProjectReading::spend(reading->mapCells, cells)) {
+        error = QStringLiteral("The project file holds more map cells than can be loaded");
         return false;
     }
     TileMap *tiles = TileMap::fromByteArray(stream, project);
@@ -342,12 +348,20 @@ bool readSpriteBank(Project *project, const QJsonObject &object, const EntryRead
         }
     }
 
-    const QImage image =
-        decodeIndexedPng(reader(QStringLiteral("sprite/%1.png").arg(idText(bank->id()))), [](QSize size) {
-            return size.width() == SpriteBank::SpriteSize && size.height() > 0
-                   && size.height() % SpriteBank::SpriteSize == 0
-                   && size.height() / SpriteBank::SpriteSize <= ProjectLimits::MaxSprites;
+    bool overBudget = false;
+    const QImage image = decodeIndexedPng(
+        reader(QStringLiteral("sprite/%1.png").arg(idText(bank->id()))), [reading, &overBudget](QSize size) {
+            if (size.width() != SpriteBank::SpriteSize || size.height() <= 0
+                || size.height() % SpriteBank::SpriteSize != 0
+                || size.height() / SpriteBank::SpriteSize > ProjectLimits::MaxSprites)
+                return false;
+            overBudget = !ProjectReading::spend(reading->sprites, size.height() / SpriteBank::SpriteSize);
+            return !overBudget;
         });
+    if (overBudget) {
+        error = QStringLiteral("The project file holds more sprites than can be loaded");
+        return false;
+    }
     if (image.isNull()) {
         error = QStringLiteral("Project has a missing sprite anim");
         return false;

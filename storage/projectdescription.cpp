@@ -70,7 +70,8 @@ QJsonObject writeImage(const Image *image)
     };
 }
 
-bool readImage(Project *project, const QJsonObject &object, const EntryReader &reader, QString &error)
+bool readImage(Project *project, const QJsonObject &object, const EntryReader &reader, QString &error,
+               ProjectReading &reading)
 {
     const QString name = object.value(QStringLiteral("name")).toString();
     const int mode = object.value(QStringLiteral("type")).toInt(0);
@@ -79,11 +80,15 @@ bool readImage(Project *project, const QJsonObject &object, const EntryReader &r
         error = QStringLiteral("Image %1 has an unknown type").arg(name);
         return false;
     }
+    const QSize size = Image::modeSize(mode);
+    if (!ProjectReading::spend(reading.imagePixels, qint64(size.width()) * size.height())) {
+        error = QStringLiteral("The project file holds more images than can be loaded");
+        return false;
+    }
     auto *image = new Image(Lumivex::ImageMode(mode), project);
     image->setId(readUuid(object.value(QStringLiteral("id"))));
     image->setName(name);
 
-    const QSize size = Image::modeSize(mode);
     const QImage pixels = decodeIndexedPng(reader(QStringLiteral("images/%1.png").arg(idText(image->id()))),
                                            [size](QSize declared) { return declared == size; });
     if (pixels.isNull()) {
@@ -109,6 +114,14 @@ QUuid ProjectReading::uniqueAnimationId(const QUuid &id)
     }
     animationIds.insert(unique);
     return unique;
+}
+
+bool ProjectReading::spend(qint64 &budget, qint64 amount)
+{
+    if (amount > budget)
+        return false;
+    budget -= amount;
+    return true;
 }
 
 QString idText(const QUuid &id)
@@ -207,7 +220,7 @@ QJsonObject writeTileSet(TileSet *tileSet)
 }
 
 bool readTileSet(Project *project, const QJsonObject &object, const EntryReader &reader, QString &error,
-                 ProjectReading *)
+                 ProjectReading *reading)
 {
     // A negative count reads as none. The strip is looked at before the tile set
     // is made, so a huge count costs nothing unless its pixels are really there.
@@ -225,6 +238,10 @@ bool readTileSet(Project *project, const QJsonObject &object, const EntryReader 
     const QSize expected(Tile::Size, count == 0 ? 1 : int(qMin(count, ProjectLimits::MaxTiles) * Tile::Size));
     if (count > ProjectLimits::MaxTiles || declared != expected) {
         error = QStringLiteral("Error setting tile set anim - %1").arg(name);
+        return false;
+    }
+    if (reading && !ProjectReading::spend(reading->tiles, count)) {
+        error = QStringLiteral("The project file holds more tiles than can be loaded");
         return false;
     }
 
@@ -308,7 +325,7 @@ bool readProject(Project *project, const EntryReader &reader, QString &error)
             return false;
     }
     for (const QJsonValue &value : root.value(QStringLiteral("images")).toArray()) {
-        if (!readImage(project, value.toObject(), reader, error))
+        if (!readImage(project, value.toObject(), reader, error, reading))
             return false;
     }
 

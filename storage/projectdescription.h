@@ -26,6 +26,12 @@ inline constexpr int MaxAnimationSide = 16;
 inline constexpr int MaxScratchSide = 4096;
 // Frame cells over all animations of one file: about 16000 full-size frames.
 inline constexpr qint64 MaxFrameCells = qint64(1) << 22;
+// Totals over one file. A few compressed bytes can back any number of
+// documents (many may even name the same entry), so each kind is capped in sum.
+inline constexpr qint64 MaxTotalTiles = qint64(1) << 20;
+inline constexpr qint64 MaxTotalMapCells = qint64(1) << 26;
+inline constexpr qint64 MaxTotalSprites = qint64(1) << 20;
+inline constexpr qint64 MaxTotalImagePixels = qint64(1) << 29;
 } // namespace ProjectLimits
 
 // What the readers of one project file share: the frame cells still allowed,
@@ -33,9 +39,15 @@ inline constexpr qint64 MaxFrameCells = qint64(1) << 22;
 struct ProjectReading
 {
     qint64 frameCells = ProjectLimits::MaxFrameCells;
+    qint64 tiles = ProjectLimits::MaxTotalTiles;
+    qint64 mapCells = ProjectLimits::MaxTotalMapCells;
+    qint64 sprites = ProjectLimits::MaxTotalSprites;
+    qint64 imagePixels = ProjectLimits::MaxTotalImagePixels;
     QSet<QUuid> animationIds;
 
     QUuid uniqueAnimationId(const QUuid &id);
+    // Takes amount out of budget; false, leaving the budget alone, when less is left.
+    static bool spend(qint64 &budget, qint64 amount);
 };
 
 // "project.json": the project's settings and every document's description.

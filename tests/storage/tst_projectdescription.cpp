@@ -96,6 +96,8 @@ private Q_SLOTS:
     void spriteBankOffsets();
     void frames();
     void repeatedIdsGetFreshOnes();
+    void sharedEntryCountsAgainstOneBudget_data();
+    void sharedEntryCountsAgainstOneBudget();
 };
 
 void TestProjectDescription::idRules_data()
@@ -513,6 +515,49 @@ void TestProjectDescription::repeatedIdsGetFreshOnes()
     }
     QCOMPARE(animations.size(), 4);
     QVERIFY(animations.contains(QUuid::fromString(animation)));
+}
+
+// Many documents may name one small entry; what they build together is capped,
+// not only what each builds.
+void TestProjectDescription::sharedEntryCountsAgainstOneBudget_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("tile sets") << "tiles" << "The project file holds more tiles than can be loaded";
+    QTest::newRow("maps") << "map cells" << "The project file holds more map cells than can be loaded";
+    QTest::newRow("sprite banks") << "sprites" << "The project file holds more sprites than can be loaded";
+}
+
+void TestProjectDescription::sharedEntryCountsAgainstOneBudget()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    const QString id = newId();
+    Reading reading;
+    ProjectReading budgets;
+    QJsonObject object{{QStringLiteral("id"), id}};
+    std::function<bool()> read;
+    qint64 *budget = nullptr;
+    if (kind == QLatin1String("tiles")) {
+        reading.entries.insert(QStringLiteral("tileset/%1.png").arg(id), strip(4));
+        object = tileSetObject(id, 4);
+        budget = &budgets.tiles;
+        read = [&] { return readTileSet(reading.project.get(), object, reading.reader(), reading.error, &budgets); };
+    } else if (kind == QLatin1String("map cells")) {
+        reading.entries.insert(QStringLiteral("tilemap/%1").arg(id), cellStream(2, 2));
+        budget = &budgets.mapCells;
+        read = [&] { return readMap(reading.project.get(), object, reading.reader(), reading.error, &budgets); };
+    } else {
+        reading.entries.insert(QStringLiteral("sprite/%1.png").arg(id), encodePng(Fixture::pattern(16, 64, 0)));
+        budget = &budgets.sprites;
+        read = [&] { return readSpriteBank(reading.project.get(), object, reading.reader(), reading.error, &budgets); };
+    }
+    *budget = 7;   // room for one document of 4, not for two
+    QVERIFY(read());
+    QCOMPARE(*budget, 3);
+    QVERIFY(!read());
+    QCOMPARE(reading.error, message);
+    QCOMPARE(*budget, 3);
 }
 
 QTEST_MAIN(TestProjectDescription)
