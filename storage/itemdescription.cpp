@@ -177,6 +177,9 @@ QJsonObject writeMap(Map *map)
 bool readMap(Project *project, const QJsonObject &object, const EntryReader &reader, QString &error,
              ProjectReading *reading)
 {
+    ProjectReading local;
+    if (!reading)
+        reading = &local;
     const QString name = object.value(QStringLiteral("name")).toString();
     auto *map = new Map(name, project);
     map->setId(readId(object.value(QStringLiteral("id"))));
@@ -188,6 +191,10 @@ bool readMap(Project *project, const QJsonObject &object, const EntryReader &rea
         const QJsonObject placementObject = value.toObject();
         if (placementObject.isEmpty())
             continue;
+        if (!reading->spendItem()) {
+            error = ProjectReading::tooManyItems();
+            return false;
+        }
         Map::PlacedAnimation placement;
         if (placementFrom(placementObject, placement))
             map->addAnimation(placement);
@@ -195,8 +202,13 @@ bool readMap(Project *project, const QJsonObject &object, const EntryReader &rea
             qWarning() << "Project file: map" << name << "places a block outside any possible map; dropped";
     }
     map->setSpriteLayerVisible(object.value(QStringLiteral("spriteLayerVisible")).toBool(true));
-    for (const QJsonValue &value : object.value(QStringLiteral("sprites")).toArray())
+    for (const QJsonValue &value : object.value(QStringLiteral("sprites")).toArray()) {
+        if (!reading->spendItem()) {
+            error = ProjectReading::tooManyItems();
+            return false;
+        }
         map->addSprite(readPlacedSprite(value.toObject()));
+    }
 
     const QByteArray stream = reader(QStringLiteral("tilemap/%1").arg(idText(map->id())));
     qint64 cells = 0;
@@ -204,7 +216,7 @@ bool readMap(Project *project, const QJsonObject &object, const EntryReader &rea
         error = QStringLiteral("Failed to load tile map anim for map %1").arg(name);
         return false;
     }
-    if (reading && !ProjectReading::spend(reading->mapCells, cells)) {
+    if (!ProjectReading::spend(reading->mapCells, cells)) {
         error = QStringLiteral("The project file holds more map cells than can be loaded");
         return false;
     }
@@ -257,6 +269,10 @@ bool readMapObjects(Project *project, const QJsonObject &object, QString &error,
     blockSet->setTileSet(project->tileSet(readUuid(object.value(QStringLiteral("tiles")))));
 
     for (const QJsonValue &value : object.value(QStringLiteral("animations")).toArray()) {
+        if (!reading->spendItem()) {
+            error = ProjectReading::tooManyItems();
+            return false;
+        }
         const QJsonObject element = value.toObject();
         const QUuid id = reading->uniqueAnimationId(readUuid(element.value(QStringLiteral("id"))));
         const QPointer<TileAnimation> animation =
@@ -333,6 +349,10 @@ bool readSpriteBank(Project *project, const QJsonObject &object, const EntryRead
     }
 
     for (const QJsonValue &value : object.value(QStringLiteral("animations")).toArray()) {
+        if (!reading->spendItem()) {
+            error = ProjectReading::tooManyItems();
+            return false;
+        }
         const QJsonObject element = value.toObject();
         const QPointer<SpriteAnim> animation =
             bank->createAnimation(reading->uniqueAnimationId(readUuid(element.value(QStringLiteral("id")))));
@@ -409,7 +429,7 @@ bool readFrames(Animation *animation, const QJsonArray &frames, const QString &c
     const QSize size = animation->size();
     const qint64 cellsPerFrame = qint64(size.width()) * size.height();
     for (const QJsonValue &value : frames) {
-        if (reading->frameCells < cellsPerFrame)
+        if (reading->frameCells < cellsPerFrame || !reading->spendItem())
             return false;
         reading->frameCells -= cellsPerFrame;
 

@@ -116,6 +116,11 @@ QUuid ProjectReading::uniqueAnimationId(const QUuid &id)
     return unique;
 }
 
+QString ProjectReading::tooManyItems()
+{
+    return QStringLiteral("The project file holds more items than can be loaded");
+}
+
 bool ProjectReading::spend(qint64 &budget, qint64 amount)
 {
     if (amount > budget)
@@ -310,21 +315,42 @@ bool readProject(Project *project, const EntryReader &reader, QString &error)
     project->setOpenDocuments(openDocuments);
 
     ProjectReading reading;
-    for (const QJsonValue &value : root.value(QStringLiteral("palettes")).toArray())
+    for (const QJsonValue &value : root.value(QStringLiteral("palettes")).toArray()) {
+        if (!reading.spendItem()) {
+            error = ProjectReading::tooManyItems();
+            return false;
+        }
         readPalette(project, value.toObject());
+    }
     for (const QJsonValue &value : root.value(QStringLiteral("tilesets")).toArray()) {
+        if (!reading.spendItem()) {
+            error = ProjectReading::tooManyItems();
+            return false;
+        }
         if (!readTileSet(project, value.toObject(), reader, error, &reading))
             return false;
     }
     for (const QJsonValue &value : root.value(QStringLiteral("maps")).toArray()) {
+        if (!reading.spendItem()) {
+            error = ProjectReading::tooManyItems();
+            return false;
+        }
         if (!readMap(project, value.toObject(), reader, error, &reading))
             return false;
     }
     for (const QJsonValue &value : root.value(QStringLiteral("sprites")).toArray()) {
+        if (!reading.spendItem()) {
+            error = ProjectReading::tooManyItems();
+            return false;
+        }
         if (!readSpriteBank(project, value.toObject(), reader, error, &reading))
             return false;
     }
     for (const QJsonValue &value : root.value(QStringLiteral("images")).toArray()) {
+        if (!reading.spendItem()) {
+            error = ProjectReading::tooManyItems();
+            return false;
+        }
         if (!readImage(project, value.toObject(), reader, error, reading))
             return false;
     }
@@ -341,6 +367,10 @@ bool readProject(Project *project, const EntryReader &reader, QString &error)
         project->setScratchImage(scratch);
 
     for (const QJsonValue &value : root.value(QStringLiteral("mapObjects")).toArray()) {
+        if (!reading.spendItem()) {
+            error = ProjectReading::tooManyItems();
+            return false;
+        }
         if (!readMapObjects(project, value.toObject(), error, &reading))
             return false;
     }

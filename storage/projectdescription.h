@@ -32,6 +32,9 @@ inline constexpr qint64 MaxTotalTiles = qint64(1) << 20;
 inline constexpr qint64 MaxTotalMapCells = qint64(1) << 26;
 inline constexpr qint64 MaxTotalSprites = qint64(1) << 20;
 inline constexpr qint64 MaxTotalImagePixels = qint64(1) << 29;
+// Documents, animations, placed blocks and sprites, and frames: each costs
+// memory however few bytes of "project.json" describe it.
+inline constexpr qint64 MaxItems = qint64(1) << 20;
 } // namespace ProjectLimits
 
 // What the readers of one project file share: the frame cells still allowed,
@@ -43,11 +46,15 @@ struct ProjectReading
     qint64 mapCells = ProjectLimits::MaxTotalMapCells;
     qint64 sprites = ProjectLimits::MaxTotalSprites;
     qint64 imagePixels = ProjectLimits::MaxTotalImagePixels;
+    qint64 items = ProjectLimits::MaxItems;
     QSet<QUuid> animationIds;
 
     QUuid uniqueAnimationId(const QUuid &id);
     // Takes amount out of budget; false, leaving the budget alone, when less is left.
     static bool spend(qint64 &budget, qint64 amount);
+    // One more document, animation, placement or frame; false once there are too many.
+    bool spendItem() { return spend(items, 1); }
+    static QString tooManyItems();
 };
 
 // "project.json": the project's settings and every document's description.

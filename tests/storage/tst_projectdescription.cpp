@@ -98,6 +98,7 @@ private Q_SLOTS:
     void repeatedIdsGetFreshOnes();
     void sharedEntryCountsAgainstOneBudget_data();
     void sharedEntryCountsAgainstOneBudget();
+    void itemsWithoutDataAreCapped();
 };
 
 void TestProjectDescription::idRules_data()
@@ -558,6 +559,29 @@ void TestProjectDescription::sharedEntryCountsAgainstOneBudget()
     QVERIFY(!read());
     QCOMPARE(reading.error, message);
     QCOMPARE(*budget, 3);
+}
+
+// A placed sprite or an empty frame is a few bytes of text but a whole object in memory.
+void TestProjectDescription::itemsWithoutDataAreCapped()
+{
+    const QString id = newId();
+    Reading reading;
+    reading.entries.insert(QStringLiteral("tilemap/%1").arg(id), cellStream(2, 2));
+    QJsonObject map = mapObject(id);
+    map.insert(QStringLiteral("sprites"), QJsonArray{QJsonObject(), QJsonObject(), QJsonObject()});
+    ProjectReading budgets;
+    budgets.items = 2;
+    QVERIFY(!readMap(reading.project.get(), map, reading.reader(), reading.error, &budgets));
+    QCOMPARE(reading.error, QStringLiteral("The project file holds more items than can be loaded"));
+
+    // Frames without cells use no cell budget, but still count.
+    TileAnimation animation;
+    animation.setSize(QSize(0, 0));
+    animation.clearFrames();
+    budgets.items = 2;
+    QVERIFY(!readFrames(&animation, QJsonArray{QJsonObject(), QJsonObject(), QJsonObject()},
+                        QStringLiteral("tileData"), true, &budgets));
+    QCOMPARE(animation.frameCount(), 2);
 }
 
 QTEST_MAIN(TestProjectDescription)
