@@ -7,7 +7,7 @@
 namespace Lumivex {
 Q_NAMESPACE
 
-enum ImageMode {
+enum ImageMode : int {
     Layer2_256x192 = 0,
     Layer2_320x256 = 1,
     Layer2_640x256 = 2,
@@ -16,14 +16,14 @@ enum ImageMode {
 Q_ENUM_NS(ImageMode)
 
 // The colour depth of a sprite bank; fixed once the bank is made.
-enum Sprite {
+enum Sprite : int {
     FourBit = 0,
     EightBit = 1,
 };
 Q_ENUM_NS(Sprite)
 
 // Where rows or columns are added or removed.
-enum Position {
+enum Position : int {
     Begin = 0,
     End = 1,
 };
