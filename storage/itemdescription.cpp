@@ -191,10 +191,8 @@ bool readMap(Project *project, const QJsonObject &object, const EntryReader &rea
         const QJsonObject placementObject = value.toObject();
         if (placementObject.isEmpty())
             continue;
-        if (!reading->spendItem()) {
-            error = ProjectReading::tooManyItems();
+        if (!reading->spendItem(error))
             return false;
-        }
         Map::PlacedAnimation placement;
         if (placementFrom(placementObject, placement))
             map->addAnimation(placement);
@@ -203,10 +201,8 @@ bool readMap(Project *project, const QJsonObject &object, const EntryReader &rea
     }
     map->setSpriteLayerVisible(object.value(QStringLiteral("spriteLayerVisible")).toBool(true));
     for (const QJsonValue &value : object.value(QStringLiteral("sprites")).toArray()) {
-        if (!reading->spendItem()) {
-            error = ProjectReading::tooManyItems();
+        if (!reading->spendItem(error))
             return false;
-        }
         map->addSprite(readPlacedSprite(value.toObject()));
     }
 
@@ -269,10 +265,8 @@ bool readMapObjects(Project *project, const QJsonObject &object, QString &error,
     blockSet->setTileSet(project->tileSet(readUuid(object.value(QStringLiteral("tiles")))));
 
     for (const QJsonValue &value : object.value(QStringLiteral("animations")).toArray()) {
-        if (!reading->spendItem()) {
-            error = ProjectReading::tooManyItems();
+        if (!reading->spendItem(error))
             return false;
-        }
         const QJsonObject element = value.toObject();
         const QUuid id = reading->uniqueAnimationId(readUuid(element.value(QStringLiteral("id"))));
         const QPointer<TileAnimation> animation =
@@ -349,10 +343,8 @@ bool readSpriteBank(Project *project, const QJsonObject &object, const EntryRead
     }
 
     for (const QJsonValue &value : object.value(QStringLiteral("animations")).toArray()) {
-        if (!reading->spendItem()) {
-            error = ProjectReading::tooManyItems();
+        if (!reading->spendItem(error))
             return false;
-        }
         const QJsonObject element = value.toObject();
         const QPointer<SpriteAnim> animation =
             bank->createAnimation(reading->uniqueAnimationId(readUuid(element.value(QStringLiteral("id")))));

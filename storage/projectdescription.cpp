@@ -121,6 +121,14 @@ QString ProjectReading::tooManyItems()
     return QStringLiteral("The project file holds more items than can be loaded");
 }
 
+bool ProjectReading::spendItem(QString &error)
+{
+    if (spendItem())
+        return true;
+    error = tooManyItems();
+    return false;
+}
+
 bool ProjectReading::spend(qint64 &budget, qint64 amount)
 {
     if (amount > budget)
@@ -316,41 +324,31 @@ bool readProject(Project *project, const EntryReader &reader, QString &error)
 
     ProjectReading reading;
     for (const QJsonValue &value : root.value(QStringLiteral("palettes")).toArray()) {
-        if (!reading.spendItem()) {
-            error = ProjectReading::tooManyItems();
+        if (!reading.spendItem(error))
             return false;
-        }
         readPalette(project, value.toObject());
     }
     for (const QJsonValue &value : root.value(QStringLiteral("tilesets")).toArray()) {
-        if (!reading.spendItem()) {
-            error = ProjectReading::tooManyItems();
+        if (!reading.spendItem(error))
             return false;
-        }
         if (!readTileSet(project, value.toObject(), reader, error, &reading))
             return false;
     }
     for (const QJsonValue &value : root.value(QStringLiteral("maps")).toArray()) {
-        if (!reading.spendItem()) {
-            error = ProjectReading::tooManyItems();
+        if (!reading.spendItem(error))
             return false;
-        }
         if (!readMap(project, value.toObject(), reader, error, &reading))
             return false;
     }
     for (const QJsonValue &value : root.value(QStringLiteral("sprites")).toArray()) {
-        if (!reading.spendItem()) {
-            error = ProjectReading::tooManyItems();
+        if (!reading.spendItem(error))
             return false;
-        }
         if (!readSpriteBank(project, value.toObject(), reader, error, &reading))
             return false;
     }
     for (const QJsonValue &value : root.value(QStringLiteral("images")).toArray()) {
-        if (!reading.spendItem()) {
-            error = ProjectReading::tooManyItems();
+        if (!reading.spendItem(error))
             return false;
-        }
         if (!readImage(project, value.toObject(), reader, error, reading))
             return false;
     }
@@ -367,10 +365,8 @@ bool readProject(Project *project, const EntryReader &reader, QString &error)
         project->setScratchImage(scratch);
 
     for (const QJsonValue &value : root.value(QStringLiteral("mapObjects")).toArray()) {
-        if (!reading.spendItem()) {
-            error = ProjectReading::tooManyItems();
+        if (!reading.spendItem(error))
             return false;
-        }
         if (!readMapObjects(project, value.toObject(), error, &reading))
             return false;
     }

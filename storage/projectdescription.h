@@ -54,6 +54,8 @@ struct ProjectReading
     static bool spend(qint64 &budget, qint64 amount);
     // One more document, animation, placement or frame; false once there are too many.
     bool spendItem() { return spend(items, 1); }
+    // As spendItem(), with the message for the reader's error once there are too many.
+    bool spendItem(QString &error);
     static QString tooManyItems();
 };
 
