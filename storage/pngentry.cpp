@@ -19,13 +19,13 @@ QByteArray encodePng(const QImage &image)
 
 QSize declaredPngSize(const QByteArray &bytes)
 {
-    if (bytes.isEmpty())
-        return {};
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "png");
-    return reader.size();
+    // Refusing the declared size stops the decoder before any pixels are read.
+    QSize declared;
+    decodeIndexedPng(bytes, [&declared](QSize size) {
+        declared = size;
+        return false;
+    });
+    return declared;
 }
 
 QImage decodeIndexedPng(const QByteArray &bytes, const std::function<bool(QSize)> &accept)
