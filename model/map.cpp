@@ -10,18 +10,6 @@
 
 namespace {
 
-TileMap::TileData cellOf(int index, bool rotate, bool flip, bool mirror, int paletteOffset, bool set)
-{
-    TileMap::TileData data;
-    data.index = index;
-    data.rotate = rotate;
-    data.flip = flip;
-    data.mirror = mirror;
-    data.paletteOffset = paletteOffset;
-    data.set = set;
-    return data;
-}
-
 bool insidePixels(const QPoint &position, const QSize &cells)
 {
     const qint64 width = qint64(cells.width()) * 8;
@@ -242,7 +230,7 @@ void Map::drawAnimationFrame(TileAnimation *animation, const QPoint &topLeft, in
         for (qsizetype column = 0; column < std::min<qsizetype>(cells.size(), size.width()); ++column) {
             const AnimationFrame::Cell &cell = cells.at(column);
             _objectLayer->setTile(topLeft + QPoint(int(column), int(row)),
-                                  cellOf(cell.index, cell.rotate, cell.flip, cell.mirror, cell.offset, true));
+                                  TileMap::TileData{cell.index, cell.rotate, cell.flip, cell.mirror, cell.offset, true});
         }
     }
 }

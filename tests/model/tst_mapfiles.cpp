@@ -93,18 +93,6 @@ QList<int> rowIndices(const TileMap *layer, int y)
     return result;
 }
 
-TileMap::TileData cell(int index, bool rotate, bool flip, bool mirror, int offset, bool set)
-{
-    TileMap::TileData data;
-    data.index = index;
-    data.rotate = rotate;
-    data.flip = flip;
-    data.mirror = mirror;
-    data.paletteOffset = offset;
-    data.set = set;
-    return data;
-}
-
 } // namespace
 
 class TestMapFiles : public QObject
@@ -156,7 +144,7 @@ void TestMapFiles::importExample()
     QCOMPARE(f.objectLayer->size(), QSize(4, 2));
     QCOMPARE(rowIndices(f.tileLayer, 0), (QList<int>{14, 15, 10, 11}));
     QCOMPARE(rowIndices(f.tileLayer, 1), (QList<int>{16, 17, 12, 13}));
-    QCOMPARE(f.tileLayer->tileAt(QPoint(2, 1)), cell(12, false, false, false, 0, true));
+    QCOMPARE(f.tileLayer->tileAt(QPoint(2, 1)), (TileMap::TileData{12, false, false, false, 0, true}));
     // Only the tile layer is written.
     QCOMPARE(f.objectLayer->tileAt(QPoint(0, 0)), TileMap::TileData());
 }
@@ -228,7 +216,7 @@ void TestMapFiles::importRefused()
     const QString mapFile = writeFile(dir, "bad.nxm", mapBytes);
     const QString blockFile = blockFileExists ? writeFile(dir, "bad.nxb", blockBytes) : dir.filePath("none.nxb");
     Fixture f = makeMap();
-    const TileMap::TileData marked = cell(5, true, false, false, 3, true);
+    const TileMap::TileData marked{5, true, false, false, 3, true};
     f.map->setTile(QPoint(0, 0), marked);
     const Map::State before = f.map->state();
     QSignalSpy resized(f.map, &Map::resized);
@@ -241,9 +229,9 @@ void TestMapFiles::importRefused()
 void TestMapFiles::exportBytes()
 {
     Fixture f = makeMap("Level", QSize(2, 2));
-    f.map->setTile(QPoint(0, 0), cell(300, true, false, true, 5, true));
-    f.map->setTile(QPoint(1, 0), cell(7, false, true, false, 0, true));
-    f.map->setTile(QPoint(0, 1), cell(3, false, false, false, 1, false));
+    f.map->setTile(QPoint(0, 0), TileMap::TileData{300, true, false, true, 5, true});
+    f.map->setTile(QPoint(1, 0), TileMap::TileData{7, false, true, false, 0, true});
+    f.map->setTile(QPoint(0, 1), TileMap::TileData{3, false, false, false, 1, false});
     QCOMPARE(f.map->dataSize(), 8);
 
     QTemporaryDir dir;
@@ -271,7 +259,7 @@ void TestMapFiles::exportIntoFolder()
     QFETCH(QString, fileName);
 
     Fixture f = makeMap(name, QSize(40, 32));
-    f.map->setTile(QPoint(39, 31), cell(511, false, false, true, 15, true));
+    f.map->setTile(QPoint(39, 31), TileMap::TileData{511, false, false, true, 15, true});
     QCOMPARE(f.map->dataSize(), 2560);
 
     QTemporaryDir dir;
