@@ -2,6 +2,7 @@
 #include "model/palette.h"
 #include "model/tilemap.h"
 #include "model/tileset.h"
+#include "tests/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,16 +74,9 @@ QByteArray nxb(int words)
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
     const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    if (!writeFile(path, bytes))
         qFatal("cannot write the fixture %s", qPrintable(path));
     return path;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QList<int> rowIndices(const TileMap *layer, int y)

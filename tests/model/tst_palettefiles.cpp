@@ -1,4 +1,5 @@
 #include "model/palette.h"
+#include "tests/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,20 +13,6 @@
 #endif
 
 namespace {
-
-QByteArray readAll(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-bool writeAll(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QList<ushort> words(const Palette &palette)
 {
@@ -79,7 +66,7 @@ void TestPaletteFiles::exportNewPalette()
     Palette palette;
     const QString fileName = _dir.filePath(QStringLiteral("new.pal"));
     QVERIFY(palette.exportData(fileName));
-    QCOMPARE(readAll(fileName), QByteArray(512, '\0'));
+    QCOMPARE(readFile(fileName), QByteArray(512, '\0'));
 }
 
 void TestPaletteFiles::exportDefaultColours()
@@ -88,7 +75,7 @@ void TestPaletteFiles::exportDefaultColours()
     palette.setDefaultColours();
     const QString fileName = _dir.filePath(QStringLiteral("default.pal"));
     QVERIFY(palette.exportData(fileName));
-    const QByteArray bytes = readAll(fileName);
+    const QByteArray bytes = readFile(fileName);
     QCOMPARE(bytes.size(), 512);
     QCOMPARE(bytes.left(10), QByteArray::fromHex("00000101020103010400"));
     QCOMPARE(bytes.right(2), QByteArray::fromHex("FF01"));
@@ -118,7 +105,7 @@ void TestPaletteFiles::exportSize()
     palette.fill(QColor(255, 255, 255), true);
     const QString fileName = _dir.filePath(name);
     QVERIFY(palette.exportData(fileName));
-    const QByteArray bytes = readAll(fileName);
+    const QByteArray bytes = readFile(fileName);
     QCOMPARE(bytes.size(), size);
     QCOMPARE(bytes.left(2), QByteArray::fromHex("FF81"));
     if (size == 513)
@@ -131,7 +118,7 @@ void TestPaletteFiles::exportKeepsUnusedBits()
     palette.loadRaw(1, 0x7E7E);
     const QString fileName = _dir.filePath(QStringLiteral("bits.nxp"));
     QVERIFY(palette.exportData(fileName));
-    QCOMPARE(readAll(fileName).mid(2, 2), QByteArray::fromHex("7E7E"));
+    QCOMPARE(readFile(fileName).mid(2, 2), QByteArray::fromHex("7E7E"));
 }
 
 void TestPaletteFiles::exportFailures()
@@ -150,11 +137,11 @@ void TestPaletteFiles::exportFailures()
 void TestPaletteFiles::exportReplacesExistingFile()
 {
     const QString fileName = _dir.filePath(QStringLiteral("existing.npl"));
-    QVERIFY(writeAll(fileName, QByteArray(2000, 'x')));
+    QVERIFY(writeFile(fileName, QByteArray(2000, 'x')));
     Palette palette;
     palette.setDefaultColours();
     QVERIFY(palette.exportData(fileName));
-    const QByteArray bytes = readAll(fileName);
+    const QByteArray bytes = readFile(fileName);
     QCOMPARE(bytes.size(), 513);
     QCOMPARE(bytes.left(4), QByteArray::fromHex("00000101"));
 }
@@ -166,12 +153,12 @@ void TestPaletteFiles::failedExportKeepsOldFile()
     Palette palette;
     QTemporaryDir locked;
     const QString lockedFile = locked.filePath(QStringLiteral("kept.pal"));
-    QVERIFY(writeAll(lockedFile, QByteArray(512, 'k')));
+    QVERIFY(writeFile(lockedFile, QByteArray(512, 'k')));
     QVERIFY(QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::ExeOwner));
     const bool writable = ::access(QFile::encodeName(locked.path()).constData(), W_OK) == 0;
     if (!writable) {
         QVERIFY(!palette.exportData(lockedFile));
-        QCOMPARE(readAll(lockedFile), QByteArray(512, 'k'));
+        QCOMPARE(readFile(lockedFile), QByteArray(512, 'k'));
     }
     QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (writable)
@@ -208,7 +195,7 @@ void TestPaletteFiles::importSize()
 
     QByteArray bytes(size, char(0xFF));
     const QString fileName = _dir.filePath(name);
-    QVERIFY(writeAll(fileName, bytes));
+    QVERIFY(writeFile(fileName, bytes));
 
     Palette palette;
     palette.setDefaultColours();
@@ -228,7 +215,7 @@ void TestPaletteFiles::importReadsWordsSilently()
     bytes[510] = char(0x7E);
     bytes[511] = char(0x7E);
     const QString fileName = _dir.filePath(QStringLiteral("words.nxp"));
-    QVERIFY(writeAll(fileName, bytes));
+    QVERIFY(writeFile(fileName, bytes));
 
     Palette palette;
     palette.setDefaultColours();
@@ -278,7 +265,7 @@ void TestPaletteFiles::importPipeOrUnreadableFile()
     QCOMPARE(words(palette), before);
 
     const QString locked = _dir.filePath(QStringLiteral("locked.pal"));
-    QVERIFY(writeAll(locked, QByteArray(512, char(0x11))));
+    QVERIFY(writeFile(locked, QByteArray(512, char(0x11))));
     QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
     const bool readable = ::access(QFile::encodeName(locked).constData(), R_OK) == 0;
     if (!readable) {
@@ -345,7 +332,7 @@ void TestPaletteFiles::exportToDirectory()
     QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({fileName}));
     QCOMPARE(QDir(outer.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList({QStringLiteral("out")}));
-    const QByteArray bytes = readAll(QDir(dir).filePath(fileName));
+    const QByteArray bytes = readFile(QDir(dir).filePath(fileName));
     QCOMPARE(bytes.size(), 512);
     QCOMPARE(bytes.left(2), QByteArray::fromHex("E381"));
 }

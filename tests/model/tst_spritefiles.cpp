@@ -1,5 +1,6 @@
 #include "model/palette.h"
 #include "model/spritebank.h"
+#include "tests/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,16 +15,7 @@ namespace {
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
     const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return {};
-    return path;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return writeFile(path, bytes) ? path : QString();
 }
 
 QString savePicture(const QTemporaryDir &dir, const QString &name, const QImage &image)

@@ -1,5 +1,6 @@
 #include "model/palette.h"
 #include "model/tileset.h"
+#include "tests/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,19 +11,6 @@
 #include <limits>
 
 namespace {
-
-QByteArray readAll(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
-}
-
-void writeAll(const QString &fileName, const QByteArray &data)
-{
-    QFile file(fileName);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(data), data.size());
-}
 
 // Tile i has pixel (x, y) = (i + x + y) & 15 and attributes i.
 void paint(TileSet &tiles)
@@ -89,13 +77,13 @@ void TestTileFiles::exportNxt()
 {
     TileSet tiles(3);
     QVERIFY(tiles.exportNxt(path("blank.nxt")));
-    QCOMPARE(readAll(path("blank.nxt")), QByteArray(96, 0));
+    QCOMPARE(readFile(path("blank.nxt")), QByteArray(96, 0));
 
     paint(tiles);
     tiles.image(1)->setPixel(0, 0, 0x25);
     tiles.image(1)->setPixel(1, 0, 0x1B);
     QVERIFY(tiles.exportNxt(path("tiles.nxt")));
-    const QByteArray data = readAll(path("tiles.nxt"));
+    const QByteArray data = readFile(path("tiles.nxt"));
     QCOMPARE(data.size(), 96);
     QCOMPARE(data.mid(0, 4), QByteArray::fromHex("01234567"));
     QCOMPARE(data.mid(32, 4), QByteArray::fromHex("5b345678"));
@@ -103,7 +91,7 @@ void TestTileFiles::exportNxt()
     // An existing file is replaced, not appended to.
     TileSet one(1);
     QVERIFY(one.exportNxt(path("tiles.nxt")));
-    QCOMPARE(readAll(path("tiles.nxt")), QByteArray(32, 0));
+    QCOMPARE(readFile(path("tiles.nxt")), QByteArray(32, 0));
 }
 
 void TestTileFiles::importNxt_data()
@@ -128,7 +116,7 @@ void TestTileFiles::importNxt()
     QByteArray data(fileSize, 0);
     for (int n = 0; n < fileSize; ++n)
         data[n] = char(n);
-    writeAll(path("in.nxt"), data);
+    QVERIFY(writeFile(path("in.nxt"), data));
 
     Palette palette;
     palette.setDefaultColours();
@@ -167,7 +155,7 @@ void TestTileFiles::importNxtUnreadable()
     QCOMPARE(tiles.state(), before);
 
     // Without a palette the images get no colour table.
-    writeAll(path("one.nxt"), QByteArray(32, char(0x12)));
+    QVERIFY(writeFile(path("one.nxt"), QByteArray(32, char(0x12))));
     QVERIFY(tiles.importNxt(path("one.nxt")));
     QVERIFY(tiles.image(0)->colorTable().isEmpty());
     QCOMPARE(tiles.image(0)->pixelIndex(7, 7), 2);
@@ -192,7 +180,7 @@ void TestTileFiles::exportToDirectory()
     tiles.setName(name);
     QVERIFY(tiles.exportToDirectory(_dir->path()));
     QCOMPARE(QDir(_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{fileName});
-    QCOMPARE(readAll(path(fileName)), tiles.tile(0)->toNxt() + tiles.tile(1)->toNxt());
+    QCOMPARE(readFile(path(fileName)), tiles.tile(0)->toNxt() + tiles.tile(1)->toNxt());
 }
 
 void TestTileFiles::exportRaw_data()
@@ -222,7 +210,7 @@ void TestTileFiles::exportRaw()
         tiles.setTileOffset(i, i + 1);
 
     QVERIFY(tiles.exportRaw(path("raw.bin"), first, last, false));
-    const QByteArray data = readAll(path("raw.bin"));
+    const QByteArray data = readFile(path("raw.bin"));
     QCOMPARE(data.size(), 64 * tileCount);
     for (int t = 0; t < tileCount; ++t) {
         const int i = firstTile + t;
@@ -241,12 +229,12 @@ void TestTileFiles::exportRawTransposes()
     QVERIFY(tiles.exportRaw(path("plain.bin"), 1, 1, false));
     QByteArray expected(64, char(0x20));
     expected[3] = char(0x25);
-    QCOMPARE(readAll(path("plain.bin")), expected);
+    QCOMPARE(readFile(path("plain.bin")), expected);
 
     QVERIFY(tiles.exportRaw(path("turned.bin"), 1, 1, true));
     expected[3] = char(0x20);
     expected[24] = char(0x25);
-    QCOMPARE(readAll(path("turned.bin")), expected);
+    QCOMPARE(readFile(path("turned.bin")), expected);
 }
 
 void TestTileFiles::exportAttributes()
@@ -255,11 +243,12 @@ void TestTileFiles::exportAttributes()
     paint(tiles);
     tiles.tile(4)->setAttributes(0x1A5);
     QVERIFY(tiles.exportAttributes(path("attributes.bin")));
-    QCOMPARE(readAll(path("attributes.bin")), QByteArray::fromHex("00010203a5"));
+    QCOMPARE(readFile(path("attributes.bin")), QByteArray::fromHex("00010203a5"));
 
     TileSet empty(0);
     QVERIFY(empty.exportAttributes(path("attributes.bin")));
-    QCOMPARE(readAll(path("attributes.bin")), QByteArray());
+    QVERIFY(QFile::exists(path("attributes.bin")));
+    QCOMPARE(readFile(path("attributes.bin")), QByteArray());
 }
 
 void TestTileFiles::exportAttributesAsm_data()
@@ -285,7 +274,7 @@ void TestTileFiles::exportAttributesAsm()
     if (count > 1)
         tiles.tile(1)->setAttributes(0x0F);
     QVERIFY(tiles.exportAttributesAsm(path("attributes.asm")));
-    const QByteArray text = readAll(path("attributes.asm"));
+    const QByteArray text = readFile(path("attributes.asm"));
     QCOMPARE(equates.size(), 220);
     QCOMPARE(text, equates + lines);
     if (count == 17)
@@ -314,7 +303,7 @@ void TestTileFiles::importZXFont()
     TileSet tiles(4);
     tiles.setPalette(&palette);
     QByteArray glyph = QByteArray::fromHex("81ff00183c7e0102");
-    writeAll(path("font.bin"), glyph);
+    QVERIFY(writeFile(path("font.bin"), glyph));
 
     QSignalSpy changed(&tiles, &TileSet::tileChanged);
     QVERIFY(tiles.importZXFont(1, 5, 2, 3, path("font.bin")));
@@ -356,7 +345,7 @@ void TestTileFiles::importZXFontEnds()
     QFETCH(int, start);
     QFETCH(bool, result);
     QFETCH(QList<int>, filled);
-    writeAll(path("font.bin"), QByteArray(fileSize, char(0xFF)));
+    QVERIFY(writeFile(path("font.bin"), QByteArray(fileSize, char(0xFF))));
     TileSet tiles(8);
     QSignalSpy changed(&tiles, &TileSet::tileChanged);
     QCOMPARE(tiles.importZXFont(start, 9, 1, 2, path("font.bin")), result);

@@ -5,6 +5,7 @@
 #include "storage/projectfile.h"
 #include "storage/projectstore.h"
 #include "storage/zipfile.h"
+#include "tests/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,18 +22,6 @@
 using Entries = QMap<QString, QByteArray>;
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 bool writeArchive(const QString &path, const Entries &entries)
 {

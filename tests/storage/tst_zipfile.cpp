@@ -1,4 +1,5 @@
 #include "storage/zipfile.h"
+#include "tests/testfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -6,19 +7,6 @@
 #include <QtEndian>
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // An archive of two entries made in memory through a temporary file.
 QByteArray makeArchive(const QString &dir, const QByteArray &first, const QByteArray &second)
@@ -186,7 +174,7 @@ void TestZipFile::refusesWhatIsNotAnArchive()
     QFETCH(QByteArray, bytes);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bad.zip"));
-    writeFile(path, bytes);
+    QVERIFY(writeFile(path, bytes));
     ZipFile zip;
     QVERIFY(!zip.openRead(path));
     QVERIFY(!zip.isOpen());
