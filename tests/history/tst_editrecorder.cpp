@@ -10,6 +10,7 @@
 #include "model/tileanimation.h"
 #include "model/tilemap.h"
 #include "model/tileset.h"
+#include "tests/mapcell.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -19,14 +20,6 @@
 #include <memory>
 
 namespace {
-
-TileMap::TileData cell(int index)
-{
-    TileMap::TileData data;
-    data.index = index;
-    data.set = true;
-    return data;
-}
 
 AnimationFrame::Cell frameCell(int index)
 {

@@ -9,6 +9,7 @@
 #include "model/palette.h"
 #include "model/tilemap.h"
 #include "model/tileset.h"
+#include "tests/mapcell.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -22,15 +23,6 @@
 #include <memory>
 
 namespace {
-
-TileMap::TileData cell(int index, int offset = 0)
-{
-    TileMap::TileData data;
-    data.index = index;
-    data.paletteOffset = offset;
-    data.set = true;
-    return data;
-}
 
 // A map with both layers and a tile set, all owned by `owner`.
 struct MapFixture

@@ -7,6 +7,7 @@
 #include "model/tileanimation.h"
 #include "model/tilemap.h"
 #include "model/tileset.h"
+#include "tests/mapcell.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -16,14 +17,6 @@
 #include <memory>
 
 namespace {
-
-TileMap::TileData cell(int index)
-{
-    TileMap::TileData data;
-    data.index = index;
-    data.set = true;
-    return data;
-}
 
 // The indices of a layer's first row.
 QList<int> rowIndices(const TileMap *layer)

@@ -1,6 +1,7 @@
 #include "model/palette.h"
 #include "model/tilemap.h"
 #include "model/tileset.h"
+#include "tests/mapcell.h"
 
 #include <QMimeData>
 #include <QSignalSpy>
@@ -11,11 +12,6 @@
 using TileData = TileMap::TileData;
 
 namespace {
-
-TileData cell(int index, int offset = 0, bool rotate = false, bool flip = false, bool mirror = false)
-{
-    return TileData{index, rotate, flip, mirror, offset, true};
-}
 
 // A layer whose cells hold the given indexes, row by row.
 std::unique_ptr<TileMap> makeLayer(int width, const QList<int> &indexes)
