@@ -127,42 +127,34 @@ void Map::resetPaletteOffsets()
 
 void Map::addRow(Lumivex::Position where)
 {
-    if (!_tileLayer)
-        return;
-    _tileLayer->addRow(where);
-    if (_objectLayer)
-        _objectLayer->addRow(where);
-    moveObjects(where == Lumivex::Begin ? QPoint(0, 1) : QPoint(0, 0));
+    changeEdge(&TileMap::addRow, where, QPoint(0, 1));
 }
 
 void Map::addColumn(Lumivex::Position where)
 {
-    if (!_tileLayer)
-        return;
-    _tileLayer->addColumn(where);
-    if (_objectLayer)
-        _objectLayer->addColumn(where);
-    moveObjects(where == Lumivex::Begin ? QPoint(1, 0) : QPoint(0, 0));
+    changeEdge(&TileMap::addColumn, where, QPoint(1, 0));
 }
 
 void Map::removeRow(Lumivex::Position where)
 {
-    if (!_tileLayer)
-        return;
-    _tileLayer->removeRow(where);
-    if (_objectLayer)
-        _objectLayer->removeRow(where);
-    moveObjects(where == Lumivex::Begin ? QPoint(0, -1) : QPoint(0, 0));
+    changeEdge(&TileMap::removeRow, where, QPoint(0, -1));
 }
 
 void Map::removeColumn(Lumivex::Position where)
 {
+    changeEdge(&TileMap::removeColumn, where, QPoint(-1, 0));
+}
+
+// One row or column added or removed on both layers; what sits on the map moves
+// with its cells, which only happens when the edit is at the beginning.
+void Map::changeEdge(void (TileMap::*change)(Lumivex::Position), Lumivex::Position where, QPoint shiftAtBegin)
+{
     if (!_tileLayer)
         return;
-    _tileLayer->removeColumn(where);
+    (_tileLayer.data()->*change)(where);
     if (_objectLayer)
-        _objectLayer->removeColumn(where);
-    moveObjects(where == Lumivex::Begin ? QPoint(-1, 0) : QPoint(0, 0));
+        (_objectLayer.data()->*change)(where);
+    moveObjects(where == Lumivex::Begin ? shiftAtBegin : QPoint(0, 0));
 }
 
 void Map::resize(const QSize &size, Qt::Alignment alignment)

@@ -155,6 +155,7 @@ public Q_SLOTS:
     void bankSpriteDeleted(const QUuid &bank, int index);
 
 private:
+    void changeEdge(void (TileMap::*change)(Lumivex::Position), Lumivex::Position where, QPoint shiftAtBegin);
     void moveObjects(const QPoint &offset);
 
     QUuid _id = QUuid::createUuid();
