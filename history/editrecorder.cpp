@@ -185,46 +185,7 @@ void EditRecorder::trackBlocks(MapObjects *blockSet)
 
 void EditRecorder::trackTileAnimation(TileAnimation *animation, const QUuid &blockSetId)
 {
-    if (!animation)
-        return;
-    const bool tracked = _tileAnimationStates.contains(animation);
-    _tileAnimationStates.insert(animation, animation->state());
-    if (tracked)
-        return;
-    auto changed = [this, animation, blockSetId] { tileAnimationChanged(animation, blockSetId); };
-    connect(animation, &Animation::frameChanged, this, changed);
-    connect(animation, &Animation::sizeChanged, this, changed);
-    connect(animation, &Animation::delayChanged, this, changed);
-    connect(animation, &Animation::contentChanged, this, changed);
-    connect(animation, &QObject::destroyed, this, [this, animation] { _tileAnimationStates.remove(animation); });
-}
-
-void EditRecorder::tileAnimationChanged(TileAnimation *animation, const QUuid &blockSetId)
-{
-    if (_restoring)
-        return;
-    const auto stored = _tileAnimationStates.find(animation);
-    if (stored == _tileAnimationStates.end())
-        return;
-    TileAnimation::State after = animation->state();
-    if (after == *stored)
-        return;   // a later signal of a change already recorded, or no change at all
-    TileAnimation::State before = std::exchange(*stored, after);
-
-    QPointer<EditRecorder> recorder(this);
-    QPointer<TileAnimation> guarded(animation);
-    auto apply = [recorder, guarded](const TileAnimation::State &state) {
-        if (!recorder || !guarded)
-            return;
-        recorder->applyRestoring([&] {
-            if (guarded)
-                guarded->restore(state);
-        });
-    };
-    push(blockSetId, new SnapshotCommand<TileAnimation::State>(
-                         QStringLiteral("Edit Frames"), std::move(before), std::move(after), std::move(apply),
-                         TileAnimationFramesId, animation->id().toString(QUuid::WithBraces),
-                         FrameMergeWindowMs));
+    trackAnimation(animation, blockSetId, _tileAnimationStates, TileAnimationFramesId);
 }
 
 void EditRecorder::trackSprites(SpriteBank *bank)
@@ -319,35 +280,46 @@ void EditRecorder::restoreSpriteBankEdit(SpriteBank *bank, const SpriteBankEdit 
 
 void EditRecorder::trackSpriteAnimation(SpriteAnim *animation, const QUuid &bankId)
 {
+    trackAnimation(animation, bankId, _spriteAnimationStates, SpriteAnimationFramesId);
+}
+
+template <typename AnimationType, typename State>
+void EditRecorder::trackAnimation(AnimationType *animation, const QUuid &documentId,
+                                  QHash<AnimationType *, State> &states, int commandId)
+{
     if (!animation)
         return;
-    const bool tracked = _spriteAnimationStates.contains(animation);
-    _spriteAnimationStates.insert(animation, animation->state());
+    const bool tracked = states.contains(animation);
+    states.insert(animation, animation->state());
     if (tracked)
         return;
-    auto changed = [this, animation, bankId] { spriteAnimationChanged(animation, bankId); };
+    auto changed = [this, animation, documentId, &states, commandId] {
+        animationChanged(animation, documentId, states, commandId);
+    };
     connect(animation, &Animation::frameChanged, this, changed);
     connect(animation, &Animation::sizeChanged, this, changed);
     connect(animation, &Animation::delayChanged, this, changed);
     connect(animation, &Animation::contentChanged, this, changed);
-    connect(animation, &QObject::destroyed, this, [this, animation] { _spriteAnimationStates.remove(animation); });
+    connect(animation, &QObject::destroyed, this, [animation, &states] { states.remove(animation); });
 }
 
-void EditRecorder::spriteAnimationChanged(SpriteAnim *animation, const QUuid &bankId)
+template <typename AnimationType, typename State>
+void EditRecorder::animationChanged(AnimationType *animation, const QUuid &documentId,
+                                    QHash<AnimationType *, State> &states, int commandId)
 {
     if (_restoring)
         return;
-    const auto stored = _spriteAnimationStates.find(animation);
-    if (stored == _spriteAnimationStates.end())
+    const auto stored = states.find(animation);
+    if (stored == states.end())
         return;
-    Animation::State after = animation->state();
+    State after = animation->state();
     if (after == *stored)
-        return;
-    Animation::State before = std::exchange(*stored, after);
+        return;   // a later signal of a change already recorded, or no change at all
+    State before = std::exchange(*stored, after);
 
     QPointer<EditRecorder> recorder(this);
-    QPointer<SpriteAnim> guarded(animation);
-    auto apply = [recorder, guarded](const Animation::State &state) {
+    QPointer<AnimationType> guarded(animation);
+    auto apply = [recorder, guarded](const State &state) {
         if (!recorder || !guarded)
             return;
         recorder->applyRestoring([&] {
@@ -355,11 +327,9 @@ void EditRecorder::spriteAnimationChanged(SpriteAnim *animation, const QUuid &ba
                 guarded->restore(state);
         });
     };
-    push(bankId, new SnapshotCommand<Animation::State>(QStringLiteral("Edit Frames"), std::move(before),
-                                                       std::move(after), std::move(apply),
-                                                       SpriteAnimationFramesId,
-                                                       animation->id().toString(QUuid::WithBraces),
-                                                       FrameMergeWindowMs));
+    push(documentId, new SnapshotCommand<State>(QStringLiteral("Edit Frames"), std::move(before), std::move(after),
+                                                std::move(apply), commandId,
+                                                animation->id().toString(QUuid::WithBraces), FrameMergeWindowMs));
 }
 
 void EditRecorder::applyRestoring(const std::function<void()> &restore)

@@ -63,8 +63,14 @@ private:
     void trackTileAnimation(TileAnimation *animation, const QUuid &blockSetId);
     void trackSprites(SpriteBank *bank);
     void trackSpriteAnimation(SpriteAnim *animation, const QUuid &bankId);
-    void tileAnimationChanged(TileAnimation *animation, const QUuid &blockSetId);
-    void spriteAnimationChanged(SpriteAnim *animation, const QUuid &bankId);
+    // Records each change of an animation's frames as one undo step on the stack
+    // of the document that holds it; states keeps each animation's last state.
+    template <typename AnimationType, typename State>
+    void trackAnimation(AnimationType *animation, const QUuid &documentId, QHash<AnimationType *, State> &states,
+                        int commandId);
+    template <typename AnimationType, typename State>
+    void animationChanged(AnimationType *animation, const QUuid &documentId, QHash<AnimationType *, State> &states,
+                          int commandId);
     TileSetEdit captureTileSetEdit(TileSet *tileSet) const;
     void restoreTileSetEdit(TileSet *tileSet, const TileSetEdit &edit);
     SpriteBankEdit captureSpriteBankEdit(SpriteBank *bank) const;
