@@ -1,10 +1,11 @@
 #include "app/appstate.h"
 
+#include "temporaryhome.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QTest>
 
 class TestAppState : public QObject
@@ -27,20 +28,16 @@ private:
     void writeState(const QByteArray &json);
     QString configPath() const { return _home->filePath(QStringLiteral(".config/lumivex")); }
 
-    std::unique_ptr<QTemporaryDir> _home;
-    QByteArray _oldHome;
+    std::unique_ptr<TemporaryHome> _home;
 };
 
 void TestAppState::init()
 {
-    _home = std::make_unique<QTemporaryDir>();
-    _oldHome = qgetenv("HOME");
-    qputenv("HOME", _home->path().toLocal8Bit());
+    _home = std::make_unique<TemporaryHome>();
 }
 
 void TestAppState::cleanup()
 {
-    qputenv("HOME", _oldHome);
     _home.reset();
 }
 

@@ -2,6 +2,8 @@
 
 #include "model/project.h"
 
+#include "temporaryhome.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -9,7 +11,6 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
@@ -36,8 +37,7 @@ private:
         return _home->filePath(QStringLiteral(".config/lumivex/") + name);
     }
 
-    std::unique_ptr<QTemporaryDir> _home;
-    QByteArray _oldHome;
+    std::unique_ptr<TemporaryHome> _home;
 };
 
 void TestMainWindow::initTestCase()
@@ -47,14 +47,11 @@ void TestMainWindow::initTestCase()
 
 void TestMainWindow::init()
 {
-    _home = std::make_unique<QTemporaryDir>();
-    _oldHome = qgetenv("HOME");
-    qputenv("HOME", _home->path().toLocal8Bit());
+    _home = std::make_unique<TemporaryHome>();
 }
 
 void TestMainWindow::cleanup()
 {
-    qputenv("HOME", _oldHome);
     _home.reset();
 }
 
