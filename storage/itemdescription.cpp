@@ -20,8 +20,6 @@
 #include <QSignalBlocker>
 #include <QtEndian>
 
-#include <limits>
-
 namespace {
 
 constexpr qint64 CellStreamHeader = 8;
@@ -73,11 +71,7 @@ bool placementFrom(const QJsonObject &object, Map::PlacedAnimation &placement)
     const qint64 y = object.value(QStringLiteral("y")).toInt(0);
     const qint64 width = object.value(QStringLiteral("width")).toInt(0);
     const qint64 height = object.value(QStringLiteral("height")).toInt(0);
-    constexpr qint64 low = std::numeric_limits<int>::min();
-    constexpr qint64 high = std::numeric_limits<int>::max();
-    const qint64 right = x + width - 1;
-    const qint64 bottom = y + height - 1;
-    if (right < low || right > high || bottom < low || bottom > high)
+    if (!rectFits(x, y, width, height))
         return false;
     placement.animation = readUuid(object.value(QStringLiteral("id")));
     placement.area = QRect(int(x), int(y), int(width), int(height));

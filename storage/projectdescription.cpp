@@ -24,13 +24,7 @@ namespace {
 // A rectangle from a file, or the fallback when its far edge would not fit an int.
 QRect rectFrom(qint64 x, qint64 y, qint64 width, qint64 height, const QRect &fallback)
 {
-    constexpr qint64 low = std::numeric_limits<int>::min();
-    constexpr qint64 high = std::numeric_limits<int>::max();
-    const qint64 right = x + width - 1;
-    const qint64 bottom = y + height - 1;
-    if (right < low || right > high || bottom < low || bottom > high)
-        return fallback;
-    return QRect(int(x), int(y), int(width), int(height));
+    return rectFits(x, y, width, height) ? QRect(int(x), int(y), int(width), int(height)) : fallback;
 }
 
 QJsonObject writePalette(const Palette *palette)
@@ -114,6 +108,15 @@ QUuid ProjectReading::uniqueAnimationId(const QUuid &id)
     }
     animationIds.insert(unique);
     return unique;
+}
+
+bool rectFits(qint64 x, qint64 y, qint64 width, qint64 height)
+{
+    constexpr qint64 low = std::numeric_limits<int>::min();
+    constexpr qint64 high = std::numeric_limits<int>::max();
+    const qint64 right = x + width - 1;
+    const qint64 bottom = y + height - 1;
+    return right >= low && right <= high && bottom >= low && bottom <= high;
 }
 
 QString ProjectReading::tooManyItems()

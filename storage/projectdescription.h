@@ -81,6 +81,9 @@ QUuid readId(const QJsonValue &value);
 // Ids are stored with braces; the null id as its all-zero text.
 QString idText(const QUuid &id);
 
+// Whether a rectangle read from a file has its far edges inside int.
+bool rectFits(qint64 x, qint64 y, qint64 width, qint64 height);
+
 // The id to register a document read from a file under: its own, or a fresh one
 // when the project already holds a document with that id, so that nothing is
 // dropped from the registry and undo stacks stay apart. Logs the change.
