@@ -169,11 +169,8 @@ QJsonObject writeMap(Map *map)
 }
 
 bool readMap(Project *project, const QJsonObject &object, const EntryReader &reader, QString &error,
-             ProjectReading *reading)
+             ProjectReading &reading)
 {
-    ProjectReading local;
-    if (!reading)
-        reading = &local;
     const QString name = object.value(QStringLiteral("name")).toString();
     auto *map = new Map(name, project);
     map->setId(readId(object.value(QStringLiteral("id"))));
@@ -185,7 +182,7 @@ bool readMap(Project *project, const QJsonObject &object, const EntryReader &rea
         const QJsonObject placementObject = value.toObject();
         if (placementObject.isEmpty())
             continue;
-        if (!reading->spendItem(error))
+        if (!reading.spendItem(error))
             return false;
         Map::PlacedAnimation placement;
         if (placementFrom(placementObject, placement))
@@ -195,7 +192,7 @@ bool readMap(Project *project, const QJsonObject &object, const EntryReader &rea
     }
     map->setSpriteLayerVisible(object.value(QStringLiteral("spriteLayerVisible")).toBool(true));
     for (const QJsonValue &value : object.value(QStringLiteral("sprites")).toArray()) {
-        if (!reading->spendItem(error))
+        if (!reading.spendItem(error))
             return false;
         map->addSprite(readPlacedSprite(value.toObject()));
     }
@@ -206,7 +203,7 @@ bool readMap(Project *project, const QJsonObject &object, const EntryReader &rea
         error = QStringLiteral("Failed to load tile map anim for map %1").arg(name);
         return false;
     }
-    if (!ProjectReading::spend(reading->mapCells, cells)) {
+    if (!ProjectReading::spend(reading.mapCells, cells)) {
         error = QStringLiteral("The project file holds more map cells than can be loaded");
         return false;
     }
@@ -247,11 +244,8 @@ QJsonObject writeMapObjects(MapObjects *blockSet)
     };
 }
 
-bool readMapObjects(Project *project, const QJsonObject &object, QString &error, ProjectReading *reading)
+bool readMapObjects(Project *project, const QJsonObject &object, QString &error, ProjectReading &reading)
 {
-    ProjectReading local;
-    if (!reading)
-        reading = &local;
     auto *blockSet = new MapObjects(project);
     const QString name = object.value(QStringLiteral("name")).toString();
     blockSet->setId(readUuid(object.value(QStringLiteral("id"))));
@@ -259,10 +253,10 @@ bool readMapObjects(Project *project, const QJsonObject &object, QString &error,
     blockSet->setTileSet(project->tileSet(readUuid(object.value(QStringLiteral("tiles")))));
 
     for (const QJsonValue &value : object.value(QStringLiteral("animations")).toArray()) {
-        if (!reading->spendItem(error))
+        if (!reading.spendItem(error))
             return false;
         const QJsonObject element = value.toObject();
-        const QUuid id = reading->uniqueAnimationId(readUuid(element.value(QStringLiteral("id"))));
+        const QUuid id = reading.uniqueAnimationId(readUuid(element.value(QStringLiteral("id"))));
         const QPointer<TileAnimation> animation =
             blockSet->addAnimation(id, element.value(QStringLiteral("name")).toString());
         animation->setSize(QSize(animationSide(element.value(QStringLiteral("width")), 0),
@@ -312,11 +306,8 @@ QJsonObject writeSpriteBank(SpriteBank *bank)
 }
 
 bool readSpriteBank(Project *project, const QJsonObject &object, const EntryReader &reader, QString &error,
-                    ProjectReading *reading)
+                    ProjectReading &reading)
 {
-    ProjectReading local;
-    if (!reading)
-        reading = &local;
     const QString name = object.value(QStringLiteral("name")).toString();
     const int depth = object.value(QStringLiteral("depth")).toInt(1);
     if (depth != Lumivex::FourBit && depth != Lumivex::EightBit) {
@@ -337,11 +328,11 @@ bool readSpriteBank(Project *project, const QJsonObject &object, const EntryRead
     }
 
     for (const QJsonValue &value : object.value(QStringLiteral("animations")).toArray()) {
-        if (!reading->spendItem(error))
+        if (!reading.spendItem(error))
             return false;
         const QJsonObject element = value.toObject();
         const QPointer<SpriteAnim> animation =
-            bank->createAnimation(reading->uniqueAnimationId(readUuid(element.value(QStringLiteral("id")))));
+            bank->createAnimation(reading.uniqueAnimationId(readUuid(element.value(QStringLiteral("id")))));
         animation->setName(element.value(QStringLiteral("name")).toString());
         animation->setDelay(element.value(QStringLiteral("delay")).toInt(0));
         animation->setSize(QSize(animationSide(element.value(QStringLiteral("width")), 1),
@@ -356,12 +347,12 @@ bool readSpriteBank(Project *project, const QJsonObject &object, const EntryRead
 
     bool overBudget = false;
     const QImage image = decodeIndexedPng(
-        reader(QStringLiteral("sprite/%1.png").arg(idText(bank->id()))), [reading, &overBudget](QSize size) {
+        reader(QStringLiteral("sprite/%1.png").arg(idText(bank->id()))), [&reading, &overBudget](QSize size) {
             if (size.width() != SpriteBank::SpriteSize || size.height() <= 0
                 || size.height() % SpriteBank::SpriteSize != 0
                 || size.height() / SpriteBank::SpriteSize > ProjectLimits::MaxSprites)
                 return false;
-            overBudget = !ProjectReading::spend(reading->sprites, size.height() / SpriteBank::SpriteSize);
+            overBudget = !ProjectReading::spend(reading.sprites, size.height() / SpriteBank::SpriteSize);
             return !overBudget;
         });
     if (overBudget) {
@@ -407,17 +398,14 @@ QJsonArray writeFrames(Animation *animation, const QString &cellKey)
 }
 
 bool readFrames(Animation *animation, const QJsonArray &frames, const QString &cellKey, bool keepIds,
-                ProjectReading *reading)
+                ProjectReading &reading)
 {
-    ProjectReading local;
-    if (!reading)
-        reading = &local;
     const QSize size = animation->size();
     const qint64 cellsPerFrame = qint64(size.width()) * size.height();
     for (const QJsonValue &value : frames) {
-        if (reading->frameCells < cellsPerFrame || !reading->spendItem())
+        if (reading.frameCells < cellsPerFrame || !reading.spendItem())
             return false;
-        reading->frameCells -= cellsPerFrame;
+        reading.frameCells -= cellsPerFrame;
 
         const QJsonObject element = value.toObject();
         const QPointer<AnimationFrame> frame = animation->addFrame();

@@ -17,20 +17,20 @@ class SpriteBank;
 
 QJsonObject writeMap(Map *map);
 bool readMap(Project *project, const QJsonObject &object, const EntryReader &reader, QString &error,
-             ProjectReading *reading = nullptr);
+             ProjectReading &reading);
 
 QJsonObject writeMapObjects(MapObjects *blockSet);
 // Block sets fail only when a damaged file exceeds the frame budget.
 bool readMapObjects(Project *project, const QJsonObject &object, QString &error,
-                    ProjectReading *reading = nullptr);
+                    ProjectReading &reading);
 
 QJsonObject writeSpriteBank(SpriteBank *bank);
 bool readSpriteBank(Project *project, const QJsonObject &object, const EntryReader &reader, QString &error,
-                    ProjectReading *reading = nullptr);
+                    ProjectReading &reading);
 
 // One frame object per frame, its cells row by row under cellKey.
 QJsonArray writeFrames(Animation *animation, const QString &cellKey);
 // Appends one frame per element, each a grid of the animation's current size.
 // False, with the frames read so far kept, when the reading's cell budget runs out.
 bool readFrames(Animation *animation, const QJsonArray &frames, const QString &cellKey, bool keepIds,
-                ProjectReading *reading = nullptr);
+                ProjectReading &reading);

@@ -236,7 +236,7 @@ QJsonObject writeTileSet(TileSet *tileSet)
 }
 
 bool readTileSet(Project *project, const QJsonObject &object, const EntryReader &reader, QString &error,
-                 ProjectReading *reading)
+                 ProjectReading &reading)
 {
     // A negative count reads as none. The strip is looked at before the tile set
     // is made, so a huge count costs nothing unless its pixels are really there.
@@ -256,7 +256,7 @@ bool readTileSet(Project *project, const QJsonObject &object, const EntryReader 
         error = QStringLiteral("Error setting tile set anim - %1").arg(name);
         return false;
     }
-    if (reading && !ProjectReading::spend(reading->tiles, count)) {
+    if (!ProjectReading::spend(reading.tiles, count)) {
         error = QStringLiteral("The project file holds more tiles than can be loaded");
         return false;
     }
@@ -334,19 +334,19 @@ bool readProject(Project *project, const EntryReader &reader, QString &error)
     for (const QJsonValue &value : root.value(QStringLiteral("tilesets")).toArray()) {
         if (!reading.spendItem(error))
             return false;
-        if (!readTileSet(project, value.toObject(), reader, error, &reading))
+        if (!readTileSet(project, value.toObject(), reader, error, reading))
             return false;
     }
     for (const QJsonValue &value : root.value(QStringLiteral("maps")).toArray()) {
         if (!reading.spendItem(error))
             return false;
-        if (!readMap(project, value.toObject(), reader, error, &reading))
+        if (!readMap(project, value.toObject(), reader, error, reading))
             return false;
     }
     for (const QJsonValue &value : root.value(QStringLiteral("sprites")).toArray()) {
         if (!reading.spendItem(error))
             return false;
-        if (!readSpriteBank(project, value.toObject(), reader, error, &reading))
+        if (!readSpriteBank(project, value.toObject(), reader, error, reading))
             return false;
     }
     for (const QJsonValue &value : root.value(QStringLiteral("images")).toArray()) {
@@ -370,7 +370,7 @@ bool readProject(Project *project, const EntryReader &reader, QString &error)
     for (const QJsonValue &value : root.value(QStringLiteral("mapObjects")).toArray()) {
         if (!reading.spendItem(error))
             return false;
-        if (!readMapObjects(project, value.toObject(), error, &reading))
+        if (!readMapObjects(project, value.toObject(), error, reading))
             return false;
     }
     const QList<QPointer<MapObjects>> blockSets = project->blockLists();

@@ -70,7 +70,7 @@ bool readProject(Project *project, const EntryReader &reader, QString &error);
 
 QJsonObject writeTileSet(TileSet *tileSet);
 bool readTileSet(Project *project, const QJsonObject &object, const EntryReader &reader, QString &error,
-                 ProjectReading *reading = nullptr);
+                 ProjectReading &reading);
 
 // The plain rule: the id in a string value, else the null id.
 QUuid readUuid(const QJsonValue &value);

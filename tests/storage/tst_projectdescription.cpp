@@ -543,15 +543,15 @@ void TestProjectDescription::sharedEntryCountsAgainstOneBudget()
         reading.entries.insert(QStringLiteral("tileset/%1.png").arg(id), strip(4));
         object = tileSetObject(id, 4);
         budget = &budgets.tiles;
-        read = [&] { return readTileSet(reading.project.get(), object, reading.reader(), reading.error, &budgets); };
+        read = [&] { return readTileSet(reading.project.get(), object, reading.reader(), reading.error, budgets); };
     } else if (kind == QLatin1String("map cells")) {
         reading.entries.insert(QStringLiteral("tilemap/%1").arg(id), cellStream(2, 2));
         budget = &budgets.mapCells;
-        read = [&] { return readMap(reading.project.get(), object, reading.reader(), reading.error, &budgets); };
+        read = [&] { return readMap(reading.project.get(), object, reading.reader(), reading.error, budgets); };
     } else {
         reading.entries.insert(QStringLiteral("sprite/%1.png").arg(id), encodePng(Fixture::pattern(16, 64, 0)));
         budget = &budgets.sprites;
-        read = [&] { return readSpriteBank(reading.project.get(), object, reading.reader(), reading.error, &budgets); };
+        read = [&] { return readSpriteBank(reading.project.get(), object, reading.reader(), reading.error, budgets); };
     }
     *budget = 7;   // room for one document of 4, not for two
     QVERIFY(read());
@@ -571,7 +571,7 @@ void TestProjectDescription::itemsWithoutDataAreCapped()
     map.insert(QStringLiteral("sprites"), QJsonArray{QJsonObject(), QJsonObject(), QJsonObject()});
     ProjectReading budgets;
     budgets.items = 2;
-    QVERIFY(!readMap(reading.project.get(), map, reading.reader(), reading.error, &budgets));
+    QVERIFY(!readMap(reading.project.get(), map, reading.reader(), reading.error, budgets));
     QCOMPARE(reading.error, QStringLiteral("The project file holds more items than can be loaded"));
 
     // Frames without cells use no cell budget, but still count.
@@ -580,7 +580,7 @@ void TestProjectDescription::itemsWithoutDataAreCapped()
     animation.clearFrames();
     budgets.items = 2;
     QVERIFY(!readFrames(&animation, QJsonArray{QJsonObject(), QJsonObject(), QJsonObject()},
-                        QStringLiteral("tileData"), true, &budgets));
+                        QStringLiteral("tileData"), true, budgets));
     QCOMPARE(animation.frameCount(), 2);
 }
 
