@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class Map;
+
+namespace MapEditor {
+
+// Plays a map's block animations by stamping their due frames into the map's
+// object layer, one tick every 20 ms. The tick count is never reset, so placed
+// sprites keep their phase when the map or the running state changes.
+class MapAnimator final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int TickMilliseconds = 20;
+
+    explicit MapAnimator(QObject *parent = nullptr);
+
+    void setMap(Map *map);
+    void setRunning(bool running);
+    bool isRunning() const { return _timer.isActive(); }
+    qlonglong ticks() const { return _ticks; }
+
+Q_SIGNALS:
+    // Only when something visible may have changed, so an idle map is not
+    // repainted fifty times a second.
+    void framesAdvanced();
+
+public Q_SLOTS:
+    void tick();
+
+private:
+    QPointer<Map> _map;
+    QTimer _timer;
+    qlonglong _ticks = 0;
+};
+
+} // namespace MapEditor

@@ -1,0 +1,149 @@
+#include "mapfixture.h"
+
+#include "editors/map/mapanimator.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using MapEditor::MapAnimator;
+
+class TestMapAnimator : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void ticksAgainstDelay_data();
+    void ticksAgainstDelay();
+    void spritesAdvanceEveryTick();
+    void idleMapEmitsNothing();
+    void noMapStopsCounting();
+    void timerRunsAtTwentyMilliseconds();
+};
+
+void TestMapAnimator::ticksAgainstDelay_data()
+{
+    QTest::addColumn<int>("delay");
+    // The frame both placements show after ticks 0, 1, 2, ...
+    QTest::addColumn<QList<int>>("frames");
+
+    QTest::newRow("delay 3") << 3 << QList<int>({0, 0, 0, 1, 1, 1, 2, 2, 2, 0, 0});
+    QTest::newRow("delay 1") << 1 << QList<int>({0, 1, 2, 0, 1, 2, 0});
+    QTest::newRow("delay 0 keeps placed frame") << 0 << QList<int>({0, 0, 0, 0, 0});
+}
+
+// Two placements of one block stay in step: only the first query of a tick can
+// advance, and framesAdvanced comes exactly on the ticks that stamp a frame.
+void TestMapAnimator::ticksAgainstDelay()
+{
+    QFETCH(int, delay);
+    QFETCH(QList<int>, frames);
+
+    MapFixture f(QSize(10, 6));
+    TileAnimation *block = f.addBlock(3, delay);
+    f.map->placeAnimation(block, QPoint(0, 0));
+    f.map->placeAnimation(block, QPoint(6, 3));
+    // Something else in the object layer shows whether a tick stamped.
+    f.objectLayer->setTile(QPoint(1, 1), TileMap::TileData{30, false, false, false, 0, true});
+    f.objectLayer->setTile(QPoint(7, 4), TileMap::TileData{30, false, false, false, 0, true});
+
+    MapAnimator animator;
+    animator.setMap(f.map);
+    QSignalSpy advanced(&animator, &MapAnimator::framesAdvanced);
+    int previous = -1;
+    for (int tick = 0; tick < frames.size(); ++tick) {
+        QCOMPARE(animator.ticks(), qlonglong(tick));
+        animator.tick();
+        const int frame = frames.at(tick);
+        const bool stamps = tick == 0 || (delay > 0 && tick % delay == 0);
+        QCOMPARE(advanced.count(), stamps ? 1 : 0);
+        advanced.clear();
+        for (const QPoint topLeft : {QPoint(0, 0), QPoint(6, 3)}) {
+            QCOMPARE(f.objectLayer->tileAt(topLeft).index, 1 + 4 * frame);
+            QCOMPARE(f.objectLayer->tileAt(topLeft + QPoint(1, 1)).index, stamps ? 4 + 4 * frame : (previous < 0 ? 30 : 4 + 4 * previous));
+        }
+        previous = frame;
+    }
+    QCOMPARE(animator.ticks(), qlonglong(frames.size()));
+    // The tile layer under the blocks is never touched.
+    QCOMPARE(f.tileLayer->tileAt(QPoint(0, 0)).index, 0);
+}
+
+void TestMapAnimator::spritesAdvanceEveryTick()
+{
+    MapFixture f(QSize(4, 4));
+    Map::PlacedSprite sprite;
+    sprite.sprite = 0;
+    f.map->addSprite(sprite);
+    MapAnimator animator;
+    animator.setMap(f.map);
+    QSignalSpy advanced(&animator, &MapAnimator::framesAdvanced);
+    for (int i = 0; i < 5; ++i)
+        animator.tick();
+    QCOMPARE(advanced.count(), 5);
+}
+
+void TestMapAnimator::idleMapEmitsNothing()
+{
+    MapFixture f(QSize(4, 4));
+    // A block that exists but is not placed, and a placement of a block that no
+    // block set knows, both stamp nothing.
+    f.addBlock(2, 1);
+    f.map->animatedBlocks()->add(QRect(0, 0, 2, 2), QUuid::createUuid());
+    MapAnimator animator;
+    animator.setMap(f.map);
+    QSignalSpy advanced(&animator, &MapAnimator::framesAdvanced);
+    for (int i = 0; i < 10; ++i)
+        animator.tick();
+    QCOMPARE(animator.ticks(), 10);
+    QCOMPARE(advanced.count(), 0);
+}
+
+void TestMapAnimator::noMapStopsCounting()
+{
+    MapAnimator animator;
+    QSignalSpy advanced(&animator, &MapAnimator::framesAdvanced);
+    animator.tick();
+    QCOMPARE(animator.ticks(), 0);
+
+    auto f = std::make_unique<MapFixture>(QSize(4, 4));
+    f->map->addSprite(Map::PlacedSprite());
+    animator.setMap(f->map);
+    animator.tick();
+    animator.tick();
+    QCOMPARE(animator.ticks(), 2);
+
+    // A deleted map stops the work; another map continues the count.
+    f.reset();
+    animator.tick();
+    QCOMPARE(animator.ticks(), 2);
+    QCOMPARE(advanced.count(), 2);
+    animator.setMap(nullptr);
+    animator.tick();
+    MapFixture other(QSize(2, 2));
+    animator.setMap(other.map);
+    animator.tick();
+    QCOMPARE(animator.ticks(), 3);
+}
+
+void TestMapAnimator::timerRunsAtTwentyMilliseconds()
+{
+    MapFixture f(QSize(2, 2));
+    f.map->addSprite(Map::PlacedSprite());
+    MapAnimator animator;
+    animator.setMap(f.map);
+    QVERIFY(!animator.isRunning());
+    QSignalSpy advanced(&animator, &MapAnimator::framesAdvanced);
+    animator.setRunning(true);
+    QVERIFY(animator.isRunning());
+    QVERIFY(advanced.wait(1000));
+    animator.setRunning(false);
+    QVERIFY(!animator.isRunning());
+    const qlonglong stopped = animator.ticks();
+    QVERIFY(stopped >= 1);
+    animator.setRunning(true);
+    animator.setRunning(false);
+    QCOMPARE(animator.ticks(), stopped);
+}
+
+QTEST_MAIN(TestMapAnimator)
+#include "tst_mapanimator.moc"
