@@ -1,0 +1,571 @@
+#include "mapgrid.h"
+
+#include "mappainter.h"
+#include "maptool.h"
+
+#include "model/animatedblocks.h"
+#include "model/animationproperties.h"
+#include "model/spriteanim.h"
+#include "model/spritebank.h"
+#include "model/tileanimation.h"
+#include "model/tileset.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QRubberBand>
+#include <QWheelEvent>
+
+namespace MapEditor {
+
+using Lumivex::Ui::ToolButton;
+
+MapGrid::MapGrid(QWidget *parent)
+    : QWidget(parent)
+    , _rubberBand(new QRubberBand(QRubberBand::Rectangle, this))
+    , _contextMenu(this)
+{
+    _rubberBand->hide();
+    setEnabled(false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+
+    connect(_contextMenu.addAction(tr("Cut")), &QAction::triggered, this, &MapGrid::cut);
+    connect(_contextMenu.addAction(tr("Copy")), &QAction::triggered, this, &MapGrid::copy);
+    connect(_contextMenu.addAction(tr("Copy to new map")), &QAction::triggered, this, &MapGrid::mapFromSelection);
+    connect(_contextMenu.addAction(tr("Copy as Image")), &QAction::triggered, this, &MapGrid::copyAsImage);
+    connect(_contextMenu.addAction(tr("Fill")), &QAction::triggered, this, &MapGrid::fillSelection);
+}
+
+MapGrid::~MapGrid() = default;
+
+void MapGrid::addTool(std::shared_ptr<MapTool> tool)
+{
+    if (!tool)
+        return;
+    const ToolButton mode = tool->mode();
+    if (tool->mode() == _mode || (_currentTool && _currentTool == this->tool(mode)))
+        _currentTool = tool.get();
+    _tools.insert(mode, std::move(tool));
+}
+
+MapTool *MapGrid::tool(ToolButton mode) const
+{
+    const auto found = _tools.constFind(mode);
+    return found == _tools.cend() ? nullptr : found.value().get();
+}
+
+void MapGrid::setMap(QPointer<Map> map)
+{
+    if (_map && _map->tileSet())
+        _map->tileSet()->disconnect(this);
+    if (_map)
+        _map->disconnect(this);
+    setEnabled(false);
+    _map = map;
+    if (!_map) {
+        update();
+        return;
+    }
+    _gridLinesVisible = _map->gridVisible();
+    if (TileSet *tiles = _map->tileSet())
+        connect(tiles, &TileSet::tileChanged, this, &MapGrid::tileMapChanged);
+    connect(_map, &Map::restored, this, &MapGrid::mapRestored, Qt::UniqueConnection);
+    // The object layer shows the placed blocks; the cells under them are cleared.
+    if (AnimatedBlocks *blocks = _map->animatedBlocks())
+        for (const QPointer<AnimationProperties> &placement : blocks->placements())
+            if (placement)
+                _map->fill(placement->area(), 0, false, false, false, true);
+    setEnabled(true);
+    updateScrollRange();
+    updateCursor();
+    update();
+}
+
+void MapGrid::mapRestored()
+{
+    if (!_map)
+        return;
+    _selection = _selection.intersected(_map->tileLayer() ? _map->tileLayer()->rect() : QRect());
+    _highlightedSprite = -1;
+    _animationRect = QRect();
+    if (_selectedSprite < 0 || _selectedSprite >= _map->sprites().size())
+        _selectedSprite = -1;
+    Q_EMIT selectedSpriteChanged(_selectedSprite);
+    mapShapeChanged();
+}
+
+void MapGrid::mapShapeChanged()
+{
+    if (_map && _map->tileLayer())
+        Q_EMIT mapResized(_map->tileLayer()->size());
+    updateScrollRange();
+    update();
+}
+
+void MapGrid::setMode(ToolButton mode)
+{
+    _highlightedSprite = -1;
+    _previousMode = _mode;
+    _mode = mode;
+    if (mode != Lumivex::Ui::PlaceSprite)
+        setSelectedSprite(-1);
+    if (MapTool *next = tool(mode)) {
+        _currentTool = next;
+        if (!next->activate() && _previousMode != Lumivex::Ui::Paste) {
+            setMode(_previousMode);
+            return;
+        }
+        updateCursor();
+    } else {
+        qInfo() << "MapWidget::setMode(" << mode << ")" << "Unhandled switch case";
+    }
+    if (_mode != _previousMode)
+        Q_EMIT modeChanged(_mode);
+    update();
+}
+
+TileMap::TileData MapGrid::currentTile(bool set) const
+{
+    TileMap::TileData data;
+    data.index = _currentTileIndex;
+    data.rotate = _rotate;
+    data.flip = _flip;
+    data.mirror = _mirror;
+    const TileSet *tiles = _map ? _map->tileSet() : nullptr;
+    data.paletteOffset = tiles ? tiles->tileOffset(_currentTileIndex) : 0;
+    data.set = set;
+    return data;
+}
+
+int MapGrid::spriteAt(QPoint mapPixel) const
+{
+    if (!_map || !_map->spriteLayerVisible())
+        return -1;
+    const QList<Map::PlacedSprite> &sprites = _map->sprites();
+    for (qsizetype i = sprites.size() - 1; i >= 0; --i)
+        if (_spriteRenderer.bounds(sprites.at(i)).contains(mapPixel))
+            return int(i);
+    return -1;
+}
+
+void MapGrid::setHighlightedSprite(int index)
+{
+    if (index == _highlightedSprite)
+        return;
+    _highlightedSprite = index;
+    update();
+}
+
+void MapGrid::setSelectedSprite(int index)
+{
+    if (index == _selectedSprite)
+        return;
+    _selectedSprite = index;
+    Q_EMIT selectedSpriteChanged(index);
+}
+
+void MapGrid::showRubberBand(QRect widgetRect)
+{
+    _rubberBand->setGeometry(widgetRect);
+    if (_rubberBand->isHidden())
+        _rubberBand->show();
+}
+
+void MapGrid::hideRubberBand()
+{
+    _rubberBand->hide();
+}
+
+bool MapGrid::isRubberBandVisible() const
+{
+    return !_rubberBand->isHidden();
+}
+
+void MapGrid::showContextMenu(QPoint globalPosition)
+{
+    _pressedButtons = Qt::NoButton;
+    _contextMenu.exec(globalPosition);
+}
+
+void MapGrid::pickTile(QPoint cell)
+{
+    TileMap::TileData data;
+    if (_map && _map->tileLayer())
+        data = _map->tileLayer()->tileAt(cell);
+    Q_EMIT tilePicked(data);
+}
+
+void MapGrid::updateCursor()
+{
+    if (!_currentTool || !_map)
+        return;
+    setCursor(_currentTool->isBlocked() ? QCursor(Qt::ForbiddenCursor) : _currentTool->cursor());
+}
+
+void MapGrid::setCurrentTileIndex(int index)
+{
+    _currentAnimation = nullptr;
+    _currentTileIndex = index;
+    update();
+}
+
+void MapGrid::setCurrentTileAnimation(QPointer<TileAnimation> anim)
+{
+    _currentTileIndex = -1;
+    _currentAnimation = anim;
+    setMode(Lumivex::Ui::PlaceAnim);
+    update();
+}
+
+void MapGrid::resetSpriteTemplate(bool exists)
+{
+    _spriteToPlace.reset();
+    if (exists)
+        _spriteToPlace.emplace();
+}
+
+void MapGrid::setCurrentSpriteAnimation(QPointer<SpriteAnim> anim)
+{
+    _currentTileIndex = -1;
+    resetSpriteTemplate(!anim.isNull());
+    if (anim) {
+        const auto *bank = qobject_cast<SpriteBank *>(anim->parent());
+        _spriteToPlace->bank = bank ? bank->id() : QUuid();
+        _spriteToPlace->animation = anim->id();
+        setMode(Lumivex::Ui::PlaceSprite);
+    }
+    update();
+}
+
+void MapGrid::setCurrentSprite(QUuid bankId, int index)
+{
+    _currentTileIndex = -1;
+    resetSpriteTemplate(index >= 0);
+    if (index >= 0) {
+        _spriteToPlace->bank = bankId;
+        _spriteToPlace->sprite = index;
+        setMode(Lumivex::Ui::PlaceSprite);
+    }
+    update();
+}
+
+void MapGrid::setRotated(bool rotated)
+{
+    _rotate = rotated;
+    update();
+}
+
+void MapGrid::setFlipped(bool flipped)
+{
+    _flip = flipped;
+    update();
+}
+
+void MapGrid::setMirrored(bool mirrored)
+{
+    _mirror = mirrored;
+    update();
+}
+
+void MapGrid::setTransparencyIndex(int index)
+{
+    _transparencyIndex = index;
+    update();
+}
+
+void MapGrid::setBackgroundTileIndex(int index)
+{
+    _backgroundTileIndex = index;
+    update();
+}
+
+void MapGrid::setGridVisible(bool visible)
+{
+    _gridLinesVisible = visible;
+    _checkerBoard = visible;
+    update();
+}
+
+void MapGrid::setGridLinesVisible(bool visible)
+{
+    _gridLinesVisible = visible;
+    update();
+}
+
+void MapGrid::setGridColours(QColor lines, QColor checker)
+{
+    _gridLineColour = lines;
+    _checkerColour = checker;
+}
+
+void MapGrid::setSpriteBanks(QList<QPointer<SpriteBank>> banks)
+{
+    _spriteRenderer.setBanks(banks);
+    update();
+}
+
+void MapGrid::setSpriteTicks(qlonglong ticks)
+{
+    _spriteRenderer.setTick(ticks);
+}
+
+void MapGrid::setMapVisibility(bool visible)
+{
+    if (!_map)
+        return;
+    _map->setTileLayerVisible(visible);
+    updateCursor();
+    update();
+}
+
+void MapGrid::setObjectVisibility(bool visible)
+{
+    if (!_map)
+        return;
+    _map->setObjectLayerVisible(visible);
+    updateCursor();
+    update();
+}
+
+void MapGrid::setSpriteVisibility(bool visible)
+{
+    if (!_map)
+        return;
+    _map->setSpriteLayerVisible(visible);
+    updateCursor();
+    update();
+}
+
+void MapGrid::tileMapChanged()
+{
+    update();
+}
+
+void MapGrid::setZoom(int zoom)
+{
+    _geometry.setZoom(zoom);
+    updateScrollRange();
+    update();
+}
+
+void MapGrid::zoomIn()
+{
+    setZoom(_geometry.zoom() + 1);
+}
+
+void MapGrid::zoomOut()
+{
+    setZoom(_geometry.zoom() - 1);
+}
+
+void MapGrid::setGridSize(int pixels)
+{
+    _geometry.setBaseCellSize(pixels);
+    updateScrollRange();
+    update();
+}
+
+void MapGrid::fitTo(bool doEvent)
+{
+    if (!_map || !_map->tileLayer())
+        return;
+    _geometry.fitTo(size(), _map->tileLayer()->size());
+    if (doEvent) {
+        updateScrollRange();
+        update();
+    }
+}
+
+void MapGrid::fitTo()
+{
+    fitTo(true);
+}
+
+void MapGrid::setViewPort(bool enabled, QSize size)
+{
+    _geometry.setViewPort(enabled, size);
+    // Switching it off shows at the next resize or relayout.
+    if (enabled) {
+        updateScrollRange();
+        update();
+    }
+}
+
+void MapGrid::setSnapToSize(int size)
+{
+    _geometry.setSnap(size);
+}
+
+void MapGrid::setHorizontalScrollPosition(int pos)
+{
+    _geometry.setScrollX(pos);
+    update();
+}
+
+void MapGrid::setVerticalScrollPosition(int pos)
+{
+    _geometry.setScrollY(pos);
+    update();
+}
+
+void MapGrid::scrollRight()
+{
+    scrollBy(QPoint(1, 0));
+}
+
+void MapGrid::scrollLeft()
+{
+    scrollBy(QPoint(-1, 0));
+}
+
+void MapGrid::scrollUp()
+{
+    scrollBy(QPoint(0, -1));
+}
+
+void MapGrid::scrollDown()
+{
+    scrollBy(QPoint(0, 1));
+}
+
+void MapGrid::scrollBy(QPoint step)
+{
+    if (!_map || !_map->tileLayer())
+        return;
+    const QPoint before = _geometry.scrollPosition();
+    if (!_geometry.scrollBy(step, _map->tileLayer()->size()))
+        return;
+    _hoverCell = QPoint(-1, -1);
+    // Keep the rubber band on the same cells.
+    if (isRubberBandVisible())
+        _rubberBand->move(_rubberBand->pos() - (_geometry.scrollPosition() - before) * _geometry.cellSize());
+    update();
+    Q_EMIT scrollPositionChanged(_geometry.scrollPosition());
+}
+
+void MapGrid::updateScrollRange()
+{
+    if (!_map || !_map->tileLayer())
+        return;
+    const QSize mapSize = _map->tileLayer()->size();
+    _geometry.updateMapRect(QRect(0, 0, width(), height()), mapSize);
+    const QSize hidden = _geometry.hiddenCells(mapSize);
+    Q_EMIT scrollDeltaChanged(hidden.width(), hidden.height());
+}
+
+void MapGrid::paintEvent(QPaintEvent *)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (!isEnabled() || !_map) {
+        // The widget paints opaquely: without a map it still owes its background.
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().brush(QPalette::Window));
+        return;
+    }
+    QBrush background(Qt::black);
+    const TileSet *tiles = _map->tileSet();
+    if (tiles && _backgroundTileIndex >= 0 && _backgroundTileIndex < tiles->count()) {
+        const int size = _geometry.cellSize();
+        const QImage *tile = tiles->image(_backgroundTileIndex);
+        if (tile && !tile->isNull())
+            background = QBrush(tile->scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    }
+    MapPainter painter(this);
+    painter.drawBackground(background);
+    painter.drawTileLayers(_map, _transparencyIndex);
+    painter.drawSprites(_map, _spriteRenderer, _spriteRenderer.tick());
+    const QList<Map::PlacedSprite> &sprites = _map->sprites();
+    if (_highlightedSprite >= 0 && _highlightedSprite < sprites.size())
+        painter.drawSpriteFrame(_spriteRenderer.bounds(sprites.at(_highlightedSprite)));
+    if (_currentTool)
+        _currentTool->paintUnderGrid(painter);
+    if (_gridLinesVisible)
+        painter.drawGridLines();
+    if (_animationRect.isValid())
+        painter.drawCellFrame(_animationRect);
+    if (_currentTool)
+        _currentTool->paintOverGrid(painter);
+    painter.drawStatus(_hoverCell, timer.elapsed());
+}
+
+void MapGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateScrollRange();
+}
+
+void MapGrid::mousePressEvent(QMouseEvent *event)
+{
+    _pressPosition = event->position().toPoint();
+    _previousMode = _mode;
+    _pressedButtons = event->buttons();
+    if (_pressedButtons & Qt::MiddleButton)
+        return;
+    if (!_currentTool)
+        return;
+    if (_currentTool->interceptPress(event))
+        return;
+    if (event->modifiers() & Qt::ShiftModifier) {
+        setMode(Lumivex::Ui::Select);
+        Q_EMIT modeChanged(Lumivex::Ui::Select);
+        return;
+    }
+    if (!_currentTool->mousePressed(event))
+        mouseMoveEvent(event);
+}
+
+void MapGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    if (_geometry.mapRect().contains(event->position().toPoint())) {
+        if (_currentTool)
+            _currentTool->mouseMoved(event);
+    } else {
+        _hoverCell = QPoint(-1, -1);
+        update();
+    }
+}
+
+void MapGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (_pressedButtons & Qt::MiddleButton) {
+        pickTile(_geometry.cellAtUnsnapped(event->position().toPoint()));
+        setMode(_previousMode);
+    } else if (_currentTool) {
+        _currentTool->mouseReleased(event);
+    }
+    // A stroke cut short by a mode change still becomes one step.
+    if (_editDepth > 0) {
+        _editDepth = 1;
+        endEdit(tr("Edit"));
+    }
+    hideRubberBand();
+    _pressedButtons = Qt::NoButton;
+}
+
+void MapGrid::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    _hoverCell = QPoint(-1, -1);
+    update();
+}
+
+void MapGrid::wheelEvent(QWheelEvent *event)
+{
+    const int delta = event->angleDelta().y();
+    // A purely horizontal wheel or a touchpad's sideways swipe means none of these.
+    if (delta == 0)
+        return;
+    const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
+    if (modifiers & Qt::ControlModifier)
+        delta >= 1 ? zoomIn() : zoomOut();
+    else if (modifiers & Qt::ShiftModifier)
+        delta >= 1 ? scrollLeft() : scrollRight();
+    else
+        delta >= 1 ? scrollUp() : scrollDown();
+}
+
+} // namespace MapEditor

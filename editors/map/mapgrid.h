@@ -1,0 +1,225 @@
+#pragma once
+
+#include "gridgeometry.h"
+#include "spriterenderer.h"
+
+#include "model/lumivex.h"
+#include "model/map.h"
+#include "model/spriteanim.h"
+#include "model/spritebank.h"
+#include "model/tileanimation.h"
+#include "model/tilemap.h"
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QMenu>
+#include <QPointer>
+#include <QRect>
+#include <QUndoStack>
+#include <QUuid>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QRubberBand;
+
+namespace MapEditor {
+
+class MapTool;
+
+// The widget on which one map is edited. It holds the map through a guarded
+// pointer, keeps the display state, routes mouse input to the current map tool
+// and brackets every change of the map into one undo step (beginEdit/endEdit).
+// Every operation does nothing once the map is gone.
+class MapGrid final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MapGrid(QWidget *parent = nullptr);
+    ~MapGrid() override;
+
+    // Stores the tool under its mode, replacing an earlier one; a tool for the
+    // current mode becomes the current tool.
+    void addTool(std::shared_ptr<MapTool> tool);
+    MapTool *tool(Lumivex::Ui::ToolButton mode) const;
+    MapTool *currentTool() const { return _currentTool; }
+
+    void setMap(QPointer<Map> map);
+    Map *map() const { return _map; }
+    void setUndoStack(QUndoStack *stack) { _undoStack = stack; }
+    QUndoStack *undoStack() const { return _undoStack; }
+
+    const GridGeometry &gridGeometry() const { return _geometry; }
+    Lumivex::Ui::ToolButton mode() const { return _mode; }
+    Lumivex::Ui::ToolButton previousMode() const { return _previousMode; }
+    void setMode(Lumivex::Ui::ToolButton mode);
+    Qt::MouseButtons pressedButtons() const { return _pressedButtons; }
+    QPoint pressPosition() const { return _pressPosition; }
+
+    int currentTileIndex() const { return _currentTileIndex; }
+    // The brush; set false makes the cells it paints empty.
+    TileMap::TileData currentTile(bool set) const;
+    TileAnimation *currentAnimation() const { return _currentAnimation; }
+    const Map::PlacedSprite *spriteToPlace() const { return _spriteToPlace ? &*_spriteToPlace : nullptr; }
+    const SpriteRenderer &spriteRenderer() const { return _spriteRenderer; }
+    // The topmost placed sprite whose bounds hold the map pixel, or -1.
+    int spriteAt(QPoint mapPixel) const;
+    bool isRotated() const { return _rotate; }
+    bool isFlipped() const { return _flip; }
+    bool isMirrored() const { return _mirror; }
+    bool gridLinesVisible() const { return _gridLinesVisible; }
+    bool checkerBoardVisible() const { return _checkerBoard; }
+    int transparencyIndex() const { return _transparencyIndex; }
+    int backgroundTileIndex() const { return _backgroundTileIndex; }
+
+    int highlightedSprite() const { return _highlightedSprite; }
+    void setHighlightedSprite(int index);
+    int selectedSprite() const { return _selectedSprite; }
+    void setSelectedSprite(int index);
+    QPoint hoverCell() const { return _hoverCell; }
+    void setHoverCell(QPoint cell) { _hoverCell = cell; }
+    QRect animationRect() const { return _animationRect; }
+    void setAnimationRect(QRect cells) { _animationRect = cells; }
+    QRect selection() const { return _selection; }
+    void setSelection(QRect cells) { _selection = cells; }
+    QRect pasteRect() const { return _pasteRect; }
+    void setPasteRect(QRect cells) { _pasteRect = cells; }
+    void showRubberBand(QRect widgetRect);
+    void hideRubberBand();
+    bool isRubberBandVisible() const;
+    void showContextMenu(QPoint globalPosition);
+    QMenu *contextMenu() { return &_contextMenu; }
+    void pickTile(QPoint cell);
+    void updateCursor();
+
+    void setRotated(bool rotated);
+    void setFlipped(bool flipped);
+    void setMirrored(bool mirrored);
+    void setGridLinesVisible(bool visible);
+    void setGridColours(QColor lines, QColor checker);
+    void setZoom(int zoom);
+    void setGridSize(int pixels);
+    void scrollBy(QPoint step);
+    void updateScrollRange();
+
+    // Opens an edit; edits nest and only the outermost close records a step.
+    void beginEdit();
+    // Closes one level; the outermost close pushes one undo command with this
+    // text when the map changed.
+    void endEdit(const QString &text);
+    int editDepth() const { return _editDepth; }
+
+    void copy();
+    void cut();
+    void paste();
+    void selectAll();
+    void fillSelection();
+    void clearSelection();
+    bool deleteHighlightedSprite();
+    bool removeHighlightedAnimation();
+    void setSpriteProperties(const Map::PlacedSprite &sprite);
+    void resetPaletteOffsets();
+
+Q_SIGNALS:
+    void scrollDeltaChanged(int h, int v);
+    void scrollPositionChanged(QPoint pos);
+    void mapResized(QSize size);
+    void tilePicked(TileMap::TileData tileData);
+    void modeChanged(Lumivex::Ui::ToolButton mode);
+    void selectedSpriteChanged(int index);
+    void spriteClicked(int index);
+    void createMapFromSelection(QUuid mapId, QSize size);
+    // A refused edit, for a message box.
+    void error(QString message);
+
+public Q_SLOTS:
+    void setViewPort(bool enabled, QSize size);
+    void setCurrentTileIndex(int index);
+    void setCurrentTileAnimation(QPointer<TileAnimation> anim);
+    void setCurrentSpriteAnimation(QPointer<SpriteAnim> anim);
+    void setCurrentSprite(QUuid bankId, int index);
+    void setGridVisible(bool visible);
+    void zoomIn();
+    void zoomOut();
+    void fitTo(bool doEvent);
+    void fitTo();
+    void scrollRight();
+    void scrollLeft();
+    void scrollUp();
+    void scrollDown();
+    void setHorizontalScrollPosition(int pos);
+    void setVerticalScrollPosition(int pos);
+    void addRows(Lumivex::Position where, int count);
+    void addColumns(Lumivex::Position where, int count);
+    void removeRows(Lumivex::Position where, int count);
+    void removeColumns(Lumivex::Position where, int count);
+    void resizeMap(QSize size, Qt::Alignment alignment);
+    void setTransparencyIndex(int index);
+    void setBackgroundTileIndex(int index);
+    void setSnapToSize(int size);
+    void setSpriteBanks(QList<QPointer<SpriteBank>> banks);
+    void setSpriteTicks(qlonglong ticks);
+    void setMapVisibility(bool visible);
+    void setObjectVisibility(bool visible);
+    void setSpriteVisibility(bool visible);
+
+private Q_SLOTS:
+    void tileMapChanged();
+    void copyAsImage();
+    void mapFromSelection();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    void mapRestored();
+    void mapShapeChanged();
+    bool hasUsableSelection() const { return _selection.isValid(); }
+    // False, with an error, when a map of this many cells cannot be held.
+    bool acceptsSize(qint64 columns, qint64 rows);
+    void resetSpriteTemplate(bool exists);
+
+    QRubberBand *_rubberBand = nullptr;
+    QColor _gridLineColour = QColor(64, 64, 64);
+    QColor _checkerColour = QColor(80, 80, 80);
+    QPoint _hoverCell = QPoint(-1, -1);
+    QPoint _pressPosition = QPoint(-1, -1);
+    QRect _selection;
+    Lumivex::Ui::ToolButton _mode = Lumivex::Ui::Draw;
+    Lumivex::Ui::ToolButton _previousMode = Lumivex::Ui::Draw;
+    bool _gridLinesVisible = false;
+    bool _checkerBoard = true;
+    bool _rotate = false;
+    bool _flip = false;
+    bool _mirror = false;
+    int _currentTileIndex = 0;
+    int _transparencyIndex = -1;
+    int _backgroundTileIndex = -1;
+    GridGeometry _geometry;
+    QPointer<Map> _map;
+    Qt::MouseButtons _pressedButtons;
+    QPointer<QUndoStack> _undoStack;
+    Map::State _beforeState;
+    int _editDepth = 0;
+    QPointer<TileAnimation> _currentAnimation;
+    std::optional<Map::PlacedSprite> _spriteToPlace;
+    SpriteRenderer _spriteRenderer;
+    int _highlightedSprite = -1;
+    int _selectedSprite = -1;
+    QRect _pasteRect;
+    QMenu _contextMenu;
+    QRect _animationRect;
+    QHash<Lumivex::Ui::ToolButton, std::shared_ptr<MapTool>> _tools;
+    MapTool *_currentTool = nullptr;
+};
+
+} // namespace MapEditor

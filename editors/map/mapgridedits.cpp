@@ -1,0 +1,267 @@
+// The map grid's editing operations and the bracketing that turns each of
+// them into exactly one undo step.
+
+#include "mapgrid.h"
+
+#include "history/mapeditcommand.h"
+#include "model/animatedblocks.h"
+#include "model/tileset.h"
+#include "widgets/resizemapdialog.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QMimeData>
+#include <QRubberBand>
+
+namespace MapEditor {
+
+namespace {
+
+// The object layer holds the frames the animator stamps while animations play:
+// it is derived from the placements and never saved, so a frame that advanced
+// while an edit was open is no change of the user's.
+bool userContentDiffers(const Map::State &before, const Map::State &after)
+{
+    auto shape = [](const TileMap::Rows &rows) {
+        return QSize(rows.isEmpty() ? 0 : int(rows.first().size()), int(rows.size()));
+    };
+    return before.tileCells != after.tileCells || before.animations != after.animations
+        || before.sprites != after.sprites || shape(before.objectCells) != shape(after.objectCells);
+}
+
+} // namespace
+
+void MapGrid::beginEdit()
+{
+    if (_editDepth++ == 0 && _map)
+        _beforeState = _map->state();
+}
+
+void MapGrid::endEdit(const QString &text)
+{
+    if (_editDepth == 0)
+        return;
+    if (--_editDepth > 0 || !_map)
+        return;
+    Map::State after = _map->state();
+    if (_undoStack && userContentDiffers(_beforeState, after))
+        _undoStack->push(new MapEditCommand(text, _map, std::move(_beforeState), std::move(after)));
+    _beforeState = Map::State();
+}
+
+void MapGrid::copy()
+{
+    if (!_map || !_map->tileLayer() || !hasUsableSelection())
+        return;
+    const QRect copied = _selection;
+    QGuiApplication::clipboard()->setMimeData(_map->tileLayer()->mimeData(copied).release());
+    update();
+    setMode(_previousMode);
+    _pasteRect = copied;
+}
+
+void MapGrid::cut()
+{
+    if (!_map || !hasUsableSelection())
+        return;
+    beginEdit();
+    const QRect selected = _selection;
+    copy();
+    _selection = selected;
+    clearSelection();
+    hideRubberBand();
+    _selection = QRect();
+    endEdit(tr("Cut"));
+}
+
+void MapGrid::paste()
+{
+    setMode(Lumivex::Ui::Paste);
+}
+
+void MapGrid::selectAll()
+{
+    setMode(Lumivex::Ui::Select);
+    if (_map && _map->tileLayer())
+        _selection = _map->tileLayer()->rect();
+    update();
+}
+
+void MapGrid::mapFromSelection()
+{
+    if (!_map || !hasUsableSelection())
+        return;
+    const QSize size = _selection.size();
+    copy();
+    Q_EMIT createMapFromSelection(_map->id(), size);
+}
+
+void MapGrid::copyAsImage()
+{
+    if (!_map || !_map->tileLayer() || !hasUsableSelection())
+        return;
+    QImage image = _map->tileLayer()->image(_selection, TileMap::CellPixels, _transparencyIndex);
+    if (image.isNull())
+        return;
+    const TileSet *tiles = _map->tileSet();
+    image.setText(QStringLiteral("paletteid"), tiles ? tiles->paletteId().toString(QUuid::WithBraces) : QUuid().toString());
+    QGuiApplication::clipboard()->setImage(image);
+}
+
+void MapGrid::fillSelection()
+{
+    if (!_map || !hasUsableSelection() || _currentTileIndex < 0)
+        return;
+    beginEdit();
+    _map->fill(_selection, _currentTileIndex, _rotate, _flip, _mirror, true);
+    endEdit(tr("Fill"));
+    update();
+}
+
+void MapGrid::clearSelection()
+{
+    if (!_map || !hasUsableSelection())
+        return;
+    beginEdit();
+    _map->fill(_selection, 0, false, false, false, true);
+    endEdit(tr("Clear"));
+    update();
+}
+
+bool MapGrid::acceptsSize(qint64 columns, qint64 rows)
+{
+    const QSize current = _map->tileLayer()->size();
+    const qint64 cells = columns * rows;
+    const qint64 currentCells = qint64(current.width()) * current.height();
+    if (columns < 1 || rows < 1) {
+        Q_EMIT error(tr("A map needs at least one row and one column."));
+        return false;
+    }
+    // The same cap as the resize dialog, with the same allowance for a larger
+    // map read from a file: it can still shrink.
+    if (cells > ResizeMapDialog::MaxCells && cells > currentCells) {
+        const QLocale locale(QLocale::English);
+        Q_EMIT error(tr("A map can hold at most %1 cells (1024 x 1024);\n%2 x %3 would be %4.")
+                         .arg(locale.toString(ResizeMapDialog::MaxCells))
+                         .arg(columns)
+                         .arg(rows)
+                         .arg(locale.toString(cells)));
+        return false;
+    }
+    return true;
+}
+
+void MapGrid::addRows(Lumivex::Position where, int count)
+{
+    if (!_map || !_map->tileLayer())
+        return;
+    const QSize size = _map->tileLayer()->size();
+    if (count > 0 && !acceptsSize(size.width(), qint64(size.height()) + count))
+        return;
+    beginEdit();
+    for (int i = 0; i < count; ++i)
+        _map->addRow(where);
+    endEdit(tr("Add Rows"));
+    mapShapeChanged();
+}
+
+void MapGrid::addColumns(Lumivex::Position where, int count)
+{
+    if (!_map || !_map->tileLayer())
+        return;
+    const QSize size = _map->tileLayer()->size();
+    if (count > 0 && !acceptsSize(qint64(size.width()) + count, size.height()))
+        return;
+    beginEdit();
+    for (int i = 0; i < count; ++i)
+        _map->addColumn(where);
+    endEdit(tr("Add Columns"));
+    mapShapeChanged();
+}
+
+void MapGrid::removeRows(Lumivex::Position where, int count)
+{
+    if (!_map || !_map->tileLayer())
+        return;
+    beginEdit();
+    for (int i = 0; i < count && _map->tileLayer()->size().height() > 1; ++i)
+        _map->removeRow(where);
+    endEdit(tr("Remove Rows"));
+    _selection = _selection.intersected(_map->tileLayer()->rect());
+    mapShapeChanged();
+}
+
+void MapGrid::removeColumns(Lumivex::Position where, int count)
+{
+    if (!_map || !_map->tileLayer())
+        return;
+    beginEdit();
+    for (int i = 0; i < count && _map->tileLayer()->size().width() > 1; ++i)
+        _map->removeColumn(where);
+    endEdit(tr("Remove Columns"));
+    _selection = _selection.intersected(_map->tileLayer()->rect());
+    mapShapeChanged();
+}
+
+void MapGrid::resizeMap(QSize size, Qt::Alignment alignment)
+{
+    if (!_map || !_map->tileLayer())
+        return;
+    if (!acceptsSize(size.width(), size.height()))
+        return;
+    beginEdit();
+    _map->resize(size, alignment);
+    endEdit(tr("Resize Map"));
+    mapShapeChanged();
+}
+
+bool MapGrid::deleteHighlightedSprite()
+{
+    const int highlighted = _highlightedSprite;
+    if (!_map || highlighted < 0 || highlighted >= _map->sprites().size())
+        return false;
+    beginEdit();
+    _map->removeSprite(highlighted);
+    endEdit(tr("Delete Sprite"));
+    _highlightedSprite = -1;
+    if (highlighted == _selectedSprite)
+        setSelectedSprite(-1);
+    else if (highlighted < _selectedSprite)
+        setSelectedSprite(_selectedSprite - 1);
+    update();
+    return true;
+}
+
+void MapGrid::setSpriteProperties(const Map::PlacedSprite &sprite)
+{
+    if (!_map || _selectedSprite < 0 || _selectedSprite >= _map->sprites().size())
+        return;
+    beginEdit();
+    _map->setSprite(_selectedSprite, sprite);
+    endEdit(tr("Sprite Properties"));
+    update();
+}
+
+bool MapGrid::removeHighlightedAnimation()
+{
+    if (!_map || !_animationRect.isValid() || !_map->animatedBlocks()
+        || _map->animatedBlocks()->animationAt(_animationRect).isNull())
+        return false;
+    beginEdit();
+    _map->removeAnimation(_animationRect);
+    endEdit(tr("Remove Animation"));
+    _animationRect = QRect();
+    update();
+    return true;
+}
+
+void MapGrid::resetPaletteOffsets()
+{
+    if (!_map)
+        return;
+    _map->resetPaletteOffsets();
+    update();
+}
+
+} // namespace MapEditor

@@ -1,0 +1,170 @@
+#include "mappainter.h"
+
+#include "gridgeometry.h"
+#include "mapgrid.h"
+#include "spriterenderer.h"
+
+#include "model/tileanimation.h"
+#include "model/tilemap.h"
+
+#include <QLine>
+#include <QList>
+#include <QPen>
+#include <QPixmap>
+
+namespace MapEditor {
+
+MapPainter::MapPainter(MapGrid *grid)
+    : QPainter(grid)
+    , _grid(grid)
+    , _geometry(grid->gridGeometry())
+{
+    setRenderHint(QPainter::Antialiasing, false);
+    setRenderHint(QPainter::SmoothPixmapTransform, false);
+    setBackgroundMode(Qt::TransparentMode);
+    setClipRect(grid->rect(), Qt::ReplaceClip);
+}
+
+QPoint MapPainter::cellOrigin(QPoint cell) const
+{
+    return _geometry.mapRect().topLeft() + _geometry.cellSize() * (cell - _geometry.scrollPosition());
+}
+
+void MapPainter::drawBackground(const QBrush &tileBrush)
+{
+    fillRect(_grid->rect(), _grid->palette().brush(QPalette::Window));
+    const QRect mapRect = _geometry.mapRect();
+    if (mapRect.isEmpty())
+        return;
+    fillRect(mapRect, Qt::black);
+    // Drawn through a pixmap so that a texture starts at the map's first visible cell.
+    QPixmap background(mapRect.size());
+    background.fill(Qt::black);
+    {
+        QPainter pixmapPainter(&background);
+        pixmapPainter.fillRect(background.rect(), tileBrush);
+    }
+    drawPixmap(mapRect.topLeft(), background);
+}
+
+void MapPainter::drawTileLayers(Map *map, int transparencyIndex)
+{
+    if (!map)
+        return;
+    const QPoint origin = _geometry.mapRect().topLeft();
+    const QRect cells = _geometry.visibleCells();
+    if (cells.isEmpty())
+        return;
+    for (TileMap *layer : {map->tileLayer(), map->objectLayer()}) {
+        if (layer && layer->isVisible()) {
+            const QImage image = layer->image(cells, _geometry.cellSize(), transparencyIndex);
+            if (!image.isNull())
+                drawImage(origin, image);
+        }
+    }
+}
+
+QRect MapPainter::spriteRect(const Map::PlacedSprite &sprite, const QImage &image) const
+{
+    const double scale = _geometry.pixelScale();
+    return QRect(_geometry.widgetPointFromMapPixel(sprite.position),
+                 QSize(qRound(image.width() * scale), qRound(image.height() * scale)));
+}
+
+void MapPainter::drawSprites(Map *map, const SpriteRenderer &renderer, qlonglong tick)
+{
+    if (!map || !map->spriteLayerVisible())
+        return;
+    for (const Map::PlacedSprite &sprite : map->sprites()) {
+        const QImage image = renderer.image(sprite, tick);
+        if (!image.isNull())
+            drawImage(spriteRect(sprite, image), image, image.rect());
+    }
+}
+
+void MapPainter::drawSpriteGhost(const SpriteRenderer &renderer, const Map::PlacedSprite &sprite)
+{
+    const QImage image = renderer.image(sprite, 0);
+    if (image.isNull())
+        return;
+    save();
+    setOpacity(0.6);
+    drawImage(spriteRect(sprite, image), image, image.rect());
+    restore();
+}
+
+void MapPainter::drawSpriteFrame(const QRect &mapPixels)
+{
+    if (!mapPixels.isValid())
+        return;
+    const QPoint topLeft = _geometry.widgetPointFromMapPixel(mapPixels.topLeft());
+    const QPoint bottomRight = _geometry.widgetPointFromMapPixel(mapPixels.bottomRight() + QPoint(1, 1)) - QPoint(1, 1);
+    drawSelectionRect(*this, QRect(topLeft, bottomRight), Qt::darkGray, Qt::lightGray);
+}
+
+void MapPainter::drawGridLines()
+{
+    const QRect r = _geometry.mapRect();
+    const int step = _geometry.cellSize();
+    QList<QLine> lines;
+    for (int y = r.top(); y < r.bottom(); y += step)
+        lines.append(QLine(r.left(), y, r.right(), y));
+    for (int x = r.left(); x < r.right(); x += step)
+        lines.append(QLine(x, r.top(), x, r.bottom()));
+    setPen(QColor(64, 64, 64));
+    drawLines(lines);
+}
+
+void MapPainter::drawCellFrame(const QRect &cells)
+{
+    if (cells.isValid())
+        drawSelectionRect(*this, _geometry.widgetRectFromCells(cells), Qt::darkGray, Qt::lightGray);
+}
+
+void MapPainter::drawTileImage(QPoint cell, const QImage &image)
+{
+    if (image.isNull())
+        return;
+    const int size = _geometry.cellSize();
+    drawImage(cellOrigin(cell), image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+}
+
+void MapPainter::drawAnimation(QPoint cell, TileAnimation *animation)
+{
+    if (!animation)
+        return;
+    const QSize size = animation->size() * _geometry.cellSize();
+    const QImage image = animation->image(size);
+    if (!image.isNull())
+        drawImage(cellOrigin(cell), image);
+}
+
+void MapPainter::drawStatus(QPoint hoverCell, qint64 milliseconds)
+{
+    setClipRect(_grid->rect());
+    setPen(Qt::white);
+    setBrush(Qt::transparent);
+    setFont(_grid->font());
+    drawText(QPoint(10, 10), QStringLiteral("  [%1:%2] %4ms  ").arg(hoverCell.x()).arg(hoverCell.y()).arg(milliseconds));
+}
+
+void drawSelectionRect(QPainter &painter, const QRect &r, Qt::GlobalColor outer, Qt::GlobalColor inner)
+{
+    painter.setBrush(Qt::transparent);
+    painter.setPen(QPen(QBrush(outer), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter.drawRect(r);
+    painter.setPen(QPen(QBrush(inner), 2, Qt::DotLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawRect(r);
+    painter.setBrush(Qt::darkCyan);
+    painter.setPen(QPen(QBrush(Qt::white), 0.5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    QRect handle(r.left() - 3, r.top() - 3, 6, 6);
+    painter.drawEllipse(handle);
+    handle.translate(r.width(), 0);
+    painter.drawEllipse(handle);
+    handle.translate(0, r.height());
+    painter.drawEllipse(handle);
+    handle.translate(-r.width(), 0);
+    painter.drawEllipse(handle);
+}
+
+} // namespace MapEditor
