@@ -1,0 +1,117 @@
+#include "spriteproperties.h"
+
+#include <QFormLayout>
+
+namespace MapEditor {
+
+SpriteProperties::SpriteProperties(QWidget *parent)
+    : QWidget(parent)
+    , _mirrorBox("Mirror")
+    , _flipBox("Flip")
+    , _rotateBox("Rotate")
+{
+    _nameEdit.setObjectName("name");
+    _mirrorBox.setObjectName("mirror");
+    _flipBox.setObjectName("flip");
+    _rotateBox.setObjectName("rotate");
+    _startFrameBox.setObjectName("startFrame");
+    _initialDelayBox.setObjectName("initialDelay");
+    _repeatDelayBox.setObjectName("repeatDelay");
+    _paletteOffsetBox.setObjectName("paletteOffset");
+
+    _startFrameBox.setRange(0, 255);
+    _initialDelayBox.setRange(0, 9999);
+    _repeatDelayBox.setRange(0, 9999);
+    _paletteOffsetBox.setRange(0, 15);
+
+    auto *layout = new QFormLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addRow("Name", &_nameEdit);
+    layout->addRow(&_mirrorBox);
+    layout->addRow(&_flipBox);
+    layout->addRow(&_rotateBox);
+    layout->addRow("Start frame", &_startFrameBox);
+    layout->addRow("Initial delay", &_initialDelayBox);
+    layout->addRow("Repeat delay", &_repeatDelayBox);
+    layout->addRow("Palette offset", &_paletteOffsetBox);
+
+    connect(&_nameEdit, &QLineEdit::editingFinished, this, &SpriteProperties::commit);
+    for (QCheckBox *box : {&_mirrorBox, &_flipBox, &_rotateBox})
+        connect(box, &QCheckBox::toggled, this, &SpriteProperties::commit);
+    for (QSpinBox *box : {&_startFrameBox, &_initialDelayBox, &_repeatDelayBox, &_paletteOffsetBox}) {
+        // Every change is an undo step: typing "120" must make one, not three.
+        box->setKeyboardTracking(false);
+        connect(box, &QSpinBox::valueChanged, this, &SpriteProperties::commit);
+    }
+
+    clear();
+}
+
+void SpriteProperties::setSprite(const Map::PlacedSprite &sprite)
+{
+    _updating = true;
+    _sprite = sprite;
+    _nameEdit.setText(sprite.name);
+    _mirrorBox.setChecked(sprite.mirror);
+    _flipBox.setChecked(sprite.flip);
+    _rotateBox.setChecked(sprite.rotate);
+    _startFrameBox.setValue(sprite.startFrame);
+    _initialDelayBox.setValue(sprite.initialDelay);
+    _repeatDelayBox.setValue(sprite.repeatDelay);
+    _paletteOffsetBox.setValue(sprite.paletteOffset);
+    setEnabled(true);
+    _updating = false;
+}
+
+void SpriteProperties::clear()
+{
+    setSprite(Map::PlacedSprite());
+    setEnabled(false);
+}
+
+void SpriteProperties::setSpriteSource(SpriteSource source)
+{
+    _source = std::move(source);
+}
+
+Map::PlacedSprite SpriteProperties::withFormFields(const Map::PlacedSprite &target,
+                                                   const Map::PlacedSprite &properties)
+{
+    Map::PlacedSprite result = target;
+    result.name = properties.name;
+    result.mirror = properties.mirror;
+    result.flip = properties.flip;
+    result.rotate = properties.rotate;
+    result.startFrame = properties.startFrame;
+    result.initialDelay = properties.initialDelay;
+    result.repeatDelay = properties.repeatDelay;
+    result.paletteOffset = properties.paletteOffset;
+    return result;
+}
+
+void SpriteProperties::commit()
+{
+    if (_updating)
+        return;
+    Map::PlacedSprite base = _sprite;
+    if (_source) {
+        if (const std::optional<Map::PlacedSprite> now = _source())
+            base = *now;
+    }
+    Map::PlacedSprite fields;
+    fields.name = _nameEdit.text();
+    fields.mirror = _mirrorBox.isChecked();
+    fields.flip = _flipBox.isChecked();
+    fields.rotate = _rotateBox.isChecked();
+    fields.startFrame = _startFrameBox.value();
+    fields.initialDelay = _initialDelayBox.value();
+    fields.repeatDelay = _repeatDelayBox.value();
+    fields.paletteOffset = _paletteOffsetBox.value();
+    const Map::PlacedSprite edited = withFormFields(base, fields);
+    if (edited == base)
+        return;
+    _sprite = edited;
+    Q_EMIT spriteEdited(edited);
+}
+
+} // namespace MapEditor
