@@ -1,0 +1,135 @@
+#include "canvaspainter.h"
+
+#include "canvas.h"
+#include "layer2image.h"
+
+#include "model/palette.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+qint64 floorDivision(qint64 value, qint64 divisor)
+{
+    const qint64 quotient = value / divisor;
+    return quotient * divisor > value ? quotient - 1 : quotient;
+}
+
+// The image's visible part as colours, so that the painter scales no more
+// than what is seen, whatever the image's size.
+QImage visiblePart(const QImage &indexed, const QRect &source)
+{
+    return indexed.copy(source).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
+CanvasPainter::CanvasPainter(Canvas *canvas)
+    : _painter(canvas)
+    , _canvas(canvas)
+    , _pixelHeight(canvas->pixelHeight())
+    , _cell(std::max(canvas->zoom(), 16), std::max(_pixelHeight, 16))
+{
+    _painter.setRenderHint(QPainter::Antialiasing);
+    _painter.setPen(Qt::NoPen);
+    _painter.fillRect(canvas->rect(), canvas->QWidget::palette().color(QPalette::Window));
+}
+
+void CanvasPainter::drawImage(const std::function<void(Layer2Image &)> &preview)
+{
+    Layer2Image copy(_canvas->layer().image().size());
+    copy.setImage(_canvas->layer().image());
+    copy.setInk(_canvas->ink());
+    copy.setPaper(_canvas->paper());
+    if (preview)
+        preview(copy);
+
+    const QRect display = _canvas->displayRect();
+    const QRect source(_canvas->scrollOffset(),
+                       QSize(display.width() / _canvas->zoom(), display.height() / _pixelHeight));
+    const QRect visible = source.intersected(copy.rect());
+    if (visible.isEmpty())
+        return;
+    const QRectF target(display.left(), display.top(), visible.width() * _canvas->zoom(),
+                        visible.height() * _pixelHeight);
+    _painter.drawImage(target, visiblePart(copy.image(), visible));
+}
+
+void CanvasPainter::drawCheckerboard()
+{
+    static const QColor colours[2] = {QColor(64, 64, 64, 80), QColor(80, 80, 80, 80)};
+    const QRect display = _canvas->displayRect();
+    for (int y = display.top(); y < display.bottom(); y += _cell.height()) {
+        for (int x = display.left(); x < display.right(); x += _cell.width()) {
+            const int colour = ((y / _cell.height()) ^ (x / _cell.width())) & 1;
+            _painter.fillRect(QRect(QPoint(x, y), _cell), colours[colour]);
+        }
+    }
+}
+
+void CanvasPainter::drawGridLines()
+{
+    const QRect display = _canvas->displayRect();
+    _painter.setPen(QColor(255, 255, 255, 48));
+    for (int y = display.top(); y < display.bottom(); y += _cell.height())
+        _painter.drawLine(display.left(), y, display.right(), y);
+    for (int x = display.left(); x < display.right(); x += _cell.width())
+        _painter.drawLine(x, display.top(), x, display.bottom());
+    _painter.setPen(Qt::NoPen);
+}
+
+void CanvasPainter::drawPastePreview(const QImage &image)
+{
+    const QRect display = _canvas->displayRect();
+    _painter.setClipRect(display, Qt::ReplaceClip);
+
+    const int zoom = _canvas->zoom();
+    const QPoint cursor = _canvas->cursorPixel();
+    const QPoint scroll = _canvas->scrollOffset();
+    const qint64 left = qint64(zoom) * (cursor.x() - scroll.x() - image.width() / 2) + display.left();
+    const qint64 top = qint64(_pixelHeight) * (cursor.y() - scroll.y() - image.height() / 2) + display.top();
+    const qint64 width = qint64(image.width()) * zoom;
+    const qint64 height = qint64(image.height()) * _pixelHeight;
+
+    // Only the image pixels that land in the display are coloured and scaled:
+    // a huge picture then costs no more on a mouse move than a small one.
+    const qint64 firstColumn = std::clamp<qint64>(floorDivision(display.left() - left, zoom), 0, image.width());
+    const qint64 firstRow = std::clamp<qint64>(floorDivision(display.top() - top, _pixelHeight), 0, image.height());
+    const qint64 lastColumn = std::clamp<qint64>(floorDivision(display.right() - left, zoom) + 1, 0, image.width());
+    const qint64 lastRow = std::clamp<qint64>(floorDivision(display.bottom() - top, _pixelHeight) + 1, 0, image.height());
+    if (lastColumn > firstColumn && lastRow > firstRow) {
+        QImage part = image.copy(int(firstColumn), int(firstRow), int(lastColumn - firstColumn),
+                                 int(lastRow - firstRow));
+        if (_canvas->palette())
+            part.setColorTable(_canvas->palette()->colourTable());
+        const QRectF partTarget(double(left + firstColumn * zoom), double(top + firstRow * _pixelHeight),
+                                double(part.width()) * zoom, double(part.height()) * _pixelHeight);
+        _painter.drawImage(partTarget, part.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
+
+    // The frame of a picture far larger than the display is cut to just past it.
+    const auto across = [&display](qint64 x) {
+        return int(std::clamp<qint64>(x, display.left() - 4, display.right() + 4));
+    };
+    const auto down = [&display](qint64 y) {
+        return int(std::clamp<qint64>(y, display.top() - 4, display.bottom() + 4));
+    };
+    const QRect frame(QPoint(across(left), down(top)), QPoint(across(left + width - 1), down(top + height - 1)));
+    drawSelectionFrame(frame);
+
+    _painter.setClipRect(_canvas->rect(), Qt::ReplaceClip);
+}
+
+void CanvasPainter::drawSelectionFrame(const QRect &rect)
+{
+    const QRect inner(QPoint(rect.left(), rect.top()), QPoint(rect.right() - 1, rect.bottom() - 1));
+    const QRect shifted(QPoint(rect.left() + 1, rect.top() + 1), QPoint(rect.right(), rect.bottom()));
+    _painter.setBrush(Qt::NoBrush);
+    _painter.setPen(QPen(Qt::black, 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    _painter.drawRect(inner);
+    _painter.drawRect(shifted);
+    _painter.setPen(QPen(Qt::white, 2.0, Qt::DotLine, Qt::SquareCap, Qt::BevelJoin));
+    _painter.drawRect(inner);
+    _painter.setPen(Qt::NoPen);
+}

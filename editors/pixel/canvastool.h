@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QRect>
+
+class Canvas;
+class CanvasPainter;
+class Layer2Image;
+class QMouseEvent;
+
+// One mouse mode of a canvas. The canvas owns its tools; a tool changes the
+// image only through the canvas's layer and reports every finished gesture
+// through the canvas's edit protocol.
+class CanvasTool
+{
+public:
+    explicit CanvasTool(Canvas *canvas) : _canvas(canvas) {}
+    virtual ~CanvasTool() = default;
+
+    virtual void activate() {}
+    virtual void mousePressed(QMouseEvent *) {}
+    // True asks the canvas to repaint at once.
+    virtual bool mouseMoved(QMouseEvent *) { return true; }
+    virtual void mouseReleased(QMouseEvent *) {}
+    // Draws into the temporary copy the canvas paints, while the press pixel is in the image.
+    virtual void drawPreview(Layer2Image &) {}
+    virtual void paintOverlay(CanvasPainter &) {}
+
+protected:
+    Canvas *canvas() const { return _canvas; }
+
+private:
+    Canvas *_canvas;
+};
+
+class DrawCanvasTool final : public CanvasTool
+{
+public:
+    using CanvasTool::CanvasTool;
+    void activate() override;
+    void mousePressed(QMouseEvent *event) override;
+    bool mouseMoved(QMouseEvent *event) override;
+    void mouseReleased(QMouseEvent *event) override;
+
+private:
+    void plot();
+};
+
+class SelectCanvasTool final : public CanvasTool
+{
+public:
+    using CanvasTool::CanvasTool;
+    void activate() override;
+    void mousePressed(QMouseEvent *event) override;
+    bool mouseMoved(QMouseEvent *event) override;
+    void mouseReleased(QMouseEvent *event) override;
+};
+
+// Rectangle, line and circle: previewed from the press pixel to the current
+// pixel while dragging, drawn in ink on release whatever the button.
+class ShapeCanvasTool : public CanvasTool
+{
+public:
+    using CanvasTool::CanvasTool;
+    void activate() override;
+    void mouseReleased(QMouseEvent *event) override;
+    void drawPreview(Layer2Image &layer) override;
+
+protected:
+    QRect shapeRect() const;
+    virtual void drawShape(Layer2Image &layer) = 0;
+    virtual QString editText() const = 0;
+};
+
+class RectangleCanvasTool final : public ShapeCanvasTool
+{
+public:
+    RectangleCanvasTool(Canvas *canvas, bool filled) : ShapeCanvasTool(canvas), filled(filled) {}
+
+    const bool filled;
+
+protected:
+    void drawShape(Layer2Image &layer) override;
+    QString editText() const override;
+};
+
+class LineCanvasTool final : public ShapeCanvasTool
+{
+public:
+    using ShapeCanvasTool::ShapeCanvasTool;
+
+protected:
+    void drawShape(Layer2Image &layer) override;
+    QString editText() const override;
+};
+
+class CircleCanvasTool final : public ShapeCanvasTool
+{
+public:
+    using ShapeCanvasTool::ShapeCanvasTool;
+
+protected:
+    void drawShape(Layer2Image &layer) override;
+    QString editText() const override;
+};
+
+class FillCanvasTool final : public CanvasTool
+{
+public:
+    using CanvasTool::CanvasTool;
+    void activate() override;
+    void mouseReleased(QMouseEvent *event) override;
+};
+
+class PickCanvasTool final : public CanvasTool
+{
+public:
+    using CanvasTool::CanvasTool;
+    void activate() override;
+    void mouseReleased(QMouseEvent *event) override;
+};
+
+class PasteCanvasTool final : public CanvasTool
+{
+public:
+    using CanvasTool::CanvasTool;
+    void mouseReleased(QMouseEvent *event) override;
+    void paintOverlay(CanvasPainter &painter) override;
+};

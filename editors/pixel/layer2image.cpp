@@ -1,0 +1,329 @@
+#include "layer2image.h"
+
+#include "model/palette.h"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+QList<QRgb> initialColourTable()
+{
+    QList<QRgb> colours(256, qRgba(0, 0, 0, 0));
+    colours[0] = qRgb(0, 0, 0);
+    colours[1] = qRgb(255, 255, 255);
+    return colours;
+}
+
+} // namespace
+
+Layer2Image::Layer2Image(const QSize &size, QObject *parent)
+    : QObject(parent)
+    , _image(size, QImage::Format_Indexed8)
+{
+    _image.setColorTable(initialColourTable());
+    _image.fill(0);
+}
+
+int Layer2Image::pixelIndex(QPoint point) const
+{
+    if (!_image.valid(point))
+        return 0;
+    return _image.constScanLine(point.y())[point.x()];
+}
+
+void Layer2Image::setImage(const QImage &image)
+{
+    // Every operation writes one byte per pixel, so anything else is made indexed first.
+    _image = image.format() == QImage::Format_Indexed8 || image.isNull()
+                 ? image
+                 : image.convertToFormat(QImage::Format_Indexed8);
+}
+
+void Layer2Image::setInk(int index)
+{
+    if (index >= 0 && index < _image.colorCount())
+        _ink = index;
+}
+
+void Layer2Image::setPaper(int index)
+{
+    if (index >= 0 && index < _image.colorCount())
+        _paper = index;
+}
+
+void Layer2Image::setPalette(QPointer<Palette> palette)
+{
+    if (palette)
+        _image.setColorTable(palette->colourTable());
+}
+
+void Layer2Image::setPixel(QPoint point, int index)
+{
+    plot(point.x(), point.y(), index == -1 ? _ink : index);
+}
+
+void Layer2Image::setPaperPixel(QPoint point)
+{
+    plot(point.x(), point.y(), _paper);
+}
+
+void Layer2Image::fillRect(const QRect &rect, int index)
+{
+    // QRect's intersection normalises, and an inverted rectangle must write nothing.
+    if (rect.isEmpty())
+        return;
+    const QRect area = rect.intersected(_image.rect());
+    if (area.isEmpty())
+        return;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        std::memset(_image.scanLine(y) + area.left(), uchar(index), size_t(area.width()));
+}
+
+void Layer2Image::drawRect(const QRect &rect)
+{
+    drawLine(rect.left(), rect.top(), rect.right(), rect.top());
+    drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+    drawLine(rect.left(), rect.top(), rect.left(), rect.bottom());
+    drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
+}
+
+void Layer2Image::drawLine(QPoint from, QPoint to)
+{
+    drawLine(from.x(), from.y(), to.x(), to.y());
+}
+
+void Layer2Image::drawLine(int x1, int y1, int x2, int y2)
+{
+    const bool steep = std::abs(y2 - y1) > std::abs(x2 - x1);
+    if (steep) {
+        std::swap(x1, y1);
+        std::swap(x2, y2);
+    }
+    if (x1 > x2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    const float dx = float(x2 - x1);
+    const float dy = float(std::abs(y2 - y1));
+    const int yStep = y1 < y2 ? 1 : -1;
+    float error = dx * 0.5f;
+    int y = y1;
+    for (int x = x1; x <= x2; ++x) {
+        if (steep)
+            plot(y, x, _ink);
+        else
+            plot(x, y, _ink);
+        error -= dy;
+        if (error < 0) {
+            y += yStep;
+            error += dx;
+        }
+    }
+}
+
+void Layer2Image::drawEllipse(const QRect &rect)
+{
+    qint64 a = qint64(rect.right()) - rect.left();
+    qint64 b = qint64(rect.bottom()) - rect.top();
+    const qint64 b1 = b & 1;
+    qint64 dx = 4 * (1 - a) * b * b;
+    qint64 dy = 4 * (b1 + 1) * a * a;
+    qint64 err = dx + dy + b1 * a * a;
+    qint64 x0 = rect.left();
+    qint64 x1 = rect.right();
+    qint64 y0 = rect.top() + (b + 1) / 2;
+    qint64 y1 = y0 - b1;
+    const qint64 a8 = 8 * a * a;
+    const qint64 b8 = 8 * b * b;
+
+    const auto put = [this](qint64 x, qint64 y) {
+        if (x >= 0 && y >= 0 && x < _image.width() && y < _image.height())
+            _image.scanLine(int(y))[x] = uchar(_ink);
+    };
+
+    do {
+        put(x1, y0);
+        put(x0, y0);
+        put(x0, y1);
+        put(x1, y1);
+        const qint64 e2 = 2 * err;
+        if (e2 <= dy) {
+            ++y0;
+            --y1;
+            dy += a8;
+            err += dy;
+        }
+        if (e2 >= dx || 2 * err > dy) {
+            ++x0;
+            --x1;
+            dx += b8;
+            err += dx;
+        }
+    } while (x0 <= x1);
+
+    while (y0 - y1 <= b) {
+        put(x0 - 1, y0);
+        put(x1 + 1, y0);
+        put(x0 - 1, y1);
+        put(x1 + 1, y1);
+        ++y0;
+        --y1;
+    }
+}
+
+void Layer2Image::floodFill(QPoint start, int index)
+{
+    if (!_image.valid(start))
+        return;
+    const uchar fill = uchar(index);
+    const uchar old = _image.constScanLine(start.y())[start.x()];
+    if (old == fill)
+        return;
+
+    // Spans of one row at a time from an explicit stack: a whole 640x256
+    // image is filled at once and a large area cannot exhaust the call stack.
+    const int width = _image.width();
+    const int height = _image.height();
+    std::vector<QPoint> seeds{start};
+    while (!seeds.empty()) {
+        const QPoint seed = seeds.back();
+        seeds.pop_back();
+        uchar *line = _image.scanLine(seed.y());
+        if (line[seed.x()] != old)
+            continue;
+        int left = seed.x();
+        while (left > 0 && line[left - 1] == old)
+            --left;
+        int right = seed.x();
+        while (right < width - 1 && line[right + 1] == old)
+            ++right;
+        std::memset(line + left, fill, size_t(right - left + 1));
+
+        for (const int y : {seed.y() + 1, seed.y() - 1}) {
+            if (y < 0 || y >= height)
+                continue;
+            const uchar *next = _image.constScanLine(y);
+            bool inSpan = false;
+            for (int x = left; x <= right; ++x) {
+                if (next[x] != old) {
+                    inSpan = false;
+                } else if (!inSpan) {
+                    seeds.emplace_back(x, y);
+                    inSpan = true;
+                }
+            }
+        }
+    }
+}
+
+void Layer2Image::scrollLeft()
+{
+    const int width = _image.width();
+    if (width < 2)
+        return;
+    for (int y = 0; y < _image.height(); ++y) {
+        uchar *line = _image.scanLine(y);
+        const uchar first = line[0];
+        std::memmove(line, line + 1, size_t(width - 1));
+        line[width - 1] = first;
+    }
+}
+
+void Layer2Image::scrollRight()
+{
+    const int width = _image.width();
+    if (width < 2)
+        return;
+    for (int y = 0; y < _image.height(); ++y) {
+        uchar *line = _image.scanLine(y);
+        const uchar last = line[width - 1];
+        std::memmove(line + 1, line, size_t(width - 1));
+        line[0] = last;
+    }
+}
+
+void Layer2Image::scrollUp()
+{
+    const int height = _image.height();
+    if (height < 2)
+        return;
+    const size_t width = size_t(_image.width());
+    const QByteArray first(reinterpret_cast<const char *>(_image.constScanLine(0)), qsizetype(width));
+    for (int y = 1; y < height; ++y)
+        std::memcpy(_image.scanLine(y - 1), _image.constScanLine(y), width);
+    std::memcpy(_image.scanLine(height - 1), first.constData(), width);
+}
+
+void Layer2Image::scrollDown()
+{
+    const int height = _image.height();
+    if (height < 2)
+        return;
+    const size_t width = size_t(_image.width());
+    const QByteArray last(reinterpret_cast<const char *>(_image.constScanLine(height - 1)),
+                          qsizetype(width));
+    for (int y = height - 1; y > 0; --y)
+        std::memcpy(_image.scanLine(y), _image.constScanLine(y - 1), width);
+    std::memcpy(_image.scanLine(0), last.constData(), width);
+}
+
+void Layer2Image::rotate90()
+{
+    // A pixel whose turned place lies outside a non-square image is dropped.
+    QImage turned = _image.copy();
+    const int width = _image.width();
+    const int height = _image.height();
+    for (int y = 0; y < height; ++y) {
+        const uchar *line = _image.constScanLine(y);
+        const int toX = width - 1 - y;
+        if (toX < 0 || toX >= width)
+            continue;
+        for (int x = 0; x < width && x < height; ++x)
+            turned.scanLine(x)[toX] = line[x];
+    }
+    _image = turned;
+}
+
+void Layer2Image::transform(int angle, bool flip, bool mirror)
+{
+    while (angle > 0) {
+        rotate90();
+        angle -= 90;
+    }
+    if (flip || mirror)
+        _image = _image.mirrored(mirror, flip);
+}
+
+void Layer2Image::remap(int offset)
+{
+    const int bank = ((offset - 1) * 16) & 0xF0;
+    for (int y = 0; y < _image.height(); ++y) {
+        uchar *line = _image.scanLine(y);
+        for (int x = 0; x < _image.width(); ++x)
+            line[x] = uchar((line[x] & 0x0F) | bank);
+    }
+    _ink = (_ink & 0x0F) | bank;
+    _paper = (_paper & 0x0F) | bank;
+}
+
+void Layer2Image::paste(const QRect &target, const QImage &source)
+{
+    const QImage indices = source.format() == QImage::Format_Indexed8
+                               ? source
+                               : source.convertToFormat(QImage::Format_Indexed8);
+    // Clipped first, so that a huge or far-off source costs only what lands.
+    if (target.isEmpty())
+        return;
+    const QRect area = target.intersected(QRect(target.topLeft(), indices.size()))
+                           .intersected(_image.rect());
+    if (area.isEmpty())
+        return;
+    const int fromX = area.left() - target.left();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uchar *from = indices.constScanLine(y - target.top()) + fromX;
+        std::memcpy(_image.scanLine(y) + area.left(), from, size_t(area.width()));
+    }
+}
