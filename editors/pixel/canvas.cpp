@@ -438,6 +438,9 @@ void Canvas::setPaper(int index)
 void Canvas::setImage(QImage image)
 {
     _layer.setImage(image);
+    // The image's own colour table may predate the palette; the palette's colours show.
+    if (_palette)
+        _layer.setPalette(_palette);
     layoutImage();
     redraw(true);
 }

@@ -16,6 +16,15 @@ using namespace Lumivex::Ui;
 
 namespace {
 
+// The pixel indices alone: QImage compares indexed images by colour.
+QByteArray indices(const QImage &image)
+{
+    QByteArray bytes;
+    for (int y = 0; y < image.height(); ++y)
+        bytes.append(reinterpret_cast<const char *>(image.constScanLine(y)), image.width());
+    return bytes;
+}
+
 const QString mimeType = QString::fromLatin1(CanvasClipboard::MimeType);
 
 QImage indexedImage(QSize size, int seed)
@@ -198,7 +207,7 @@ void TestCanvasClipboard::refusesForeignOrMalformedRecords()
     QCOMPARE(untouched.type, Undefined);
     QVERIFY(!fixture.canvas.clipboard()->pasteFromClipboard());
     QCOMPARE(pasted.count(), 0);
-    QCOMPARE(fixture.canvas.clipboardImage(), record.image);
+    QCOMPARE(indices(fixture.canvas.clipboardImage()), indices(record.image));
     QCOMPARE(fixture.canvas.clipboard()->imageType(), Ula);
 }
 
@@ -241,13 +250,13 @@ void TestCanvasClipboard::cutFromTheContextMenuErases()
     QCOMPARE(copied.first().first().toBool(), true);
     QCOMPARE(edited.count(), 1);
     QCOMPARE(edited.first().at(0).toString(), QStringLiteral("Erase"));
-    QCOMPARE(edited.first().at(1).value<QImage>(), before);
+    QCOMPARE(indices(edited.first().at(1).value<QImage>()), indices(before));
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
             QCOMPARE(fixture.canvas.image().pixelIndex(x, y), x < 2 && y < 2 ? 200 : before.pixelIndex(x, y));
     CanvasClipboard::Record record;
     QVERIFY(CanvasClipboard::readRecord(record));
-    QCOMPARE(record.image, before.copy(0, 0, 2, 2));
+    QCOMPARE(indices(record.image), indices(before.copy(0, 0, 2, 2)));
 }
 
 void TestCanvasClipboard::copyFromTheContextMenuLeavesTheImage()
@@ -261,7 +270,7 @@ void TestCanvasClipboard::copyFromTheContextMenuLeavesTheImage()
     QCOMPARE(copied.count(), 1);
     QCOMPARE(copied.first().first().toBool(), false);
     QCOMPARE(edited.count(), 0);
-    QCOMPARE(fixture.canvas.image(), indexedImage(QSize(16, 16), 3));
+    QCOMPARE(indices(fixture.canvas.image()), indices(indexedImage(QSize(16, 16), 3)));
 }
 
 void TestCanvasClipboard::pasteOntoAnotherPaletteKeepsIndexes()
