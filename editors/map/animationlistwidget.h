@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QHash>
+#include <QListWidget>
+#include <QMenu>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+class Animation;
+class QPushButton;
+
+namespace AnimationEditor {
+
+// Lists the animations of one block set or sprite bank as icons with names and
+// keeps the items current while the animations change. It never creates or
+// deletes animations: it asks its owner through the request signals.
+class AnimationListWidget final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Option bits given at construction.
+    enum Option {
+        Buttons = 1,      // add and delete buttons above the list
+        ContextMenu = 2,  // "Add", "Delete" and "Clone" on the list
+        FrameDetails = 4, // frame count and size under the name
+    };
+
+    static constexpr int IconSize = 48;
+
+    explicit AnimationListWidget(int options, QWidget *parent = nullptr);
+    ~AnimationListWidget() override;
+
+    int options() const { return _options; }
+
+    // Lists the animation once: adding an id that is already listed refreshes
+    // its item instead of adding a second one. Null is ignored.
+    void addAnimation(Animation *animation, bool select);
+    // clear, then every live entry in list order.
+    void setAnimations(const QList<QPointer<Animation>> &animations);
+    void updateItem(Animation *animation);
+    void refreshAll();
+    void removeAnimation(const QUuid &id);
+    void clear();
+    void clearSelection();
+
+    // Null without a current item or when its animation is gone.
+    Animation *currentAnimation() const;
+    QListWidgetItem *findItem(const QUuid &id) const;
+
+    QListWidget *list() { return &_list; }
+    QMenu *contextMenu() { return &_contextMenu; }
+
+Q_SIGNALS:
+    void addRequested();
+    void removeRequested();
+    void cloneRequested(Animation *animation);
+    void selectedItemChanged(Animation *animation);
+
+private:
+    void currentItemChanged();
+    void connectAnimation(Animation *animation);
+
+    int _options = 0;
+    QListWidget _list;
+    QPointer<QPushButton> _addButton;
+    QPointer<QPushButton> _deleteButton;
+    QMenu _contextMenu;
+    QHash<QUuid, QPointer<Animation>> _animations;
+};
+
+} // namespace AnimationEditor

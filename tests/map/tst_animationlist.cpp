@@ -1,0 +1,444 @@
+#include "editors/map/animationlistwidget.h"
+
+#include "model/palette.h"
+#include "model/spriteanim.h"
+#include "model/spritebank.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using AnimationEditor::AnimationListWidget;
+
+namespace {
+
+// A bank of four sprites in the default colours; sprite i is filled with
+// colour index i + 1.
+struct Bank
+{
+    Palette palette;
+    SpriteBank bank{Lumivex::Sprite::EightBit};
+};
+
+std::unique_ptr<Bank> makeBank()
+{
+    auto bank = std::make_unique<Bank>();
+    bank->palette.setDefaultColours();
+    bank->bank.setPalette(&bank->palette);
+    for (int i = 1; i < 4; ++i)
+        bank->bank.addSprite();
+    for (int i = 0; i < 4; ++i) {
+        QImage image(16, 16, QImage::Format_Indexed8);
+        image.fill(uint(i + 1));
+        bank->bank.setImage(i, image);
+    }
+    return bank;
+}
+
+QPointer<SpriteAnim> addAnimation(SpriteBank &bank, const QString &name, QSize size = {1, 1},
+                                  int frames = 1)
+{
+    QPointer<SpriteAnim> animation = bank.addAnimation();
+    animation->setName(name);
+    animation->setSize(size);
+    while (animation->frameCount() < frames)
+        animation->addFrame();
+    return animation;
+}
+
+QStringList texts(AnimationListWidget &widget)
+{
+    QStringList result;
+    for (int row = 0; row < widget.list()->count(); ++row)
+        result << widget.list()->item(row)->text();
+    return result;
+}
+
+void clickItem(AnimationListWidget &widget, QListWidgetItem *item)
+{
+    QListWidget *list = widget.list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+}
+
+QPushButton *button(AnimationListWidget &widget, const QString &toolTip)
+{
+    for (QPushButton *candidate : widget.findChildren<QPushButton *>()) {
+        if (candidate->toolTip() == toolTip)
+            return candidate;
+    }
+    return nullptr;
+}
+
+// Opens the list's context menu with a real context-menu event and clicks the
+// entry while the menu runs its own event loop.
+void chooseFromContextMenu(AnimationListWidget &widget, const QString &entry)
+{
+    QWidget *viewport = widget.list()->viewport();
+    bool clicked = false;
+    QTimer::singleShot(0, &widget, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == entry) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                clicked = true;
+            }
+        }
+        if (!clicked)
+            menu->close();
+    });
+    const QPoint pos(5, 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
+    QApplication::sendEvent(viewport, &event);
+    QVERIFY2(clicked, qPrintable(entry));
+}
+
+} // namespace
+
+class TestAnimationList : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { qRegisterMetaType<Animation *>(); }
+    void options_data();
+    void options();
+    void itemText_data();
+    void itemText();
+    void itemsFollowTheAnimation();
+    void sortedOnAddOnly();
+    void addSelects();
+    void mouseChoosesAnimation();
+    void contextMenu_data();
+    void contextMenu();
+    void ownerAddsClonesAndDeletes();
+    void deletedAnimationStaysUntilRemoved();
+    void addingAnIdTwiceKeepsOneItem();
+    void setAnimations();
+};
+
+void TestAnimationList::options_data()
+{
+    QTest::addColumn<int>("options");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<QStringList>("menu");
+    QTest::newRow("list only") << 0 << 0 << QStringList();
+    QTest::newRow("buttons") << 1 << 2 << QStringList();
+    QTest::newRow("menu") << 2 << 0 << QStringList({"Add", "Delete", "Clone"});
+    QTest::newRow("block editor") << 3 << 2 << QStringList({"Add", "Delete", "Clone"});
+}
+
+void TestAnimationList::options()
+{
+    QFETCH(int, options);
+    QFETCH(int, buttons);
+    QFETCH(QStringList, menu);
+    AnimationListWidget widget(options);
+    QCOMPARE(widget.findChildren<QPushButton *>().size(), buttons);
+    QStringList entries;
+    for (QAction *action : widget.contextMenu()->actions())
+        entries << action->text();
+    QCOMPARE(entries, menu);
+    QCOMPARE(widget.list()->contextMenuPolicy() == Qt::CustomContextMenu, !menu.isEmpty());
+    QCOMPARE(widget.list()->iconSize(), QSize(48, 48));
+    if (buttons) {
+        QPushButton *add = button(widget, "Add a new animation");
+        QPushButton *remove = button(widget, "Delete the selected animation");
+        QVERIFY(add && remove);
+        QVERIFY(add->isEnabled());
+        QVERIFY(!remove->isEnabled());
+        QCOMPARE(add->size(), QSize(32, 32));
+        QVERIFY(add->text().isEmpty());
+        QVERIFY(!add->icon().isNull());
+    }
+}
+
+void TestAnimationList::itemText_data()
+{
+    QTest::addColumn<int>("options");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("names only") << 3 << "Walk";
+    QTest::newRow("frame details") << 7 << "Walk\n3 frame(s) [2x1]";
+    QTest::newRow("details without buttons") << 4 << "Walk\n3 frame(s) [2x1]";
+}
+
+void TestAnimationList::itemText()
+{
+    QFETCH(int, options);
+    QFETCH(QString, text);
+    auto bank = makeBank();
+    QPointer<SpriteAnim> walk = addAnimation(bank->bank, "Walk", {2, 1}, 3);
+    AnimationListWidget widget(options);
+    widget.addAnimation(walk, false);
+    QCOMPARE(texts(widget), QStringList{text});
+    QListWidgetItem *item = widget.findItem(walk->id());
+    QVERIFY(item);
+    QCOMPARE(item->toolTip(), QString("Walk"));
+    QCOMPARE(item->data(Qt::UserRole).toUuid(), walk->id());
+    QVERIFY(!item->icon().isNull());
+}
+
+void TestAnimationList::itemsFollowTheAnimation()
+{
+    auto bank = makeBank();
+    QPointer<SpriteAnim> walk = addAnimation(bank->bank, "Walk", {2, 1}, 3);
+    AnimationListWidget widget(7);
+    widget.addAnimation(walk, false);
+
+    walk->addFrame();
+    QCOMPARE(texts(widget), QStringList{"Walk\n4 frame(s) [2x1]"});
+    walk->setSize({3, 2});
+    QCOMPARE(texts(widget), QStringList{"Walk\n4 frame(s) [3x2]"});
+    walk->setName("Run");
+    QCOMPARE(texts(widget), QStringList{"Run\n4 frame(s) [3x2]"});
+    QCOMPARE(widget.findItem(walk->id())->toolTip(), QString("Run"));
+
+    // The icon shows frame 0: putting another sprite into it changes the icon.
+    const QImage iconBefore = widget.findItem(walk->id())->icon().pixmap(48, 48).toImage();
+    walk->frame(0)->setCellIndex(0, 0, 3);
+    const QImage iconAfter = widget.findItem(walk->id())->icon().pixmap(48, 48).toImage();
+    QVERIFY(iconBefore != iconAfter);
+}
+
+void TestAnimationList::sortedOnAddOnly()
+{
+    auto bank = makeBank();
+    QPointer<SpriteAnim> b = addAnimation(bank->bank, "b");
+    QPointer<SpriteAnim> c = addAnimation(bank->bank, "c");
+    AnimationListWidget widget(3);
+    widget.addAnimation(c, false);
+    widget.addAnimation(b, false);
+    QCOMPARE(texts(widget), QStringList({"b", "c"}));
+
+    // A rename keeps the item's place until the next addition sorts again.
+    c->setName("a");
+    QCOMPARE(texts(widget), QStringList({"b", "a"}));
+    widget.addAnimation(addAnimation(bank->bank, "d"), false);
+    QCOMPARE(texts(widget), QStringList({"a", "b", "d"}));
+}
+
+void TestAnimationList::addSelects()
+{
+    auto bank = makeBank();
+    AnimationListWidget widget(3);
+    QSignalSpy selected(&widget, &AnimationListWidget::selectedItemChanged);
+
+    QPointer<SpriteAnim> first = addAnimation(bank->bank, "First");
+    widget.addAnimation(first, false);
+    QVERIFY(!widget.list()->currentItem());
+    QVERIFY(!widget.currentAnimation());
+    QCOMPARE(selected.count(), 0);
+
+    QPointer<SpriteAnim> second = addAnimation(bank->bank, "Second");
+    widget.addAnimation(second, true);
+    QCOMPARE(widget.currentAnimation(), second.data());
+    QCOMPARE(widget.list()->currentItem(), widget.findItem(second->id()));
+    QCOMPARE(selected.count(), 1);
+    QCOMPARE(selected.at(0).at(0).value<Animation *>(), second.data());
+    QVERIFY(button(widget, "Delete the selected animation")->isEnabled());
+}
+
+void TestAnimationList::mouseChoosesAnimation()
+{
+    auto bank = makeBank();
+    QPointer<SpriteAnim> a = addAnimation(bank->bank, "Alpha");
+    QPointer<SpriteAnim> b = addAnimation(bank->bank, "Beta");
+    AnimationListWidget widget(3);
+    widget.setAnimations({a.data(), b.data()});
+    widget.resize(200, 300);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QSignalSpy selected(&widget, &AnimationListWidget::selectedItemChanged);
+    QPushButton *remove = button(widget, "Delete the selected animation");
+
+    clickItem(widget, widget.findItem(b->id()));
+    QCOMPARE(selected.count(), 1);
+    QCOMPARE(selected.takeFirst().at(0).value<Animation *>(), b.data());
+    QVERIFY(remove->isEnabled());
+
+    QTest::keyClick(widget.list(), Qt::Key_Up);
+    QCOMPARE(selected.count(), 1);
+    QCOMPARE(selected.takeFirst().at(0).value<Animation *>(), a.data());
+
+    widget.clearSelection();
+    QCOMPARE(selected.count(), 1);
+    QCOMPARE(selected.takeFirst().at(0).value<Animation *>(), nullptr);
+    QVERIFY(!remove->isEnabled());
+    QVERIFY(widget.list()->selectedItems().isEmpty());
+}
+
+void TestAnimationList::contextMenu_data()
+{
+    // The list makes its first item current when it takes the focus back from
+    // the menu, so "no current animation" is an empty list or a deleted one.
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("listed");
+    QTest::addColumn<int>("adds");
+    QTest::addColumn<int>("removes");
+    QTest::addColumn<int>("clones");
+    QTest::newRow("add") << "Add" << "empty" << 1 << 0 << 0;
+    QTest::newRow("delete without animation") << "Delete" << "empty" << 0 << 1 << 0;
+    QTest::newRow("delete") << "Delete" << "live" << 0 << 1 << 0;
+    QTest::newRow("clone without animation") << "Clone" << "empty" << 0 << 0 << 0;
+    QTest::newRow("clone of a deleted animation") << "Clone" << "deleted" << 0 << 0 << 0;
+    QTest::newRow("clone") << "Clone" << "live" << 0 << 0 << 1;
+}
+
+void TestAnimationList::contextMenu()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, listed);
+    QFETCH(int, adds);
+    QFETCH(int, removes);
+    QFETCH(int, clones);
+    auto bank = makeBank();
+    QPointer<SpriteAnim> walk = addAnimation(bank->bank, "Walk");
+    AnimationListWidget widget(2);
+    if (listed != "empty")
+        widget.addAnimation(walk, true);
+    if (listed == "deleted")
+        bank->bank.deleteAnimation(walk->id());
+    widget.resize(200, 300);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QSignalSpy added(&widget, &AnimationListWidget::addRequested);
+    QSignalSpy removed(&widget, &AnimationListWidget::removeRequested);
+    QSignalSpy cloned(&widget, &AnimationListWidget::cloneRequested);
+
+    chooseFromContextMenu(widget, entry);
+    QCOMPARE(added.count(), adds);
+    QCOMPARE(removed.count(), removes);
+    QCOMPARE(cloned.count(), clones);
+    if (clones)
+        QCOMPARE(cloned.at(0).at(0).value<Animation *>(), walk.data());
+}
+
+void TestAnimationList::ownerAddsClonesAndDeletes()
+{
+    // Wired as the sprite animation editor wires it: the widget only asks.
+    auto bank = makeBank();
+    AnimationListWidget widget(7);
+    connect(&widget, &AnimationListWidget::addRequested, &widget, [&] {
+        QPointer<SpriteAnim> animation = bank->bank.addAnimation();
+        animation->setName("Walk");
+        widget.addAnimation(animation, true);
+    });
+    connect(&widget, &AnimationListWidget::cloneRequested, &widget, [&](Animation *source) {
+        QPointer<SpriteAnim> copy = bank->bank.addAnimation();
+        qobject_cast<SpriteAnim *>(source)->copyTo(copy);
+        widget.addAnimation(copy, true);
+    });
+    connect(&widget, &AnimationListWidget::removeRequested, &widget, [&] {
+        if (Animation *animation = widget.currentAnimation()) {
+            const QUuid id = animation->id();
+            widget.removeAnimation(id);
+            bank->bank.deleteAnimation(id);
+        }
+    });
+    widget.resize(200, 300);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+
+    QTest::mouseClick(button(widget, "Add a new animation"), Qt::LeftButton);
+    QCOMPARE(texts(widget), QStringList{"Walk\n1 frame(s) [1x1]"});
+    QPointer<Animation> walk = widget.currentAnimation();
+    walk->setSize({2, 2});
+    walk->addFrame();
+
+    chooseFromContextMenu(widget, "Clone");
+    QCOMPARE(texts(widget),
+             QStringList({"Walk\n2 frame(s) [2x2]", "Walk (copy)\n2 frame(s) [2x2]"}));
+    QCOMPARE(widget.currentAnimation()->name(), QString("Walk (copy)"));
+    QCOMPARE(bank->bank.animations().size(), 2);
+
+    QTest::mouseClick(button(widget, "Delete the selected animation"), Qt::LeftButton);
+    QCOMPARE(texts(widget), QStringList{"Walk\n2 frame(s) [2x2]"});
+    QCOMPARE(bank->bank.animations().size(), 1);
+
+    clickItem(widget, widget.list()->item(0));
+    chooseFromContextMenu(widget, "Delete");
+    QVERIFY(texts(widget).isEmpty());
+    QVERIFY(bank->bank.animations().isEmpty());
+    QVERIFY(walk.isNull());
+    QVERIFY(!button(widget, "Delete the selected animation")->isEnabled());
+}
+
+void TestAnimationList::deletedAnimationStaysUntilRemoved()
+{
+    auto bank = makeBank();
+    QPointer<SpriteAnim> keep = addAnimation(bank->bank, "Keep");
+    QPointer<SpriteAnim> gone = addAnimation(bank->bank, "Gone");
+    AnimationListWidget widget(7);
+    widget.setAnimations({keep.data(), gone.data()});
+    widget.addAnimation(gone, true);
+    const QUuid goneId = gone->id();
+
+    bank->bank.deleteAnimation(goneId);
+    QVERIFY(widget.findItem(goneId));
+    QCOMPARE(widget.currentAnimation(), nullptr);
+    widget.refreshAll();
+    QCOMPARE(widget.list()->count(), 2);
+
+    widget.removeAnimation(goneId);
+    QVERIFY(!widget.findItem(goneId));
+    QCOMPARE(texts(widget), QStringList{"Keep\n1 frame(s) [1x1]"});
+
+    // Cleared animations no longer reach the widget.
+    widget.clear();
+    keep->setName("Renamed");
+    QCOMPARE(widget.list()->count(), 0);
+    widget.updateItem(keep);
+    QCOMPARE(widget.list()->count(), 0);
+}
+
+void TestAnimationList::addingAnIdTwiceKeepsOneItem()
+{
+    auto bank = makeBank();
+    QPointer<SpriteAnim> walk = addAnimation(bank->bank, "Walk");
+    AnimationListWidget widget(3);
+    widget.addAnimation(walk, false);
+    widget.addAnimation(walk, true);
+    QCOMPARE(texts(widget), QStringList{"Walk"});
+
+    // A new object under the listed id takes the item over; the old one is no
+    // longer followed.
+    const QUuid id = walk->id();
+    auto replacement = std::make_unique<SpriteAnim>();
+    replacement->setId(id);
+    replacement->setName("Run");
+    widget.addAnimation(replacement.get(), false);
+    QCOMPARE(texts(widget), QStringList{"Run"});
+    QCOMPARE(widget.currentAnimation(), replacement.get());
+    walk->setName("Stale");
+    QCOMPARE(texts(widget), QStringList{"Run"});
+    widget.addAnimation(nullptr, true);
+    QCOMPARE(widget.list()->count(), 1);
+}
+
+void TestAnimationList::setAnimations()
+{
+    auto bank = makeBank();
+    QPointer<SpriteAnim> b = addAnimation(bank->bank, "b");
+    QPointer<SpriteAnim> a = addAnimation(bank->bank, "a");
+    QPointer<SpriteAnim> gone = addAnimation(bank->bank, "gone");
+    bank->bank.deleteAnimation(gone->id());
+    AnimationListWidget widget(3);
+    widget.setAnimations({b.data(), gone.data(), a.data()});
+    QCOMPARE(texts(widget), QStringList({"a", "b"}));
+    QVERIFY(!widget.currentAnimation());
+
+    widget.setAnimations({});
+    QCOMPARE(widget.list()->count(), 0);
+    b->setName("still not listed");
+    QCOMPARE(widget.list()->count(), 0);
+}
+
+QTEST_MAIN(TestAnimationList)
+#include "tst_animationlist.moc"
