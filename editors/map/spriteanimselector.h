@@ -1,0 +1,64 @@
+#pragma once
+
+#include "model/spriteanim.h"
+
+#include <QList>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+class Animation;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class SpriteBank;
+
+namespace AnimationEditor {
+class AnimationListWidget;
+}
+
+// Chooses what the map's sprite tool places: a sprite animation of a bank, or
+// a single sprite of it.
+class SpriteAnimSelector final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit SpriteAnimSelector(QWidget *parent = nullptr);
+    ~SpriteAnimSelector() override;
+
+    // Entries whose bank is gone are left out: item i of the bank box is bank i
+    // of spriteBanks(). A bank deleted later drops out by itself.
+    void setSpriteBanks(const QList<QPointer<SpriteBank>> &banks);
+    QList<QPointer<SpriteBank>> spriteBanks() const { return _banks; }
+    // Null when the bank box's index is outside the banks.
+    QPointer<SpriteBank> currentBank() const;
+
+    QComboBox *bankBox() const;
+    AnimationEditor::AnimationListWidget *animationList() const;
+    QListWidget *spriteList() const;
+    QLabel *messageLabel() const;
+
+Q_SIGNALS:
+    void selectionChanged(QPointer<SpriteAnim> anim);
+    void spriteChosen(QUuid bankId, int index);
+    // After every replacement of the banks, also when a deleted bank dropped out.
+    void spriteBanksChanged();
+
+public Q_SLOTS:
+    void refreshAnimations();
+    void refreshSprites();
+
+private:
+    void animationChosen(Animation *animation);
+    void spriteRowChanged(int row);
+    void dropDeletedBanks();
+
+    QPointer<QComboBox> _bankBox;
+    QPointer<QLabel> _animationsLabel;
+    QPointer<AnimationEditor::AnimationListWidget> _animationList;
+    QPointer<QLabel> _messageLabel;
+    QPointer<QLabel> _spritesLabel;
+    QPointer<QListWidget> _spriteList;
+    QList<QPointer<SpriteBank>> _banks;
+};

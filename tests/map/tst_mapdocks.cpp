@@ -1,0 +1,521 @@
+#include "editors/map/animationlistwidget.h"
+#include "editors/map/blockselectorwindow.h"
+#include "editors/map/mapspriteswindow.h"
+#include "editors/map/spriteanimselector.h"
+
+#include "model/mapobjects.h"
+#include "model/palette.h"
+#include "model/project.h"
+#include "model/spriteanim.h"
+#include "model/spritebank.h"
+#include "model/tileanimation.h"
+#include "model/tileset.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using AnimationEditor::AnimationListWidget;
+
+namespace {
+
+struct Fixture
+{
+    std::unique_ptr<Project> project = std::make_unique<Project>();
+    QPointer<Palette> palette;
+    QPointer<TileSet> tiles;
+};
+
+Fixture makeProject()
+{
+    Fixture fixture;
+    fixture.palette = fixture.project->createPalette(DefaultPalette, "Colours");
+    fixture.tiles = fixture.project->createTileSet("Forest", fixture.palette->id(), 8);
+    return fixture;
+}
+
+QPointer<MapObjects> addBlockSet(Fixture &fixture, const QString &name, const QStringList &blocks,
+                                 QPointer<TileSet> tiles = nullptr)
+{
+    QPointer<MapObjects> set =
+        fixture.project->createBlockList(name, (tiles ? tiles : fixture.tiles)->id());
+    for (const QString &block : blocks)
+        set->addAnimation(block);
+    return set;
+}
+
+// A bank of count sprites, sprite i filled with colour i + 1, with one
+// animation per name.
+QPointer<SpriteBank> addBank(Fixture &fixture, const QString &name, int count,
+                             const QStringList &animations = {})
+{
+    QPointer<SpriteBank> bank =
+        fixture.project->createSpriteBank(Lumivex::Sprite::EightBit, name, fixture.palette->id());
+    while (bank->count() < count)
+        bank->addSprite();
+    for (int i = 0; i < count; ++i) {
+        QImage image(16, 16, QImage::Format_Indexed8);
+        image.fill(uint(i + 1));
+        bank->setImage(i, image);
+    }
+    for (const QString &animation : animations)
+        bank->addAnimation()->setName(animation);
+    return bank;
+}
+
+QStringList itemTexts(QListWidget *list)
+{
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row)
+        texts << list->item(row)->text();
+    return texts;
+}
+
+QStringList comboTexts(QComboBox *box)
+{
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts << box->itemText(i);
+    return texts;
+}
+
+QStringList names(const QList<QPointer<MapObjects>> &sets)
+{
+    QStringList texts;
+    for (const QPointer<MapObjects> &set : sets)
+        texts << set->name();
+    return texts;
+}
+
+void clickRow(QListWidget *list, int row)
+{
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(row)).center());
+}
+
+// Picks a combo entry as a user does: focus, then arrow keys.
+void chooseEntry(QComboBox *box, int index)
+{
+    box->setFocus();
+    while (box->currentIndex() < index)
+        QTest::keyClick(box, Qt::Key_Down);
+    while (box->currentIndex() > index)
+        QTest::keyClick(box, Qt::Key_Up);
+}
+
+void showDock(QWidget &dock)
+{
+    dock.resize(260, 480);
+    dock.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dock));
+}
+
+} // namespace
+
+class TestMapDocks : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void blockSelectorPlaceholder();
+    void blockSelectorChoosesBlock();
+    void blockSelectorFollowsBlockSets();
+    void blockSelectorChangeList_data();
+    void blockSelectorChangeList();
+    void blockSelectorFollowsCreateAndDelete();
+    void blockSelectorSkipsDeletedEntries();
+
+    void mapSpritesPlaceholder();
+    void mapSpritesBankWithoutAnimations();
+    void mapSpritesChoosesAnimationOrSprite();
+    void mapSpritesKeepsBankByName();
+    void mapSpritesFollowsBank();
+    void mapSpritesFollowsCreateAndDelete();
+};
+
+void TestMapDocks::initTestCase()
+{
+    qRegisterMetaType<Animation *>();
+}
+
+void TestMapDocks::blockSelectorPlaceholder()
+{
+    auto fixture = makeProject();
+    BlockSelectorWindow dock;
+    QCOMPARE(dock.objectName(), QString("TileListWindow"));
+    QCOMPARE(dock.windowTitle(), QString("Map Objects"));
+    QVERIFY(!dock.isActive());
+    QVERIFY(dock.findChild<QLabel *>()->text() == "No tile active tile set");
+
+    // A tile set without block sets: content page, nothing to choose.
+    dock.setTileSet(fixture.tiles);
+    QVERIFY(dock.isActive());
+    QCOMPARE(dock.windowTitle(), QString("Map Objects: Forest"));
+    QCOMPARE(dock.blockSetBox()->count(), 0);
+    QCOMPARE(dock.animationList()->list()->count(), 0);
+
+    dock.setTileSet(nullptr);
+    QVERIFY(!dock.isActive());
+    QCOMPARE(dock.windowTitle(), QString("Map Objects"));
+}
+
+void TestMapDocks::blockSelectorChoosesBlock()
+{
+    auto fixture = makeProject();
+    addBlockSet(fixture, "Trees", {"Oak", "Ash"});
+    addBlockSet(fixture, "Rocks", {"Boulder"});
+    BlockSelectorWindow dock;
+    dock.setTileSet(fixture.tiles);
+    showDock(dock);
+    QSignalSpy chosen(&dock, &BlockSelectorWindow::selectedItemChanged);
+
+    // Item i stands for block set i of the tile set's list.
+    const QList<QPointer<MapObjects>> sets = fixture.tiles->blockSets();
+    QCOMPARE(comboTexts(dock.blockSetBox()), names(sets));
+    QCOMPARE(dock.blockSetBox()->currentIndex(), 0);
+    const int trees = names(sets).indexOf("Trees");
+    const int rocks = names(sets).indexOf("Rocks");
+
+    chooseEntry(dock.blockSetBox(), trees);
+    QListWidget *list = dock.animationList()->list();
+    QCOMPARE(itemTexts(list), QStringList({"Ash", "Oak"}));
+    chosen.clear();
+
+    clickRow(list, 1);
+    QCOMPARE(chosen.count(), 1);
+    QPointer<TileAnimation> oak = chosen.takeFirst().at(0).value<QPointer<TileAnimation>>();
+    QVERIFY(oak);
+    QCOMPARE(oak->name(), QString("Oak"));
+    QCOMPARE(oak->parent(), sets.at(trees).data());
+
+    // Another block set empties the choice before listing its own blocks.
+    chooseEntry(dock.blockSetBox(), rocks);
+    QCOMPARE(itemTexts(list), QStringList{"Boulder"});
+    QVERIFY(chosen.count() >= 1);
+    QVERIFY(chosen.first().at(0).value<QPointer<TileAnimation>>().isNull());
+}
+
+void TestMapDocks::blockSelectorFollowsBlockSets()
+{
+    auto fixture = makeProject();
+    QPointer<MapObjects> trees = addBlockSet(fixture, "Trees", {"Oak", "Ash"});
+    QPointer<MapObjects> rocks = addBlockSet(fixture, "Rocks", {"Boulder"});
+    BlockSelectorWindow dock;
+    dock.setTileSet(fixture.tiles);
+    showDock(dock);
+    const int shown = int(dock.blockSets().indexOf(trees));
+    const int other = int(dock.blockSets().indexOf(rocks));
+    chooseEntry(dock.blockSetBox(), shown);
+    QListWidget *list = dock.animationList()->list();
+    clickRow(list, 0);
+    QCOMPARE(dock.animationList()->currentAnimation()->name(), QString("Ash"));
+    QSignalSpy chosen(&dock, &BlockSelectorWindow::selectedItemChanged);
+
+    // Renaming renames in place; the current block set stays.
+    rocks->setName("Stones");
+    QCOMPARE(dock.blockSetBox()->itemText(other), QString("Stones"));
+    QCOMPARE(dock.blockSetBox()->currentIndex(), shown);
+
+    // Blocks of a block set that is not shown leave the list alone.
+    rocks->addAnimation("Pebble");
+    QCOMPARE(itemTexts(list), QStringList({"Ash", "Oak"}));
+    QCOMPARE(dock.animationList()->currentAnimation()->name(), QString("Ash"));
+    QCOMPARE(chosen.count(), 0);
+
+    trees->addAnimation("Birch");
+    QCOMPARE(itemTexts(list), QStringList({"Ash", "Birch", "Oak"}));
+    trees->deleteAnimation(trees->animations().first()->id());
+    QCOMPARE(list->count(), 2);
+}
+
+void TestMapDocks::blockSelectorChangeList_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("count");
+    QTest::newRow("none") << -1 << 0;
+    QTest::newRow("first") << 0 << 2;
+    QTest::newRow("past the last") << 1 << 0;
+}
+
+void TestMapDocks::blockSelectorChangeList()
+{
+    QFETCH(int, index);
+    QFETCH(int, count);
+    auto fixture = makeProject();
+    addBlockSet(fixture, "Trees", {"Oak", "Ash"});
+    BlockSelectorWindow dock;
+    dock.setTileSet(fixture.tiles);
+    dock.changeList(index);
+    QCOMPARE(dock.animationList()->list()->count(), count);
+}
+
+void TestMapDocks::blockSelectorFollowsCreateAndDelete()
+{
+    auto fixture = makeProject();
+    QPointer<TileSet> otherTiles = fixture.project->createTileSet("Desert", fixture.palette->id(), 8);
+    QPointer<MapObjects> trees = addBlockSet(fixture, "Trees", {"Oak"});
+    BlockSelectorWindow dock;
+    dock.setProject(fixture.project.get());
+    dock.setTileSet(fixture.tiles);
+    showDock(dock);
+    clickRow(dock.animationList()->list(), 0);
+    QSignalSpy chosen(&dock, &BlockSelectorWindow::selectedItemChanged);
+
+    // A new block set of this tile set is listed; the choice stays.
+    QPointer<MapObjects> rocks = addBlockSet(fixture, "Rocks", {"Boulder"});
+    QCOMPARE(dock.blockSetBox()->count(), 2);
+    QCOMPARE(dock.currentBlockSet(), trees);
+    QCOMPARE(dock.blockSetBox()->currentText(), QString("Trees"));
+    QCOMPARE(dock.animationList()->currentAnimation()->name(), QString("Oak"));
+    QCOMPARE(chosen.count(), 0);
+    rocks->setName("Stones");
+    QCOMPARE(dock.blockSetBox()->itemText(int(dock.blockSets().indexOf(rocks))), QString("Stones"));
+
+    // One of another tile set is not.
+    addBlockSet(fixture, "Dunes", {"Dune"}, otherTiles);
+    QCOMPARE(comboTexts(dock.blockSetBox()), names(dock.blockSets()));
+    QCOMPARE(dock.blockSetBox()->count(), 2);
+
+    // Deleting a block set that is not shown keeps the choice.
+    QVERIFY(fixture.project->deleteBlocks(rocks->id()));
+    QCOMPARE(comboTexts(dock.blockSetBox()), QStringList{"Trees"});
+    QCOMPARE(dock.animationList()->currentAnimation()->name(), QString("Oak"));
+    QCOMPARE(chosen.count(), 0);
+
+    // Deleting the shown one lists the next, and the choice goes.
+    addBlockSet(fixture, "Water", {"Wave", "Splash"});
+    QVERIFY(fixture.project->deleteBlocks(trees->id()));
+    QCOMPARE(comboTexts(dock.blockSetBox()), QStringList{"Water"});
+    QCOMPARE(itemTexts(dock.animationList()->list()), QStringList({"Splash", "Wave"}));
+    QVERIFY(chosen.count() >= 1);
+    QVERIFY(chosen.last().at(0).value<QPointer<TileAnimation>>().isNull());
+
+    // Without its tile set the dock has nothing to show.
+    QVERIFY(fixture.project->deleteTileSet(fixture.tiles->id()));
+    QVERIFY(!dock.isActive());
+    QCOMPARE(dock.windowTitle(), QString("Map Objects"));
+    QCOMPARE(dock.blockSetBox()->count(), 0);
+    QCOMPARE(dock.animationList()->list()->count(), 0);
+
+    // Closing the project while the dock still shows it is safe.
+    dock.setTileSet(otherTiles);
+    QCOMPARE(comboTexts(dock.blockSetBox()), QStringList{"Dunes"});
+    fixture.project.reset();
+    QVERIFY(!dock.isActive());
+}
+
+void TestMapDocks::blockSelectorSkipsDeletedEntries()
+{
+    auto fixture = makeProject();
+    QPointer<MapObjects> gone = addBlockSet(fixture, "Gone", {"Old"});
+    QPointer<MapObjects> rocks = addBlockSet(fixture, "Rocks", {"Boulder"});
+    QVERIFY(fixture.project->deleteBlocks(gone->id()));
+    // The tile set still holds an entry for the deleted block set.
+    QCOMPARE(fixture.tiles->blockSets().size(), 2);
+
+    BlockSelectorWindow dock;
+    dock.setTileSet(fixture.tiles);
+    QCOMPARE(comboTexts(dock.blockSetBox()), QStringList{"Rocks"});
+    QCOMPARE(dock.blockSets(), QList<QPointer<MapObjects>>{rocks});
+    QCOMPARE(itemTexts(dock.animationList()->list()), QStringList{"Boulder"});
+}
+
+void TestMapDocks::mapSpritesPlaceholder()
+{
+    MapSpritesWindow dock;
+    QCOMPARE(dock.objectName(), QString("MapSpritesWindow"));
+    QCOMPARE(dock.windowTitle(), QString("Map Sprites"));
+    QVERIFY(!dock.isActive());
+    dock.setSpriteBanks({});
+    QVERIFY(!dock.isActive());
+
+    SpriteAnimSelector *selector = dock.selector();
+    QCOMPARE(selector->messageLabel()->text(), QString("No sprite banks"));
+    QVERIFY(!selector->messageLabel()->isHidden());
+    QVERIFY(selector->animationList()->isHidden());
+    QVERIFY(selector->spriteList()->isHidden());
+    for (QLabel *label : selector->findChildren<QLabel *>()) {
+        if (label != selector->messageLabel())
+            QVERIFY2(label->isHidden(), qPrintable(label->text()));
+    }
+    QCOMPARE(selector->spriteList()->objectName(), QString("sprites"));
+}
+
+void TestMapDocks::mapSpritesBankWithoutAnimations()
+{
+    auto fixture = makeProject();
+    QPointer<SpriteBank> bank = addBank(fixture, "Heroes", 3);
+    MapSpritesWindow dock;
+    dock.setSpriteBanks({bank});
+    QVERIFY(dock.isActive());
+
+    SpriteAnimSelector *selector = dock.selector();
+    QCOMPARE(comboTexts(selector->bankBox()), QStringList{"Heroes"});
+    QCOMPARE(selector->messageLabel()->text(), QString("No animations in this bank"));
+    QVERIFY(!selector->messageLabel()->isHidden());
+    QVERIFY(selector->animationList()->isHidden());
+    QVERIFY(!selector->spriteList()->isHidden());
+    QCOMPARE(itemTexts(selector->spriteList()), QStringList({"0", "1", "2"}));
+    // Each icon shows its sprite in the palette's colours.
+    const QImage icon = selector->spriteList()->item(2)->icon().pixmap(16, 16).toImage();
+    QCOMPARE(QColor(icon.pixel(8, 8)), fixture.palette->colour(3));
+
+    // The first animation replaces the message with the list.
+    bank->addAnimation()->setName("Walk");
+    QVERIFY(selector->messageLabel()->isHidden());
+    QVERIFY(!selector->animationList()->isHidden());
+    QCOMPARE(itemTexts(selector->animationList()->list()), QStringList{"Walk"});
+}
+
+void TestMapDocks::mapSpritesChoosesAnimationOrSprite()
+{
+    auto fixture = makeProject();
+    QPointer<SpriteBank> bank = addBank(fixture, "Heroes", 3, {"Walk", "Jump"});
+    MapSpritesWindow dock;
+    dock.setSpriteBanks({bank});
+    showDock(dock);
+    QSignalSpy animations(&dock, &MapSpritesWindow::selectionChanged);
+    QSignalSpy sprites(&dock, &MapSpritesWindow::spriteChosen);
+    QListWidget *spriteList = dock.selector()->spriteList();
+    AnimationListWidget *animationList = dock.selector()->animationList();
+
+    clickRow(spriteList, 1);
+    QCOMPARE(sprites.count(), 1);
+    QCOMPARE(sprites.at(0).at(0).toUuid(), bank->id());
+    QCOMPARE(sprites.at(0).at(1).toInt(), 1);
+    QCOMPARE(animations.count(), 0);
+    sprites.clear();
+
+    // An animation clears the sprite without reporting a sprite.
+    clickRow(animationList->list(), 1);
+    QCOMPARE(animations.count(), 1);
+    QPointer<SpriteAnim> walk = animations.takeFirst().at(0).value<QPointer<SpriteAnim>>();
+    QVERIFY(walk);
+    QCOMPARE(walk->name(), QString("Walk"));
+    QCOMPARE(spriteList->currentRow(), -1);
+    QCOMPARE(sprites.count(), 0);
+
+    // A sprite clears the animation and reports only the sprite.
+    clickRow(spriteList, 2);
+    QCOMPARE(sprites.count(), 1);
+    QCOMPARE(sprites.at(0).at(1).toInt(), 2);
+    QCOMPARE(animations.count(), 0);
+    QVERIFY(!animationList->list()->currentItem());
+}
+
+void TestMapDocks::mapSpritesKeepsBankByName()
+{
+    auto fixture = makeProject();
+    QPointer<SpriteBank> heroes = addBank(fixture, "Heroes", 1, {"Walk"});
+    QPointer<SpriteBank> enemies = addBank(fixture, "Enemies", 2);
+    QPointer<SpriteBank> items = addBank(fixture, "Items", 3);
+    MapSpritesWindow dock;
+    dock.setSpriteBanks({heroes, enemies});
+    showDock(dock);
+    SpriteAnimSelector *selector = dock.selector();
+    chooseEntry(selector->bankBox(), 1);
+    QCOMPARE(selector->currentBank(), enemies);
+    QCOMPARE(selector->spriteList()->count(), 2);
+
+    dock.setSpriteBanks({items, enemies, heroes});
+    QCOMPARE(comboTexts(selector->bankBox()), QStringList({"Items", "Enemies", "Heroes"}));
+    QCOMPARE(selector->currentBank(), enemies);
+    QCOMPARE(selector->spriteList()->count(), 2);
+
+    // Without a bank of that name the first one becomes current.
+    dock.setSpriteBanks({heroes, items});
+    QCOMPARE(selector->currentBank(), heroes);
+    QCOMPARE(itemTexts(selector->animationList()->list()), QStringList{"Walk"});
+    QCOMPARE(selector->spriteList()->count(), 1);
+}
+
+void TestMapDocks::mapSpritesFollowsBank()
+{
+    auto fixture = makeProject();
+    QPointer<SpriteBank> bank = addBank(fixture, "Heroes", 3, {"Walk"});
+    MapSpritesWindow dock;
+    dock.setSpriteBanks({bank});
+    showDock(dock);
+    QListWidget *spriteList = dock.selector()->spriteList();
+    clickRow(spriteList, 2);
+    QSignalSpy sprites(&dock, &MapSpritesWindow::spriteChosen);
+    const SpriteBank::State before = bank->state();
+
+    // More sprites: the icons are rebuilt and the chosen row stays, unreported.
+    bank->addSprite();
+    QCOMPARE(spriteList->count(), 4);
+    QCOMPARE(spriteList->currentRow(), 2);
+
+    QImage image(16, 16, QImage::Format_Indexed8);
+    image.fill(9u);
+    bank->setImage(2, image);
+    QCOMPARE(QColor(spriteList->item(2)->icon().pixmap(16, 16).toImage().pixel(3, 3)),
+             fixture.palette->colour(9));
+
+    // Undoing back to three sprites keeps row 2; a row past the end is dropped.
+    bank->restore(before);
+    QCOMPARE(spriteList->count(), 3);
+    QCOMPARE(spriteList->currentRow(), 2);
+    QCOMPARE(QColor(spriteList->item(2)->icon().pixmap(16, 16).toImage().pixel(3, 3)),
+             fixture.palette->colour(3));
+    bank->deleteSprite(2);
+    QCOMPARE(spriteList->count(), 2);
+    QCOMPARE(spriteList->currentRow(), -1);
+    QCOMPARE(sprites.count(), 0);
+
+    // Animations come and go with the bank.
+    QPointer<SpriteAnim> jump = bank->addAnimation();
+    jump->setName("Jump");
+    QCOMPARE(itemTexts(dock.selector()->animationList()->list()), QStringList({"Jump", "Walk"}));
+    bank->deleteAnimation(jump->id());
+    QCOMPARE(itemTexts(dock.selector()->animationList()->list()), QStringList{"Walk"});
+}
+
+void TestMapDocks::mapSpritesFollowsCreateAndDelete()
+{
+    auto fixture = makeProject();
+    QPointer<SpriteBank> heroes = addBank(fixture, "Heroes", 1);
+    MapSpritesWindow dock;
+    dock.setProject(fixture.project.get());
+    dock.setSpriteBanks(fixture.project->spriteBanks());
+    SpriteAnimSelector *selector = dock.selector();
+
+    QPointer<SpriteBank> enemies = addBank(fixture, "Enemies", 2);
+    QCOMPARE(selector->bankBox()->count(), 2);
+    QCOMPARE(selector->currentBank(), heroes);
+    chooseEntry(selector->bankBox(), int(selector->spriteBanks().indexOf(enemies)));
+    QCOMPARE(selector->spriteList()->count(), 2);
+
+    // Deleting the current bank shows the one left.
+    fixture.project->deleteSpriteBank(enemies->id());
+    QCOMPARE(comboTexts(selector->bankBox()), QStringList{"Heroes"});
+    QCOMPARE(selector->currentBank(), heroes);
+    QCOMPARE(selector->spriteList()->count(), 1);
+
+    // A list that still names a deleted bank lists only the live ones.
+    QPointer<SpriteBank> items = addBank(fixture, "Items", 1);
+    const QList<QPointer<SpriteBank>> stale{heroes, items};
+    fixture.project->deleteSpriteBank(items->id());
+    dock.setSpriteBanks(stale);
+    QCOMPARE(comboTexts(selector->bankBox()), QStringList{"Heroes"});
+
+    fixture.project->deleteSpriteBank(heroes->id());
+    QVERIFY(!dock.isActive());
+    QCOMPARE(selector->bankBox()->count(), 0);
+    QCOMPARE(selector->messageLabel()->text(), QString("No sprite banks"));
+
+    addBank(fixture, "Fresh", 1);
+    QVERIFY(dock.isActive());
+    QCOMPARE(comboTexts(selector->bankBox()), QStringList{"Fresh"});
+    fixture.project.reset();
+    QVERIFY(!dock.isActive());
+}
+
+QTEST_MAIN(TestMapDocks)
+#include "tst_mapdocks.moc"
