@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+
+// A self-signed certificate for 127.0.0.1, made by openssl when the test runs.
+struct TestCertificate
+{
+    QSslCertificate certificate;
+    QSslKey key;
+
+    bool isNull() const { return certificate.isNull() || key.isNull(); }
+
+    static TestCertificate make()
+    {
+        QTemporaryDir folder;
+        const QString keyFile = folder.filePath("key.pem");
+        const QString certificateFile = folder.filePath("certificate.pem");
+        QProcess openssl;
+        openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                  "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                                  "-addext", "subjectAltName=IP:127.0.0.1",
+                                  "-keyout", keyFile, "-out", certificateFile});
+        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+            return TestCertificate();
+        QFile keyData(keyFile);
+        QFile certificateData(certificateFile);
+        if (!keyData.open(QIODevice::ReadOnly) || !certificateData.open(QIODevice::ReadOnly))
+            return TestCertificate();
+        TestCertificate made;
+        made.certificate = QSslCertificate(certificateData.readAll(), QSsl::Pem);
+        made.key = QSslKey(keyData.readAll(), QSsl::Ec, QSsl::Pem);
+        return made;
+    }
+
+    // Every request the program makes from now on trusts this certificate.
+    void trust() const
+    {
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.addCaCertificate(certificate);
+        QSslConfiguration::setDefaultConfiguration(configuration);
+    }
+};
+
+// An HTTP server on 127.0.0.1, with TLS when given a certificate. It answers
+// every request with the one response set last and records what was asked.
+class FeedServer : public QObject
+{
+public:
+    struct Response
+    {
+        int status = 200;
+        QByteArray body;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        bool sendLength = true;
+        bool answer = true;
+    };
+
+    explicit FeedServer(const TestCertificate *certificate = nullptr)
+    {
+        if (certificate) {
+            auto server = std::make_unique<QSslServer>();
+            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+            configuration.setLocalCertificate(certificate->certificate);
+            configuration.setPrivateKey(certificate->key);
+            configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+            server->setSslConfiguration(configuration);
+            _server = std::move(server);
+        } else {
+            _server = std::make_unique<QTcpServer>();
+        }
+        connect(_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket *socket = _server->nextPendingConnection())
+                serve(socket);
+        });
+        _server->listen(QHostAddress::LocalHost);
+    }
+
+    bool isListening() const { return _server->isListening(); }
+    QUrl url(const QString &path = "/lumivex/versions.json") const
+    {
+        QUrl url;
+        url.setScheme(dynamic_cast<QSslServer *>(_server.get()) ? "https" : "http");
+        url.setHost("127.0.0.1");
+        url.setPort(_server->serverPort());
+        url.setPath(path);
+        return url;
+    }
+
+    void setResponse(const Response &response) { _response = response; }
+    void setFeed(const QByteArray &body) { _response = Response{200, body, {}, true, true}; }
+
+    QList<QByteArray> paths;
+    QList<QByteArray> userAgents;
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        auto request = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+            *request += socket->readAll();
+            const qsizetype end = request->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QList<QByteArray> lines = request->left(end).split('\n');
+            paths << lines.value(0).split(' ').value(1);
+            for (const QByteArray &line : lines) {
+                if (line.toLower().startsWith("user-agent:"))
+                    userAgents << line.mid(11).trimmed();
+            }
+            request->clear();
+            if (!_response.answer)
+                return;
+            QByteArray reply = "HTTP/1.1 " + QByteArray::number(_response.status) + " Status\r\n"
+                               "Content-Type: application/json\r\nConnection: close\r\n";
+            if (_response.sendLength)
+                reply += "Content-Length: " + QByteArray::number(_response.body.size()) + "\r\n";
+            for (const auto &header : _response.headers)
+                reply += header.first + ": " + header.second + "\r\n";
+            socket->write(reply + "\r\n" + _response.body);
+            socket->disconnectFromHost();
+        });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+    std::unique_ptr<QTcpServer> _server;
+    Response _response;
+};

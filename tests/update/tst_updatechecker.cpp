@@ -1,0 +1,366 @@
+#include "update/updatechecker.h"
+#include "update/version.h"
+
+#include "tests/feedserver.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using Update::Release;
+
+class TestUpdateChecker : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void parseFeed_data();
+    void parseFeed();
+    void offer_data();
+    void offer();
+    void due_data();
+    void due();
+    void addresses_data();
+    void addresses();
+    void fetchesFeedWithPathAndUserAgent();
+    void failures_data();
+    void failures();
+    void neverAnswering();
+    void secondCheckSupersedesFirst();
+    void untrustedCertificate();
+    void refusedAddressSendsNothing_data();
+    void refusedAddressSendsNothing();
+    void plainHttpOnLoopback();
+    void redirects();
+
+private:
+    TestCertificate _trusted;
+    std::unique_ptr<FeedServer> _server;
+};
+
+void TestUpdateChecker::initTestCase()
+{
+    QCoreApplication::setApplicationName("Lumivex");
+    _trusted = TestCertificate::make();
+    QVERIFY2(!_trusted.isNull(), "openssl could not make a test certificate");
+    _trusted.trust();
+    _server = std::make_unique<FeedServer>(&_trusted);
+    QVERIFY(_server->isListening());
+}
+
+void TestUpdateChecker::parseFeed_data()
+{
+    QTest::addColumn<QByteArray>("feed");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<Release>("release");
+
+    QTest::newRow("full entry")
+        << QByteArray(R"({"tools":{"lumivex":{"latest":"1.0","channel":"beta","released":"2026-11-01",
+                         "notes_url":"https://n.example/","downloads_url":"https://d.example/","extra":1}},"other":2})")
+        << true << Release{"1.0", "beta", "2026-11-01", "https://n.example/", "https://d.example/"};
+    QTest::newRow("missing and mistyped fields read empty")
+        << QByteArray(R"({"tools":{"lumivex":{"latest":2,"channel":null,"released":["x"]}}})")
+        << true << Release{};
+    QTest::newRow("entry not an object") << QByteArray(R"({"tools":{"lumivex":7}})") << true << Release{};
+    QTest::newRow("other product only") << QByteArray(R"({"tools":{"Lumivex":{"latest":"1.0"}}})") << false << Release{};
+    QTest::newRow("tools not an object") << QByteArray(R"({"tools":["lumivex"]})") << false << Release{};
+    QTest::newRow("array document") << QByteArray(R"([{"tools":{}}])") << false << Release{};
+    QTest::newRow("not JSON") << QByteArray("<html>Not here</html>") << false << Release{};
+    QTest::newRow("truncated") << QByteArray(R"({"tools":{"lumivex":{"latest":"1.0")") << false << Release{};
+    QTest::newRow("empty") << QByteArray() << false << Release{};
+    QTest::newRow("deep nesting") << QByteArray(100000, '[') << false << Release{};
+}
+
+void TestUpdateChecker::parseFeed()
+{
+    QFETCH(QByteArray, feed);
+    QFETCH(bool, found);
+    QFETCH(Release, release);
+
+    const std::optional<Release> parsed = Update::parseFeed(feed, "lumivex");
+    QCOMPARE(parsed.has_value(), found);
+    if (found)
+        QCOMPARE(*parsed, release);
+}
+
+void TestUpdateChecker::offer_data()
+{
+    QTest::addColumn<QString>("userChannel");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<QString>("released");
+    QTest::addColumn<QString>("skipped");
+    QTest::addColumn<bool>("offered");
+
+    // The running build is 0.7.0.0 of 2026-10-15.
+    QTest::newRow("newer stable") << "stable" << "0.8.0.0" << "stable" << "2026-10-16" << "" << true;
+    QTest::newRow("same date is not newer") << "stable" << "0.8.0.0" << "stable" << "2026-10-15" << "" << false;
+    QTest::newRow("older date") << "stable" << "0.8.0.0" << "stable" << "2026-09-30" << "" << false;
+    QTest::newRow("running version, any date") << "stable" << "0.7.0.0" << "stable" << "2099-01-01" << "" << false;
+    QTest::newRow("lower number, later date") << "stable" << "0.6.0.0" << "stable" << "2026-12-01" << "" << true;
+    QTest::newRow("empty version") << "stable" << "" << "stable" << "2026-12-01" << "" << false;
+    QTest::newRow("beta for stable user") << "stable" << "0.8.0.0-beta1" << "beta" << "2026-12-01" << "" << false;
+    QTest::newRow("beta for beta user") << "beta" << "0.8.0.0-beta1" << "beta" << "2026-12-01" << "" << true;
+    QTest::newRow("stable for beta user") << "beta" << "0.8.0.0" << "stable" << "2026-12-01" << "" << true;
+    QTest::newRow("rc for beta user") << "beta" << "0.8.0.0-rc1" << "rc" << "2026-12-01" << "" << false;
+    QTest::newRow("channel is case-sensitive") << "stable" << "0.8.0.0" << "Stable" << "2026-12-01" << "" << false;
+    QTest::newRow("empty channel") << "stable" << "0.8.0.0" << "" << "2026-12-01" << "" << false;
+    QTest::newRow("skipped") << "stable" << "0.8.0.0" << "stable" << "2026-12-01" << "0.8.0.0" << false;
+    QTest::newRow("later than skipped") << "stable" << "0.9.0.0" << "stable" << "2026-12-01" << "0.8.0.0" << true;
+    QTest::newRow("unpadded date compares as text") << "stable" << "0.8.0.0" << "stable" << "2026-7-1" << "" << true;
+    QTest::newRow("empty date") << "stable" << "0.8.0.0" << "stable" << "" << "" << false;
+}
+
+void TestUpdateChecker::offer()
+{
+    QFETCH(QString, userChannel);
+    QFETCH(QString, version);
+    QFETCH(QString, channel);
+    QFETCH(QString, released);
+    QFETCH(QString, skipped);
+    QFETCH(bool, offered);
+
+    const Release release{version, channel, released, "https://n.example/", ""};
+    const std::optional<Release> offer = Update::newerRelease(appVersion(), buildDate(), userChannel, release, skipped);
+    QCOMPARE(offer.has_value(), offered);
+    if (offered)
+        QCOMPARE(*offer, release);
+}
+
+void TestUpdateChecker::due_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<QString>("lastCheck");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<bool>("due");
+
+    const QString last = "2026-10-01";
+    QTest::newRow("switched off") << false << "daily" << "" << QDate(2026, 10, 8) << false;
+    QTest::newRow("never checked") << true << "weekly" << "" << QDate(2026, 10, 8) << true;
+    QTest::newRow("garbage date") << true << "weekly" << "yesterday" << QDate(2026, 10, 8) << true;
+    QTest::newRow("weekly after 6 days") << true << "weekly" << last << QDate(2026, 10, 7) << false;
+    QTest::newRow("weekly after 7 days") << true << "weekly" << last << QDate(2026, 10, 8) << true;
+    QTest::newRow("unknown interval is weekly") << true << "hourly" << last << QDate(2026, 10, 7) << false;
+    QTest::newRow("monthly after 27 days") << true << "monthly" << last << QDate(2026, 10, 28) << false;
+    QTest::newRow("monthly after 28 days") << true << "monthly" << last << QDate(2026, 10, 29) << true;
+    QTest::newRow("daily same day") << true << "daily" << last << QDate(2026, 10, 1) << false;
+    QTest::newRow("daily next day") << true << "daily" << last << QDate(2026, 10, 2) << true;
+    QTest::newRow("future date is due") << true << "weekly" << "2027-01-01" << QDate(2026, 10, 2) << true;
+    QTest::newRow("future date, switched off") << false << "daily" << "2027-01-01" << QDate(2026, 10, 2) << false;
+}
+
+void TestUpdateChecker::due()
+{
+    QFETCH(bool, enabled);
+    QFETCH(QString, interval);
+    QFETCH(QString, lastCheck);
+    QFETCH(QDate, today);
+    QFETCH(bool, due);
+
+    QCOMPARE(Update::isCheckDue(enabled, interval, lastCheck, today), due);
+}
+
+void TestUpdateChecker::addresses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("feed");
+    QTest::addColumn<bool>("link");
+
+    QTest::newRow("https") << "https://updates.example/lumivex/versions.json" << true << true;
+    QTest::newRow("upper-case scheme") << "HTTPS://updates.example/" << true << true;
+    QTest::newRow("http elsewhere") << "http://updates.example/versions.json" << false << false;
+    QTest::newRow("http on loopback") << "http://127.0.0.1:8080/versions.json" << true << false;
+    QTest::newRow("http on IPv6 loopback") << "http://[::1]/versions.json" << true << false;
+    QTest::newRow("http on localhost") << "http://localhost/versions.json" << true << false;
+    QTest::newRow("file") << "file:///etc/passwd" << false << false;
+    QTest::newRow("program scheme") << "steam://run/1" << false << false;
+    QTest::newRow("javascript") << "javascript:alert(1)" << false << false;
+    QTest::newRow("https without host") << "https:///path" << false << false;
+    QTest::newRow("relative") << "/downloads" << false << false;
+    QTest::newRow("host only") << "downloads.example" << false << false;
+    QTest::newRow("empty") << "" << false << false;
+}
+
+void TestUpdateChecker::addresses()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, feed);
+    QFETCH(bool, link);
+
+    QCOMPARE(Update::isAllowedFeedUrl(QUrl(address)), feed);
+    QCOMPARE(Update::isSafeLink(address), link);
+}
+
+void TestUpdateChecker::fetchesFeedWithPathAndUserAgent()
+{
+    QVERIFY(Update::defaultFeedUrl().scheme() == "https");
+    QVERIFY(Update::defaultFeedUrl().path().endsWith("versions.json"));
+
+    const QByteArray feed = R"({"tools":{"lumivex":{"latest":"0.8.0.0"}}})";
+    _server->setFeed(feed);
+    _server->paths.clear();
+    _server->userAgents.clear();
+
+    Update::UpdateChecker checker;
+    QCOMPARE(checker.timeout(), 5000);
+    checker.setUrl(_server->url());
+    QSignalSpy fetched(&checker, &Update::UpdateChecker::fetched);
+    QSignalSpy failed(&checker, &Update::UpdateChecker::failed);
+    checker.check();
+    QVERIFY(checker.isChecking());
+    QVERIFY(fetched.wait());
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(fetched.count(), 1);
+    QCOMPARE(fetched.at(0).at(0).toByteArray(), feed);
+    QVERIFY(!checker.isChecking());
+
+    QCOMPARE(_server->paths, QList<QByteArray>({"/lumivex/versions.json"}));
+    QCOMPARE(_server->userAgents, QList<QByteArray>({"Lumivex/0.7.0.0 (+https://www.amberloom.example)"}));
+}
+
+void TestUpdateChecker::failures_data()
+{
+    QTest::addColumn<FeedServer::Response>("response");
+
+    QTest::newRow("404") << FeedServer::Response{404, "not found", {}, true, true};
+    QTest::newRow("500") << FeedServer::Response{500, "", {}, true, true};
+    QTest::newRow("declared over 1 MiB")
+        << FeedServer::Response{200, QByteArray(Update::MaximumFeedSize + 1, ' '), {}, true, true};
+    QTest::newRow("streamed over 1 MiB")
+        << FeedServer::Response{200, QByteArray(Update::MaximumFeedSize + 1, ' '), {}, false, true};
+}
+
+void TestUpdateChecker::failures()
+{
+    QFETCH(FeedServer::Response, response);
+    _server->setResponse(response);
+
+    Update::UpdateChecker checker;
+    checker.setUrl(_server->url());
+    QSignalSpy fetched(&checker, &Update::UpdateChecker::fetched);
+    QSignalSpy failed(&checker, &Update::UpdateChecker::failed);
+    checker.check();
+    QVERIFY(failed.wait());
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(!failed.at(0).at(0).toString().isEmpty());
+    QCOMPARE(fetched.count(), 0);
+    QVERIFY(!checker.isChecking());
+}
+
+void TestUpdateChecker::neverAnswering()
+{
+    _server->setResponse(FeedServer::Response{200, "", {}, true, false});
+    Update::UpdateChecker checker;
+    checker.setUrl(_server->url());
+    checker.setTimeout(200);
+    QSignalSpy fetched(&checker, &Update::UpdateChecker::fetched);
+    QSignalSpy failed(&checker, &Update::UpdateChecker::failed);
+    checker.check();
+    QVERIFY(failed.wait());
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 500);
+    QCOMPARE(fetched.count(), 0);
+    QVERIFY(!checker.isChecking());
+}
+
+void TestUpdateChecker::secondCheckSupersedesFirst()
+{
+    _server->setResponse(FeedServer::Response{200, "", {}, true, false});
+    _server->paths.clear();
+    Update::UpdateChecker checker;
+    checker.setUrl(_server->url("/first/versions.json"));
+    QSignalSpy fetched(&checker, &Update::UpdateChecker::fetched);
+    QSignalSpy failed(&checker, &Update::UpdateChecker::failed);
+    checker.check();
+    QTRY_COMPARE(_server->paths.count(), 1);
+
+    _server->setFeed("second");
+    checker.setUrl(_server->url("/second/versions.json"));
+    checker.check();
+    QVERIFY(fetched.wait());
+    QCOMPARE(fetched.count(), 1);
+    QCOMPARE(fetched.at(0).at(0).toByteArray(), QByteArray("second"));
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(_server->paths, QList<QByteArray>({"/first/versions.json", "/second/versions.json"}));
+}
+
+void TestUpdateChecker::untrustedCertificate()
+{
+    const TestCertificate stranger = TestCertificate::make();
+    QVERIFY(!stranger.isNull());
+    FeedServer server(&stranger);
+    server.setFeed(R"({"tools":{"lumivex":{"latest":"9.9"}}})");
+
+    Update::UpdateChecker checker;
+    checker.setUrl(server.url());
+    QSignalSpy fetched(&checker, &Update::UpdateChecker::fetched);
+    QSignalSpy failed(&checker, &Update::UpdateChecker::failed);
+    checker.check();
+    QVERIFY(failed.wait());
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(fetched.count(), 0);
+    QVERIFY(server.paths.isEmpty());
+}
+
+void TestUpdateChecker::refusedAddressSendsNothing_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("plain http elsewhere") << "http://updates.amberloom.example/lumivex/versions.json";
+    QTest::newRow("file") << "file:///etc/hostname";
+    QTest::newRow("relative") << "versions.json";
+    QTest::newRow("empty") << "";
+}
+
+void TestUpdateChecker::refusedAddressSendsNothing()
+{
+    QFETCH(QString, address);
+    Update::UpdateChecker checker;
+    checker.setUrl(QUrl(address));
+    QSignalSpy fetched(&checker, &Update::UpdateChecker::fetched);
+    QSignalSpy failed(&checker, &Update::UpdateChecker::failed);
+    checker.check();
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(failed.at(0).at(0).toString().contains("not an https address"));
+    QVERIFY(!checker.isChecking());
+    QCOMPARE(fetched.count(), 0);
+}
+
+void TestUpdateChecker::plainHttpOnLoopback()
+{
+    FeedServer plain;
+    plain.setFeed("plain");
+    Update::UpdateChecker checker;
+    checker.setUrl(plain.url());
+    QSignalSpy fetched(&checker, &Update::UpdateChecker::fetched);
+    checker.check();
+    QVERIFY(fetched.wait());
+    QCOMPARE(fetched.at(0).at(0).toByteArray(), QByteArray("plain"));
+}
+
+void TestUpdateChecker::redirects()
+{
+    FeedServer plain;
+    plain.setFeed("downgraded");
+    FeedServer target(&_trusted);
+    target.setFeed("moved");
+    Update::UpdateChecker checker;
+    checker.setUrl(_server->url());
+    QSignalSpy fetched(&checker, &Update::UpdateChecker::fetched);
+    QSignalSpy failed(&checker, &Update::UpdateChecker::failed);
+
+    _server->setResponse(FeedServer::Response{301, "", {{"Location", target.url("/moved.json").toEncoded()}}, true, true});
+    checker.check();
+    QVERIFY(fetched.wait());
+    QCOMPARE(fetched.at(0).at(0).toByteArray(), QByteArray("moved"));
+    QCOMPARE(target.paths, QList<QByteArray>({"/moved.json"}));
+
+    _server->setResponse(FeedServer::Response{302, "", {{"Location", plain.url().toEncoded()}}, true, true});
+    checker.check();
+    QVERIFY(failed.wait());
+    QVERIFY(failed.at(0).at(0).toString().contains("not an https address"));
+    QCOMPARE(fetched.count(), 1);
+    QVERIFY(plain.paths.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestUpdateChecker)
+#include "tst_updatechecker.moc"

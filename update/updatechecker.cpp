@@ -1,0 +1,225 @@
+#include "updatechecker.h"
+
+#include "version.h"
+
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkRequest>
+
+#include <utility>
+
+namespace Update {
+
+namespace {
+
+const QString makerAddress = QStringLiteral("https://www.amberloom.example");
+
+bool isHttps(const QUrl &url)
+{
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+} // namespace
+
+QUrl defaultFeedUrl()
+{
+    return QUrl(QStringLiteral("https://updates.amberloom.example/lumivex/versions.json"));
+}
+
+QUrl feedUrl()
+{
+    const QString override = qEnvironmentVariable("LUMIVEX_UPDATE_URL");
+    return override.isEmpty() ? defaultFeedUrl() : QUrl(override);
+}
+
+QByteArray userAgent()
+{
+    return QStringLiteral("Lumivex/%1 (+%2)").arg(appVersion(), makerAddress).toUtf8();
+}
+
+bool isAllowedFeedUrl(const QUrl &url)
+{
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        return false;
+    if (isHttps(url))
+        return true;
+    return url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
+        && isLoopbackHost(url.host());
+}
+
+bool isSafeLink(const QString &text)
+{
+    const QUrl url(text, QUrl::TolerantMode);
+    return url.isValid() && !url.isRelative() && isHttps(url) && !url.host().isEmpty();
+}
+
+UpdateChecker::UpdateChecker(QObject *parent)
+    : QObject(parent)
+    , _url(feedUrl())
+{
+    _deadline.setSingleShot(true);
+    connect(&_deadline, &QTimer::timeout, this, [this] {
+        fail(QStringLiteral("The update server did not send the feed within %1 ms.").arg(_timeout));
+    });
+}
+
+UpdateChecker::~UpdateChecker()
+{
+    drop();
+}
+
+void UpdateChecker::check()
+{
+    drop();
+    if (!isAllowedFeedUrl(_url)) {
+        Q_EMIT failed(QStringLiteral("The update feed address \"%1\" is not an https address.")
+                          .arg(_url.toDisplayString()));
+        return;
+    }
+
+    QNetworkRequest request(_url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
+    request.setTransferTimeout(_timeout);
+    // Every redirect is checked by checkRedirect, so none can leave https.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
+
+    QNetworkReply *reply = _network.get(request);
+    _reply = reply;
+    _hop = _url;
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > MaximumFeedSize)
+            fail(QStringLiteral("The update feed is larger than 1 MiB."));
+    });
+    connect(reply, &QNetworkReply::readyRead, this, &UpdateChecker::readBody);
+    connect(reply, &QNetworkReply::redirected, this, &UpdateChecker::checkRedirect);
+    connect(reply, &QNetworkReply::finished, this, &UpdateChecker::finish);
+    _deadline.start(_timeout);
+}
+
+void UpdateChecker::drop()
+{
+    _deadline.stop();
+    _body.clear();
+    QNetworkReply *reply = std::exchange(_reply, nullptr);
+    if (!reply)
+        return;
+    disconnect(reply, nullptr, this, nullptr);
+    reply->abort();
+    reply->deleteLater();
+}
+
+void UpdateChecker::fail(const QString &error)
+{
+    drop();
+    Q_EMIT failed(error);
+}
+
+void UpdateChecker::readBody()
+{
+    if (!_reply)
+        return;
+    // Read as it arrives, so that an endless body is cut off at the limit.
+    _body += _reply->read(MaximumFeedSize + 1 - _body.size());
+    if (_body.size() > MaximumFeedSize)
+        fail(QStringLiteral("The update feed is larger than 1 MiB."));
+}
+
+void UpdateChecker::checkRedirect(const QUrl &target)
+{
+    if (!_reply)
+        return;
+    // The reply already carries the target as its address, so the hop it
+    // leaves is kept here.
+    const bool downgrade = isHttps(_hop) && !isHttps(target);
+    if (downgrade || !isAllowedFeedUrl(target)) {
+        fail(QStringLiteral("The update server redirected to \"%1\", which is not an https address.")
+                 .arg(target.toDisplayString()));
+        return;
+    }
+    _hop = target;
+    Q_EMIT _reply->redirectAllowed();
+}
+
+void UpdateChecker::finish()
+{
+    if (!_reply)
+        return;
+    readBody();
+    if (!_reply)
+        return;
+    _deadline.stop();
+    QNetworkReply *reply = std::exchange(_reply, nullptr);
+    reply->deleteLater();
+    QByteArray body = std::exchange(_body, {});
+    if (reply->error() != QNetworkReply::NoError) {
+        Q_EMIT failed(reply->errorString());
+        return;
+    }
+    Q_EMIT fetched(body);
+}
+
+std::optional<Release> parseFeed(const QByteArray &feed, const QString &tool)
+{
+    const QJsonObject tools = QJsonDocument::fromJson(feed).object().value(QLatin1String("tools")).toObject();
+    if (!tools.contains(tool))
+        return std::nullopt;
+    const QJsonObject entry = tools.value(tool).toObject();
+    return Release{
+        entry.value(QLatin1String("latest")).toString(),
+        entry.value(QLatin1String("channel")).toString(),
+        entry.value(QLatin1String("released")).toString(),
+        entry.value(QLatin1String("notes_url")).toString(),
+        entry.value(QLatin1String("downloads_url")).toString(),
+    };
+}
+
+bool channelAccepted(const QString &userChannel, const QString &releaseChannel)
+{
+    return userChannel == releaseChannel || releaseChannel == QLatin1String("stable");
+}
+
+std::optional<Release> newerRelease(const QString &currentVersion, const QString &buildDate,
+                                    const QString &userChannel, const Release &release,
+                                    const QString &skippedVersion)
+{
+    if (release.version.isEmpty() || release.version == currentVersion)
+        return std::nullopt;
+    if (!skippedVersion.isEmpty() && release.version == skippedVersion)
+        return std::nullopt;
+    if (!channelAccepted(userChannel, release.channel))
+        return std::nullopt;
+    if (release.released.compare(buildDate, Qt::CaseSensitive) <= 0)
+        return std::nullopt;
+    return release;
+}
+
+bool isCheckDue(bool enabled, const QString &interval, const QString &lastCheck, const QDate &today)
+{
+    if (!enabled)
+        return false;
+    const QDate last = QDate::fromString(lastCheck, Qt::ISODate);
+    if (!last.isValid())
+        return true;
+    const qint64 days = last.daysTo(today);
+    // A date ahead of today (a clock set back, a hand-edited file) would
+    // otherwise hold the check off until that date comes.
+    if (days < 0)
+        return true;
+    if (interval == QLatin1String("daily"))
+        return days > 0;
+    if (interval == QLatin1String("monthly"))
+        return days >= 28;
+    return days >= 7;
+}
+
+} // namespace Update

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QMetaType>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <optional>
+
+namespace Update {
+
+// One product entry of the versions feed. Every field is the feed's text as
+// sent: nothing here is trusted or reformatted.
+struct Release
+{
+    QString version;
+    QString channel;
+    QString released;
+    QString notesUrl;
+    QString downloadsUrl;
+
+    bool operator==(const Release &) const = default;
+};
+
+// The maker's feed; LUMIVEX_UPDATE_URL replaces it for manual runs.
+QUrl defaultFeedUrl();
+QUrl feedUrl();
+QByteArray userAgent();
+
+// Replies above this size fail: the feed is a few hundred bytes.
+constexpr qint64 MaximumFeedSize = 1024 * 1024;
+
+// https anywhere; plain http only to the loopback host, for local test servers.
+bool isAllowedFeedUrl(const QUrl &url);
+// An absolute https address with a host: the only kind of feed link the
+// program hands to the desktop's URL opener.
+bool isSafeLink(const QString &text);
+
+// Fetches the versions feed with one GET. Every check ends in one fetched or
+// one failed, unless the next check supersedes it.
+class UpdateChecker final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit UpdateChecker(QObject *parent = nullptr);
+    ~UpdateChecker() override;
+
+    void check();
+
+    QUrl url() const { return _url; }
+    void setUrl(const QUrl &url) { _url = url; }
+    int timeout() const { return _timeout; }
+    // Both the idle time the network layer allows and the whole transfer's limit.
+    void setTimeout(int milliseconds) { _timeout = milliseconds; }
+    bool isChecking() const { return !_reply.isNull(); }
+
+Q_SIGNALS:
+    void fetched(QByteArray feed);
+    void failed(QString error);
+
+private:
+    void drop();
+    void fail(const QString &error);
+    void readBody();
+    void finish();
+    void checkRedirect(const QUrl &target);
+
+    QNetworkAccessManager _network;
+    QPointer<QNetworkReply> _reply;
+    QUrl _url;
+    int _timeout = 5000;
+    QByteArray _body;
+    QUrl _hop;
+    QTimer _deadline;
+};
+
+// None when the feed has no entry `tool` under "tools"; bytes that do not
+// parse read as an empty document.
+std::optional<Release> parseFeed(const QByteArray &feed, const QString &tool);
+bool channelAccepted(const QString &userChannel, const QString &releaseChannel);
+// Versions are never ordered: the release date decides, compared as text.
+std::optional<Release> newerRelease(const QString &currentVersion, const QString &buildDate,
+                                    const QString &userChannel, const Release &release,
+                                    const QString &skippedVersion);
+bool isCheckDue(bool enabled, const QString &interval, const QString &lastCheck, const QDate &today);
+
+} // namespace Update
+
+Q_DECLARE_METATYPE(Update::Release)
