@@ -28,6 +28,8 @@ About::About(QWidget *parent)
     _checkForUpdates.setObjectName("checkForUpdates");
     _status.setObjectName("updateStatus");
     _status.setAlignment(Qt::AlignCenter);
+    // The version in the line comes from the update feed: never markup.
+    _status.setTextFormat(Qt::PlainText);
     connect(&_checkForUpdates, &QPushButton::clicked, this, &About::checkForUpdates);
 
     _buttons.addButton(&_checkForUpdates, QDialogButtonBox::ActionRole);

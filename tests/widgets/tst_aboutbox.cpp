@@ -36,6 +36,7 @@ void TestAboutBox::statusTexts_data()
     QTest::newRow("up to date") << 1 << "" << QString("You") + QChar(0x2019) + "re up to date";
     QTest::newRow("update") << 2 << "2.0.1" << "Update available: 2.0.1";
     QTest::newRow("version with a place marker") << 2 << "%1" << "Update available: %1";
+    QTest::newRow("version with markup") << 2 << "<img src=\"x\">" << "Update available: <img src=\"x\">";
     QTest::newRow("unreachable") << 3 << "" << "Could not reach the update server";
     QTest::newRow("unknown keeps the text") << 5 << "" << before;
     QTest::newRow("negative keeps the text") << -1 << "" << before;
@@ -53,6 +54,7 @@ void TestAboutBox::statusTexts()
     about.setUpdateStatus(2, "0.9");
     about.setUpdateStatus(status, version);
     QCOMPARE(label->text(), text);
+    QCOMPARE(label->textFormat(), Qt::PlainText);
 }
 
 void TestAboutBox::oneCheckPerShowing()
