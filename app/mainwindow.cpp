@@ -12,6 +12,7 @@
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
+    , _projectWindow(this)
     , _tabView(this)
     , _statusLabel(this)
     , _menuBar(this)
@@ -20,6 +21,8 @@ MainWindow::MainWindow(QWidget *parent)
     , _firstShow(true)
     , _preferencesDialog(this)
     , _messageDialog(this)
+    , _layoutController(this, LayoutController::Docks{.projectWindow = &_projectWindow},
+                        _menuBar.viewMenu())
 {
     setUnifiedTitleAndToolBarOnMac(true);
     setDocumentMode(true);
@@ -44,6 +47,9 @@ MainWindow::MainWindow(QWidget *parent)
     connect(&_projectController, &ProjectController::error, this, &MainWindow::showError);
     connect(_menuBar.fileMenu(), &FileMenu::displayPreferences, &_preferencesDialog, &QDialog::show);
     connect(_menuBar.fileMenu(), &FileMenu::quit, this, &QWidget::close);
+    connect(_menuBar.viewMenu(), &ViewMenu::toggleStatusBar, statusBar(), &QWidget::setVisible);
+
+    _menuBar.viewMenu()->setScratchEnabled(false);
 
     show();
     statusBar()->showMessage(windowTitle());
@@ -72,6 +78,7 @@ void MainWindow::setupWindow()
     resize(1024, 768);
     setWindowIcon(QIcon(QStringLiteral(":/Application")));
     setCentralWidget(&_tabView);
+    _layoutController.resetLayout();
 
     ProjectStore *store = _projectController.store();
     connect(store, &ProjectStore::loadError, this, &MainWindow::showError);
@@ -98,8 +105,11 @@ void MainWindow::messageChanged(QString message)
 void MainWindow::projectOpened(Project *project)
 {
     setWindowTitle(QStringLiteral("%2 - %1").arg(project->name(), QCoreApplication::applicationName()));
+    _projectWindow.setActive(true);
+    _projectWindow.setProject(project);
     connect(project, &Project::showMessage, statusBar(), &QStatusBar::showMessage);
     connect(project, &Project::error, this, &MainWindow::showError);
+    _menuBar.viewMenu()->setScratchEnabled(true);
     _menuBar.tileMenu()->setEnabled(false);
     _menuBar.setProject(project);
 }
@@ -108,6 +118,8 @@ void MainWindow::projectClosing()
 {
     _tabView.setEnabled(false);
     _tabView.clear();
+    _menuBar.viewMenu()->setScratchEnabled(false);
+    _projectWindow.setActive(false);
 }
 
 void MainWindow::projectClosed()
@@ -131,11 +143,11 @@ void MainWindow::showEvent(QShowEvent *event)
     if (_firstShow) {
         _appState.loadState();
         _preferencesDialog.fromJson(_appState.loadPreferences());
-        restoreState(_appState.windowState(), 0);
-        restoreGeometry(_appState.windowGeometry());
+        _layoutController.restoreState(_appState);
         _menuBar.fileMenu()->setRecentFiles(_appState.recentFiles());
         _menuBar.fileMenu()->setLastDirectory(_appState.lastPath());
         _firstShow = false;
+        _menuBar.viewMenu()->setChecked(ViewMenu::StatusBar, statusBar()->isVisible());
     }
     QMainWindow::showEvent(event);
 }
@@ -147,8 +159,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     _tabView.clear();
-    _appState.setWindowState(saveState(0));
-    _appState.setWindowGeometry(saveGeometry());
+    _layoutController.saveState(_appState);
     _appState.setRecentFiles(_menuBar.fileMenu()->recentFiles());
     _appState.setLastPath(QDir(_menuBar.fileMenu()->lastDirectory()).absolutePath());
     _appState.saveState();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "appstate.h"
+#include "layoutcontroller.h"
 #include "menubar.h"
 #include "projectcontroller.h"
+#include "projectwindow.h"
 
 #include "widgets/messagedialog.h"
 #include "widgets/preferencesdialog.h"
@@ -34,6 +36,8 @@ public:
     PreferencesDialog *preferencesDialog() { return &_preferencesDialog; }
     MessageDialog *messageDialog() { return &_messageDialog; }
     QTabWidget *tabView() { return &_tabView; }
+    ProjectWindow *projectWindow() { return &_projectWindow; }
+    LayoutController *layoutController() { return &_layoutController; }
 
 public Q_SLOTS:
     void showError(QString name);
@@ -51,6 +55,8 @@ private:
     void saveFinished();
     void pauseAnimations();
 
+    // The docks come first and go last: everything else may refer to them.
+    ProjectWindow _projectWindow;
     QTabWidget _tabView;
     QLabel _statusLabel;
     MenuBar _menuBar;
@@ -59,4 +65,5 @@ private:
     bool _firstShow = false;
     PreferencesDialog _preferencesDialog;
     MessageDialog _messageDialog;
+    LayoutController _layoutController;
 };

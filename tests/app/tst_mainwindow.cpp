@@ -1,6 +1,8 @@
 #include "app/mainwindow.h"
 
+#include "model/palette.h"
 #include "model/project.h"
+#include "model/tileset.h"
 
 #include "temporaryhome.h"
 
@@ -25,6 +27,8 @@ private Q_SLOTS:
     void firstWindow();
     void projectFollowsController();
     void statusShowsProjectPath();
+    void statusBarToggledFromViewMenu();
+    void resetLayoutFromViewMenu();
     void errorsShownInMessageDialog();
     void stateRestoredOnNextStart();
     void laterShowRestoresNothing();
@@ -86,6 +90,18 @@ void TestMainWindow::firstWindow()
     QCOMPARE(file->recentMenu()->actions().first()->text(), QStringLiteral("None"));
     // Nothing remembered yet: the open dialog starts in the working directory.
     QCOMPARE(file->lastDirectory(), QDir::currentPath());
+
+    ProjectWindow *browser = window.projectWindow();
+    QCOMPARE(window.dockWidgetArea(browser), Qt::LeftDockWidgetArea);
+    QVERIFY(browser->isVisible());
+    QVERIFY(!browser->isActive());
+    ViewMenu *view = window.menus()->viewMenu();
+    QStringList entries;
+    for (QAction *action : view->windowMenu()->actions())
+        entries << action->text();
+    QCOMPARE(entries, QStringList({"Project", "Scratch Image Editor"}));
+    QVERIFY(!view->scratchAction()->isEnabled());
+    QVERIFY(view->statusBarAction()->isChecked());
 }
 
 void TestMainWindow::projectFollowsController()
@@ -95,6 +111,16 @@ void TestMainWindow::projectFollowsController()
     controller->createProject(QStringLiteral("Castle"));
     QCOMPARE(window.project(), controller->project());
     QCOMPARE(window.windowTitle(), QStringLiteral("Lumivex - Castle"));
+    ProjectWindow *browser = window.projectWindow();
+    QVERIFY(browser->isActive());
+    QCOMPARE(browser->tree()->root()->text(0), QStringLiteral("Castle"));
+    QVERIFY(window.menus()->viewMenu()->scratchAction()->isEnabled());
+    // The browser follows the open project.
+    Project *open = window.project();
+    const QUuid palette = open->createPalette(DefaultPalette, QStringLiteral("Dusk"))->id();
+    const QUuid tiles = open->createTileSet(QStringLiteral("Walls"), palette, 4)->id();
+    open->createMap(QStringLiteral("Keep"), tiles, QSize(2, 2));
+    QCOMPARE(browser->tree()->group(ProjectTree::ProjectNode::Map)->child(0)->text(0), QStringLiteral("Keep"));
     for (QAction *action : window.menus()->actions())
         QVERIFY2(action->isEnabled(), qPrintable(action->text()));
     QVERIFY(window.menus()->fileMenu()->saveAction()->isEnabled());
@@ -106,6 +132,8 @@ void TestMainWindow::projectFollowsController()
     controller->close();
     QVERIFY(!window.project());
     QCOMPARE(window.windowTitle(), QStringLiteral("Lumivex - Castle"));
+    QVERIFY(!browser->isActive());
+    QVERIFY(!window.menus()->viewMenu()->scratchAction()->isEnabled());
     QStringList enabled;
     for (QAction *action : window.menus()->actions()) {
         if (action->isEnabled())
@@ -130,6 +158,31 @@ void TestMainWindow::statusShowsProjectPath()
     QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Saved Castle to %1").arg(path));
     window.statusBar()->clearMessage();
     QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Castle [%1]").arg(path));
+}
+
+void TestMainWindow::statusBarToggledFromViewMenu()
+{
+    MainWindow window;
+    QAction *entry = window.menus()->viewMenu()->statusBarAction();
+    entry->trigger();
+    QVERIFY(window.statusBar()->isHidden());
+    QVERIFY(!entry->isChecked());
+    entry->trigger();
+    QVERIFY(window.statusBar()->isVisible());
+    QVERIFY(entry->isChecked());
+}
+
+void TestMainWindow::resetLayoutFromViewMenu()
+{
+    MainWindow window;
+    ProjectWindow *browser = window.projectWindow();
+    window.addDockWidget(Qt::RightDockWidgetArea, browser);
+    browser->toggleViewAction()->trigger();
+    QVERIFY(browser->isHidden());
+
+    window.menus()->viewMenu()->resetLayoutAction()->trigger();
+    QCOMPARE(window.dockWidgetArea(browser), Qt::LeftDockWidgetArea);
+    QVERIFY(browser->isVisible());
 }
 
 void TestMainWindow::errorsShownInMessageDialog()
@@ -164,6 +217,7 @@ void TestMainWindow::stateRestoredOnNextStart()
         window.resize(900, 640);
         window.move(40, 30);
         window.addToolBar(Qt::LeftToolBarArea, window.findChild<QToolBar *>(QStringLiteral("File Toolbar")));
+        window.addDockWidget(Qt::RightDockWidgetArea, window.projectWindow());
         window.menus()->fileMenu()->addRecentFile(recentA);
         window.menus()->fileMenu()->addRecentFile(recentB);
         window.menus()->fileMenu()->setLastDirectory(folder);
@@ -179,6 +233,7 @@ void TestMainWindow::stateRestoredOnNextStart()
     QCOMPARE(window.size(), QSize(900, 640));
     QCOMPARE(window.toolBarArea(window.findChild<QToolBar *>(QStringLiteral("File Toolbar"))),
              Qt::LeftToolBarArea);
+    QCOMPARE(window.dockWidgetArea(window.projectWindow()), Qt::RightDockWidgetArea);
     QCOMPARE(window.menus()->fileMenu()->recentFiles(), QStringList({recentB, recentA}));
     QCOMPARE(window.menus()->fileMenu()->lastDirectory(), folder);
     QVERIFY(!window.preferencesDialog()->generalPage()->backupOnSave());

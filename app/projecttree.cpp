@@ -1,0 +1,192 @@
+#include "projecttree.h"
+
+#include <QMenu>
+
+namespace {
+
+struct Group {
+    const char *title;
+    Qt::GlobalColor colour;
+};
+
+// In node order: the group of a kind is the root's child at the kind's value.
+constexpr Group Groups[] = {
+    {"Palettes", Qt::blue},
+    {"Tile Sets", Qt::red},
+    {"Objects", Qt::magenta},
+    {"Sprites", Qt::green},
+    {"Maps", Qt::cyan},
+    {"Images", Qt::yellow},
+};
+
+QUuid itemId(const QTreeWidgetItem *item)
+{
+    return item->data(0, Qt::UserRole).toUuid();
+}
+
+// Children are scanned from the last so that removing one skips none.
+void removeChildrenWithId(QTreeWidgetItem *parent, const QUuid &id)
+{
+    for (int i = parent->childCount() - 1; i >= 0; --i) {
+        if (itemId(parent->child(i)) == id)
+            delete parent->takeChild(i);
+    }
+}
+
+} // namespace
+
+ProjectTree::ProjectTree(QWidget *parent)
+    : QTreeWidget(parent)
+{
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    setAlternatingRowColors(false);
+    setHeaderHidden(true);
+    setAnimated(true);
+    setRootIsDecorated(false);
+    setMouseTracking(false);
+    setFocusPolicy(Qt::NoFocus);
+    setColumnCount(1);
+    setExpandsOnDoubleClick(false);
+    // Renaming starts from the context menu.
+    setEditTriggers(QAbstractItemView::EditKeyPressed);
+
+    connect(this, &QTreeWidget::itemDoubleClicked, this, &ProjectTree::doubleClickFilter);
+    connect(this, &QWidget::customContextMenuRequested, this, &ProjectTree::showContextMenu);
+}
+
+void ProjectTree::reset(const QString &projectName)
+{
+    clear();
+    _root = new QTreeWidgetItem(QStringList(projectName));
+    addTopLevelItem(_root);
+    for (int node = 0; node < int(std::size(Groups)); ++node) {
+        addGroup(QString::fromLatin1(Groups[node].title), ProjectNode(node),
+                 QColor(Groups[node].colour).lighter(150));
+    }
+    expandAll();
+}
+
+void ProjectTree::addGroup(const QString &title, ProjectNode type, const QColor &colour)
+{
+    if (!_root)
+        return;
+    auto *item = new QTreeWidgetItem(QStringList(title));
+    item->setData(0, Qt::UserRole, int(type));
+    item->setBackground(0, QBrush(colour, Qt::SolidPattern));
+    _root->addChild(item);
+    item->setHidden(true);
+}
+
+QTreeWidgetItem *ProjectTree::group(ProjectNode node) const
+{
+    return _root ? _root->child(int(node)) : nullptr;
+}
+
+void ProjectTree::addItem(const QString &name, const QUuid &id, ProjectNode type)
+{
+    QTreeWidgetItem *parent = group(type);
+    if (!parent)
+        return;
+    auto *item = new QTreeWidgetItem(QStringList(name));
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    item->setData(0, Qt::UserRole, id);
+    parent->setHidden(false);
+    parent->addChild(item);
+    parent->sortChildren(0, Qt::AscendingOrder);
+    parent->setExpanded(true);
+    // Palettes are opened from their menu; the group only keeps their ids.
+    if (parent->text(0) == QLatin1String("Palettes"))
+        parent->setHidden(true);
+}
+
+void ProjectTree::addBlocks(const QString &name, const QUuid &id, const QUuid &tileSetId)
+{
+    QTreeWidgetItem *tileSets = group(ProjectNode::TileSet);
+    if (!tileSets)
+        return;
+    for (int i = 0; i < tileSets->childCount(); ++i) {
+        QTreeWidgetItem *tileSet = tileSets->child(i);
+        if (itemId(tileSet) != tileSetId)
+            continue;
+        auto *item = new QTreeWidgetItem(QStringList(name));
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+        item->setData(0, Qt::UserRole, id);
+        tileSet->addChild(item);
+        tileSet->sortChildren(0, Qt::AscendingOrder);
+        tileSet->setExpanded(true);
+        return;
+    }
+}
+
+void ProjectTree::removeItem(const QUuid &id, ProjectNode node)
+{
+    if (node == ProjectNode::MapObjects) {
+        if (QTreeWidgetItem *tileSets = group(ProjectNode::TileSet)) {
+            for (int i = 0; i < tileSets->childCount(); ++i)
+                removeChildrenWithId(tileSets->child(i), id);
+        }
+        return;
+    }
+    QTreeWidgetItem *parent = group(node);
+    if (!parent)
+        return;
+    removeChildrenWithId(parent, id);
+    if (parent->childCount() == 0)
+        parent->setHidden(true);
+}
+
+bool ProjectTree::kindOfChildren(const QTreeWidgetItem *parent, int column, ProjectNode &node)
+{
+    if (!parent)
+        return false;
+    const QVariant data = parent->data(column, Qt::UserRole);
+    if (!data.isValid())
+        return false;
+    if (data.typeId() == QMetaType::QUuid) {
+        node = ProjectNode::MapObjects;
+        return true;
+    }
+    bool isInt = false;
+    const int value = data.toInt(&isInt);
+    if (!isInt || value < int(ProjectNode::Palette) || value > int(ProjectNode::Image))
+        return false;
+    node = ProjectNode(value);
+    return true;
+}
+
+void ProjectTree::doubleClickFilter(QTreeWidgetItem *item, int)
+{
+    ProjectNode node;
+    if (!item || !kindOfChildren(item->parent(), 0, node))
+        return;
+    Q_EMIT itemDoubleClicked(node, itemId(item));
+}
+
+void ProjectTree::showContextMenu(QPoint pos)
+{
+    QTreeWidgetItem *item = itemAt(pos);
+    ProjectNode node;
+    if (!item || !kindOfChildren(item->parent(), 0, node))
+        return;
+    const QUuid id = itemId(item);
+    if (id.isNull())
+        return;
+    showItemContextMenu(node, pos, id);
+}
+
+void ProjectTree::showItemContextMenu(ProjectTree::ProjectNode type, QPoint pos, QUuid id)
+{
+    QMenu menu;
+    bool rename = false;
+    connect(menu.addAction(QStringLiteral("Rename")), &QAction::triggered, this, [&rename] { rename = true; });
+    connect(menu.addAction(QStringLiteral("Delete")), &QAction::triggered, this,
+            [this, type, id] { Q_EMIT deleteItem(type, id); });
+    connect(menu.addAction(QStringLiteral("Copy")), &QAction::triggered, this,
+            [this, type, id] { Q_EMIT copyItem(type, id); });
+    menu.exec(viewport()->mapToGlobal(pos));
+    // Looked up again: the tree may have changed while the menu was open.
+    if (rename) {
+        if (QTreeWidgetItem *item = itemAt(pos))
+            editItem(item, 0);
+    }
+}

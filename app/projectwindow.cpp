@@ -1,0 +1,155 @@
+#include "projectwindow.h"
+
+#include "model/image.h"
+#include "model/map.h"
+#include "model/mapobjects.h"
+#include "model/palette.h"
+#include "model/project.h"
+#include "model/spritebank.h"
+#include "model/tileset.h"
+
+using Node = ProjectTree::ProjectNode;
+
+namespace {
+
+template<typename Document>
+void rename(const QPointer<Document> &document, const QString &name)
+{
+    if (document)
+        document->setName(name);
+}
+
+} // namespace
+
+ProjectWindow::ProjectWindow(QWidget *parent)
+    : DockWidget(parent)
+    , _tree(this)
+{
+    setObjectName(QStringLiteral("ProjectWindow"));
+    setWindowTitle(QStringLiteral("Project"));
+    setMessage(QStringLiteral("No project loaded"));
+    setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    setContentWidget(&_tree);
+
+    connect(&_tree, &ProjectTree::itemDoubleClicked, this, &ProjectWindow::itemDoubleClicked);
+    connect(&_tree, &QTreeWidget::itemChanged, this, &ProjectWindow::itemEdited);
+    connect(&_tree, &ProjectTree::deleteItem, this, &ProjectWindow::deleteItemTriggered);
+    connect(&_tree, &ProjectTree::copyItem, this, &ProjectWindow::copyItemTriggered);
+}
+
+void ProjectWindow::newProject(QString name)
+{
+    _tree.reset(name);
+    setActive(true);
+}
+
+void ProjectWindow::setProject(QPointer<Project> project)
+{
+    if (_project)
+        disconnect(_project, nullptr, this, nullptr);
+    _project = project;
+    if (!project)
+        return;
+    newProject(project->name());
+
+    for (const QPointer<Palette> &palette : project->palettes())
+        _tree.addItem(palette->name(), palette->id(), Node::Palette);
+    for (const QPointer<TileSet> &tileSet : project->tileSets())
+        _tree.addItem(tileSet->name(), tileSet->id(), Node::TileSet);
+    for (const QPointer<Map> &map : project->maps())
+        _tree.addItem(map->name(), map->id(), Node::Map);
+    // After the tile sets: block sets hang under their leaves.
+    for (const QPointer<MapObjects> &blocks : project->blockLists()) {
+        const QPointer<TileSet> tiles = blocks->tileSet();
+        _tree.addBlocks(blocks->name(), blocks->id(), tiles ? tiles->id() : QUuid());
+    }
+    for (const QPointer<SpriteBank> &bank : project->spriteBanks())
+        _tree.addItem(bank->name(), bank->id(), Node::SpriteBank);
+
+    connect(project, &Project::paletteCreated, this, [this](QPointer<Palette> palette) {
+        if (palette)
+            _tree.addItem(palette->name(), palette->id(), Node::Palette);
+    });
+    connect(project, &Project::tilesetCreated, this, [this](QPointer<TileSet> tileSet) {
+        if (tileSet)
+            _tree.addItem(tileSet->name(), tileSet->id(), Node::TileSet);
+    });
+    connect(project, &Project::blocksCreated, this, [this](QPointer<MapObjects> blocks) {
+        if (!blocks)
+            return;
+        const QPointer<TileSet> tiles = blocks->tileSet();
+        _tree.addBlocks(blocks->name(), blocks->id(), tiles ? tiles->id() : QUuid());
+    });
+    connect(project, &Project::mapCreated, this, [this](QPointer<Map> map) {
+        if (map)
+            _tree.addItem(map->name(), map->id(), Node::Map);
+    });
+    connect(project, &Project::spritesCreated, this, [this](QPointer<SpriteBank> bank) {
+        if (bank)
+            _tree.addItem(bank->name(), bank->id(), Node::SpriteBank);
+    });
+}
+
+void ProjectWindow::removeItem(ProjectTree::ProjectNode node, QUuid id)
+{
+    _tree.removeItem(id, node);
+}
+
+void ProjectWindow::itemDoubleClicked(ProjectTree::ProjectNode node, QUuid id)
+{
+    switch (node) {
+    case Node::Palette:
+        Q_EMIT selectedPaletteChanged(id);
+        break;
+    case Node::TileSet:
+        Q_EMIT selectedTileSetChanged(id);
+        break;
+    case Node::MapObjects:
+        Q_EMIT selectedBlocksChanged(id);
+        break;
+    case Node::SpriteBank:
+        Q_EMIT selectedSpritesChanged(id);
+        break;
+    case Node::Map:
+        Q_EMIT selectedMapChanged(id);
+        break;
+    case Node::Image:
+        Q_EMIT selectedImageChanged(id);
+        break;
+    }
+}
+
+void ProjectWindow::itemEdited(QTreeWidgetItem *item, int column)
+{
+    // The root and the groups are not documents; the root has no parent at all.
+    QTreeWidgetItem *parent = item ? item->parent() : nullptr;
+    Node node;
+    if (!ProjectTree::kindOfChildren(parent, column, node))
+        return;
+    parent->sortChildren(0, Qt::AscendingOrder);
+    const QUuid id = item->data(0, Qt::UserRole).toUuid();
+    if (!_project || id.isNull())
+        return;
+    // An empty name is taken as it is, like any other.
+    const QString text = item->text(0);
+    switch (node) {
+    case Node::Palette:
+        rename(_project->palette(id), text);
+        break;
+    case Node::TileSet:
+        rename(_project->tileSet(id), text);
+        break;
+    case Node::MapObjects:
+        rename(_project->blockList(id), text);
+        break;
+    case Node::SpriteBank:
+        rename(_project->spriteBank(id), text);
+        break;
+    case Node::Map:
+        rename(_project->map(id), text);
+        break;
+    case Node::Image:
+        rename(_project->image(id), text);
+        break;
+    }
+}

@@ -1,0 +1,481 @@
+#include "app/projectwindow.h"
+
+#include "model/map.h"
+#include "model/mapobjects.h"
+#include "model/palette.h"
+#include "model/project.h"
+#include "model/spritebank.h"
+#include "model/tileset.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using Node = ProjectTree::ProjectNode;
+
+namespace {
+
+// A small project: two tile sets (one with two block sets), two maps, a sprite
+// bank, a palette of its own and an image, which the browser never lists.
+struct Fixture {
+    std::unique_ptr<Project> project = std::make_unique<Project>();
+    QPointer<Palette> palette;
+    QPointer<TileSet> walls;
+    QPointer<TileSet> floors;
+    QPointer<MapObjects> doors;
+    QPointer<MapObjects> chests;
+    QPointer<Map> castle;
+    QPointer<Map> attic;
+    QPointer<SpriteBank> heroes;
+};
+
+Fixture makeProject()
+{
+    Fixture f;
+    f.project->setName(QStringLiteral("Castle"));
+    f.palette = f.project->createPalette(DefaultPalette, QStringLiteral("Dusk"));
+    f.walls = f.project->createTileSet(QStringLiteral("Walls"), f.palette->id(), 4);
+    f.floors = f.project->createTileSet(QStringLiteral("Floors"), f.palette->id(), 4);
+    f.doors = f.project->createBlockList(QStringLiteral("Doors"), f.walls->id());
+    f.chests = f.project->createBlockList(QStringLiteral("Chests"), f.walls->id());
+    f.castle = f.project->createMap(QStringLiteral("Keep"), f.walls->id(), QSize(4, 4));
+    f.attic = f.project->createMap(QStringLiteral("Attic"), f.floors->id(), QSize(4, 4));
+    f.heroes = f.project->createSpriteBank(Lumivex::FourBit, QStringLiteral("Heroes"), f.palette->id());
+    f.project->createImage(Lumivex::Layer2_256x192, QStringLiteral("Title"), f.palette->id());
+    return f;
+}
+
+// What the user sees: visible items, indented by depth.
+void describe(const QTreeWidgetItem *item, int depth, QStringList &lines)
+{
+    if (item->isHidden())
+        return;
+    lines << QString(depth * 2, QLatin1Char(' ')) + item->text(0);
+    for (int i = 0; i < item->childCount(); ++i)
+        describe(item->child(i), depth + 1, lines);
+}
+
+QStringList visibleTree(ProjectWindow &window)
+{
+    QStringList lines;
+    if (QTreeWidgetItem *root = window.tree()->root())
+        describe(root, 0, lines);
+    return lines;
+}
+
+QTreeWidgetItem *findItem(ProjectTree *tree, const QString &text)
+{
+    const QList<QTreeWidgetItem *> found =
+        tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.size() == 1 ? found.first() : nullptr;
+}
+
+QPoint centreOf(ProjectTree *tree, QTreeWidgetItem *item)
+{
+    return tree->visualItemRect(item).center();
+}
+
+// What a double click sends: the view acts only on a second click on the
+// item that took the first.
+void doubleClick(ProjectTree *tree, QTreeWidgetItem *item)
+{
+    const QPoint pos = centreOf(tree, item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, pos);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, pos);
+    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, pos);
+}
+
+} // namespace
+
+class TestProjectBrowser : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void listsProjectItems();
+    void emptyProjectShowsOnlyItsName();
+    void followsCreations();
+    void blockSetWithoutTileSetLeafIsNotShown();
+    void switchingProjectsLeavesTheOldOne();
+    void removeItem_data();
+    void removeItem();
+    void doubleClickOpens_data();
+    void doubleClickOpens();
+    void doubleClickOnGroupsDoesNothing();
+    void contextMenuRequests_data();
+    void contextMenuRequests();
+    void noContextMenuOnGroupsOrRoot();
+    void renameInPlace_data();
+    void renameInPlace();
+    void editsOfRootAndGroupsRenameNothing();
+
+private:
+    // Sends a right-click menu request to the item and, when a menu opens,
+    // records its entries and clicks `choose` (or closes it for an empty text).
+    QStringList contextMenu(QTreeWidgetItem *item, const QString &choose);
+
+    std::unique_ptr<ProjectWindow> _window;
+};
+
+void TestProjectBrowser::init()
+{
+    _window = std::make_unique<ProjectWindow>();
+    _window->resize(300, 500);
+    _window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+}
+
+void TestProjectBrowser::cleanup()
+{
+    _window.reset();
+}
+
+QStringList TestProjectBrowser::contextMenu(QTreeWidgetItem *item, const QString &choose)
+{
+    ProjectTree *tree = _window->tree();
+    QStringList entries;
+    bool opened = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        opened = true;
+        QAction *chosen = nullptr;
+        for (QAction *action : menu->actions()) {
+            entries << action->text();
+            if (action->text() == choose)
+                chosen = action;
+        }
+        if (chosen)
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+        else
+            menu->close();
+    });
+    const QPoint pos = centreOf(tree, item);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, tree->viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(tree->viewport(), &event);
+    // Without a menu the timer has not fired yet.
+    QCoreApplication::processEvents();
+    if (!opened)
+        return {};
+    return entries;
+}
+
+void TestProjectBrowser::listsProjectItems()
+{
+    Fixture f = makeProject();
+    QCOMPARE(_window->windowTitle(), QStringLiteral("Project"));
+    QCOMPARE(_window->objectName(), QStringLiteral("ProjectWindow"));
+    QVERIFY(!_window->isActive());
+
+    _window->setProject(f.project.get());
+    QVERIFY(_window->isActive());
+    QCOMPARE(visibleTree(*_window), QStringList({
+                                        "Castle",
+                                        "  Tile Sets",
+                                        "    Floors",
+                                        "    Walls",
+                                        "      Chests",
+                                        "      Doors",
+                                        "  Sprites",
+                                        "    Heroes",
+                                        "  Maps",
+                                        "    Attic",
+                                        "    Keep",
+                                    }));
+
+    // The palettes are kept, hidden; nothing lists the image.
+    QTreeWidgetItem *palettes = _window->tree()->group(Node::Palette);
+    QCOMPARE(palettes->text(0), QStringLiteral("Palettes"));
+    QVERIFY(palettes->isHidden());
+    QCOMPARE(palettes->childCount(), f.project->palettes().size());
+    QCOMPARE(_window->tree()->group(Node::Image)->childCount(), 0);
+
+    // Leaves carry their ids, groups their kind and colour.
+    QCOMPARE(findItem(_window->tree(), "Doors")->data(0, Qt::UserRole).toUuid(), f.doors->id());
+    QTreeWidgetItem *maps = _window->tree()->group(Node::Map);
+    QCOMPARE(maps->data(0, Qt::UserRole).toInt(), int(Node::Map));
+    QCOMPARE(maps->background(0).color(), QColor(Qt::cyan).lighter(150));
+    QVERIFY(findItem(_window->tree(), "Keep")->flags() & Qt::ItemIsEditable);
+    QVERIFY(!(_window->tree()->root()->flags() & Qt::ItemIsEditable));
+}
+
+void TestProjectBrowser::emptyProjectShowsOnlyItsName()
+{
+    Project project;
+    project.setName(QStringLiteral("Empty"));
+    _window->setProject(&project);
+    QCOMPARE(visibleTree(*_window), QStringList({"Empty"}));
+}
+
+void TestProjectBrowser::followsCreations()
+{
+    Project project;
+    project.setName(QStringLiteral("Growing"));
+    _window->setProject(&project);
+
+    QPointer<Palette> palette = project.createPalette(DefaultPalette, QStringLiteral("Dusk"));
+    QCOMPARE(visibleTree(*_window), QStringList({"Growing"}));
+    QPointer<TileSet> tiles = project.createTileSet(QStringLiteral("Walls"), palette->id(), 4);
+    project.createMap(QStringLiteral("Keep"), tiles->id(), QSize(2, 2));
+    project.createBlockList(QStringLiteral("Doors"), tiles->id());
+    project.createSpriteBank(Lumivex::EightBit, QStringLiteral("Heroes"), palette->id());
+    project.createMap(QStringLiteral("Attic"), tiles->id(), QSize(2, 2));
+    QCOMPARE(visibleTree(*_window), QStringList({
+                                        "Growing",
+                                        "  Tile Sets",
+                                        "    Walls",
+                                        "      Doors",
+                                        "  Sprites",
+                                        "    Heroes",
+                                        "  Maps",
+                                        "    Attic",
+                                        "    Keep",
+                                    }));
+    QCOMPARE(_window->tree()->group(Node::Palette)->childCount(), project.palettes().size());
+}
+
+void TestProjectBrowser::blockSetWithoutTileSetLeafIsNotShown()
+{
+    Project project;
+    project.setName(QStringLiteral("P"));
+    _window->setProject(&project);
+    project.createBlockList(QStringLiteral("Orphans"), QUuid::createUuid());
+    _window->tree()->addBlocks(QStringLiteral("Strays"), QUuid::createUuid(), QUuid::createUuid());
+    QCOMPARE(visibleTree(*_window), QStringList({"P"}));
+    QVERIFY(!findItem(_window->tree(), "Orphans"));
+    QVERIFY(!findItem(_window->tree(), "Strays"));
+}
+
+void TestProjectBrowser::switchingProjectsLeavesTheOldOne()
+{
+    Fixture first = makeProject();
+    Project second;
+    second.setName(QStringLiteral("Second"));
+    _window->setProject(first.project.get());
+    _window->setProject(&second);
+    first.project->createMap(QStringLiteral("Late"), first.walls->id(), QSize(2, 2));
+    QCOMPARE(visibleTree(*_window), QStringList({"Second"}));
+
+    // A null project keeps what is shown and follows nothing.
+    _window->setProject(nullptr);
+    second.createMap(QStringLiteral("Later"), QUuid(), QSize(2, 2));
+    QCOMPARE(visibleTree(*_window), QStringList({"Second"}));
+}
+
+void TestProjectBrowser::removeItem_data()
+{
+    QTest::addColumn<QString>("remove");
+    QTest::addColumn<int>("node");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList tileSets = {"  Tile Sets", "    Floors", "    Walls", "      Chests", "      Doors"};
+    const QStringList sprites = {"  Sprites", "    Heroes"};
+    const QStringList maps = {"  Maps", "    Attic", "    Keep"};
+    QTest::newRow("last sprite bank hides its group")
+        << "Heroes" << int(Node::SpriteBank) << QStringList({"Castle"}) + tileSets + maps;
+    QTest::newRow("one of two maps")
+        << "Keep" << int(Node::Map)
+        << QStringList({"Castle"}) + tileSets + sprites + QStringList({"  Maps", "    Attic"});
+    QTest::newRow("block set leaves its tile set")
+        << "Doors" << int(Node::MapObjects)
+        << QStringList({"Castle", "  Tile Sets", "    Floors", "    Walls", "      Chests"}) + sprites + maps;
+    QTest::newRow("wrong kind removes nothing")
+        << "Keep" << int(Node::TileSet) << QStringList({"Castle"}) + tileSets + sprites + maps;
+}
+
+void TestProjectBrowser::removeItem()
+{
+    QFETCH(QString, remove);
+    QFETCH(int, node);
+    QFETCH(QStringList, expected);
+
+    Fixture f = makeProject();
+    _window->setProject(f.project.get());
+    const QUuid id = findItem(_window->tree(), remove)->data(0, Qt::UserRole).toUuid();
+    _window->removeItem(Node(node), id);
+    QCOMPARE(visibleTree(*_window), expected);
+}
+
+void TestProjectBrowser::doubleClickOpens_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QByteArray>("signal");
+
+    QTest::newRow("tile set") << "Walls" << QByteArray(SIGNAL(selectedTileSetChanged(QUuid)));
+    QTest::newRow("block set") << "Doors" << QByteArray(SIGNAL(selectedBlocksChanged(QUuid)));
+    QTest::newRow("sprite bank") << "Heroes" << QByteArray(SIGNAL(selectedSpritesChanged(QUuid)));
+    QTest::newRow("map") << "Attic" << QByteArray(SIGNAL(selectedMapChanged(QUuid)));
+}
+
+void TestProjectBrowser::doubleClickOpens()
+{
+    QFETCH(QString, item);
+    QFETCH(QByteArray, signal);
+
+    Fixture f = makeProject();
+    _window->setProject(f.project.get());
+    const QList<QByteArray> signalNames = {
+        SIGNAL(selectedPaletteChanged(QUuid)), SIGNAL(selectedTileSetChanged(QUuid)),
+        SIGNAL(selectedBlocksChanged(QUuid)),  SIGNAL(selectedSpritesChanged(QUuid)),
+        SIGNAL(selectedMapChanged(QUuid)),     SIGNAL(selectedImageChanged(QUuid)),
+    };
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (const QByteArray &name : signalNames)
+        spies.push_back(std::make_unique<QSignalSpy>(_window.get(), name.constData()));
+
+    ProjectTree *tree = _window->tree();
+    QTreeWidgetItem *leaf = findItem(tree, item);
+    doubleClick(tree, leaf);
+
+    for (int i = 0; i < signalNames.size(); ++i) {
+        const QSignalSpy &spy = *spies.at(i);
+        if (signalNames.at(i) != signal) {
+            QVERIFY2(spy.isEmpty(), signalNames.at(i).constData());
+            continue;
+        }
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.first().first().toUuid(), leaf->data(0, Qt::UserRole).toUuid());
+    }
+    // Opening does not fold the block sets away.
+    QVERIFY(findItem(tree, "Walls")->isExpanded());
+}
+
+void TestProjectBrowser::doubleClickOnGroupsDoesNothing()
+{
+    Fixture f = makeProject();
+    _window->setProject(f.project.get());
+    ProjectTree *tree = _window->tree();
+    QSignalSpy spy(tree, &ProjectTree::itemDoubleClicked);
+    for (QTreeWidgetItem *item : {tree->root(), tree->group(Node::Map), tree->group(Node::TileSet)})
+        doubleClick(tree, item);
+    QCOMPARE(spy.size(), 0);
+}
+
+void TestProjectBrowser::contextMenuRequests_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("choose");
+    QTest::addColumn<int>("node");
+
+    QTest::newRow("delete block set") << "Chests" << "Delete" << int(Node::MapObjects);
+    QTest::newRow("copy block set") << "Doors" << "Copy" << int(Node::MapObjects);
+    QTest::newRow("delete map") << "Keep" << "Delete" << int(Node::Map);
+    QTest::newRow("copy tile set") << "Floors" << "Copy" << int(Node::TileSet);
+    QTest::newRow("delete sprite bank") << "Heroes" << "Delete" << int(Node::SpriteBank);
+}
+
+void TestProjectBrowser::contextMenuRequests()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, choose);
+    QFETCH(int, node);
+
+    Fixture f = makeProject();
+    _window->setProject(f.project.get());
+    QSignalSpy deletes(_window.get(), &ProjectWindow::deleteItemTriggered);
+    QSignalSpy copies(_window.get(), &ProjectWindow::copyItemTriggered);
+    QTreeWidgetItem *leaf = findItem(_window->tree(), item);
+
+    QCOMPARE(contextMenu(leaf, choose), QStringList({"Rename", "Delete", "Copy"}));
+    QSignalSpy &chosen = choose == QLatin1String("Delete") ? deletes : copies;
+    QCOMPARE(deletes.size() + copies.size(), 1);
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(chosen.first().at(0).value<Node>(), Node(node));
+    QCOMPARE(chosen.first().at(1).toUuid(), leaf->data(0, Qt::UserRole).toUuid());
+    // A request only: the project and the tree are unchanged.
+    QVERIFY(findItem(_window->tree(), item));
+}
+
+void TestProjectBrowser::noContextMenuOnGroupsOrRoot()
+{
+    Fixture f = makeProject();
+    _window->setProject(f.project.get());
+    ProjectTree *tree = _window->tree();
+    for (QTreeWidgetItem *item : {tree->root(), tree->group(Node::TileSet), tree->group(Node::Map)})
+        QCOMPARE(contextMenu(item, QString()), QStringList());
+}
+
+void TestProjectBrowser::renameInPlace_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<QStringList>("siblings");
+
+    QTest::newRow("map moves to its sorted place") << "Keep" << "Armoury" << QStringList({"Armoury", "Attic"});
+    QTest::newRow("block set") << "Chests" << "Traps" << QStringList({"Doors", "Traps"});
+    QTest::newRow("tile set") << "Walls" << "Bricks" << QStringList({"Bricks", "Floors"});
+    QTest::newRow("empty name is kept") << "Heroes" << "" << QStringList({""});
+}
+
+void TestProjectBrowser::renameInPlace()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, newName);
+    QFETCH(QStringList, siblings);
+
+    Fixture f = makeProject();
+    _window->setProject(f.project.get());
+    ProjectTree *tree = _window->tree();
+    QTreeWidgetItem *leaf = findItem(tree, item);
+    QTreeWidgetItem *parent = leaf->parent();
+    const QUuid id = leaf->data(0, Qt::UserRole).toUuid();
+
+    QCOMPARE(contextMenu(leaf, QStringLiteral("Rename")).size(), 3);
+    QPointer<QLineEdit> editor = tree->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClicks(editor, newName);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The view commits the edit through its event loop.
+    QTRY_VERIFY(!tree->viewport()->findChild<QLineEdit *>());
+
+    QStringList texts;
+    for (int i = 0; i < parent->childCount(); ++i)
+        texts << parent->child(i)->text(0);
+    QCOMPARE(texts, siblings);
+
+    QString renamed;
+    if (Map *map = f.project->map(id))
+        renamed = map->name();
+    else if (MapObjects *blocks = f.project->blockList(id))
+        renamed = blocks->name();
+    else if (TileSet *tiles = f.project->tileSet(id))
+        renamed = tiles->name();
+    else if (SpriteBank *bank = f.project->spriteBank(id))
+        renamed = bank->name();
+    else
+        QFAIL("no document under the leaf's id");
+    QCOMPARE(renamed, newName);
+}
+
+void TestProjectBrowser::editsOfRootAndGroupsRenameNothing()
+{
+    Fixture f = makeProject();
+    _window->setProject(f.project.get());
+    ProjectTree *tree = _window->tree();
+    QSignalSpy mapName(f.castle.data(), &Map::nameChanged);
+
+    tree->root()->setText(0, QStringLiteral("Renamed project"));
+    tree->group(Node::Map)->setText(0, QStringLiteral("Levels"));
+    QCOMPARE(f.project->name(), QStringLiteral("Castle"));
+    QCOMPARE(mapName.size(), 0);
+
+    // A leaf taken out of the tree has no parent: its edits are ignored.
+    QTreeWidgetItem *keep = findItem(tree, "Keep");
+    std::unique_ptr<QTreeWidgetItem> loose(keep->parent()->takeChild(keep->parent()->indexOfChild(keep)));
+    Q_EMIT tree->itemChanged(loose.get(), 0);
+    QCOMPARE(f.castle->name(), QStringLiteral("Keep"));
+}
+
+QTEST_MAIN(TestProjectBrowser)
+#include "tst_projectbrowser.moc"
