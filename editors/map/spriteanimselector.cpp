@@ -131,7 +131,11 @@ void SpriteAnimSelector::refreshSprites()
         _spriteList->clear();
         if (bank) {
             for (int i = 0; i < bank->count(); ++i) {
-                const QPixmap icon = QPixmap::fromImage(bank->renderSprite(i, 0, false, false, false));
+                // Icons do not grow past their pixmap, so the 16-pixel sprite
+                // is doubled to fill the list's icon size.
+                const QImage sprite = bank->renderSprite(i, 0, false, false, false);
+                const QPixmap icon = QPixmap::fromImage(
+                    sprite.scaled(_spriteList->iconSize(), Qt::KeepAspectRatio, Qt::FastTransformation));
                 _spriteList->addItem(new QListWidgetItem(QIcon(icon), QString::number(i)));
             }
         }

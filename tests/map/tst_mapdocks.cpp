@@ -363,8 +363,9 @@ void TestMapDocks::mapSpritesBankWithoutAnimations()
     QVERIFY(!selector->spriteList()->isHidden());
     QCOMPARE(itemTexts(selector->spriteList()), QStringList({"0", "1", "2"}));
     // Each icon shows its sprite in the palette's colours.
-    const QImage icon = selector->spriteList()->item(2)->icon().pixmap(16, 16).toImage();
-    QCOMPARE(QColor(icon.pixel(8, 8)), fixture.palette->colour(3));
+    const QImage icon = selector->spriteList()->item(2)->icon().pixmap(32, 32).toImage();
+    QCOMPARE(icon.size(), QSize(32, 32));
+    QCOMPARE(QColor(icon.pixel(16, 16)), fixture.palette->colour(3));
 
     // The first animation replaces the message with the list.
     bank->addAnimation()->setName("Walk");
