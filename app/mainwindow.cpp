@@ -1,11 +1,13 @@
 #include "mainwindow.h"
 
 #include "model/project.h"
+#include "update/version.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QIcon>
+#include <QMessageBox>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QToolBar>
@@ -21,6 +23,10 @@ MainWindow::MainWindow(QWidget *parent)
     , _firstShow(true)
     , _preferencesDialog(this)
     , _messageDialog(this)
+    , _updateDialog(this)
+    , _updates(
+          _preferencesDialog.generalPage(),
+          [this] { _appState.savePreferences(_preferencesDialog.toJson()); }, this)
     , _layoutController(this, LayoutController::Docks{.projectWindow = &_projectWindow},
                         _menuBar.viewMenu())
 {
@@ -50,6 +56,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(_menuBar.viewMenu(), &ViewMenu::toggleStatusBar, statusBar(), &QWidget::setVisible);
 
     _menuBar.viewMenu()->setScratchEnabled(false);
+
+    connectUpdates();
 
     show();
     statusBar()->showMessage(windowTitle());
@@ -138,6 +146,52 @@ void MainWindow::saveFinished()
 {
 }
 
+void MainWindow::connectUpdates()
+{
+    HelpMenu *help = _menuBar.helpMenu();
+    connect(help, &HelpMenu::checkForUpdates, &_updates,
+            [this] { _updates.checkForUpdates(UpdateController::Menu); });
+    connect(help->about(), &About::checkForUpdates, &_updates,
+            [this] { _updates.checkForUpdates(UpdateController::AboutBox); });
+    connect(&_updateDialog, &UpdateDialog::skipVersion, &_updates, &UpdateController::setSkippedVersion);
+    connect(&_updates, &UpdateController::updateAvailable, this, &MainWindow::updateAvailable);
+    connect(&_updates, &UpdateController::upToDate, this, &MainWindow::upToDate);
+    connect(&_updates, &UpdateController::checkFailed, this, &MainWindow::checkFailed);
+}
+
+void MainWindow::updateAvailable(const Update::Release &release, UpdateController::Origin origin)
+{
+    _menuBar.helpMenu()->about()->setUpdateStatus(2, release.version);
+    if (origin == UpdateController::AboutBox)
+        return;
+    _updateDialog.setRelease(release, appVersion(), buildDate());
+    _updateDialog.open();
+}
+
+void MainWindow::upToDate(UpdateController::Origin origin)
+{
+    _menuBar.helpMenu()->about()->setUpdateStatus(1, QString());
+    if (origin == UpdateController::Menu)
+        showUpdateMessage(QMessageBox::Information, QStringLiteral("Lumivex %1 is up to date.").arg(appVersion()));
+}
+
+void MainWindow::checkFailed(const QString &error, UpdateController::Origin origin)
+{
+    _menuBar.helpMenu()->about()->setUpdateStatus(3, QString());
+    if (origin == UpdateController::Menu)
+        showUpdateMessage(QMessageBox::Warning, QStringLiteral("Could not reach the update server.\n%1").arg(error));
+}
+
+void MainWindow::showUpdateMessage(QMessageBox::Icon icon, const QString &text)
+{
+    // Opened without blocking; the box deletes itself when answered. The
+    // error text can hold the server's own words, so it is never markup.
+    auto *box = new QMessageBox(icon, QStringLiteral("Check for Updates"), text, QMessageBox::Ok, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 void MainWindow::showEvent(QShowEvent *event)
 {
     if (_firstShow) {
@@ -148,6 +202,7 @@ void MainWindow::showEvent(QShowEvent *event)
         _menuBar.fileMenu()->setLastDirectory(_appState.lastPath());
         _firstShow = false;
         _menuBar.viewMenu()->setChecked(ViewMenu::StatusBar, statusBar()->isVisible());
+        _updates.checkOnStartup();
     }
     QMainWindow::showEvent(event);
 }

@@ -6,11 +6,14 @@
 #include "projectcontroller.h"
 #include "projectwindow.h"
 
+#include "update/updatecontroller.h"
+#include "update/updatedialog.h"
 #include "widgets/messagedialog.h"
 #include "widgets/preferencesdialog.h"
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QTabWidget>
 
 class Project;
@@ -38,6 +41,8 @@ public:
     QTabWidget *tabView() { return &_tabView; }
     ProjectWindow *projectWindow() { return &_projectWindow; }
     LayoutController *layoutController() { return &_layoutController; }
+    UpdateDialog *updateDialog() { return &_updateDialog; }
+    UpdateController *updates() { return &_updates; }
 
 public Q_SLOTS:
     void showError(QString name);
@@ -54,6 +59,11 @@ private:
     void projectClosed();
     void saveFinished();
     void pauseAnimations();
+    void connectUpdates();
+    void updateAvailable(const Update::Release &release, UpdateController::Origin origin);
+    void upToDate(UpdateController::Origin origin);
+    void checkFailed(const QString &error, UpdateController::Origin origin);
+    void showUpdateMessage(QMessageBox::Icon icon, const QString &text);
 
     // The docks come first and go last: everything else may refer to them.
     ProjectWindow _projectWindow;
@@ -65,5 +75,7 @@ private:
     bool _firstShow = false;
     PreferencesDialog _preferencesDialog;
     MessageDialog _messageDialog;
+    UpdateDialog _updateDialog;
+    UpdateController _updates;
     LayoutController _layoutController;
 };
