@@ -1,3 +1,6 @@
+#include "mapfixture.h"
+
+#include "editors/map/mapgrid.h"
 #include "editors/map/spriteproperties.h"
 #include "editors/map/spritepropertiespopover.h"
 
@@ -9,6 +12,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QUndoStack>
 
 using MapEditor::SpriteProperties;
 using MapEditor::SpritePropertiesPopover;
@@ -89,6 +93,7 @@ private Q_SLOTS:
     void unchangedValueEmitsNothing();
     void editAfterAMoveKeepsThePosition();
     void withFormFieldsKeepsIdentityAndPlace();
+    void oneUndoStepPerChangeInTheGrid();
     void placement_data();
     void placement();
     void reshowOnlyMoves();
@@ -307,6 +312,54 @@ void TestSpriteProperties::withFormFieldsKeepsIdentityAndPlace()
     expected.sprite = target.sprite;
     expected.position = target.position;
     QCOMPARE(result, expected);
+}
+
+// Wired as the map view wires it: the grid's selected sprite is the source,
+// and the grid applies each edit.
+void TestSpriteProperties::oneUndoStepPerChangeInTheGrid()
+{
+    MapFixture fixture(QSize(16, 12));
+    fixture.map->addSprite(Map::PlacedSprite());
+    fixture.map->addSprite(makeSprite());
+    QUndoStack stack;
+    MapEditor::MapGrid grid;
+    grid.setMap(fixture.map);
+    grid.setUndoStack(&stack);
+    grid.setSelectedSprite(1);
+
+    Shown shown;
+    shown.popover.setSpriteSource([&grid]() -> std::optional<Map::PlacedSprite> {
+        const int index = grid.selectedSprite();
+        if (!grid.map() || index < 0 || index >= grid.map()->sprites().size())
+            return std::nullopt;
+        return grid.map()->sprites().at(index);
+    });
+    connect(&shown.popover, &SpritePropertiesPopover::spriteEdited, &grid, &MapEditor::MapGrid::setSpriteProperties);
+    shown.popover.showFor(fixture.map->sprites().at(1), QPoint(200, 150), QPoint(180, 150));
+
+    Map::PlacedSprite moved = fixture.map->sprites().at(1);
+    moved.position = QPoint(48, 8);
+    fixture.map->setSprite(1, moved);
+
+    click(shown.popover.findChild<QCheckBox *>("flip"));
+    QCOMPARE(stack.count(), 1);
+    QCOMPARE(stack.text(0), QString("Sprite Properties"));
+    typeNumber(shown.popover.findChild<QSpinBox *>("initialDelay"), "120");
+    QCOMPARE(stack.count(), 2);
+    typeNumber(shown.popover.findChild<QSpinBox *>("initialDelay"), "120");
+    QCOMPARE(stack.count(), 2);
+
+    Map::PlacedSprite expected = moved;
+    expected.flip = true;
+    expected.initialDelay = 120;
+    QCOMPARE(fixture.map->sprites().at(1), expected);
+    stack.undo();
+    QCOMPARE(fixture.map->sprites().at(1).initialDelay, 10);
+    stack.undo();
+    QCOMPARE(fixture.map->sprites().at(1), moved);
+    stack.redo();
+    stack.redo();
+    QCOMPARE(fixture.map->sprites().at(1), expected);
 }
 
 void TestSpriteProperties::placement_data()
