@@ -1,6 +1,8 @@
 #include "mainwindow.h"
 
 #include "model/project.h"
+#include "model/spritebank.h"
+#include "model/tileset.h"
 #include "update/version.h"
 
 #include <QCloseEvent>
@@ -15,6 +17,8 @@
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , _projectWindow(this)
+    , _blockSelectorWindow(this)
+    , _mapSpritesWindow(this)
     , _tabView(this)
     , _statusLabel(this)
     , _menuBar(this)
@@ -27,7 +31,10 @@ MainWindow::MainWindow(QWidget *parent)
     , _updates(
           _preferencesDialog.generalPage(),
           [this] { _appState.savePreferences(_preferencesDialog.toJson()); }, this)
-    , _layoutController(this, LayoutController::Docks{.projectWindow = &_projectWindow},
+    , _layoutController(this,
+                        LayoutController::Docks{.projectWindow = &_projectWindow,
+                                                .blockSelectorWindow = &_blockSelectorWindow,
+                                                .mapSpritesWindow = &_mapSpritesWindow},
                         _menuBar.viewMenu())
 {
     setUnifiedTitleAndToolBarOnMac(true);
@@ -134,6 +141,8 @@ void MainWindow::projectClosed()
 {
     _tabView.setEnabled(true);
     _menuBar.setProject(nullptr);
+    _blockSelectorWindow.setTileSet(nullptr);
+    _mapSpritesWindow.setSpriteBanks({});
 }
 
 void MainWindow::pauseAnimations()

@@ -6,6 +6,8 @@
 #include "projectcontroller.h"
 #include "projectwindow.h"
 
+#include "editors/map/blockselectorwindow.h"
+#include "editors/map/mapspriteswindow.h"
 #include "update/updatecontroller.h"
 #include "update/updatedialog.h"
 #include "widgets/messagedialog.h"
@@ -40,6 +42,8 @@ public:
     MessageDialog *messageDialog() { return &_messageDialog; }
     QTabWidget *tabView() { return &_tabView; }
     ProjectWindow *projectWindow() { return &_projectWindow; }
+    BlockSelectorWindow *blockSelectorWindow() { return &_blockSelectorWindow; }
+    MapSpritesWindow *mapSpritesWindow() { return &_mapSpritesWindow; }
     LayoutController *layoutController() { return &_layoutController; }
     UpdateDialog *updateDialog() { return &_updateDialog; }
     UpdateController *updates() { return &_updates; }
@@ -67,6 +71,8 @@ private:
 
     // The docks come first and go last: everything else may refer to them.
     ProjectWindow _projectWindow;
+    BlockSelectorWindow _blockSelectorWindow;
+    MapSpritesWindow _mapSpritesWindow;
     QTabWidget _tabView;
     QLabel _statusLabel;
     MenuBar _menuBar;

@@ -99,7 +99,10 @@ void TestMainWindow::firstWindow()
     QStringList entries;
     for (QAction *action : view->windowMenu()->actions())
         entries << action->text();
-    QCOMPARE(entries, QStringList({"Project", "Scratch Image Editor"}));
+    QCOMPARE(entries, QStringList({"Project", "Map Objects", "Map Sprites", "Scratch Image Editor"}));
+    QCOMPARE(window.dockWidgetArea(window.blockSelectorWindow()), Qt::LeftDockWidgetArea);
+    QCOMPARE(window.tabifiedDockWidgets(window.blockSelectorWindow()),
+             QList<QDockWidget *>({window.mapSpritesWindow()}));
     QVERIFY(!view->scratchAction()->isEnabled());
     QVERIFY(view->statusBarAction()->isChecked());
 }
