@@ -1,8 +1,10 @@
 #include "editors/map/animationlistwidget.h"
 #include "editors/map/blockselectorwindow.h"
+#include "editors/map/mapgrid.h"
 #include "editors/map/mapspriteswindow.h"
 #include "editors/map/spriteanimselector.h"
 
+#include "model/map.h"
 #include "model/mapobjects.h"
 #include "model/palette.h"
 #include "model/project.h"
@@ -137,6 +139,8 @@ private Q_SLOTS:
     void mapSpritesKeepsBankByName();
     void mapSpritesFollowsBank();
     void mapSpritesFollowsCreateAndDelete();
+
+    void docksChooseWhatTheMapPlaces();
 };
 
 void TestMapDocks::initTestCase()
@@ -516,6 +520,44 @@ void TestMapDocks::mapSpritesFollowsCreateAndDelete()
     QCOMPARE(comboTexts(selector->bankBox()), QStringList{"Fresh"});
     fixture.project.reset();
     QVERIFY(!dock.isActive());
+}
+
+void TestMapDocks::docksChooseWhatTheMapPlaces()
+{
+    // Wired as the map view forwards the docks' choices to its grid.
+    auto fixture = makeProject();
+    QPointer<MapObjects> trees = addBlockSet(fixture, "Trees", {"Oak"});
+    QPointer<SpriteBank> bank = addBank(fixture, "Heroes", 3, {"Walk"});
+    QPointer<Map> map = fixture.project->createMap("Level", fixture.tiles->id(), QSize(8, 8));
+    MapEditor::MapGrid grid;
+    grid.setMap(map);
+    BlockSelectorWindow blocks;
+    MapSpritesWindow sprites;
+    connect(&blocks, &BlockSelectorWindow::selectedItemChanged, &grid,
+            &MapEditor::MapGrid::setCurrentTileAnimation);
+    connect(&sprites, &MapSpritesWindow::selectionChanged, &grid,
+            &MapEditor::MapGrid::setCurrentSpriteAnimation);
+    connect(&sprites, &MapSpritesWindow::spriteChosen, &grid, &MapEditor::MapGrid::setCurrentSprite);
+    blocks.setTileSet(map->tileSet());
+    sprites.setSpriteBanks(fixture.project->spriteBanks());
+    showDock(blocks);
+    showDock(sprites);
+
+    clickRow(blocks.animationList()->list(), 0);
+    QCOMPARE(grid.mode(), Lumivex::Ui::PlaceAnim);
+    QCOMPARE(grid.currentAnimation(), trees->animations().first().data());
+
+    clickRow(sprites.selector()->spriteList(), 2);
+    QCOMPARE(grid.mode(), Lumivex::Ui::PlaceSprite);
+    QVERIFY(grid.spriteToPlace());
+    QCOMPARE(grid.spriteToPlace()->bank, bank->id());
+    QCOMPARE(grid.spriteToPlace()->sprite, 2);
+    QVERIFY(grid.spriteToPlace()->animation.isNull());
+
+    clickRow(sprites.selector()->animationList()->list(), 0);
+    QVERIFY(grid.spriteToPlace());
+    QCOMPARE(grid.spriteToPlace()->bank, bank->id());
+    QCOMPARE(grid.spriteToPlace()->animation, bank->animations().first()->id());
 }
 
 QTEST_MAIN(TestMapDocks)
