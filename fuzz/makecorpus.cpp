@@ -221,6 +221,14 @@ void pictureSeeds()
               "<circle cx=\"16\" cy=\"8\" r=\"5\" stroke=\"#00f\" fill=\"none\"/></svg>");
 }
 
+void feedSeeds()
+{
+    writeSeed("fuzz_feed", QStringLiteral("versions.json"),
+              "{\"tools\": {\"lumivex\": {\"latest\": \"0.8.0.0\", \"channel\": \"stable\", "
+              "\"released\": \"2026-11-01\", \"notes_url\": \"https://www.amberloom.example/notes\", "
+              "\"downloads_url\": \"https://www.amberloom.example/downloads\"}, \"other\": {}}}");
+}
+
 #ifdef LUMIVEX_FUZZ_STORAGE
 void projectSeeds(const QString &scratch)
 {
@@ -290,6 +298,7 @@ int main(int argc, char **argv)
     mapSeeds();
     spriteSeeds(scratch.path());
     pictureSeeds();
+    feedSeeds();
 #ifdef LUMIVEX_FUZZ_STORAGE
     projectSeeds(scratch.path());
 #endif
