@@ -114,19 +114,26 @@ void stroke(Canvas &canvas)
 
 void repaints(Canvas &canvas)
 {
+    struct Overlay
+    {
+        const char *suffix;
+        bool gridLines;
+        bool checkerboard;
+    };
+    const Overlay overlays[] = {{"", false, false}, {"_gridlines", true, false}, {"_checker", false, true},
+                                {"_both", true, true}};
     for (const int zoom : {1, 4, 16}) {
         canvas.setZoomLevel(zoom);
-        canvas.setGridLinesVisible(false);
-        canvas.setMode(Lumivex::Ui::Grid, false);
-        char name[64];
-        std::snprintf(name, sizeof name, "repaint_640x256_zoom%d", zoom);
-        print(name, median(31, [] {}, [&] { canvas.repaint(); }), "ms");
-
-        canvas.setGridLinesVisible(true);
-        canvas.setMode(Lumivex::Ui::Grid, true);
-        std::snprintf(name, sizeof name, "repaint_640x256_zoom%d_grid", zoom);
-        print(name, median(31, [] {}, [&] { canvas.repaint(); }), "ms");
+        for (const Overlay &overlay : overlays) {
+            canvas.setGridLinesVisible(overlay.gridLines);
+            canvas.setMode(Lumivex::Ui::Grid, overlay.checkerboard);
+            char name[64];
+            std::snprintf(name, sizeof name, "repaint_640x256_zoom%d%s", zoom, overlay.suffix);
+            print(name, median(31, [] {}, [&] { canvas.repaint(); }), "ms");
+        }
     }
+    canvas.setGridLinesVisible(false);
+    canvas.setMode(Lumivex::Ui::Grid, false);
 }
 
 } // namespace

@@ -60,23 +60,55 @@ void CanvasPainter::drawCheckerboard()
 {
     static const QColor colours[2] = {QColor(64, 64, 64, 80), QColor(80, 80, 80, 80)};
     const QRect display = _canvas->displayRect();
-    for (int y = display.top(); y < display.bottom(); y += _cell.height()) {
-        for (int x = display.left(); x < display.right(); x += _cell.width()) {
-            const int colour = ((y / _cell.height()) ^ (x / _cell.width())) & 1;
-            _painter.fillRect(QRect(QPoint(x, y), _cell), colours[colour]);
-        }
-    }
+    if (display.isEmpty())
+        return;
+    // Cells start at the display's corner, and the last ones run past its
+    // right and bottom edges. Their colour follows the cell's widget position.
+    const int across = (display.right() - display.left() + _cell.width() - 1) / _cell.width();
+    const int down = (display.bottom() - display.top() + _cell.height() - 1) / _cell.height();
+    const QRect area(display.topLeft(), QSize(across * _cell.width(), down * _cell.height()));
+
+    // One tile of two by two cells, laid from the display's corner in a single
+    // fill: thousands of small translucent rectangles would cost a frame.
+    const int firstColumn = display.left() / _cell.width();
+    const int firstRow = display.top() / _cell.height();
+    QImage tile(_cell.width() * 2, _cell.height() * 2, QImage::Format_ARGB32_Premultiplied);
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 2; ++column)
+            for (int y = 0; y < _cell.height(); ++y) {
+                const QRgb colour = colours[((firstRow + row) ^ (firstColumn + column)) & 1].rgba();
+                auto *line = reinterpret_cast<QRgb *>(tile.scanLine(row * _cell.height() + y));
+                std::fill(line + column * _cell.width(), line + (column + 1) * _cell.width(),
+                          qPremultiply(colour));
+            }
+    QBrush brush(tile);
+    brush.setTransform(QTransform::fromTranslate(display.left(), display.top()));
+    _painter.save();
+    _painter.setRenderHint(QPainter::Antialiasing, false);
+    _painter.fillRect(area, brush);
+    _painter.restore();
 }
 
 void CanvasPainter::drawGridLines()
 {
     const QRect display = _canvas->displayRect();
-    _painter.setPen(QColor(255, 255, 255, 48));
-    for (int y = display.top(); y < display.bottom(); y += _cell.height())
-        _painter.drawLine(display.left(), y, display.right(), y);
-    for (int x = display.left(); x < display.right(); x += _cell.width())
-        _painter.drawLine(x, display.top(), x, display.bottom());
-    _painter.setPen(Qt::NoPen);
+    if (display.isEmpty())
+        return;
+    // One cell with a line along its top and left edge, laid from the display's
+    // corner in a single fill. Every separate line would be blended on its
+    // own, and a few hundred of them cost more than a frame on a large view.
+    const QRgb colour = qPremultiply(qRgba(255, 255, 255, 48));
+    QImage tile(_cell, QImage::Format_ARGB32_Premultiplied);
+    tile.fill(Qt::transparent);
+    std::fill_n(reinterpret_cast<QRgb *>(tile.scanLine(0)), _cell.width(), colour);
+    for (int y = 1; y < _cell.height(); ++y)
+        reinterpret_cast<QRgb *>(tile.scanLine(y))[0] = colour;
+    QBrush brush(tile);
+    brush.setTransform(QTransform::fromTranslate(display.left(), display.top()));
+    _painter.save();
+    _painter.setRenderHint(QPainter::Antialiasing, false);
+    _painter.fillRect(display, brush);
+    _painter.restore();
 }
 
 void CanvasPainter::drawPastePreview(const QImage &image)
