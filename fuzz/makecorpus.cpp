@@ -20,8 +20,10 @@
 #endif
 
 #include <QBuffer>
+#include <QDataStream>
 #include <QImage>
 #include <QMimeData>
+#include <QUuid>
 #include <QtEndian>
 
 #include <cstdio>
@@ -229,6 +231,27 @@ void feedSeeds()
               "\"downloads_url\": \"https://www.amberloom.example/downloads\"}, \"other\": {}}}");
 }
 
+// The canvas clipboard record: a 24-byte header, then a PNG.
+QByteArray canvasRecord(qint32 type, const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QDataStream stream(&buffer);
+    stream << qint32(0) << type << QUuid::createUuid();
+    image.save(&buffer, "png");
+    return bytes;
+}
+
+void canvasClipboardSeeds()
+{
+    const QImage indexed = patternPicture(24, 16).convertToFormat(QImage::Format_Indexed8);
+    writeSeed("fuzz_canvas_clipboard", QStringLiteral("indexed"), canvasRecord(3, indexed));
+    writeSeed("fuzz_canvas_clipboard", QStringLiteral("offset16"), canvasRecord(2, indexed.copy(0, 0, 1, 1)));
+    writeSeed("fuzz_canvas_clipboard", QStringLiteral("colour"), canvasRecord(0, patternPicture(8, 8)));
+    writeSeed("fuzz_canvas_clipboard", QStringLiteral("header-only"), canvasRecord(1, QImage()));
+}
+
 #ifdef LUMIVEX_FUZZ_STORAGE
 void projectSeeds(const QString &scratch)
 {
@@ -299,6 +322,7 @@ int main(int argc, char **argv)
     spriteSeeds(scratch.path());
     pictureSeeds();
     feedSeeds();
+    canvasClipboardSeeds();
 #ifdef LUMIVEX_FUZZ_STORAGE
     projectSeeds(scratch.path());
 #endif
