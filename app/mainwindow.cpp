@@ -143,6 +143,9 @@ void MainWindow::projectClosed()
     _menuBar.setProject(nullptr);
     _blockSelectorWindow.setTileSet(nullptr);
     _mapSpritesWindow.setSpriteBanks({});
+    // A closed project's name would tell the user it is still open.
+    setWindowTitle(QCoreApplication::applicationName());
+    statusBar()->showMessage(windowTitle());
 }
 
 void MainWindow::pauseAnimations()

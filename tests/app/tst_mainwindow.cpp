@@ -134,7 +134,7 @@ void TestMainWindow::projectFollowsController()
 
     controller->close();
     QVERIFY(!window.project());
-    QCOMPARE(window.windowTitle(), QStringLiteral("Lumivex - Castle"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Lumivex"));
     QVERIFY(!browser->isActive());
     QVERIFY(!window.menus()->viewMenu()->scratchAction()->isEnabled());
     QStringList enabled;
@@ -161,6 +161,14 @@ void TestMainWindow::statusShowsProjectPath()
     QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Saved Castle to %1").arg(path));
     window.statusBar()->clearMessage();
     QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Castle [%1]").arg(path));
+
+    // Once closed, neither the title nor the status line names the project.
+    controller->close();
+    QCOMPARE(window.windowTitle(), QStringLiteral("Lumivex"));
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Lumivex"));
+    window.statusBar()->showMessage(QStringLiteral("Passing"), 0);
+    window.statusBar()->clearMessage();
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Lumivex"));
 }
 
 void TestMainWindow::statusBarToggledFromViewMenu()
