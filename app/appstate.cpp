@@ -34,9 +34,21 @@ QByteArray readBase64(const QJsonObject &object, const QString &key)
 
 } // namespace
 
+namespace {
+
+// A home folder that does not exist has no canonical path, and an empty path
+// would mean the working folder.
+QString homeFolder()
+{
+    const QString canonical = QDir(QDir::homePath()).canonicalPath();
+    return canonical.isEmpty() ? QDir::homePath() : canonical;
+}
+
+} // namespace
+
 AppState::AppState(QObject *parent)
     : QObject(parent)
-    , _configDir(QDir(QDir::homePath()).canonicalPath())
+    , _configDir(homeFolder())
 {
     const QString folder = QStringLiteral(".config/lumivex");
     _configDir.mkpath(folder);

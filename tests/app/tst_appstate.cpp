@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestAppState : public QObject
@@ -23,6 +24,7 @@ private Q_SLOTS:
     void stateKeys();
     void emptyRecentIsWrittenAsEmptyArray();
     void preferences();
+    void missingHomeNeverWritesWorkingFolder();
 
 private:
     void writeState(const QByteArray &json);
@@ -181,6 +183,31 @@ void TestAppState::preferences()
     file.close();
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Failed to read settings json file")));
     QVERIFY(state.loadPreferences().isNull());
+}
+
+void TestAppState::missingHomeNeverWritesWorkingFolder()
+{
+    QTemporaryDir working;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(working.path()));
+    const QString missingHome = _home->filePath(QStringLiteral("gone"));
+    qputenv("HOME", missingHome.toLocal8Bit());
+    {
+        AppState state;
+        state.setTileZoom(4);
+        state.saveState();
+        state.savePreferences(QJsonDocument(QJsonObject{{QStringLiteral("general"), QJsonObject()}}));
+    }
+    QDir::setCurrent(previous);
+
+    QCOMPARE(QDir(working.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    // The home the system names is used as it stands.
+    const QString folder = missingHome + QStringLiteral("/.config/lumivex/");
+    QVERIFY(QFile::exists(folder + QStringLiteral("state.json")));
+    QVERIFY(QFile::exists(folder + QStringLiteral("preferences.json")));
+    AppState reread;
+    reread.loadState();
+    QCOMPARE(reread.tileZoom(), 4);
 }
 
 QTEST_MAIN(TestAppState)
