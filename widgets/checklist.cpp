@@ -143,10 +143,26 @@ void CheckList::itemPressed(const QModelIndex &index)
 
 bool CheckList::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == view()->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    if (watched != view()->viewport())
+        return QComboBox::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (view()->indexAt(mouse->position().toPoint()).isValid())
-            return true;
+        const QModelIndex index = view()->indexAt(mouse->position().toPoint());
+        if (!index.isValid())
+            break;
+        // The row is toggled here, on each press, rather than by the view: over
+        // the check box the item delegate would take the press and toggle on
+        // the release instead, and a double click would count once. The
+        // release is kept from the pop-up, which would close.
+        if (event->type() != QEvent::MouseButtonRelease)
+            itemPressed(index);
+        return true;
+    }
+    default:
+        break;
     }
     return QComboBox::eventFilter(watched, event);
 }

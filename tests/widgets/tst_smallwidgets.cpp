@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QStandardItem>
 #include <QTest>
 
@@ -32,6 +34,8 @@ private Q_SLOTS:
     void checkListSignalsCodeChanges();
     void checkListPressToggles();
     void checkListPopupKeepsSummary();
+    void checkListEveryClickTogglesOnce_data();
+    void checkListEveryClickTogglesOnce();
     void numberRangeTypedInput_data();
     void numberRangeTypedInput();
     void numberRangeRangeAndValue();
@@ -297,6 +301,57 @@ void TestSmallWidgets::checkListPopupKeepsSummary()
     sides.list.hidePopup();
     sides.list.setCurrentIndex(2);
     QCOMPARE(sides.text(), QString("Right, Bottom, Left"));
+}
+
+void TestSmallWidgets::checkListEveryClickTogglesOnce_data()
+{
+    QTest::addColumn<bool>("onCheckBox");
+    QTest::addColumn<bool>("doubleClick");
+    QTest::newRow("label") << false << false;
+    QTest::newRow("check box") << true << false;
+    QTest::newRow("label, double click") << false << true;
+    QTest::newRow("check box, double click") << true << true;
+}
+
+void TestSmallWidgets::checkListEveryClickTogglesOnce()
+{
+    QFETCH(bool, onCheckBox);
+    QFETCH(bool, doubleClick);
+    Sides sides;
+    sides.list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sides.list));
+    sides.list.showPopup();
+    QAbstractItemView *view = sides.list.view();
+    QTRY_VERIFY(view->isVisible());
+
+    // Where the row's delegate draws its check box.
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.rect = view->visualRect(sides.bottom->index());
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    option.text = sides.bottom->text();
+    const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+    QVERIFY(option.rect.contains(box));
+    const QPoint at = onCheckBox ? box.center() : QPoint(option.rect.right() - 4, option.rect.center().y());
+    QCOMPARE(box.contains(at), onCheckBox);
+
+    QSignalSpy spy(&sides.list, &CheckList::checkStateChanged);
+    const int clicks = doubleClick ? 2 : 1;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    if (doubleClick) {
+        // What a widget gets of a double click: the second press comes as a double-click event.
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+    }
+    QCOMPARE(sides.bottom->checkState(), clicks == 1 ? Qt::Checked : Qt::Unchecked);
+    QCOMPARE(spy.count(), clicks);
+    QVERIFY(view->isVisible());
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(sides.bottom->checkState(), clicks == 1 ? Qt::Unchecked : Qt::Checked);
+    QCOMPARE(spy.count(), clicks + 1);
+    QCOMPARE(sides.right->checkState(), Qt::Checked);
+    QVERIFY(view->isVisible());
 }
 
 void TestSmallWidgets::numberRangeTypedInput_data()
