@@ -27,16 +27,6 @@ bool holdsSingleSprites(const Map &map, const QUuid &bankId)
     return false;
 }
 
-// Map has no setter for the whole list; replacing it entry by entry leaves
-// the cells and blocks as they are now.
-void replaceSprites(Map &map, const QList<Map::PlacedSprite> &sprites)
-{
-    while (!map.sprites().isEmpty())
-        map.removeSprite(int(map.sprites().size()) - 1);
-    for (const Map::PlacedSprite &sprite : sprites)
-        map.addSprite(sprite);
-}
-
 } // namespace
 
 EditRecorder::EditRecorder(Project *project, StackLookup stackFor, QObject *parent)
@@ -210,46 +200,31 @@ void EditRecorder::trackSprites(SpriteBank *bank)
         if (!_restoring)
             _pendingSpriteBankEdits.insert(bank, captureSpriteBankEdit(bank));
     });
+    // The renumberings of the maps' single sprites that the change makes, so
+    // that undo reverses only those.
+    connect(bank, &SpriteBank::spriteMoved, this, [this, bank](int from, int to) {
+        const auto edit = _pendingSpriteBankEdits.find(bank);
+        if (!_restoring && edit != _pendingSpriteBankEdits.end())
+            edit->steps.append({SpriteBankCommand::Step::Kind::Move, from, to, {}});
+    });
+    connect(bank, &SpriteBank::spriteDeleted, this, [this, bank](int index) {
+        const auto edit = _pendingSpriteBankEdits.find(bank);
+        if (!_restoring && edit != _pendingSpriteBankEdits.end())
+            edit->steps.append({SpriteBankCommand::Step::Kind::Delete, index, index, {}});
+    });
     connect(bank, &SpriteBank::structureChanged, this, [this, bank](const QString &text) {
         if (_restoring || !_pendingSpriteBankEdits.contains(bank))
             return;
-        SpriteBankEdit before = _pendingSpriteBankEdits.take(bank);
-        SpriteBankEdit after;
-        after.bank = bank->state();
-        // Keep only the maps whose placed sprites the change altered, so that
-        // undo leaves every other map's sprites as they are by then.
-        if (_project) {
-            for (const QPointer<Map> &map : _project->maps()) {
-                if (!map)
-                    continue;
-                const auto old = before.mapSprites.constFind(map->id());
-                if (old == before.mapSprites.cend() && !holdsSingleSprites(*map, bank->id()))
-                    continue;
-                if (old != before.mapSprites.cend() && *old == map->sprites())
-                    before.mapSprites.remove(map->id());
-                else
-                    after.mapSprites.insert(map->id(), map->sprites());
-            }
-        }
-        for (auto it = before.mapSprites.begin(); it != before.mapSprites.end();) {
-            if (after.mapSprites.contains(it.key()))
-                ++it;
-            else
-                it = before.mapSprites.erase(it);   // the map is gone
-        }
+        SpriteBankEdit edit = _pendingSpriteBankEdits.take(bank);
+        findRemovedSprites(bank->id(), edit);
         refreshAnimationStates();
         QPointer<EditRecorder> recorder(this);
-        QPointer<SpriteBank> guarded(bank);
-        auto apply = [recorder, guarded](const SpriteBankEdit &edit) {
-            if (!recorder || !guarded)
-                return;
-            recorder->applyRestoring([&] {
-                if (guarded)
-                    recorder->restoreSpriteBankEdit(guarded, edit);
-            });
+        auto restoring = [recorder](const std::function<void()> &restore) {
+            if (recorder)
+                recorder->applyRestoring(restore);
         };
-        push(bank->id(), new SnapshotCommand<SpriteBankEdit>(text, std::move(before), std::move(after),
-                                                             std::move(apply), NoMergeId, QVariant(), -1));
+        push(bank->id(), new SpriteBankCommand(text, _project, bank, std::move(edit.bank), bank->state(),
+                                               std::move(edit.steps), std::move(restoring)));
     });
     connect(bank, &QObject::destroyed, this, [this, bank] { _pendingSpriteBankEdits.remove(bank); });
 }
@@ -267,14 +242,19 @@ EditRecorder::SpriteBankEdit EditRecorder::captureSpriteBankEdit(SpriteBank *ban
     return edit;
 }
 
-void EditRecorder::restoreSpriteBankEdit(SpriteBank *bank, const SpriteBankEdit &edit)
+void EditRecorder::findRemovedSprites(const QUuid &bankId, SpriteBankEdit &edit)
 {
-    bank->restore(edit.bank);
-    if (!_project)
-        return;
-    for (auto it = edit.mapSprites.cbegin(); it != edit.mapSprites.cend(); ++it) {
-        if (const QPointer<Map> map = _project->map(it.key()))
-            replaceSprites(*map, it.value());
+    for (auto it = edit.mapSprites.begin(); it != edit.mapSprites.end(); ++it) {
+        QList<Map::PlacedSprite> &sprites = it.value();
+        for (SpriteBankCommand::Step &step : edit.steps) {
+            if (step.kind == SpriteBankCommand::Step::Kind::Move) {
+                Map::moveBankSprite(sprites, bankId, step.from, step.to);
+                continue;
+            }
+            const QList<Map::RemovedSprite> removed = Map::deleteBankSprite(sprites, bankId, step.from);
+            if (!removed.isEmpty())
+                step.removed.insert(it.key(), removed);
+        }
     }
 }
 

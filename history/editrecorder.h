@@ -1,5 +1,7 @@
 #pragma once
 
+#include "spritebankcommand.h"
+
 #include "model/animation.h"
 #include "model/map.h"
 #include "model/spritebank.h"
@@ -45,12 +47,13 @@ public:
         QHash<QUuid, TileAnimation::State> animations;
     };
 
-    // A sprite bank's structure and the placed-sprite lists of the maps whose
-    // single sprites of the bank the change renumbered or removed.
+    // A sprite bank change under way: the bank before it, the sprite lists of
+    // the maps holding single sprites of the bank, and the renumberings so far.
     struct SpriteBankEdit
     {
         SpriteBank::State bank;
         QHash<QUuid, QList<Map::PlacedSprite>> mapSprites;
+        QList<SpriteBankCommand::Step> steps;
     };
 
     EditRecorder(Project *project, StackLookup stackFor, QObject *parent = nullptr);
@@ -74,7 +77,8 @@ private:
     TileSetEdit captureTileSetEdit(TileSet *tileSet) const;
     void restoreTileSetEdit(TileSet *tileSet, const TileSetEdit &edit);
     SpriteBankEdit captureSpriteBankEdit(SpriteBank *bank) const;
-    void restoreSpriteBankEdit(SpriteBank *bank, const SpriteBankEdit &edit);
+    // The sprites each step took off each map, worked out on the lists captured before.
+    static void findRemovedSprites(const QUuid &bankId, SpriteBankEdit &edit);
     void applyRestoring(const std::function<void()> &restore);
     void refreshAnimationStates();
     void push(const QUuid &documentId, QUndoCommand *command);

@@ -294,12 +294,31 @@ bool Map::removeSprite(int index)
     return true;
 }
 
+namespace {
+
+bool showsBankSprite(const Map::PlacedSprite &sprite, const QUuid &bank)
+{
+    return sprite.bank == bank && sprite.animation.isNull();
+}
+
+} // namespace
+
 void Map::bankSpriteMoved(const QUuid &bank, int from, int to)
+{
+    moveBankSprite(_sprites, bank, from, to);
+}
+
+void Map::bankSpriteDeleted(const QUuid &bank, int index)
+{
+    deleteBankSprite(_sprites, bank, index);
+}
+
+void Map::moveBankSprite(QList<PlacedSprite> &sprites, const QUuid &bank, int from, int to)
 {
     if (from == to)
         return;
-    for (auto &sprite : _sprites) {
-        if (sprite.bank != bank || !sprite.animation.isNull() || sprite.sprite < 0)
+    for (auto &sprite : sprites) {
+        if (!showsBankSprite(sprite, bank) || sprite.sprite < 0)
             continue;
         const int s = sprite.sprite;
         if (s == from)
@@ -311,16 +330,35 @@ void Map::bankSpriteMoved(const QUuid &bank, int from, int to)
     }
 }
 
-void Map::bankSpriteDeleted(const QUuid &bank, int index)
+QList<Map::RemovedSprite> Map::deleteBankSprite(QList<PlacedSprite> &sprites, const QUuid &bank, int index)
 {
-    const auto single = [&bank](const PlacedSprite &sprite) {
-        return sprite.bank == bank && sprite.animation.isNull();
-    };
-    _sprites.removeIf([&](const PlacedSprite &sprite) { return single(sprite) && sprite.sprite == index; });
-    for (auto &sprite : _sprites) {
-        if (single(sprite) && sprite.sprite > index)
+    QList<RemovedSprite> removed;
+    QList<PlacedSprite> kept;
+    kept.reserve(sprites.size());
+    for (qsizetype i = 0; i < sprites.size(); ++i) {
+        PlacedSprite sprite = sprites.at(i);
+        if (showsBankSprite(sprite, bank) && sprite.sprite == index) {
+            removed.append({int(i), sprite});
+            continue;
+        }
+        if (showsBankSprite(sprite, bank) && sprite.sprite > index)
             --sprite.sprite;
+        kept.append(sprite);
     }
+    sprites = std::move(kept);
+    return removed;
+}
+
+void Map::restoreBankSprite(QList<PlacedSprite> &sprites, const QUuid &bank, int index,
+                            const QList<RemovedSprite> &removed)
+{
+    for (auto &sprite : sprites) {
+        if (showsBankSprite(sprite, bank) && sprite.sprite >= index)
+            ++sprite.sprite;
+    }
+    // In ascending order each position counts the ones put back before it.
+    for (const RemovedSprite &entry : removed)
+        sprites.insert(std::clamp<qsizetype>(entry.position, 0, sprites.size()), entry.sprite);
 }
 
 Map::State Map::state() const

@@ -62,6 +62,16 @@ public:
         bool operator==(const PlacedAnimation &) const = default;
     };
 
+    // A single sprite taken off a map because its bank entry was deleted, with
+    // its place in the sprite list, so that the deletion can be undone.
+    struct RemovedSprite
+    {
+        int position = 0;
+        PlacedSprite sprite;
+
+        bool operator==(const RemovedSprite &) const = default;
+    };
+
     // Undo snapshot of the whole map.
     struct State
     {
@@ -124,6 +134,7 @@ public:
     void redrawAnimations(const QList<QPointer<MapObjects>> &blockSets);
 
     const QList<PlacedSprite> &sprites() const { return _sprites; }
+    void setSprites(const QList<PlacedSprite> &sprites) { _sprites = sprites; }
     int addSprite(const PlacedSprite &sprite);
     bool setSprite(int index, const PlacedSprite &sprite);
     bool removeSprite(int index);
@@ -153,6 +164,15 @@ public Q_SLOTS:
     // move or one is deleted; sprites that show an animation are left alone.
     void bankSpriteMoved(const QUuid &bank, int from, int to);
     void bankSpriteDeleted(const QUuid &bank, int index);
+
+public:
+    // What the two slots do, on any sprite list. Deleting returns the sprites it
+    // took off; restoring renumbers back and puts them in their places again,
+    // after whatever was added to the list since.
+    static void moveBankSprite(QList<PlacedSprite> &sprites, const QUuid &bank, int from, int to);
+    static QList<RemovedSprite> deleteBankSprite(QList<PlacedSprite> &sprites, const QUuid &bank, int index);
+    static void restoreBankSprite(QList<PlacedSprite> &sprites, const QUuid &bank, int index,
+                                  const QList<RemovedSprite> &removed);
 
 private:
     void changeEdge(void (TileMap::*change)(Lumivex::Position), Lumivex::Position where, QPoint shiftAtBegin);

@@ -1,4 +1,5 @@
 #include "history/editrecorder.h"
+#include "history/mapeditcommand.h"
 #include "history/undoclock.h"
 
 #include "model/map.h"
@@ -169,6 +170,7 @@ private Q_SLOTS:
     void tileSetStepSkipsNewAndDeletedMaps();
     void spriteBankStepRestoresPlacedSprites_data();
     void spriteBankStepRestoresPlacedSprites();
+    void undoDeleteSpriteKeepsSpritesPlacedSince();
     void mergeBoundaries_data();
     void mergeBoundaries();
     void steadyFrameRunIsOneStep();
@@ -316,18 +318,56 @@ void TestEditRecorder::spriteBankStepRestoresPlacedSprites()
     QCOMPARE(f->walk->state(), bankBefore.animations.value(f->walk->id()));
     QCOMPARE(f->first->sprites(), firstBefore);
     QCOMPARE(f->first->tileLayer()->tileAt(QPoint(0, 0)).index, 7);
-    if (mapsChange)
-        QCOMPARE(f->second->sprites(), secondBefore);
-    else
-        QCOMPARE(f->second->sprites(), secondBefore + QList<Map::PlacedSprite>{extra});
+    QCOMPARE(f->second->sprites(), secondBefore + QList<Map::PlacedSprite>{extra});
     QCOMPARE(f->elsewhere->sprites(), elsewhereBefore);
 
     stack->redo();
     QVERIFY(f->bank->state() == bankAfter);
     QCOMPARE(f->first->sprites(), firstAfter);
-    if (mapsChange)
-        QCOMPARE(f->second->sprites(), secondAfter);
+    QCOMPARE(f->second->sprites(), secondAfter + QList<Map::PlacedSprite>{extra});
     QCOMPARE(f->steps(), 1);
+}
+
+void TestEditRecorder::undoDeleteSpriteKeepsSpritesPlacedSince()
+{
+    auto f = makeFixture();
+    Project &p = *f->project;
+    QPointer<Map> map = p.createMap("Sprites", f->tiles->id(), QSize(8, 8));
+    const Map::PlacedSprite a = placed(f->bank->id(), 2);
+    map->addSprite(a);
+    QUndoStack *bankStack = f->stack(f->bank->id());
+
+    f->bank->beginChange();
+    f->bank->deleteSprite(2);
+    f->bank->endChange("Delete Sprite");
+    QVERIFY(map->sprites().isEmpty());
+
+    // B shows what is sprite 2 after the deletion, sprite 3 before it; its
+    // placing is a step on the map's own stack.
+    Map::PlacedSprite b = placed(f->bank->id(), 2);
+    b.position = QPoint(40, 40);
+    Map::State before = map->state();
+    map->addSprite(b);
+    f->stack(map->id())->push(new MapEditCommand("Place Sprite", map, std::move(before), map->state()));
+
+    Map::PlacedSprite bBefore = b;
+    bBefore.sprite = 3;
+    bankStack->undo();
+    QCOMPARE(map->sprites(), (QList<Map::PlacedSprite>{a, bBefore}));
+    bankStack->redo();
+    QCOMPARE(map->sprites(), QList<Map::PlacedSprite>{b});
+
+    // A sprite placed after the undo that shows the deleted entry goes with the
+    // redo, as the deletion takes it, and comes back with the next undo.
+    bankStack->undo();
+    Map::PlacedSprite c = placed(f->bank->id(), 2);
+    c.position = QPoint(8, 56);
+    map->addSprite(c);
+    bankStack->redo();
+    QCOMPARE(map->sprites(), QList<Map::PlacedSprite>{b});
+    bankStack->undo();
+    QCOMPARE(map->sprites(), (QList<Map::PlacedSprite>{a, bBefore, c}));
+    QCOMPARE(f->stack(map->id())->count(), 1);
 }
 
 void TestEditRecorder::mergeBoundaries_data()

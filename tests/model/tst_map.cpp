@@ -452,9 +452,21 @@ void TestMap::bankSpriteDeleted()
     map.addSprite(sprite(other, 4));
     map.addSprite(sprite(bank, 3, {}, QUuid::createUuid()));
 
+    const QList<Map::PlacedSprite> before = map.sprites();
     map.bankSpriteDeleted(bank, 3);
     QCOMPARE(spriteIndices(&map), (QList<int>{3, 2, 4, 3}));
     QCOMPARE(map.sprites().at(2).bank, other);
+
+    // Undoing a deletion puts the taken sprites back in their places and keeps
+    // a sprite placed after it.
+    QList<Map::PlacedSprite> list = before;
+    const QList<Map::RemovedSprite> removed = Map::deleteBankSprite(list, bank, 3);
+    QCOMPARE(list, map.sprites());
+    QCOMPARE(removed, (QList<Map::RemovedSprite>{{0, before.at(0)}, {3, before.at(3)}}));
+    const Map::PlacedSprite later = sprite(bank, 3);
+    list.append(later);
+    Map::restoreBankSprite(list, bank, 3, removed);
+    QCOMPARE(list, before + QList<Map::PlacedSprite>{sprite(bank, 4)});
 }
 
 void TestMap::spriteFrame_data()

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "model/map.h"
+#include "model/spritebank.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QUndoCommand>
+#include <QUuid>
+
+#include <functional>
+
+class Project;
+
+// A structural change of a sprite bank. The bank is written back whole; the
+// single sprites placed on the project's maps are renumbered step by step as
+// the change did, and only the placements the change took away are taken off
+// or put back, so that sprites placed since stay where they are.
+class SpriteBankCommand final : public QUndoCommand
+{
+public:
+    // One renumbering of the bank's sprites, in the order the change made them.
+    struct Step
+    {
+        enum class Kind { Move, Delete };
+        Kind kind = Kind::Move;
+        int from = 0;   // the deleted index for Kind::Delete
+        int to = 0;
+        // By map id: the sprites this step took off that map.
+        QHash<QUuid, QList<Map::RemovedSprite>> removed;
+    };
+
+    // Runs a write into the model so that the writes are not recorded again;
+    // does nothing once the recorder that made the command is gone.
+    using Restoring = std::function<void(const std::function<void()> &)>;
+
+    SpriteBankCommand(const QString &text, Project *project, SpriteBank *bank, SpriteBank::State before,
+                      SpriteBank::State after, QList<Step> steps, Restoring restoring);
+
+    void undo() override;
+    void redo() override;
+
+private:
+    QPointer<Project> _project;
+    QPointer<SpriteBank> _bank;
+    SpriteBank::State _before;
+    SpriteBank::State _after;
+    QList<Step> _steps;
+    Restoring _restoring;
+    bool _applied = true;
+};
