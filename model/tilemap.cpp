@@ -15,6 +15,9 @@ namespace {
 
 constexpr qint64 HeaderBytes = 8;
 constexpr qint64 IdBytes = 16;
+// A layer without cells has no bytes to back its other count; that count is
+// kept only up to the largest side the project reader takes.
+constexpr qint64 MaxSideWithoutCells = 65535;
 
 void putInt(char *&out, qint32 value)
 {
@@ -171,9 +174,8 @@ void TileMap::setTiles(const Rows &rows)
         if (row.size() != width)
             row.resize(width);
     }
-    _size = width == 0 ? QSize(0, 0) : QSize(int(width), int(_rows.size()));
-    if (width == 0)
-        _rows.clear();
+    // A layer 0 cells wide still has its rows.
+    _size = QSize(int(width), int(_rows.size()));
     dropRendering();
     Q_EMIT tilesChanged();
 }
@@ -343,7 +345,8 @@ TileMap *TileMap::fromByteArray(const QByteArray &bytes, QObject *parent)
     CellReader reader(bytes);
     qint64 rows = 0;
     qint64 columns = 0;
-    if (!readCounts(reader, rows, columns) || rows == 0 || columns == 0)
+    if (!readCounts(reader, rows, columns)
+        || ((rows == 0 || columns == 0) && qMax(rows, columns) > MaxSideWithoutCells))
         rows = columns = 0;
     auto *map = new TileMap(int(columns), int(rows), parent);
     for (qint64 y = 0; y < rows; ++y) {

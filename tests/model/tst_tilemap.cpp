@@ -92,6 +92,8 @@ private Q_SLOTS:
     void resize();
     void cellStream();
     void cellStreamRoundTrip();
+    void layerWithoutCellsRoundTrip_data();
+    void layerWithoutCellsRoundTrip();
     void forgedStreams_data();
     void forgedStreams();
     void clipboard();
@@ -171,6 +173,14 @@ void TestTileMap::setTiles()
     layer.setTiles({});
     QCOMPARE(layer.size(), QSize(0, 0));
     QCOMPARE(changed.count(), 2);
+
+    // Rows without cells are still rows.
+    layer.setTiles({{}, {}});
+    QCOMPARE(layer.size(), QSize(0, 2));
+    QCOMPARE(layer.tiles().size(), 2);
+    layer.addColumn(Lumivex::End);
+    QCOMPARE(layer.size(), QSize(1, 2));
+    QCOMPARE(layer.tiles(), (TileMap::Rows{{TileData()}, {TileData()}}));
 }
 
 void TestTileMap::updateOffsets()
@@ -380,32 +390,65 @@ void TestTileMap::cellStreamRoundTrip()
     QCOMPARE(loose, cell(3, 1, true, true, true));
 }
 
+void TestTileMap::layerWithoutCellsRoundTrip_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("no columns") << QSize(0, 2);
+    QTest::newRow("no rows") << QSize(3, 0);
+    QTest::newRow("neither") << QSize(0, 0);
+    QTest::newRow("largest side without cells") << QSize(0, 65535);
+}
+
+void TestTileMap::layerWithoutCellsRoundTrip()
+{
+    QFETCH(QSize, size);
+    TileMap layer(size.width(), size.height());
+    const QByteArray stream = layer.toByteArray(layer.rect());
+    QCOMPARE(stream.size(), 8 + 16);
+    QObject parent;
+    TileMap *read = TileMap::fromByteArray(stream, &parent);
+    QCOMPARE(read->size(), size);
+    QCOMPARE(read->tiles().size(), size.height());
+    // Adding cells again gives every row its cell.
+    read->addColumn(Lumivex::End);
+    read->addRow(Lumivex::End);
+    QCOMPARE(read->size(), size + QSize(1, 1));
+    QCOMPARE(read->tiles().size(), size.height() + 1);
+    QCOMPARE(read->tiles().last().size(), size.width() + 1);
+    QCOMPARE(read->tiles().first().size(), size.width() + 1);
+}
+
 void TestTileMap::forgedStreams_data()
 {
     QTest::addColumn<QByteArray>("stream");
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("cut inside the header") << hex("000000020000");
-    QTest::newRow("header only") << hex("0000000200000003");
-    QTest::newRow("cut inside the cells") << hex("00000001 00000002") + QByteArray(23, 1);
-    QTest::newRow("huge counts") << hex("7fffffff 7fffffff") + QByteArray(64, 0);
-    QTest::newRow("product overflows") << hex("40000000 40000000") + QByteArray(24, 0);
-    QTest::newRow("negative rows") << hex("ffffffff 00000002") + QByteArray(40, 0);
-    QTest::newRow("negative columns") << hex("00000001 80000000") + QByteArray(40, 0);
-    QTest::newRow("no rows, huge columns") << hex("00000000 7fffffff");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("empty") << QByteArray() << QSize(0, 0);
+    // A missing or negative count reads as 0: the other count stays, without cells.
+    QTest::newRow("cut inside the header") << hex("000000020000") << QSize(0, 2);
+    QTest::newRow("header only") << hex("0000000200000003") << QSize(0, 0);
+    QTest::newRow("cut inside the cells") << hex("00000001 00000002") + QByteArray(23, 1) << QSize(0, 0);
+    QTest::newRow("huge counts") << hex("7fffffff 7fffffff") + QByteArray(64, 0) << QSize(0, 0);
+    QTest::newRow("product overflows") << hex("40000000 40000000") + QByteArray(24, 0) << QSize(0, 0);
+    QTest::newRow("negative rows") << hex("ffffffff 00000002") + QByteArray(40, 0) << QSize(2, 0);
+    QTest::newRow("negative columns") << hex("00000001 80000000") + QByteArray(40, 0) << QSize(0, 1);
+    QTest::newRow("no rows, huge columns") << hex("00000000 7fffffff") << QSize(0, 0);
+    QTest::newRow("no columns, huge rows") << hex("7fffffff 00000000") << QSize(0, 0);
+    QTest::newRow("no columns, one row too many") << hex("00010000 00000000") << QSize(0, 0);
 }
 
 void TestTileMap::forgedStreams()
 {
     QFETCH(QByteArray, stream);
+    QFETCH(QSize, size);
     QObject parent;
-    // Counts that the bytes do not back give an empty layer, not a huge allocation.
+    // Counts that the bytes do not back give a layer without cells, not a huge allocation.
     TileMap *layer = TileMap::fromByteArray(stream, &parent);
     QVERIFY(layer);
-    QCOMPARE(layer->size(), QSize(0, 0));
-    QVERIFY(layer->tiles().isEmpty());
+    QCOMPARE(layer->size(), size);
+    QCOMPARE(layer->tiles().size(), size.height());
     layer->addRow(Lumivex::End);
     layer->addColumn(Lumivex::End);
-    QCOMPARE(layer->size(), QSize(1, 1));
+    QCOMPARE(layer->size(), size + QSize(1, 1));
 }
 
 void TestTileMap::clipboard()
