@@ -129,12 +129,14 @@ TileMap::~TileMap() = default;
 
 void TileMap::setTileSet(QPointer<TileSet> tileSet)
 {
+    finishSwaps();
     if (_tileSet)
         _tileSet->disconnect(this);
     _tileSet = tileSet;
     _cache.setTileSet(_tileSet);
     if (_tileSet) {
-        connect(_tileSet, &TileSet::tileSwapped, this, &TileMap::swapTiles);
+        connect(_tileSet, &TileSet::tileSwapped, this, &TileMap::queueSwap);
+        connect(_tileSet, &TileSet::structureChanged, this, &TileMap::finishSwaps);
         connect(_tileSet, &TileSet::tileChanged, this, [this] { dropRendering(); });
     }
     dropRendering();
@@ -144,11 +146,94 @@ TileMap::TileData TileMap::tileAt(const QPoint &cell) const
 {
     if (!rect().contains(cell))
         return {};
-    return _rows.at(cell.y()).at(cell.x());
+    TileData data = _rows.at(cell.y()).at(cell.x());
+    if (!_pendingSwaps.swaps.isEmpty())
+        data.index = shownIndex(data.index);
+    return data;
+}
+
+TileMap::Rows TileMap::tiles() const
+{
+    if (_pendingSwaps.swaps.isEmpty())
+        return _rows;
+    Rows rows = _rows;
+    for (Row &row : rows) {
+        for (TileData &cell : row)
+            cell.index = shownIndex(cell.index);
+    }
+    return rows;
+}
+
+void TileMap::queueSwap(int first, int second)
+{
+    if (first == second)
+        return;
+    const int heldFirst = _pendingSwaps.held.value(first, first);
+    const int heldSecond = _pendingSwaps.held.value(second, second);
+    _pendingSwaps.swaps.append({heldFirst, heldSecond});
+    _pendingSwaps.shown.insert(heldFirst, second);
+    _pendingSwaps.shown.insert(heldSecond, first);
+    _pendingSwaps.held.insert(second, heldFirst);
+    _pendingSwaps.held.insert(first, heldSecond);
+}
+
+void TileMap::settleSwaps()
+{
+    if (_pendingSwaps.swaps.isEmpty())
+        return;
+    const PendingSwaps pending = std::exchange(_pendingSwaps, {});
+    int low = std::numeric_limits<int>::max();
+    int high = std::numeric_limits<int>::min();
+    for (auto it = pending.shown.cbegin(); it != pending.shown.cend(); ++it) {
+        low = qMin(low, it.key());
+        high = qMax(high, it.key());
+    }
+    // A flat table over the moved range: the cells are walked once.
+    const qint64 span = qint64(high) - low + 1;
+    std::vector<int> shown(static_cast<size_t>(span));
+    for (qint64 i = 0; i < span; ++i)
+        shown[size_t(i)] = pending.shown.value(int(low + i), int(low + i));
+    std::vector<char> present(static_cast<size_t>(span), 0);
+    for (Row &row : _rows) {
+        const Row &cells = std::as_const(row);
+        qsizetype x = 0;
+        while (x < cells.size() && (cells.at(x).index < low || cells.at(x).index > high))
+            ++x;
+        if (x == cells.size())
+            continue;   // untouched rows stay shared with any snapshot of them
+        for (TileData &cell : row) {
+            if (cell.index < low || cell.index > high)
+                continue;
+            const size_t slot = size_t(qint64(cell.index) - low);
+            present[slot] = 1;
+            cell.index = shown[slot];
+        }
+    }
+    int changing = 0;
+    for (const auto &[first, second] : pending.swaps) {
+        if (present[size_t(qint64(first) - low)] || present[size_t(qint64(second) - low)])
+            ++changing;
+    }
+    if (changing == 0)
+        return;
+    // The cached images of moved indexes no longer match their tiles.
+    _cache.clear();
+    dropRendering();
+    _owedSwapSignals += changing;
+}
+
+void TileMap::finishSwaps()
+{
+    settleSwaps();
+    while (_owedSwapSignals > 0) {
+        --_owedSwapSignals;
+        Q_EMIT tilesChanged();
+    }
 }
 
 bool TileMap::setTile(const QPoint &cell, const TileData &data)
 {
+    settleSwaps();
     if (!rect().contains(cell) || _rows.at(cell.y()).at(cell.x()) == data)
         return false;
     _rows[cell.y()][cell.x()] = data;
@@ -158,6 +243,7 @@ bool TileMap::setTile(const QPoint &cell, const TileData &data)
 
 void TileMap::fill(const QRect &cells, int index, bool rotate, bool flip, bool mirror, bool set)
 {
+    settleSwaps();
     const TileData data{index, rotate, flip, mirror, _tileSet ? _tileSet->tileOffset(index) : 0, set};
     const QRect inside = cells.intersected(rect());
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
@@ -168,6 +254,7 @@ void TileMap::fill(const QRect &cells, int index, bool rotate, bool flip, bool m
 
 void TileMap::setTiles(const Rows &rows)
 {
+    settleSwaps();
     const qsizetype width = rows.isEmpty() ? 0 : rows.first().size();
     _rows = rows;
     for (Row &row : _rows) {
@@ -182,6 +269,7 @@ void TileMap::setTiles(const Rows &rows)
 
 void TileMap::updateOffsets()
 {
+    settleSwaps();
     bool changed = false;
     for (Row &row : _rows) {
         for (TileData &cell : row) {
@@ -198,6 +286,7 @@ void TileMap::updateOffsets()
 
 void TileMap::swapTiles(int first, int second)
 {
+    finishSwaps();
     if (first == second)
         return;
     bool changed = false;
@@ -221,6 +310,7 @@ void TileMap::swapTiles(int first, int second)
 
 void TileMap::adjustTileIndices(int index, int delta)
 {
+    settleSwaps();
     if (delta == 0)
         return;
     bool changed = false;
@@ -248,6 +338,7 @@ void TileMap::adjustTileIndices(int index, int delta)
 
 void TileMap::addRow(Lumivex::Position where)
 {
+    settleSwaps();
     _rows.insert(where == Lumivex::Begin ? 0 : _rows.size(), Row(_size.width()));
     _size.rheight() += 1;
     dropRendering();
@@ -255,6 +346,7 @@ void TileMap::addRow(Lumivex::Position where)
 
 void TileMap::addColumn(Lumivex::Position where)
 {
+    settleSwaps();
     for (Row &row : _rows)
         row.insert(where == Lumivex::Begin ? 0 : row.size(), TileData());
     _size.rwidth() += 1;
@@ -263,6 +355,7 @@ void TileMap::addColumn(Lumivex::Position where)
 
 void TileMap::removeRow(Lumivex::Position where)
 {
+    settleSwaps();
     if (_size.height() == 0)
         return;
     _rows.remove(where == Lumivex::Begin ? 0 : _rows.size() - 1);
@@ -272,6 +365,7 @@ void TileMap::removeRow(Lumivex::Position where)
 
 void TileMap::removeColumn(Lumivex::Position where)
 {
+    settleSwaps();
     if (_size.width() == 0)
         return;
     for (Row &row : _rows)
@@ -282,6 +376,7 @@ void TileMap::removeColumn(Lumivex::Position where)
 
 QPoint TileMap::resize(const QSize &size, Qt::Alignment alignment)
 {
+    settleSwaps();
     const QSize newSize(qMax(size.width(), 0), qMax(size.height(), 0));
 
     // Per axis: where the kept old cells start in the old and the new layer.
@@ -325,7 +420,7 @@ QByteArray TileMap::toByteArray(const QRect &cells) const
     for (qint64 i = 0; i < rows; ++i) {
         const int y = cells.top() + int(i);
         for (qint64 j = 0; j < columns; ++j) {
-            const TileData cell = tileAt(QPoint(cells.left() + int(j), y));
+            const TileData cell = tileAt(QPoint(cells.left() + int(j), y));   // as shown
             putInt(out, cell.index);
             putFlag(out, cell.set);
             putInt(out, cell.paletteOffset);
@@ -363,9 +458,10 @@ QByteArray TileMap::toNextData() const
     char *out = bytes.data();
     for (const Row &row : _rows) {
         for (const TileData &cell : row) {
-            *out++ = char(cell.index & 0xFF);
+            const int index = shownIndex(cell.index);
+            *out++ = char(index & 0xFF);
             *out++ = char((cell.paletteOffset << 4) | (int(cell.mirror) << 3) | (int(cell.flip) << 2)
-                          | (int(cell.rotate) << 1) | ((cell.index >> 8) & 1));
+                          | (int(cell.rotate) << 1) | ((index >> 8) & 1));
         }
     }
     return bytes;
@@ -404,6 +500,7 @@ TileMap::ClipboardTiles TileMap::fromMimeData(const QMimeData *mime)
 
 void TileMap::paste(const QPoint &cell, const QMimeData *mime)
 {
+    settleSwaps();
     const ClipboardTiles tiles = fromMimeData(mime);
     if (tiles.size.width() < 0)
         return;
@@ -498,11 +595,13 @@ QImage TileMap::renderCells(const QRect &cells, QImage *reuse)
 
 QImage TileMap::render()
 {
+    settleSwaps();
     return renderCells(rect());
 }
 
 void TileMap::rebuildRendering()
 {
+    settleSwaps();
     _stale = false;
     // Release a buffer of the wrong size before the new one is allocated.
     if (_rendering.width() != qint64(_size.width()) * CellPixels
@@ -515,6 +614,7 @@ void TileMap::drawTile(const QPoint &cell, const TileData &data)
 {
     // A stale rendering stays stale: the next drawing rebuilds it with this cell
     // in it, and loading a map with many placed blocks renders nothing twice.
+    settleSwaps();
     if (!hasRendering() || _rendering.isNull() || !rect().contains(cell))
         return;
     QImage tile;
@@ -542,6 +642,7 @@ QImage TileMap::image(const QRect &cells, int cellSize, int transparentIndex)
     if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max())
         return {};
 
+    settleSwaps();
     if (!hasRendering())
         rebuildRendering();
     QImage part;

@@ -4,6 +4,7 @@
 #include "tileimagecache.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QMetaType>
@@ -15,6 +16,7 @@
 #include <QUuid>
 
 #include <memory>
+#include <utility>
 
 class QMimeData;
 class TileSet;
@@ -65,7 +67,7 @@ public:
     QRect rect() const { return QRect(QPoint(0, 0), _size); }
     // An empty cell for a point outside the layer.
     TileData tileAt(const QPoint &cell) const;
-    Rows tiles() const { return _rows; }
+    Rows tiles() const;
     bool isVisible() const { return _visible; }
     void setVisible(bool visible) { _visible = visible; }
 
@@ -113,6 +115,24 @@ Q_SIGNALS:
     void tilesChanged();
 
 private:
+    // A tile move swaps indexes once per step it takes. The swaps are gathered
+    // here and written into the cells in one pass, before the cells are next
+    // changed or drawn and at the end of the tile set's change; readers in
+    // between see the cells as if each swap had been made.
+    struct PendingSwaps
+    {
+        QHash<int, int> shown;      // index a cell held -> index it shows now
+        QHash<int, int> held;       // the reverse
+        // For each swap, the held indexes of the two kinds of cell it exchanged.
+        QList<std::pair<int, int>> swaps;
+    };
+    void queueSwap(int first, int second);
+    int shownIndex(int index) const { return _pendingSwaps.shown.value(index, index); }
+    // Writes the gathered swaps into the cells.
+    void settleSwaps();
+    // settleSwaps, then one tilesChanged for every swap that changed a cell.
+    void finishSwaps();
+
     // The cells of the rectangle drawn through the cache (emptied first); cells
     // outside the layer are index 0. Null when the image cannot be made. Draws
     // into `reuse` when it has the right size and is not shared.
@@ -130,6 +150,8 @@ private:
     bool _stale = true;
     TileImageCache _cache;
     bool _visible = true;
+    PendingSwaps _pendingSwaps;
+    int _owedSwapSignals = 0;
 };
 
 Q_DECLARE_METATYPE(TileMap::TileData)

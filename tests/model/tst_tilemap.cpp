@@ -241,6 +241,25 @@ void TestTileMap::followsMovedTiles()
     fixture.tiles.moveTile(4, 1);
     QCOMPARE(indexes(*layer), (QList<int>{0, 1, 2, 3, 4, 5}));
 
+    // Whoever looks at the cells during or right after a move sees every swap
+    // so far, whatever the order of the connections.
+    QList<QList<int>> seen;
+    QList<int> atEnd;
+    auto early = std::make_unique<QObject>();
+    Fixture other(6);
+    auto late = makeLayer(3, {1, 2, 4});
+    connect(&other.tiles, &TileSet::structureChanged, early.get(), [&] { atEnd = indexes(*late); });
+    late->setTileSet(&other.tiles);
+    connect(&other.tiles, &TileSet::tileSwapped, early.get(), [&] { seen << indexes(*late); });
+    other.tiles.moveTile(1, 4);
+    QCOMPARE(seen, (QList<QList<int>>{{2, 1, 4}, {3, 1, 4}, {4, 1, 3}}));
+    QCOMPARE(atEnd, (QList<int>{4, 1, 3}));
+    QCOMPARE(late->tileAt(QPoint(0, 0)).index, 4);
+    QCOMPARE(late->toNextData().at(0), char(4));
+    QCOMPARE(late->toByteArray(late->rect()).mid(8, 4), hex("00000004"));
+    late->setTile(QPoint(1, 0), cell(5));
+    QCOMPARE(indexes(*late), (QList<int>{4, 5, 3}));
+
     // A layer no longer linked does not follow.
     layer->setTileSet(nullptr);
     fixture.tiles.moveTile(0, 5);
