@@ -39,6 +39,29 @@ bool AnimatedBlocks::remove(const QRect& area)
     return !dropped.isEmpty();
 }
 
+QList<QRect> AnimatedBlocks::removeOutside(const QRect& bounds)
+{
+    QList<QRect> areas;
+    QList<AnimationProperties*> dropped;
+    QList<QPointer<AnimationProperties>> kept;
+    kept.reserve(_placements.size());
+    for (const auto& placement : std::as_const(_placements)) {
+        if (placement && !bounds.contains(placement->area())) {
+            areas.append(placement->area());
+            dropped.append(placement);
+        } else {
+            kept.append(placement);
+        }
+    }
+    if (dropped.isEmpty())
+        return areas;
+    _placements = std::move(kept);
+    // Oldest first: a deleted child is looked up from the front of this
+    // object's child list, where the oldest placements are.
+    qDeleteAll(dropped);
+    return areas;
+}
+
 void AnimatedBlocks::clear()
 {
     const auto placements = std::exchange(_placements, {});

@@ -26,6 +26,9 @@ public:
 
     // Drops and deletes every placement whose area equals `area` exactly.
     bool remove(const QRect& area);
+    // Drops and deletes, in one pass, every placement not wholly inside
+    // `bounds`; returns their areas in placement order.
+    QList<QRect> removeOutside(const QRect& bounds);
     void clear();
 
     QUuid animationAt(const QRect& area) const;

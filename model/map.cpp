@@ -174,18 +174,15 @@ void Map::moveObjects(const QPoint &offset)
 {
     const QRect bounds = _tileLayer->rect();
 
-    QList<QRect> outside;
-    for (const auto &placement : _animatedBlocks->placements()) {
-        if (!placement)
-            continue;
-        const QRect area = placement->area().translated(offset);
-        placement->setArea(area);
-        if (!bounds.contains(area))
-            outside.append(area);
+    if (!offset.isNull()) {
+        for (const auto &placement : _animatedBlocks->placements()) {
+            if (placement)
+                placement->setArea(placement->area().translated(offset));
+        }
     }
-    for (const QRect &area : std::as_const(outside)) {
-        _animatedBlocks->remove(area);
-        if (_objectLayer)
+    const QList<QRect> outside = _animatedBlocks->removeOutside(bounds);
+    if (_objectLayer) {
+        for (const QRect &area : outside)
             _objectLayer->fill(area, 0, false, false, false, true);
     }
 
