@@ -29,6 +29,7 @@ AnimationFrame *Animation::appendFrame()
     auto *frame = new AnimationFrame(this);
     frame->setSize(_size);
     _frames.append(frame);
+    _frameIndexes.insert(frame, int(_frames.size()) - 1);
     connect(frame, &AnimationFrame::frameChanged, this, &Animation::frameEdited);
     return frame;
 }
@@ -45,6 +46,7 @@ void Animation::removeFrame(int index)
     if (index < 0 || index >= _frames.size())
         return;
     delete _frames.takeAt(index).data();
+    indexFrames();
     if (_frames.isEmpty())
         appendFrame();
     Q_EMIT frameChanged(0);
@@ -54,8 +56,18 @@ void Animation::removeFrame(int index)
 void Animation::clearFrames()
 {
     const auto frames = std::exchange(_frames, {});
+    _frameIndexes.clear();
     for (const auto &frame : frames)
         delete frame.data();
+}
+
+void Animation::indexFrames()
+{
+    _frameIndexes.clear();
+    for (qsizetype i = 0; i < _frames.size(); ++i) {
+        if (_frames.at(i))
+            _frameIndexes.insert(_frames.at(i), int(i));
+    }
 }
 
 void Animation::swapIndices(int first, int second)
@@ -218,5 +230,5 @@ void Animation::frameEdited()
     auto *frame = qobject_cast<AnimationFrame *>(sender());
     if (!frame)
         return;
-    Q_EMIT frameChanged(int(_frames.indexOf(frame)));
+    Q_EMIT frameChanged(_frameIndexes.value(frame, -1));
 }

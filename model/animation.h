@@ -2,6 +2,7 @@
 
 #include "animationframe.h"
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -103,7 +104,11 @@ private Q_SLOTS:
     void frameEdited();
 
 private:
+    void indexFrames();
+
     QList<QPointer<AnimationFrame>> _frames;
+    // Each frame's place in _frames, so that an edited frame is found at once.
+    QHash<const AnimationFrame *, int> _frameIndexes;
     int _kind = 0;
     QUuid _id;
     QString _name;
