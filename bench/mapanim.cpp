@@ -1,6 +1,8 @@
 // One 20 ms tick of the map animator, done on the model alone: every placed
 // block asks its animation for the frame due and the changed frames are
 // stamped into the object layer; every placed sprite works out its frame.
+// Also the map and animation edits whose cost grows with what is placed:
+// a resize that drops every placed block, and a cell edit in a long animation.
 
 #include "model/map.h"
 #include "model/mapobjects.h"
@@ -129,6 +131,43 @@ void measure(const char *name, int mapSize, int placements, int sprites)
         std::printf("unreachable\n");
 }
 
+// A resize to 1 x 1 drops every placed block but the one at the origin.
+void resizeDroppingPlacements(int mapSize, int placements)
+{
+    auto scene = makeScene(mapSize, placements, 0);
+    const qsizetype before = scene->map->animatedBlocks()->placements().size();
+    QElapsedTimer timer;
+    timer.start();
+    scene->map->resize(QSize(1, 1), Qt::AlignLeft | Qt::AlignTop);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    std::printf("resize_to_1x1_%lld_placements: %.3f ms\n", static_cast<long long>(before), ms);
+    if (scene->map->animatedBlocks()->placements().size() > 1)
+        std::printf("resize_kept_placements: %lld count\n",
+                    static_cast<long long>(scene->map->animatedBlocks()->placements().size()));
+}
+
+// A cell edit in the last frame of a long animation: the animation names the
+// edited frame in its frameChanged signal.
+void editLastFrame(int frames)
+{
+    QObject owner;
+    auto *animation = new TileAnimation(&owner);
+    animation->setSize(QSize(2, 2));
+    for (int f = 0; f < frames; ++f)
+        animation->appendFrame();
+    AnimationFrame *last = animation->frame(frames - 1);
+    int seen = 0;
+    QObject::connect(animation, &Animation::frameChanged, &owner, [&seen](int index) { seen += index; });
+    constexpr int edits = 20000;
+    QElapsedTimer timer;
+    timer.start();
+    for (int n = 0; n < edits; ++n)
+        last->setCellIndex(0, 0, n & 255);
+    std::printf("edit_last_of_%d_frames: %.3f us\n", frames, double(timer.nsecsElapsed()) / 1e3 / edits);
+    if (seen != (frames - 1) * edits)
+        std::printf("edit_wrong_frame: 1 flag\n");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -139,5 +178,8 @@ int main(int argc, char **argv)
     measure("tick_1024x1024_300blocks_200sprites", 1024, 300, 200);
     measure("tick_256x256_150blocks_200sprites", 256, 150, 200);
     measure("tick_256x256_600blocks_200sprites", 256, 600, 200);
+    resizeDroppingPlacements(400, 16000);
+    for (const int frames : {10, 1000, 10000})
+        editLastFrame(frames);
     return 0;
 }
