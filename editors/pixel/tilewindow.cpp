@@ -1,0 +1,320 @@
+#include "tilewindow.h"
+
+#include "widgets/expandable.h"
+
+#include <QBoxLayout>
+#include <QKeyEvent>
+#include <QScopedValueRollback>
+#include <QUndoStack>
+
+#include <cstring>
+
+using namespace Lumivex::Ui;
+
+namespace {
+
+// QImage compares indexed images by colour, and entries that show alike
+// would hide a changed index.
+bool sameIndices(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a.format() != QImage::Format_Indexed8 || b.format() != QImage::Format_Indexed8)
+        return a == b;
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), size_t(a.width())) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+TileWindow::TileWindow(QWidget *parent)
+    : DockWidget(parent)
+    , _sheet(new TileSheet(this))
+    , _tools(new ToolPalette(8, this))
+    , _canvas(new Canvas(QSize(8, 8), this))
+    , _paletteEditor(new PaletteEditor(this))
+    , _tileNumber(new NumberRange(this))
+    , _colourSelector(new ColourSelector(Qt::Horizontal, this))
+    , _paletteOffset(new QSpinBox(this))
+{
+    setObjectName("TileEditor");
+    setMessage(tr("No tile set selected"));
+    setTileSet(nullptr);
+    updatePalette(nullptr);
+
+    _canvas->setFixedSize(256, 256);
+    _canvas->setZoomLevel(32);
+    _canvas->setImageType(Offset16);
+
+    _tileNumber->setRange(1, 512);
+    _paletteOffset->setRange(1, 16);
+    _paletteOffset->setValue(1);
+    _paletteOffset->setSingleStep(1);
+
+    auto *content = new QWidget(this);
+    content->setObjectName("tileWidget");
+    auto *layout = new QVBoxLayout(content);
+    layout->addWidget(_tools, 0);
+    auto *canvasRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    canvasRow->addWidget(_canvas);
+    layout->addLayout(canvasRow, 32);
+    layout->addWidget(_tileNumber, 0, Qt::AlignVCenter);
+    auto *colourRow = new QHBoxLayout;
+    colourRow->addWidget(_colourSelector, 100, Qt::AlignTop);
+    colourRow->addWidget(_paletteOffset, 1, Qt::AlignCenter);
+    layout->addLayout(colourRow, 0);
+
+    auto *attributes = new Expandable(content);
+    attributes->setTitle(tr("Attributes"));
+    attributes->setContentsMargins(1, 1, 1, 1);
+    attributes->setWidget(_sheet);
+    attributes->collapse();
+    layout->addWidget(attributes, 0, Qt::AlignTop);
+
+    auto *palette = new Expandable(content);
+    palette->setTitle(tr("Palette Editor"));
+    palette->setContentsMargins(1, 1, 1, 1);
+    _paletteEditor->setContentsMargins(1, 1, 1, 1);
+    _paletteEditor->setEnabled(true);
+    palette->setWidget(_paletteEditor);
+    palette->collapse();
+    layout->addWidget(palette, 1, Qt::AlignTop);
+    layout->addStretch();
+    setContentWidget(content);
+
+    connect(_colourSelector, &ColourSelector::doubleClicked, _paletteEditor, &PaletteEditor::setSelectedIndex);
+    connect(_colourSelector, &ColourSelector::foreColourChanged, _canvas, &Canvas::setInk);
+    connect(_colourSelector, &ColourSelector::backColourChanged, _canvas, &Canvas::setPaper);
+    connect(_tools, &ToolPalette::actionActivated, _canvas, &Canvas::setMode);
+    connect(_canvas, &Canvas::imageChanged, this, &TileWindow::imageChanged);
+    connect(_canvas, &Canvas::edited, this, &TileWindow::pushEdit);
+    connect(_canvas, &Canvas::foregroundPicked, this, &TileWindow::foreColourChanged);
+    connect(_canvas, &Canvas::backgroundPicked, this, &TileWindow::backColourChanged);
+    connect(_tileNumber, &NumberRange::currentValueChanged, this, &TileWindow::setTileIndex);
+    connect(_paletteOffset, &QSpinBox::valueChanged, this, &TileWindow::paletteOffsetChanged);
+    connect(_paletteEditor, &PaletteEditor::paletteChanged, _canvas, &Canvas::paletteChanged);
+    connect(_paletteEditor, &PaletteEditor::paletteChanged, _colourSelector, &ColourSelector::paletteChanged);
+
+    // A click into any of these makes the dock the focus widget, which makes
+    // the tile set's undo stack the active one. The offset spin box keeps its
+    // own focus so that a number can be typed; it is inside the dock all the same.
+    for (QWidget *child : std::initializer_list<QWidget *>{_canvas, _colourSelector, _tools, _tileNumber, _paletteEditor})
+        child->setFocusProxy(this);
+    setFocusPolicy(Qt::ClickFocus);
+
+    _tools->addButtons({Draw, Pick, Select, RotateCW, RotateCCW, Flip, Mirror, Fill, Grid, ZoomIn, ZoomOut,
+                        MoveLeft, MoveUp, MoveDown, MoveRight});
+    // The palette leaves its Grid button checked; the canvas shows what the button says.
+    if (QAction *grid = _tools->action(Grid))
+        _canvas->setMode(Grid, grid->isChecked());
+
+    _canvas->setGridLinesVisible(true);
+    _canvas->setInk(1);
+    _canvas->setPaper(0);
+    // The selector starts on its own colours; it shows the canvas's instead.
+    _colourSelector->setForeIndex(_canvas->ink());
+    _colourSelector->setBackIndex(_canvas->paper());
+}
+
+int TileWindow::tileIndex() const
+{
+    return _tileNumber->value();
+}
+
+int TileWindow::shownIndex() const
+{
+    const int index = _tileNumber->value() - 1;
+    return _tileSet && index >= 0 && index < _tileSet->count() ? index : -1;
+}
+
+void TileWindow::setTileSet(QPointer<TileSet> tileSet)
+{
+    if (_tileSet)
+        _tileSet->disconnect(this);
+    _tileSet = tileSet;
+
+    if (_tileSet) {
+        _canvas->setTallPixels(_tileSet->isHiRes());
+        _tileNumber->setRange(1, _tileSet->count());
+        showTile(_tileNumber->value());
+        setWindowTitle(_tileSet->name());
+        connect(_tileSet, &TileSet::nameChanged, this, &QWidget::setWindowTitle);
+        connect(_tileSet, &TileSet::tileDeleted, this, &TileWindow::tileCountChanged);
+        connect(_tileSet, &TileSet::tileInserted, this, &TileWindow::tileCountChanged);
+        connect(_tileSet, &TileSet::restored, this, [this] { tileCountChanged(0); });
+        // The shown tile can be changed by others (the picker, a font import,
+        // an undo); the canvas must show it before the next stroke.
+        connect(_tileSet, &TileSet::tileChanged, this, &TileWindow::followTile);
+        connect(_tileSet, &TileSet::structureChanged, this, &TileWindow::followTile);
+        setActive(true);
+        Q_EMIT activeStateChanged(true);
+    } else {
+        setActive(false);
+        setWindowTitle(tr("Tile Editor"));
+        Q_EMIT activeStateChanged(false);
+    }
+    _tools->setState(Draw);
+}
+
+void TileWindow::showTile(int number)
+{
+    if (!_tileSet || number < 1 || number > _tileSet->count())
+        return;
+    const int index = number - 1;
+    QScopedValueRollback<bool> showing(_showing, true);
+    _canvas->setImage(*_tileSet->image(index));
+    const int offset = _tileSet->tileOffset(index);
+    _paletteOffset->setValue(offset + 1);
+    _colourSelector->setOffset(offset + 1);
+    _canvas->remap(offset + 1);
+    _sheet->setTile(_tileSet->tile(index));
+}
+
+void TileWindow::followTile()
+{
+    const int index = shownIndex();
+    if (_showing || index < 0)
+        return;
+    // Comparing stops the loop: the dock's own writes come back here equal.
+    const QImage *image = _tileSet->image(index);
+    if (sameIndices(*image, _canvas->image()) && _tileSet->tileOffset(index) + 1 == _paletteOffset->value()
+        && _sheet->tile() == _tileSet->tile(index))
+        return;
+    showTile(index + 1);
+}
+
+void TileWindow::setTileIndex(int index)
+{
+    if (index == _tileNumber->value())
+        showTile(index);
+    else
+        _tileNumber->setValue(index);
+}
+
+void TileWindow::imageChanged()
+{
+    const int index = shownIndex();
+    if (index < 0)
+        return;
+    _tileSet->setTileImage(index, _canvas->image());
+    _tileSet->notifyImageChanged(index);
+}
+
+void TileWindow::paletteOffsetChanged(int offset)
+{
+    const int index = shownIndex();
+    if (index < 0)
+        return;
+    _tileSet->setTileOffset(index, offset - 1);
+    _colourSelector->setOffset(offset);
+    _canvas->remap(offset);
+    _tileSet->setTileImage(index, _canvas->image());
+    _tileSet->notifyImageChanged(index);
+}
+
+void TileWindow::tileCountChanged(int)
+{
+    if (!_tileSet)
+        return;
+    _tileNumber->setRange(1, _tileSet->count());
+    showTile(_tileNumber->value());
+}
+
+void TileWindow::foreColourChanged(int index)
+{
+    _colourSelector->setForeIndex(index);
+    _tools->setState(Draw);
+}
+
+void TileWindow::backColourChanged(int index)
+{
+    _colourSelector->setBackIndex(index);
+    _tools->setState(Draw);
+}
+
+void TileWindow::updatePalette(QPointer<Palette> palette)
+{
+    _palette = palette;
+    if (!_palette)
+        return;
+    _canvas->setPalette(_palette);
+    _paletteEditor->setPalette(_palette);
+    _colourSelector->setPalette(_palette);
+}
+
+void TileWindow::setPalette(QPointer<Palette> palette)
+{
+    if (!_tileSet)
+        return;
+    _tileSet->setPalette(palette);
+    updatePalette(palette);
+}
+
+void TileWindow::setUndoStackLookup(UndoStackLookup lookup)
+{
+    _undoStackLookup = std::move(lookup);
+}
+
+void TileWindow::pushEdit(const QString &text, const QImage &before, const QImage &after,
+                          PixelEditCommand::Kind kind)
+{
+    if (!_tileSet || !_undoStackLookup)
+        return;
+    // The canvas may still hold an earlier tile while the number names none.
+    const int index = shownIndex();
+    if (index < 0)
+        return;
+    QUndoStack *stack = _undoStackLookup(_tileSet->id());
+    if (!stack)
+        return;
+
+    const QVariant mergeKey(QString("%1:%2").arg(_tileSet->id().toString()).arg(index));
+    QPointer<TileSet> tileSet = _tileSet;
+    QPointer<TileWindow> window = this;
+    auto apply = [tileSet, index, window](const QImage &image) {
+        if (!tileSet || index >= tileSet->count())
+            return;
+        if (window && window->_tileSet == tileSet && window->_tileNumber->value() == index + 1) {
+            window->_canvas->setImage(image);
+            return;
+        }
+        tileSet->setTileImage(index, image);
+        tileSet->notifyImageChanged(index);
+    };
+    stack->push(new PixelEditCommand(text, before, after, apply, mergeKey, kind));
+}
+
+void TileWindow::cut()
+{
+    _canvas->cut();
+}
+
+void TileWindow::copy()
+{
+    _canvas->copy();
+}
+
+void TileWindow::paste()
+{
+    _canvas->paste();
+}
+
+void TileWindow::selectAll()
+{
+    _canvas->selectAll();
+}
+
+void TileWindow::selectNone()
+{
+    _canvas->selectNone();
+}
+
+bool TileWindow::event(QEvent *event)
+{
+    if (isActive() && event->type() == QEvent::ShortcutOverride
+        && _canvas->keyPress(static_cast<QKeyEvent *>(event)))
+        return true;
+    return DockWidget::event(event);
+}

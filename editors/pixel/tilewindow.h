@@ -1,0 +1,92 @@
+#pragma once
+
+#include "canvas.h"
+#include "tilesheet.h"
+
+#include "history/pixeleditcommand.h"
+#include "model/palette.h"
+#include "model/tileset.h"
+#include "widgets/colourselector.h"
+#include "widgets/dockwidget.h"
+#include "widgets/edittarget.h"
+#include "widgets/numberrange.h"
+#include "widgets/paletteeditor.h"
+#include "widgets/toolpalette.h"
+
+#include <QPointer>
+#include <QSpinBox>
+#include <QUuid>
+
+#include <functional>
+
+class QUndoStack;
+
+// The tile editor dock: one 8x8 tile of a tile set drawn large on a canvas,
+// with the tile stepper (1-based), the tile's palette offset (shown 1-based),
+// a colour selector, the tile's attributes and a palette editor. Every canvas
+// change is written straight into the tile set; every finished edit becomes a
+// PixelEditCommand on the tile set's undo stack.
+class TileWindow : public DockWidget, public EditTarget
+{
+    Q_OBJECT
+
+public:
+    using UndoStackLookup = std::function<QUndoStack *(const QUuid &)>;
+
+    explicit TileWindow(QWidget *parent = nullptr);
+
+    QPointer<TileSet> tileSet() const { return _tileSet; }
+    int tileIndex() const;
+    void setTileSet(QPointer<TileSet> tileSet);
+    void updatePalette(QPointer<Palette> palette);
+    void setPalette(QPointer<Palette> palette);
+    void setUndoStackLookup(UndoStackLookup lookup);
+
+    void cut() override;
+    void copy() override;
+    void paste() override;
+    void selectAll() override;
+    void selectNone() override;
+
+    bool event(QEvent *event) override;
+
+    Canvas *canvas() const { return _canvas; }
+    TileSheet *sheet() const { return _sheet; }
+    ToolPalette *tools() const { return _tools; }
+    NumberRange *tileNumber() const { return _tileNumber; }
+    ColourSelector *colourSelector() const { return _colourSelector; }
+    QSpinBox *paletteOffset() const { return _paletteOffset; }
+    PaletteEditor *paletteEditor() const { return _paletteEditor; }
+
+Q_SIGNALS:
+    void activeStateChanged(bool enabled);
+
+public Q_SLOTS:
+    void imageChanged();
+    void setTileIndex(int index);
+    void paletteOffsetChanged(int offset);
+
+private Q_SLOTS:
+    void foreColourChanged(int index);
+    void backColourChanged(int index);
+    void tileCountChanged(int index);
+    void followTile();
+
+private:
+    void showTile(int number);
+    void pushEdit(const QString &text, const QImage &before, const QImage &after, PixelEditCommand::Kind kind);
+    // The 0-based index of the stepper's tile; -1 when it names no tile.
+    int shownIndex() const;
+
+    UndoStackLookup _undoStackLookup;
+    QPointer<TileSheet> _sheet;
+    QPointer<ToolPalette> _tools;
+    QPointer<Canvas> _canvas;
+    QPointer<PaletteEditor> _paletteEditor;
+    QPointer<NumberRange> _tileNumber;
+    QPointer<ColourSelector> _colourSelector;
+    QPointer<QSpinBox> _paletteOffset;
+    QPointer<TileSet> _tileSet;
+    QPointer<Palette> _palette;
+    bool _showing = false;
+};
