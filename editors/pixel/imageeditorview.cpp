@@ -1,0 +1,183 @@
+#include "imageeditorview.h"
+
+#include "canvas.h"
+#include "imageeditortoolbar.h"
+#include "imageeditorviewbuilder.h"
+
+#include "history/pixeleditcommand.h"
+#include "widgets/colourpalette.h"
+#include "widgets/messagedialog.h"
+#include "widgets/toolpalette.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QUndoStack>
+
+#include <algorithm>
+
+using namespace Lumivex::Ui;
+
+namespace ImageEditor {
+
+View::View(QWidget *parent)
+    : QWidget(parent)
+{
+    _builder = new ViewBuilder(this);
+    _builder->layout().gridMenu().wireUp();
+
+    connect(_canvas, &Canvas::imageChanged, this, [this] { Q_EMIT imageChanged(_canvas->image()); });
+    connect(_canvas, &Canvas::edited, this,
+            [this](const QString &text, const QImage &before, const QImage &after, PixelEditCommand::Kind kind) {
+                if (!_undoStack)
+                    return;
+                QPointer<View> view = this;
+                auto apply = [view](const QImage &image) {
+                    if (view)
+                        view->setImage(image);
+                };
+                // The view's address: scroll moves of one view merge, those of two views do not.
+                const QVariant mergeKey = QVariant::fromValue(reinterpret_cast<quintptr>(this));
+                _undoStack->push(new PixelEditCommand(text, before, after, apply, mergeKey, kind));
+            });
+
+    _exportDialog = new QFileDialog(this);
+    _exportDialog->setWindowTitle(QStringLiteral("Export Image"));
+    _exportDialog->setNameFilter(QStringLiteral("Images (*.png *.xpm *.jpg *.bmp)"));
+    _exportDialog->setOption(QFileDialog::DontUseCustomDirectoryIcons);
+    _exportDialog->setAcceptMode(QFileDialog::AcceptSave);
+    _exportDialog->setDefaultSuffix(QStringLiteral(".png"));
+    connect(_exportDialog, &QFileDialog::fileSelected, this, &View::exportImage);
+
+    _messageDialog = new MessageDialog(this);
+}
+
+View::~View() = default;
+
+void View::setImage(const QImage &image)
+{
+    _canvas->setImage(image);
+}
+
+QImage View::image() const
+{
+    return _canvas->image();
+}
+
+void View::setPalette(QPointer<Palette> palette)
+{
+    _canvas->setPalette(palette);
+    _colourPalette->setPalette(palette);
+}
+
+void View::setUndoStack(QUndoStack *stack)
+{
+    _undoStack = stack;
+}
+
+void View::cut()
+{
+    _canvas->cut();
+}
+
+void View::copy()
+{
+    _canvas->copy();
+}
+
+void View::paste()
+{
+    _canvas->paste();
+}
+
+void View::selectAll()
+{
+    _canvas->selectAll();
+}
+
+void View::selectNone()
+{
+    _canvas->selectNone();
+}
+
+void View::updateScrollAmounts(int horizontal, int vertical)
+{
+    _verticalBar->setRange(0, std::max(vertical, 0));
+    _horizontalBar->setRange(0, std::max(horizontal, 0));
+}
+
+void View::updateScrollBars(QPoint pos)
+{
+    _verticalBar->setValue(pos.y());
+    _horizontalBar->setValue(pos.x());
+}
+
+void View::changeMode(ToolButton action, bool checked)
+{
+    switch (action) {
+    case Save:
+        _exportDialog->open();
+        break;
+    case Open:
+        break;
+    default:
+        _canvas->setMode(action, checked);
+        break;
+    }
+}
+
+bool View::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride)
+        _canvas->keyPress(static_cast<QKeyEvent *>(event));
+    return QWidget::event(event);
+}
+
+bool View::exportImage(QString name)
+{
+    const QByteArray format = QFileInfo(name).suffix().toLower().toLatin1();
+    QString reason;
+    if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format)) {
+        reason = QStringLiteral("the file name has no known image suffix");
+    } else {
+        // Through a save file, so a failed export never spoils an existing file.
+        QSaveFile file(name);
+        if (!file.open(QIODevice::WriteOnly)) {
+            reason = file.errorString();
+        } else {
+            QImageWriter writer(&file, format);
+            if (!writer.write(_canvas->image())) {
+                reason = writer.errorString();
+                file.cancelWriting();
+            } else if (!file.commit()) {
+                reason = file.errorString();
+            }
+        }
+    }
+    if (reason.isEmpty())
+        return true;
+    const QString message = QStringLiteral("Could not export the image to %1: %2")
+                                .arg(QDir::toNativeSeparators(name), reason);
+    qWarning().noquote() << message;
+    _messageDialog->warning(QStringLiteral("Export failed"), message);
+    Q_EMIT exportFailed(message);
+    return false;
+}
+
+void View::setForeIndex(int index)
+{
+    _toolPalette->setState(Draw);
+    _colourPalette->setPrimaryColour(index);
+}
+
+void View::setBackIndex(int index)
+{
+    _toolPalette->setState(Draw);
+    _colourPalette->setSecondaryColour(index);
+}
+
+} // namespace ImageEditor

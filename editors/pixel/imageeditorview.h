@@ -1,0 +1,94 @@
+#pragma once
+
+#include "canvas.h"
+#include "widgets/edittarget.h"
+#include "imageeditortoolbar.h"
+
+#include "model/lumivex.h"
+#include "widgets/colourpalette.h"
+#include "widgets/messagedialog.h"
+#include "widgets/toolpalette.h"
+
+#include <QFileDialog>
+#include <QImage>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollBar>
+#include <QUndoStack>
+#include <QWidget>
+
+class Palette;
+
+namespace ImageEditor {
+
+
+class ViewBuilder;
+
+// The tab in which a Layer 2 image or the scratch image is drawn. Every
+// finished canvas edit becomes one undo step on the stack it was given.
+class View final : public QWidget, public EditTarget
+{
+    Q_OBJECT
+
+public:
+    explicit View(QWidget *parent = nullptr);
+    ~View() override;
+
+    void setImage(const QImage &image);
+    QImage image() const;
+    void setPalette(QPointer<Palette> palette);
+    void setUndoStack(QUndoStack *stack);
+
+    void cut() override;
+    void copy() override;
+    void paste() override;
+    void selectAll() override;
+    void selectNone() override;
+
+    ToolBar *toolBar() const { return _toolBar; }
+    Canvas *canvas() const { return _canvas; }
+    QScrollBar *verticalBar() const { return _verticalBar; }
+    QScrollBar *horizontalBar() const { return _horizontalBar; }
+    ToolPalette *toolPalette() const { return _toolPalette; }
+    ColourPalette *colourPalette() const { return _colourPalette; }
+    QFileDialog *exportDialog() const { return _exportDialog; }
+    QMenu *gridMenu() const { return _gridMenu; }
+    MessageDialog *messageDialog() const { return _messageDialog; }
+
+Q_SIGNALS:
+    void imageChanged(QImage image);
+    // A failed export, with the message shown to the user.
+    void exportFailed(QString message);
+
+public Q_SLOTS:
+    // Writes the canvas image in the format of the file's suffix; a failure
+    // leaves an existing file untouched and is reported. True on success.
+    bool exportImage(QString name);
+
+private Q_SLOTS:
+    void updateScrollAmounts(int horizontal, int vertical);
+    void updateScrollBars(QPoint pos);
+    void changeMode(Lumivex::Ui::ToolButton action, bool checked);
+    void setForeIndex(int index);
+    void setBackIndex(int index);
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    friend class ViewBuilder;
+
+    QPointer<ToolBar> _toolBar;
+    QPointer<Canvas> _canvas;
+    QPointer<QScrollBar> _verticalBar;
+    QPointer<QScrollBar> _horizontalBar;
+    QPointer<ToolPalette> _toolPalette;
+    QPointer<ColourPalette> _colourPalette;
+    QPointer<ViewBuilder> _builder;
+    QPointer<QFileDialog> _exportDialog;
+    QPointer<QMenu> _gridMenu;
+    QPointer<MessageDialog> _messageDialog;
+    QPointer<QUndoStack> _undoStack;
+};
+
+} // namespace ImageEditor
