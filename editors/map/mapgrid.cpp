@@ -2,6 +2,7 @@
 
 #include "mappainter.h"
 #include "maptool.h"
+#include "maptools.h"
 
 #include "model/animatedblocks.h"
 #include "model/animationproperties.h"
@@ -37,6 +38,13 @@ MapGrid::MapGrid(QWidget *parent)
     connect(_contextMenu.addAction(tr("Copy to new map")), &QAction::triggered, this, &MapGrid::mapFromSelection);
     connect(_contextMenu.addAction(tr("Copy as Image")), &QAction::triggered, this, &MapGrid::copyAsImage);
     connect(_contextMenu.addAction(tr("Fill")), &QAction::triggered, this, &MapGrid::fillSelection);
+
+    addTool(std::make_shared<DrawTool>(this));
+    addTool(std::make_shared<PlaceAnimationTool>(this));
+    addTool(std::make_shared<PlaceSpriteTool>(this));
+    addTool(std::make_shared<SelectTool>(this));
+    addTool(std::make_shared<PickTool>(this));
+    addTool(std::make_shared<PasteTool>(this));
 }
 
 MapGrid::~MapGrid() = default;
@@ -214,6 +222,12 @@ void MapGrid::setCurrentTileIndex(int index)
 
 void MapGrid::setCurrentTileAnimation(QPointer<TileAnimation> anim)
 {
+    // A deleted block leaves the brush and the mode as they were.
+    if (!anim) {
+        _currentAnimation = nullptr;
+        update();
+        return;
+    }
     _currentTileIndex = -1;
     _currentAnimation = anim;
     setMode(Lumivex::Ui::PlaceAnim);

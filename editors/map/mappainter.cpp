@@ -4,6 +4,8 @@
 #include "mapgrid.h"
 #include "spriterenderer.h"
 
+#include "model/animatedblocks.h"
+#include "model/animationproperties.h"
 #include "model/tileanimation.h"
 #include "model/tilemap.h"
 
@@ -11,6 +13,7 @@
 #include <QList>
 #include <QPen>
 #include <QPixmap>
+#include <QRegion>
 
 namespace MapEditor {
 
@@ -55,13 +58,31 @@ void MapPainter::drawTileLayers(Map *map, int transparencyIndex)
     const QRect cells = _geometry.visibleCells();
     if (cells.isEmpty())
         return;
-    for (TileMap *layer : {map->tileLayer(), map->objectLayer()}) {
-        if (layer && layer->isVisible()) {
-            const QImage image = layer->image(cells, _geometry.cellSize(), transparencyIndex);
-            if (!image.isNull())
-                drawImage(origin, image);
-        }
+    TileMap *tiles = map->tileLayer();
+    if (tiles && tiles->isVisible()) {
+        const QImage image = tiles->image(cells, _geometry.cellSize(), transparencyIndex);
+        if (!image.isNull())
+            drawImage(origin, image);
     }
+    TileMap *objects = map->objectLayer();
+    if (!objects || !objects->isVisible())
+        return;
+    // Only the placed blocks' areas hold frames: the object layer's empty cells
+    // render as colour 0 and, with transparency off, would hide the tile layer.
+    QRegion blocks;
+    if (const AnimatedBlocks *placed = map->animatedBlocks())
+        for (const QPointer<AnimationProperties> &placement : placed->placements())
+            if (placement && placement->area().intersects(cells))
+                blocks += _geometry.widgetRectFromCells(placement->area().intersected(cells));
+    if (blocks.isEmpty())
+        return;
+    const QImage image = objects->image(cells, _geometry.cellSize(), transparencyIndex);
+    if (image.isNull())
+        return;
+    save();
+    setClipRegion(blocks, Qt::IntersectClip);
+    drawImage(origin, image);
+    restore();
 }
 
 QRect MapPainter::spriteRect(const Map::PlacedSprite &sprite, const QImage &image) const

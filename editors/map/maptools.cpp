@@ -1,0 +1,397 @@
+#include "maptools.h"
+
+#include "mapgrid.h"
+#include "mappainter.h"
+
+#include "model/animatedblocks.h"
+#include "model/animationproperties.h"
+#include "model/tileanimation.h"
+#include "model/tilemap.h"
+#include "model/tileset.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPixmap>
+
+namespace MapEditor {
+
+namespace {
+
+bool tileLayerVisible(const Map *map)
+{
+    return map && map->tileLayer() && map->tileLayer()->isVisible();
+}
+
+bool objectLayerVisible(const Map *map)
+{
+    return map && map->objectLayer() && map->objectLayer()->isVisible();
+}
+
+QPoint eventPosition(const QMouseEvent *event)
+{
+    return event->position().toPoint();
+}
+
+} // namespace
+
+// Cell tools
+
+bool CellTool::mousePressed(QMouseEvent *)
+{
+    grid()->beginEdit();
+    return false;
+}
+
+void CellTool::mouseMoved(QMouseEvent *event)
+{
+    applyAt(grid()->gridGeometry().cellAt(eventPosition(event)));
+}
+
+bool CellTool::canPlace(QRect area) const
+{
+    Map *map = grid()->map();
+    if (!map || !map->tileLayer() || !map->tileLayer()->rect().contains(area))
+        return false;
+    if (const AnimatedBlocks *blocks = map->animatedBlocks())
+        for (const QPointer<AnimationProperties> &placement : blocks->placements())
+            if (placement && placement->area().intersects(area))
+                return false;
+    return true;
+}
+
+void CellTool::applyAt(QPoint cell)
+{
+    MapGrid *g = grid();
+    Map *map = g->map();
+    if (!map)
+        return;
+    const QPoint hover = g->gridGeometry().snapCell(cell);
+    const bool hoverChanged = hover != g->hoverCell();
+    g->setHoverCell(hover);
+
+    if (g->pressedButtons() != Qt::NoButton) {
+        // One press places at most one block, and never paints over a placed one.
+        if (g->animationRect().isValid())
+            return;
+        bool cellChanged = false;
+        if (g->currentTileIndex() < 0) {
+            TileAnimation *animation = g->currentAnimation();
+            if (!animation || !objectLayerVisible(map))
+                return;
+            const QRect area(hover, animation->size());
+            if (!canPlace(area))
+                return;
+            g->setAnimationRect(area);
+            g->beginEdit();
+            map->placeAnimation(animation, hover);
+            g->endEdit(QObject::tr("Place Animation"));
+            g->update();
+            return;
+        }
+        if (tileLayerVisible(map))
+            cellChanged = map->setTile(cell, g->currentTile(g->pressedButtons() & Qt::LeftButton));
+        if (hoverChanged || cellChanged)
+            g->update();
+        return;
+    }
+
+    const QRect area = map->animatedBlocks() ? map->animatedBlocks()->areaAt(hover) : QRect();
+    if (area.isValid()) {
+        g->setAnimationRect(area);
+        if (!isBlocked())
+            g->setCursor(Qt::SizeAllCursor);
+    } else if (g->animationRect().isValid()) {
+        g->updateCursor();
+        g->setAnimationRect(QRect());
+    }
+    g->update();
+}
+
+// Draw
+
+bool DrawTool::activate()
+{
+    grid()->updateCursor();
+    grid()->hideRubberBand();
+    grid()->setSelection(QRect());
+    return true;
+}
+
+bool DrawTool::isBlocked() const
+{
+    return grid()->map() && !tileLayerVisible(grid()->map());
+}
+
+void DrawTool::mouseReleased(QMouseEvent *)
+{
+    grid()->endEdit(QObject::tr("Paint"));
+}
+
+void DrawTool::paintUnderGrid(MapPainter &painter)
+{
+    MapGrid *g = grid();
+    const QPoint hover = g->hoverCell();
+    const int index = g->currentTileIndex();
+    const TileSet *tiles = g->map() ? g->map()->tileSet() : nullptr;
+    if (tiles && hover.x() >= 0 && hover.y() >= 0 && index >= 0 && !g->animationRect().isValid())
+        painter.drawTileImage(hover, tiles->tileImage(index, g->isRotated(), g->isFlipped(), g->isMirrored(),
+                                                      tiles->tileOffset(index)));
+    g->hideRubberBand();
+    painter.drawCellFrame(g->selection());
+}
+
+// Place animation
+
+bool PlaceAnimationTool::activate()
+{
+    grid()->updateCursor();
+    return true;
+}
+
+bool PlaceAnimationTool::isBlocked() const
+{
+    return grid()->map() && !objectLayerVisible(grid()->map());
+}
+
+void PlaceAnimationTool::mouseReleased(QMouseEvent *)
+{
+    grid()->endEdit(QObject::tr("Place Animation"));
+}
+
+void PlaceAnimationTool::paintOverGrid(MapPainter &painter)
+{
+    const MapGrid *g = grid();
+    TileAnimation *animation = g->currentAnimation();
+    if (!g->animationRect().isValid() && animation && g->hoverCell().x() >= 0)
+        painter.drawAnimation(g->hoverCell(), animation);
+}
+
+// Place sprite
+
+bool PlaceSpriteTool::activate()
+{
+    grid()->updateCursor();
+    return true;
+}
+
+bool PlaceSpriteTool::isBlocked() const
+{
+    return grid()->map() && !grid()->map()->spriteLayerVisible();
+}
+
+bool PlaceSpriteTool::mousePressed(QMouseEvent *event)
+{
+    MapGrid *g = grid();
+    Map *map = g->map();
+    if (!map || !map->spriteLayerVisible() || !(event->buttons() & Qt::LeftButton))
+        return true;
+    const GridGeometry &geometry = g->gridGeometry();
+    const QPoint position = eventPosition(event);
+    const QPoint mapPixel = geometry.mapPixelAt(position);
+    const int hit = g->spriteAt(mapPixel);
+    if (hit >= 0) {
+        _dragIndex = hit;
+        _moved = false;
+        _pressPosition = position;
+        _grabOffset = mapPixel - map->sprites().at(hit).position;
+        g->setHighlightedSprite(hit);
+        g->setSelectedSprite(hit);
+        g->beginEdit();
+    } else if (const Map::PlacedSprite *templ = g->spriteToPlace()) {
+        const QPoint at = geometry.snappedMapPixelAt(position);
+        const QSize cells = map->tileLayer() ? map->tileLayer()->size() : QSize();
+        const QRect pixels(0, 0, 8 * cells.width(), 8 * cells.height());
+        if (pixels.contains(at)) {
+            Map::PlacedSprite sprite = *templ;
+            sprite.position = at;
+            g->beginEdit();
+            const int index = map->addSprite(sprite);
+            g->endEdit(QObject::tr("Place Sprite"));
+            g->setHighlightedSprite(index);
+            g->setSelectedSprite(index);
+            g->update();
+        }
+    } else {
+        g->setSelectedSprite(-1);
+    }
+    return true;
+}
+
+void PlaceSpriteTool::mouseMoved(QMouseEvent *event)
+{
+    MapGrid *g = grid();
+    Map *map = g->map();
+    if (!map)
+        return;
+    const GridGeometry &geometry = g->gridGeometry();
+    const QPoint position = eventPosition(event);
+    const QPoint mapPixel = geometry.mapPixelAt(position);
+    _ghostPosition = geometry.snappedMapPixelAt(position);
+    g->setHoverCell(geometry.cellAtUnsnapped(position));
+    g->update();
+    if (_dragIndex < 0 || _dragIndex >= map->sprites().size()) {
+        g->setHighlightedSprite(g->spriteAt(mapPixel));
+        return;
+    }
+    if (!_moved && (position - _pressPosition).manhattanLength() < QApplication::startDragDistance())
+        return;
+    Map::PlacedSprite sprite = map->sprites().at(_dragIndex);
+    const QPoint target = geometry.snapMapPixel(mapPixel - _grabOffset);
+    if (target != sprite.position) {
+        sprite.position = target;
+        map->setSprite(_dragIndex, sprite);
+        _moved = true;
+        g->update();
+    }
+}
+
+void PlaceSpriteTool::mouseReleased(QMouseEvent *)
+{
+    if (_dragIndex < 0)
+        return;
+    const int index = _dragIndex;
+    _dragIndex = -1;
+    grid()->endEdit(QObject::tr("Move Sprite"));
+    if (!_moved)
+        Q_EMIT grid()->spriteClicked(index);
+}
+
+void PlaceSpriteTool::paintOverGrid(MapPainter &painter)
+{
+    const MapGrid *g = grid();
+    const Map::PlacedSprite *templ = g->spriteToPlace();
+    if (!templ || _dragIndex >= 0 || g->highlightedSprite() >= 0 || g->hoverCell().x() < 0 || !g->map()
+        || !g->map()->spriteLayerVisible())
+        return;
+    Map::PlacedSprite ghost = *templ;
+    ghost.position = _ghostPosition;
+    painter.drawSpriteGhost(g->spriteRenderer(), ghost);
+}
+
+// Select
+
+bool SelectTool::activate()
+{
+    grid()->setPasteRect(QRect());
+    grid()->setSelection(QRect());
+    grid()->setCursor(Qt::CrossCursor);
+    return true;
+}
+
+bool SelectTool::interceptPress(QMouseEvent *event)
+{
+    if ((event->buttons() & Qt::RightButton) && grid()->selection().width() >= 1) {
+        grid()->showContextMenu(event->globalPosition().toPoint());
+        return true;
+    }
+    return false;
+}
+
+void SelectTool::mouseMoved(QMouseEvent *event)
+{
+    if (!(grid()->pressedButtons() & Qt::LeftButton))
+        return;
+    const QPoint a = grid()->pressPosition();
+    const QPoint b = eventPosition(event);
+    const QRect r(QPoint(qMin(a.x(), b.x()), qMin(a.y(), b.y())), QPoint(qMax(a.x(), b.x()), qMax(a.y(), b.y())));
+    grid()->showRubberBand(r);
+    grid()->setSelection(grid()->gridGeometry().cellRectFromWidget(r));
+    grid()->update();
+}
+
+void SelectTool::paintUnderGrid(MapPainter &painter)
+{
+    grid()->hideRubberBand();
+    painter.drawCellFrame(grid()->selection());
+}
+
+// Pick
+
+bool PickTool::activate()
+{
+    if (grid()->previousMode() != Lumivex::Ui::Pick)
+        _returnMode = grid()->previousMode();
+    grid()->setCursor(QCursor(QPixmap(QStringLiteral(":/PickerCursor")), 5, 28));
+    return true;
+}
+
+void PickTool::mouseReleased(QMouseEvent *event)
+{
+    if (!(grid()->pressedButtons() & Qt::LeftButton))
+        return;
+    grid()->pickTile(grid()->gridGeometry().cellAtUnsnapped(eventPosition(event)));
+    grid()->setMode(_returnMode);
+}
+
+// Paste
+
+QSize PasteTool::acceptedSize(const QMimeData *mime, const QUuid &tileSetId)
+{
+    if (!mime || tileSetId.isNull())
+        return QSize();
+    const TileMap::ClipboardTiles record = TileMap::fromMimeData(mime);
+    const QSize size = record.size;
+    if (size.width() < 1 || size.height() < 1 || record.tileSetId != tileSetId)
+        return QSize();
+    // Counts, cells and the tile set id, nothing less and nothing more.
+    const qint64 expected = 8 + qint64(size.width()) * size.height() * TileMap::CellBytes + 16;
+    if (mime->data(TileMap::MimeType).size() != expected)
+        return QSize();
+    return size;
+}
+
+bool PasteTool::activate()
+{
+    const Map *map = grid()->map();
+    const TileSet *tiles = map ? map->tileSet() : nullptr;
+    const QSize size = acceptedSize(QGuiApplication::clipboard()->mimeData(), tiles ? tiles->id() : QUuid());
+    if (!size.isValid())
+        return false;
+    grid()->setPasteRect(QRect(QPoint(0, 0), size));
+    grid()->updateCursor();
+    return true;
+}
+
+bool PasteTool::isBlocked() const
+{
+    return grid()->map() && !tileLayerVisible(grid()->map());
+}
+
+bool PasteTool::mousePressed(QMouseEvent *)
+{
+    MapGrid *g = grid();
+    Map *map = g->map();
+    const QRect rect = g->pasteRect();
+    if (!rect.isValid() || !tileLayerVisible(map))
+        return false;
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+    // The clipboard may have changed since the tool was chosen.
+    if (acceptedSize(mime, map->tileSet() ? map->tileSet()->id() : QUuid()) != rect.size())
+        return false;
+    g->beginEdit();
+    map->paste(rect.topLeft(), mime);
+    g->endEdit(QObject::tr("Paste"));
+    g->update();
+    return true;
+}
+
+void PasteTool::mouseMoved(QMouseEvent *event)
+{
+    QRect rect = grid()->pasteRect();
+    if (!rect.isValid())
+        return;
+    const QPoint cell = grid()->gridGeometry().cellAt(eventPosition(event));
+    rect.moveTopLeft(cell - QPoint(rect.width() / 2, rect.height() / 2));
+    grid()->setPasteRect(rect);
+    grid()->update();
+}
+
+void PasteTool::paintOverGrid(MapPainter &painter)
+{
+    painter.drawCellFrame(grid()->pasteRect());
+}
+
+} // namespace MapEditor

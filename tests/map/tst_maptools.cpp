@@ -1,0 +1,512 @@
+#include "mapfixture.h"
+
+#include "editors/map/mapgrid.h"
+#include "editors/map/maptools.h"
+
+#include "model/animatedblocks.h"
+#include "model/spritebank.h"
+
+#include <QClipboard>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QUndoStack>
+#include <QtTest>
+
+using Lumivex::Ui::ToolButton;
+using MapEditor::MapGrid;
+
+namespace {
+
+// Tile n is filled with colour index n; the palette gets its default colours.
+void paintTiles(MapFixture &f)
+{
+    f.palette->setDefaultColours();
+    for (int n = 0; n < f.tiles->count(); ++n) {
+        QImage image(8, 8, QImage::Format_Indexed8);
+        image.setColorTable(f.palette->colourTable());
+        image.fill(uint(n));
+        f.tiles->setTileImage(n, image);
+    }
+}
+
+QColor paletteColour(const MapFixture &f, int index)
+{
+    return QColor(f.palette->colourTable().at(index));
+}
+
+
+// A shown 320 x 256 grid (32 px a cell) on a 10 x 8 map with the grid's own tools.
+struct ToolFixture
+{
+    MapFixture f;
+    QUndoStack stack;
+    MapGrid grid;
+
+    explicit ToolFixture(QSize mapSize = QSize(10, 8), bool painted = false)
+        : f(mapSize)
+    {
+        if (painted)
+            paintTiles(f);
+        grid.resize(320, 256);
+        grid.setMap(f.map);
+        grid.setUndoStack(&stack);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    }
+
+    QPoint centreOf(QPoint cell) const
+    {
+        return grid.gridGeometry().widgetRectFromCells(QRect(cell, QSize(1, 1))).center();
+    }
+
+    void move(QPoint position, Qt::MouseButtons buttons = Qt::NoButton)
+    {
+        QMouseEvent event(QEvent::MouseMove, position, grid.mapToGlobal(position), Qt::NoButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&grid, &event);
+    }
+
+    // Press at the first cell, move through the others, release at the last.
+    void stroke(const QList<QPoint> &cells, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mousePress(&grid, button, Qt::NoModifier, centreOf(cells.first()));
+        for (const QPoint &cell : cells.mid(1))
+            move(centreOf(cell), button);
+        QTest::mouseRelease(&grid, button, Qt::NoModifier, centreOf(cells.last()));
+    }
+};
+
+// A set cell showing tile n unturned.
+TileMap::TileData setCell(int n)
+{
+    TileMap::TileData data;
+    data.index = n;
+    data.set = true;
+    return data;
+}
+
+} // namespace
+
+class TestMapTools : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void gridMakesEveryTool();
+    void drawStrokeAndErase();
+    void shiftSelects();
+    void picking();
+    void hiddenLayerRefuses();
+    void placeAnimation();
+    void placementRefused_data();
+    void placementRefused();
+    void nullAnimationKeepsBrushAndMode();
+    void sprites();
+    void pasteFollowsCursor();
+    void pasteRefused_data();
+    void pasteRefused();
+    void paintedPixels_data();
+    void paintedPixels();
+    void gridLinesAndBackground();
+    void objectLayerWithTransparencyOff();
+};
+
+void TestMapTools::gridMakesEveryTool()
+{
+    MapGrid grid;
+    const QList<std::pair<ToolButton, Qt::CursorShape>> expected = {
+        {Lumivex::Ui::Draw, Qt::ArrowCursor},        {Lumivex::Ui::PlaceAnim, Qt::OpenHandCursor},
+        {Lumivex::Ui::PlaceSprite, Qt::CrossCursor}, {Lumivex::Ui::Select, Qt::ArrowCursor},
+        {Lumivex::Ui::Pick, Qt::ArrowCursor},        {Lumivex::Ui::Paste, Qt::ArrowCursor}};
+    for (const auto &[mode, cursor] : expected) {
+        QVERIFY(grid.tool(mode));
+        QCOMPARE(grid.tool(mode)->mode(), mode);
+        QCOMPARE(grid.tool(mode)->cursor().shape(), cursor);
+    }
+    QCOMPARE(grid.currentTool(), grid.tool(Lumivex::Ui::Draw));
+}
+
+void TestMapTools::drawStrokeAndErase()
+{
+    ToolFixture t;
+    t.grid.setCurrentTileIndex(5);
+    t.stroke({{0, 0}, {1, 0}, {2, 0}, {3, 0}});
+    QCOMPARE(t.stack.count(), 1);
+    QCOMPARE(t.stack.text(0), QString("Paint"));
+    for (int x = 0; x < 4; ++x)
+        QVERIFY(t.f.tileLayer->tileAt(QPoint(x, 0)).set && t.f.tileLayer->tileAt(QPoint(x, 0)).index == 5);
+
+    t.stroke({{1, 0}, {2, 0}}, Qt::RightButton);
+    QCOMPARE(t.stack.count(), 2);
+    QCOMPARE(t.stack.text(1), QString("Paint"));
+    QVERIFY(t.f.tileLayer->tileAt(QPoint(0, 0)).set);
+    for (int x : {1, 2}) {
+        QVERIFY(!t.f.tileLayer->tileAt(QPoint(x, 0)).set);
+        QCOMPARE(t.f.tileLayer->tileAt(QPoint(x, 0)).index, 5);
+    }
+    t.stack.undo();
+    QVERIFY(t.f.tileLayer->tileAt(QPoint(1, 0)).set);
+}
+
+void TestMapTools::shiftSelects()
+{
+    ToolFixture t;
+    QTest::mousePress(&t.grid, Qt::LeftButton, Qt::ShiftModifier, t.centreOf(QPoint(3, 2)));
+    QCOMPARE(t.grid.mode(), Lumivex::Ui::Select);
+    t.move(t.centreOf(QPoint(5, 4)), Qt::LeftButton);
+    QVERIFY(t.grid.isRubberBandVisible());
+    QCOMPARE(t.grid.selection(), QRect(QPoint(3, 2), QPoint(5, 4)));
+    t.move(t.centreOf(QPoint(1, 1)), Qt::LeftButton);   // dragging back up-left
+    QCOMPARE(t.grid.selection(), QRect(QPoint(1, 1), QPoint(3, 2)));
+    QTest::mouseRelease(&t.grid, Qt::LeftButton, Qt::NoModifier, t.centreOf(QPoint(1, 1)));
+    QCOMPARE(t.grid.selection(), QRect(QPoint(1, 1), QPoint(3, 2)));
+    QCOMPARE(t.stack.count(), 0);
+    // Drawing again drops the selection.
+    t.grid.setMode(Lumivex::Ui::Draw);
+    QVERIFY(!t.grid.selection().isValid());
+}
+
+void TestMapTools::picking()
+{
+    ToolFixture t;
+    const TileMap::TileData data{7, true, false, true, 32, true};
+    t.f.tileLayer->setTile(QPoint(2, 3), data);
+    QSignalSpy picked(&t.grid, &MapGrid::tilePicked);
+
+    // The middle button picks in any mode and keeps it.
+    t.grid.setMode(Lumivex::Ui::PlaceSprite);
+    QTest::mouseClick(&t.grid, Qt::MiddleButton, Qt::NoModifier, t.centreOf(QPoint(2, 3)));
+    QCOMPARE(picked.count(), 1);
+    QCOMPARE(picked.last().at(0).value<TileMap::TileData>(), data);
+    QCOMPARE(t.grid.mode(), Lumivex::Ui::PlaceSprite);
+
+    // The pick tool returns to the mode it was entered from, even when entered twice.
+    t.grid.setMode(Lumivex::Ui::Pick);
+    t.grid.setMode(Lumivex::Ui::Pick);
+    QTest::mouseClick(&t.grid, Qt::LeftButton, Qt::NoModifier, t.centreOf(QPoint(2, 3)));
+    QCOMPARE(picked.count(), 2);
+    QCOMPARE(picked.last().at(0).value<TileMap::TileData>(), data);
+    QCOMPARE(t.grid.mode(), Lumivex::Ui::PlaceSprite);
+    QCOMPARE(t.stack.count(), 0);
+}
+
+void TestMapTools::hiddenLayerRefuses()
+{
+    ToolFixture t;
+    t.grid.setCurrentTileIndex(5);
+    t.grid.setMapVisibility(false);
+    QCOMPARE(t.grid.cursor().shape(), Qt::ForbiddenCursor);
+    t.stroke({{0, 0}, {1, 0}});
+    QCOMPARE(t.stack.count(), 0);
+    QVERIFY(!t.f.tileLayer->tileAt(QPoint(0, 0)).set);
+    t.grid.setMapVisibility(true);
+    QCOMPARE(t.grid.cursor().shape(), Qt::ArrowCursor);
+
+    // A hidden object layer refuses block placement.
+    TileAnimation *block = t.f.addBlock(1, 5);
+    t.grid.setCurrentTileAnimation(block);
+    QCOMPARE(t.grid.mode(), Lumivex::Ui::PlaceAnim);
+    QCOMPARE(t.grid.cursor().shape(), Qt::OpenHandCursor);
+    t.grid.setObjectVisibility(false);
+    QCOMPARE(t.grid.cursor().shape(), Qt::ForbiddenCursor);
+    t.stroke({{2, 2}});
+    QCOMPARE(t.stack.count(), 0);
+    QVERIFY(t.f.map->animatedBlocks()->placements().isEmpty());
+}
+
+void TestMapTools::placeAnimation()
+{
+    ToolFixture t;
+    t.grid.setCurrentTileIndex(5);
+    t.f.tileLayer->setTile(QPoint(3, 3), t.grid.currentTile(true));
+    TileAnimation *block = t.f.addBlock(2, 5);
+    t.grid.setCurrentTileAnimation(block);
+    t.stroke({{2, 2}, {3, 2}, {4, 2}, {6, 5}, {9, 7}});
+    QCOMPARE(t.stack.count(), 1);
+    QCOMPARE(t.stack.text(0), QString("Place Animation"));
+    QCOMPARE(t.f.map->animatedBlocks()->placements().size(), 1);
+    QCOMPARE(t.f.map->animatedBlocks()->areaAt(QPoint(3, 3)), QRect(2, 2, 2, 2));
+    QCOMPARE(t.f.tileLayer->tileAt(QPoint(3, 3)), (TileMap::TileData{0, false, false, false, 0, true}));
+    QCOMPARE(t.f.objectLayer->tileAt(QPoint(3, 3)).index, 4);   // frame 0, bottom right
+
+    // Hovering a placed block frames it; a Draw press over it changes nothing.
+    t.grid.setCurrentTileIndex(5);
+    t.grid.setMode(Lumivex::Ui::Draw);
+    t.move(t.centreOf(QPoint(3, 3)));
+    QCOMPARE(t.grid.animationRect(), QRect(2, 2, 2, 2));
+    QCOMPARE(t.grid.cursor().shape(), Qt::SizeAllCursor);
+    t.stroke({{3, 3}, {3, 4}});
+    QCOMPARE(t.stack.count(), 1);
+    QVERIFY(!t.f.tileLayer->tileAt(QPoint(3, 4)).set);
+    t.move(t.centreOf(QPoint(8, 6)));
+    QVERIFY(!t.grid.animationRect().isValid());
+    QCOMPARE(t.grid.cursor().shape(), Qt::ArrowCursor);
+
+    t.stack.undo();
+    QVERIFY(t.f.map->animatedBlocks()->placements().isEmpty());
+}
+
+void TestMapTools::placementRefused_data()
+{
+    QTest::addColumn<QPoint>("cell");
+    QTest::addColumn<int>("placements");
+    QTest::newRow("free") << QPoint(6, 6) << 2;
+    QTest::newRow("touching") << QPoint(4, 2) << 2;
+    QTest::newRow("overlapping") << QPoint(1, 1) << 1;
+    QTest::newRow("overlapping right") << QPoint(3, 3) << 1;
+    QTest::newRow("leaving right edge") << QPoint(9, 5) << 1;
+    QTest::newRow("leaving bottom edge") << QPoint(5, 7) << 1;
+}
+
+void TestMapTools::placementRefused()
+{
+    QFETCH(QPoint, cell);
+    QFETCH(int, placements);
+    ToolFixture t;
+    TileAnimation *block = t.f.addBlock(1, 5);
+    t.grid.setCurrentTileAnimation(block);
+    t.stroke({{2, 2}});
+    t.move(t.centreOf(QPoint(9, 0)));   // away from the block, so it is no longer framed
+    t.stroke({cell});
+    QCOMPARE(t.f.map->animatedBlocks()->placements().size(), placements);
+    QCOMPARE(t.stack.count(), placements);
+    // Removing the first placement clears only its own area.
+    QVERIFY(t.f.map->removeAnimation(QRect(2, 2, 2, 2)));
+    if (placements == 2)
+        QVERIFY(t.f.objectLayer->tileAt(cell).set);
+}
+
+void TestMapTools::nullAnimationKeepsBrushAndMode()
+{
+    ToolFixture t;
+    t.grid.setCurrentTileIndex(5);
+    t.grid.setCurrentTileAnimation(nullptr);
+    QCOMPARE(t.grid.mode(), Lumivex::Ui::Draw);
+    QCOMPARE(t.grid.currentTileIndex(), 5);
+
+    TileAnimation *block = t.f.addBlock(1, 5);
+    t.grid.setCurrentTileAnimation(block);
+    t.grid.setCurrentTileAnimation(nullptr);
+    QCOMPARE(t.grid.mode(), Lumivex::Ui::PlaceAnim);
+    QVERIFY(!t.grid.currentAnimation());
+    t.stroke({{2, 2}});
+    QCOMPARE(t.stack.count(), 0);
+}
+
+void TestMapTools::sprites()
+{
+    ToolFixture t;
+    auto *bank = new SpriteBank(Lumivex::EightBit, t.f.owner.get());
+    bank->addSprite();
+    t.grid.setSpriteBanks({bank});
+    t.grid.setCurrentSprite(bank->id(), 0);
+    QCOMPARE(t.grid.mode(), Lumivex::Ui::PlaceSprite);
+    QCOMPARE(t.grid.cursor().shape(), Qt::CrossCursor);
+    QSignalSpy clicked(&t.grid, &MapGrid::spriteClicked);
+
+    auto at = [&t](int x, int y) { return t.grid.gridGeometry().widgetPointFromMapPixel(QPoint(x, y)); };
+
+    // A click on free map places the template at the map pixel (snap 1 is free).
+    QTest::mouseClick(&t.grid, Qt::LeftButton, Qt::NoModifier, at(16, 16));
+    QCOMPARE(t.f.map->sprites().size(), 1);
+    QCOMPARE(t.f.map->sprites().at(0).position, QPoint(16, 16));
+    QCOMPARE(t.stack.count(), 1);
+    QCOMPARE(t.stack.text(0), QString("Place Sprite"));
+    QCOMPARE(t.grid.selectedSprite(), 0);
+    QCOMPARE(clicked.count(), 0);
+
+    // A click on it without moving asks for its properties and records nothing.
+    QTest::mouseClick(&t.grid, Qt::LeftButton, Qt::NoModifier, at(20, 20));
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.first().at(0).toInt(), 0);
+    QCOMPARE(t.stack.count(), 1);
+    QCOMPARE(t.f.map->sprites().size(), 1);
+
+    // A tiny wiggle is not a drag either.
+    QTest::mousePress(&t.grid, Qt::LeftButton, Qt::NoModifier, at(20, 20));
+    t.move(at(20, 20) + QPoint(1, 0), Qt::LeftButton);
+    QTest::mouseRelease(&t.grid, Qt::LeftButton, Qt::NoModifier, at(20, 20) + QPoint(1, 0));
+    QCOMPARE(t.stack.count(), 1);
+    QCOMPARE(clicked.count(), 2);
+    QCOMPARE(t.f.map->sprites().at(0).position, QPoint(16, 16));
+
+    // Dragging one cell right moves it by 8 map pixels in one step.
+    QTest::mousePress(&t.grid, Qt::LeftButton, Qt::NoModifier, at(20, 20));
+    t.move(at(28, 20), Qt::LeftButton);
+    QTest::mouseRelease(&t.grid, Qt::LeftButton, Qt::NoModifier, at(28, 20));
+    QCOMPARE(t.f.map->sprites().at(0).position, QPoint(24, 16));
+    QCOMPARE(t.stack.count(), 2);
+    QCOMPARE(t.stack.text(1), QString("Move Sprite"));
+    QCOMPARE(clicked.count(), 2);
+    t.stack.undo();
+    QCOMPARE(t.f.map->sprites().at(0).position, QPoint(16, 16));
+
+    // With snap 2 a sprite on a 16 pixel boundary moves in steps of two cells.
+    t.grid.setSnapToSize(2);
+    QTest::mousePress(&t.grid, Qt::LeftButton, Qt::NoModifier, at(20, 20));
+    t.move(at(30, 20), Qt::LeftButton);
+    QCOMPARE(t.f.map->sprites().at(0).position, QPoint(16, 16));
+    t.move(at(36, 20), Qt::LeftButton);
+    QCOMPARE(t.f.map->sprites().at(0).position, QPoint(32, 16));
+    QTest::mouseRelease(&t.grid, Qt::LeftButton, Qt::NoModifier, at(36, 20));
+
+    // A hidden sprite layer places nothing.
+    t.grid.setSpriteVisibility(false);
+    QCOMPARE(t.grid.cursor().shape(), Qt::ForbiddenCursor);
+    QTest::mouseClick(&t.grid, Qt::LeftButton, Qt::NoModifier, at(60, 40));
+    QCOMPARE(t.f.map->sprites().size(), 1);
+}
+
+void TestMapTools::pasteFollowsCursor()
+{
+    ToolFixture t;
+    for (int x = 0; x < 5; ++x)
+        for (int y = 0; y < 3; ++y)
+            t.f.tileLayer->setTile(QPoint(x, y), setCell(x + 10 * y + 1));
+    QGuiApplication::clipboard()->setMimeData(t.f.tileLayer->mimeData(QRect(0, 0, 5, 3)).release());
+    t.grid.setMode(Lumivex::Ui::Paste);
+    QCOMPARE(t.grid.mode(), Lumivex::Ui::Paste);
+    QCOMPARE(t.grid.pasteRect(), QRect(0, 0, 5, 3));
+
+    // The cursor cell sits at the frame's third column and second row.
+    t.move(t.centreOf(QPoint(5, 4)));
+    QCOMPARE(t.grid.pasteRect(), QRect(3, 3, 5, 3));
+    QTest::mouseClick(&t.grid, Qt::LeftButton, Qt::NoModifier, t.centreOf(QPoint(5, 4)));
+    QCOMPARE(t.stack.count(), 1);
+    QCOMPARE(t.stack.text(0), QString("Paste"));
+    QCOMPARE(t.f.tileLayer->tileAt(QPoint(3, 3)).index, 1);
+    QCOMPARE(t.f.tileLayer->tileAt(QPoint(7, 5)).index, 25);
+}
+
+void TestMapTools::pasteRefused_data()
+{
+    QTest::addColumn<QString>("clipboard");
+    QTest::newRow("empty") << "empty";
+    QTest::newRow("other tile set") << "other";
+    QTest::newRow("trailing byte") << "long";
+    QTest::newRow("short by a byte") << "short";
+    QTest::newRow("no cells") << "none";
+}
+
+void TestMapTools::pasteRefused()
+{
+    QFETCH(QString, clipboard);
+    ToolFixture t;
+    auto *mime = new QMimeData;
+    QByteArray record = t.f.tileLayer->toByteArray(QRect(0, 0, 2, 2));
+    if (clipboard == "other") {
+        MapFixture other(QSize(4, 4));
+        record = other.tileLayer->toByteArray(QRect(0, 0, 2, 2));
+    } else if (clipboard == "long") {
+        record.append('\0');
+    } else if (clipboard == "short") {
+        record.chop(1);
+    } else if (clipboard == "none") {
+        record = t.f.tileLayer->toByteArray(QRect(0, 0, 0, 0));
+    }
+    if (clipboard != "empty")
+        mime->setData(TileMap::MimeType, record);
+    QGuiApplication::clipboard()->setMimeData(mime);
+    t.grid.setMode(Lumivex::Ui::Select);
+    t.grid.setMode(Lumivex::Ui::Paste);
+    QCOMPARE(t.grid.mode(), Lumivex::Ui::Select);
+    QVERIFY(!t.grid.pasteRect().isValid());
+    QTest::mouseClick(&t.grid, Qt::LeftButton, Qt::NoModifier, t.centreOf(QPoint(3, 3)));
+    QCOMPARE(t.stack.count(), 0);
+}
+
+
+void TestMapTools::paintedPixels_data()
+{
+    QTest::addColumn<int>("zoom");
+    QTest::newRow("zoom 1") << 1;
+    QTest::newRow("zoom 4") << 4;
+    QTest::newRow("zoom 8") << 8;
+}
+
+void TestMapTools::paintedPixels()
+{
+    QFETCH(int, zoom);
+    ToolFixture t(QSize(8, 6), true);
+    t.grid.setZoom(zoom);
+    const int size = t.grid.gridGeometry().cellSize();
+    QVERIFY(size > 0);
+    for (const QPoint cell : {QPoint(0, 0), QPoint(3, 1), QPoint(4, 2)})
+        t.f.tileLayer->setTile(cell, setCell(cell.x() + 2));
+    const QImage shot = t.grid.grab().toImage();
+    for (const QPoint cell : {QPoint(3, 1), QPoint(4, 2)}) {
+        const QRect r = t.grid.gridGeometry().widgetRectFromCells(QRect(cell, QSize(1, 1)));
+        QCOMPARE(r.size(), QSize(size, size));
+        if (!t.grid.rect().contains(r))
+            continue;
+        // Every corner of the cell, so neighbours do not bleed in at any scale.
+        for (const QPoint p : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()})
+            QCOMPARE(shot.pixelColor(p), paletteColour(t.f, cell.x() + 2));
+    }
+    // An empty cell shows the black background.
+    const QRect empty = t.grid.gridGeometry().widgetRectFromCells(QRect(1, 0, 1, 1));
+    QCOMPARE(shot.pixelColor(empty.center()), QColor(Qt::black));
+}
+
+void TestMapTools::gridLinesAndBackground()
+{
+    ToolFixture t(QSize(3, 2), true);
+    t.grid.resize(96, 64);
+    QCOMPARE(t.grid.gridGeometry().mapRect(), QRect(0, 0, 96, 64));
+    t.grid.setGridLinesVisible(true);
+    // Empty cells draw colour 0, so the background shows where that is transparent.
+    t.grid.setTransparencyIndex(0);
+    t.grid.setBackgroundTileIndex(6);
+    QImage shot = t.grid.grab().toImage();
+    const QColor line(64, 64, 64);
+    const QColor tile6 = paletteColour(t.f, 6);
+    for (int x : {0, 32, 64})
+        QCOMPARE(shot.pixelColor(x, 40), line);
+    for (int y : {0, 32})
+        QCOMPARE(shot.pixelColor(50, y), line);
+    QCOMPARE(shot.pixelColor(95, 40), tile6);   // no line on the right edge
+    QCOMPARE(shot.pixelColor(50, 63), tile6);   // nor on the bottom edge
+    QCOMPARE(shot.pixelColor(50, 50), tile6);
+
+    // One past the last tile draws black.
+    t.grid.setBackgroundTileIndex(t.f.tiles->count());
+    shot = t.grid.grab().toImage();
+    QCOMPARE(shot.pixelColor(50, 50), QColor(Qt::black));
+
+    // A set cell of colour 6 shows the background through with transparency index 6.
+    t.grid.setGridLinesVisible(false);
+    t.grid.setBackgroundTileIndex(3);
+    t.f.tileLayer->setTile(QPoint(1, 1), setCell(6));
+    shot = t.grid.grab().toImage();
+    QCOMPARE(shot.pixelColor(48, 48), tile6);
+    t.grid.setTransparencyIndex(6);
+    shot = t.grid.grab().toImage();
+    QCOMPARE(shot.pixelColor(48, 48), paletteColour(t.f, 3));
+}
+
+void TestMapTools::objectLayerWithTransparencyOff()
+{
+    ToolFixture t(QSize(3, 2), true);
+    t.grid.resize(96, 64);
+    t.grid.setTransparencyIndex(-1);
+    t.f.tileLayer->setTile(QPoint(0, 0), setCell(5));
+    TileAnimation *block = t.f.addBlock(1, 5, 8);
+    t.grid.setCurrentTileAnimation(block);
+    QTest::mouseClick(&t.grid, Qt::LeftButton, Qt::NoModifier, t.centreOf(QPoint(1, 0)));
+    QCOMPARE(t.f.map->animatedBlocks()->placements().size(), 1);
+    t.move(QPoint(-5, -5));
+    const QImage shot = t.grid.grab().toImage();
+    // The tile layer stays visible beside the block; the block shows its frame.
+    QCOMPARE(shot.pixelColor(16, 16), paletteColour(t.f, 5));
+    QCOMPARE(shot.pixelColor(48, 16), paletteColour(t.f, 8));
+    QCOMPARE(shot.pixelColor(80, 48), paletteColour(t.f, 11));
+
+    // With the tile layer hidden only the block shows over the background.
+    t.grid.setMapVisibility(false);
+    const QImage hidden = t.grid.grab().toImage();
+    QCOMPARE(hidden.pixelColor(16, 16), QColor(Qt::black));
+    QCOMPARE(hidden.pixelColor(48, 16), paletteColour(t.f, 8));
+}
+
+QTEST_MAIN(TestMapTools)
+#include "tst_maptools.moc"
