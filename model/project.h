@@ -33,7 +33,8 @@ enum CreateAction : int {
 //
 // Registering an object under an id that is already registered replaces the
 // listed entry (the earlier object stays a child but is no longer listed), so
-// whoever registers documents with stored ids checks isRegistered first.
+// whoever registers documents with stored ids looks the id up in that kind first.
+// Documents of different kinds may share an id.
 class Project final : public QObject
 {
     Q_OBJECT
@@ -83,8 +84,7 @@ public:
     QPointer<Map> map(const QUuid &id) const;
     QPointer<MapObjects> blockList(const QUuid &id) const;
 
-    // Whether any registry holds a live document under the id. The undo stacks
-    // are keyed by document id alone, so ids must be unique across kinds too.
+    // Whether any registry holds a live document under the id.
     bool isRegistered(const QUuid &id) const;
 
     // The project reader's road: no *Created signal. A null pointer is ignored.

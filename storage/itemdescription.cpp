@@ -215,7 +215,7 @@ bool readMap(Project *project, const QJsonObject &object, const EntryReader &rea
     map->setLayers(tiles, objects);
     map->setTileSet(project->tileSet(readUuid(object.value(QStringLiteral("tileset")))));
 
-    map->setId(uniqueDocumentId(project, map->id(), "map", name));
+    map->setId(uniqueDocumentId(project->map(map->id()), map->id(), "map", name));
     project->addMap(map);
     return true;
 }
@@ -256,7 +256,8 @@ bool readMapObjects(Project *project, const QJsonObject &object, QString &error,
         if (!reading.spendItem(error))
             return false;
         const QJsonObject element = value.toObject();
-        const QUuid id = reading.uniqueAnimationId(readUuid(element.value(QStringLiteral("id"))));
+        const QUuid id = ProjectReading::uniqueAnimationId(reading.blockAnimationIds,
+                                                           readUuid(element.value(QStringLiteral("id"))));
         const QPointer<TileAnimation> animation =
             blockSet->addAnimation(id, element.value(QStringLiteral("name")).toString());
         animation->setSize(QSize(animationSide(element.value(QStringLiteral("width")), 0),
@@ -271,7 +272,7 @@ bool readMapObjects(Project *project, const QJsonObject &object, QString &error,
             return false;
         }
     }
-    blockSet->setId(uniqueDocumentId(project, blockSet->id(), "block set", name));
+    blockSet->setId(uniqueDocumentId(project->blockList(blockSet->id()), blockSet->id(), "block set", name));
     project->addBlockList(blockSet);
     return true;
 }
@@ -332,7 +333,8 @@ bool readSpriteBank(Project *project, const QJsonObject &object, const EntryRead
             return false;
         const QJsonObject element = value.toObject();
         const QPointer<SpriteAnim> animation =
-            bank->createAnimation(reading.uniqueAnimationId(readUuid(element.value(QStringLiteral("id")))));
+            bank->createAnimation(ProjectReading::uniqueAnimationId(reading.spriteAnimationIds,
+                                                                    readUuid(element.value(QStringLiteral("id")))));
         animation->setName(element.value(QStringLiteral("name")).toString());
         animation->setDelay(element.value(QStringLiteral("delay")).toInt(0));
         animation->setSize(QSize(animationSide(element.value(QStringLiteral("width")), 1),
@@ -368,7 +370,7 @@ bool readSpriteBank(Project *project, const QJsonObject &object, const EntryRead
         error = QStringLiteral("Project has a missing sprite anim");
         return false;
     }
-    bank->setId(uniqueDocumentId(project, bank->id(), "sprite bank", name));
+    bank->setId(uniqueDocumentId(project->spriteBank(bank->id()), bank->id(), "sprite bank", name));
     project->addSpriteBank(bank);
     return true;
 }

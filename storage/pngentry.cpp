@@ -28,7 +28,7 @@ QSize declaredPngSize(const QByteArray &bytes)
     return declared;
 }
 
-QImage decodeIndexedPng(const QByteArray &bytes, const std::function<bool(QSize)> &accept)
+QImage decodePng(const QByteArray &bytes, const std::function<bool(QSize)> &accept)
 {
     if (bytes.isEmpty())
         return {};
@@ -42,10 +42,8 @@ QImage decodeIndexedPng(const QByteArray &bytes, const std::function<bool(QSize)
     QImage image = reader.read();
     if (image.isNull() || image.size() != declared)
         return {};
-    if (image.format() == QImage::Format_Indexed8)
-        return image;
     if (image.format() != QImage::Format_Grayscale8)
-        return {};
+        return image;
 
     QImage indexed(image.size(), QImage::Format_Indexed8);
     if (indexed.isNull())
@@ -57,4 +55,12 @@ QImage decodeIndexedPng(const QByteArray &bytes, const std::function<bool(QSize)
     for (int y = 0; y < image.height(); ++y)
         std::memcpy(indexed.scanLine(y), image.constScanLine(y), size_t(image.width()));
     return indexed;
+}
+
+QImage decodeIndexedPng(const QByteArray &bytes, const std::function<bool(QSize)> &accept)
+{
+    QImage image = decodePng(bytes, accept);
+    if (image.format() != QImage::Format_Indexed8)
+        return {};
+    return image;
 }

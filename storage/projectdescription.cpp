@@ -3,12 +3,17 @@
 #include "itemdescription.h"
 #include "pngentry.h"
 
+#include "model/animatedblocks.h"
+#include "model/animationproperties.h"
 #include "model/image.h"
 #include "model/map.h"
 #include "model/mapobjects.h"
 #include "model/palette.h"
 #include "model/project.h"
+#include "model/spriteanim.h"
 #include "model/spritebank.h"
+#include "model/tileanimation.h"
+#include "model/tilemap.h"
 #include "model/tileset.h"
 
 #include <QDebug>
@@ -44,7 +49,8 @@ void readPalette(Project *project, const QJsonObject &object)
 {
     auto *palette = new Palette(project);
     const QString name = object.value(QStringLiteral("name")).toString();
-    palette->setId(uniqueDocumentId(project, readId(object.value(QStringLiteral("id"))), "palette", name));
+    const QUuid id = readId(object.value(QStringLiteral("id")));
+    palette->setId(uniqueDocumentId(project->palette(id), id, "palette", name));
     palette->setName(name);
     palette->setTransparencyIndex(object.value(QStringLiteral("transparency_index")).toInt(-1));
     const QJsonArray colours = object.value(QStringLiteral("colours")).toArray();
@@ -74,39 +80,50 @@ bool readImage(Project *project, const QJsonObject &object, const EntryReader &r
         error = QStringLiteral("Image %1 has an unknown type").arg(name);
         return false;
     }
-    const QSize size = Image::modeSize(mode);
-    if (!ProjectReading::spend(reading.imagePixels, qint64(size.width()) * size.height())) {
+    const QUuid id = readUuid(object.value(QStringLiteral("id")));
+
+    // The picture may have any size, as the image itself allows; only the
+    // pixels of all images together are bounded.
+    bool overBudget = false;
+    const QImage pixels = decodeIndexedPng(reader(QStringLiteral("images/%1.png").arg(idText(id))),
+                                           [&reading, &overBudget](QSize declared) {
+                                               overBudget = !ProjectReading::spend(
+                                                   reading.imagePixels, qint64(declared.width()) * declared.height());
+                                               return !overBudget;
+                                           });
+    if (overBudget) {
         error = QStringLiteral("The project file holds more images than can be loaded");
         return false;
     }
-    auto *image = new Image(Lumivex::ImageMode(mode), project);
-    image->setId(readUuid(object.value(QStringLiteral("id"))));
-    image->setName(name);
-
-    const QImage pixels = decodeIndexedPng(reader(QStringLiteral("images/%1.png").arg(idText(image->id()))),
-                                           [size](QSize declared) { return declared == size; });
     if (pixels.isNull()) {
         error = QStringLiteral("Failed to load tile image %1").arg(name);
         return false;
     }
+    auto *image = new Image(Lumivex::ImageMode(mode), project);
+    image->setId(id);
+    image->setName(name);
     if (const QPointer<Palette> palette = project->palette(readUuid(object.value(QStringLiteral("palette")))))
         image->setPalette(palette);
     image->setImage(pixels);
-    image->setId(uniqueDocumentId(project, image->id(), "image", name));
+    // The null id is the scratch picture's undo key; an image stored without
+    // an id gets its own once its entry, named after the null id, is read.
+    if (image->id().isNull())
+        image->setId(QUuid::createUuid());
+    image->setId(uniqueDocumentId(project->image(image->id()), image->id(), "image", name));
     project->addImage(image);
     return true;
 }
 
 } // namespace
 
-QUuid ProjectReading::uniqueAnimationId(const QUuid &id)
+QUuid ProjectReading::uniqueAnimationId(QSet<QUuid> &taken, const QUuid &id)
 {
     QUuid unique = id;
-    if (animationIds.contains(unique)) {
+    if (taken.contains(unique)) {
         qWarning() << "Project file: a second animation uses the id" << idText(id) << "- it gets a new one";
         unique = QUuid::createUuid();
     }
-    animationIds.insert(unique);
+    taken.insert(unique);
     return unique;
 }
 
@@ -140,6 +157,118 @@ bool ProjectReading::spend(qint64 &budget, qint64 amount)
     return true;
 }
 
+qint64 jsonValueCount(const QByteArray &json)
+{
+    // Every value after the first of a container follows a comma, every key
+    // is followed by a colon, and every container opens once.
+    qint64 count = 1;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : json) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == ',' || c == ':' || c == '[' || c == '{') {
+            ++count;
+        }
+    }
+    return count;
+}
+
+bool descriptionFits(const QByteArray &json)
+{
+    return json.size() <= ProjectLimits::MaxDescriptionBytes
+           && jsonValueCount(json) <= ProjectLimits::MaxDescriptionValues;
+}
+
+QString descriptionTooLarge()
+{
+    return QStringLiteral("The project file's description is larger than can be loaded");
+}
+
+QString projectOverLimits(const Project *project)
+{
+    auto tooMany = [](const char *what) {
+        return QStringLiteral("The project holds more %1 than a project file can hold").arg(QLatin1String(what));
+    };
+    ProjectReading budgets;
+    // An animation and its frames, as the reader spends them.
+    auto animationProblem = [&budgets, &tooMany](const Animation *animation) -> QString {
+        const QSize size = animation->size();
+        const qint64 cells = qint64(qBound(0, size.width(), ProjectLimits::MaxAnimationSide))
+                             * qBound(0, size.height(), ProjectLimits::MaxAnimationSide);
+        if (!ProjectReading::spend(budgets.items, 1 + qint64(animation->frameCount())))
+            return tooMany("items");
+        if (!ProjectReading::spend(budgets.frameCells, cells * animation->frameCount()))
+            return tooMany("animation frames");
+        return {};
+    };
+
+    const QList<QPointer<Palette>> palettes = project->palettes();
+    if (!ProjectReading::spend(budgets.palettes, palettes.size()))
+        return tooMany("palettes");
+    qint64 documents = palettes.size();
+    for (const QPointer<TileSet> &tileSet : project->tileSets()) {
+        ++documents;
+        if (tileSet->count() > ProjectLimits::MaxTiles || !ProjectReading::spend(budgets.tiles, tileSet->count()))
+            return tooMany("tiles");
+    }
+    for (const QPointer<Map> &map : project->maps()) {
+        ++documents;
+        const QSize size = map->tileLayer() ? map->tileLayer()->size() : QSize();
+        const qint64 width = qMax(size.width(), 0);
+        const qint64 height = qMax(size.height(), 0);
+        if (width > ProjectLimits::MaxMapSide || height > ProjectLimits::MaxMapSide
+            || !ProjectReading::spend(budgets.mapCells, width * height))
+            return tooMany("map cells");
+        qint64 placed = map->sprites().size();
+        for (const QPointer<AnimationProperties> &placement : map->animatedBlocks()->placements())
+            placed += placement ? 1 : 0;
+        if (!ProjectReading::spend(budgets.items, placed))
+            return tooMany("items");
+    }
+    for (const QPointer<SpriteBank> &bank : project->spriteBanks()) {
+        ++documents;
+        if (bank->count() > ProjectLimits::MaxSprites || !ProjectReading::spend(budgets.sprites, bank->count()))
+            return tooMany("sprites");
+        for (const QPointer<SpriteAnim> &animation : bank->animations()) {
+            if (!animation)
+                continue;
+            const QString problem = animationProblem(animation);
+            if (!problem.isEmpty())
+                return problem;
+        }
+    }
+    for (const QPointer<Image> &image : project->images()) {
+        ++documents;
+        const QSize size = image->image().size();
+        if (!ProjectReading::spend(budgets.imagePixels, qint64(size.width()) * size.height()))
+            return tooMany("image pixels");
+    }
+    for (const QPointer<MapObjects> &blockSet : project->blockLists()) {
+        ++documents;
+        for (const QPointer<TileAnimation> &animation : blockSet->animations()) {
+            if (!animation)
+                continue;
+            const QString problem = animationProblem(animation);
+            if (!problem.isEmpty())
+                return problem;
+        }
+    }
+    if (!ProjectReading::spend(budgets.items, documents))
+        return tooMany("items");
+    const QSize scratch = project->scratchImage().size();
+    if (scratch.width() > ProjectLimits::MaxScratchSide || scratch.height() > ProjectLimits::MaxScratchSide)
+        return QStringLiteral("The scratch picture is larger than a project file can hold");
+    return {};
+}
+
 QString idText(const QUuid &id)
 {
     return id.toString(QUuid::WithBraces);
@@ -155,9 +284,9 @@ QUuid readId(const QJsonValue &value)
     return QUuid::fromString(value.isString() ? value.toString() : idText(QUuid::createUuid()));
 }
 
-QUuid uniqueDocumentId(const Project *project, const QUuid &id, const char *kind, const QString &name)
+QUuid uniqueDocumentId(bool taken, const QUuid &id, const char *kind, const QString &name)
 {
-    if (!project->isRegistered(id))
+    if (!taken)
         return id;
     qWarning() << "Project file: the" << kind << name << "repeats the id" << idText(id) << "- it gets a new one";
     return QUuid::createUuid();
@@ -284,7 +413,7 @@ bool readTileSet(Project *project, const QJsonObject &object, const EntryReader 
         return false;
     }
     tileSet->setPalette(project->palette(readId(object.value(QStringLiteral("palette")))));
-    tileSet->setId(uniqueDocumentId(project, id, "tile set", name));
+    tileSet->setId(uniqueDocumentId(project->tileSet(id), id, "tile set", name));
     project->addTileSet(tileSet);
     return true;
 }
@@ -294,6 +423,10 @@ bool readProject(Project *project, const EntryReader &reader, QString &error)
     const QByteArray json = reader(QStringLiteral("project.json"));
     if (json.isEmpty()) {
         error = QStringLiteral("Invalid project file");
+        return false;
+    }
+    if (!descriptionFits(json)) {
+        error = descriptionTooLarge();
         return false;
     }
     // Text that is not a JSON object is a damaged file, not an empty project:
@@ -327,6 +460,10 @@ bool readProject(Project *project, const EntryReader &reader, QString &error)
 
     ProjectReading reading;
     for (const QJsonValue &value : root.value(QStringLiteral("palettes")).toArray()) {
+        if (!ProjectReading::spend(reading.palettes, 1)) {
+            error = QStringLiteral("The project file holds more palettes than can be loaded");
+            return false;
+        }
         if (!reading.spendItem(error))
             return false;
         readPalette(project, value.toObject());
@@ -360,8 +497,9 @@ bool readProject(Project *project, const EntryReader &reader, QString &error)
     if (!project->palette(project->scratchPaletteId()) && !palettes.isEmpty())
         project->setScratchPaletteId(palettes.first()->id());
 
-    // A missing or broken scratch picture keeps the default one.
-    const QImage scratch = decodeIndexedPng(reader(QStringLiteral("scratch.png")), [](QSize size) {
+    // A missing or broken scratch picture keeps the default one; any readable
+    // one is taken, indexed or not.
+    const QImage scratch = decodePng(reader(QStringLiteral("scratch.png")), [](QSize size) {
         return size.width() <= ProjectLimits::MaxScratchSide && size.height() <= ProjectLimits::MaxScratchSide;
     });
     if (!scratch.isNull())

@@ -16,7 +16,8 @@ class TileSet;
 using EntryReader = std::function<QByteArray(const QString &name)>;
 
 // Bounds on what one project file may make us build, beyond what its bytes
-// already limit. They sit well above anything the editor itself creates.
+// already limit. They sit well above anything the editor itself creates, and
+// low enough that a small hostile file is refused quickly and cheaply.
 namespace ProjectLimits {
 inline constexpr int FormatVersion = 2;
 inline constexpr qint64 MaxTiles = 65536;
@@ -24,32 +25,66 @@ inline constexpr qint64 MaxSprites = 65536;
 inline constexpr qint64 MaxMapSide = 65535;
 inline constexpr int MaxAnimationSide = 16;
 inline constexpr int MaxScratchSide = 4096;
-// Frame cells over all animations of one file: about 16000 full-size frames.
-inline constexpr qint64 MaxFrameCells = qint64(1) << 22;
 // Totals over one file. A few compressed bytes can back any number of
 // documents (many may even name the same entry), so each kind is capped in sum.
-inline constexpr qint64 MaxTotalTiles = qint64(1) << 20;
-inline constexpr qint64 MaxTotalMapCells = qint64(1) << 26;
-inline constexpr qint64 MaxTotalSprites = qint64(1) << 20;
-inline constexpr qint64 MaxTotalImagePixels = qint64(1) << 29;
+inline constexpr qint64 MaxPalettes = 256;
+inline constexpr qint64 MaxTotalTiles = qint64(1) << 15;
+inline constexpr qint64 MaxTotalMapCells = qint64(1) << 23;
+inline constexpr qint64 MaxTotalSprites = qint64(1) << 18;
+inline constexpr qint64 MaxTotalImagePixels = qint64(1) << 26;
+// Frame cells over all animations: 128 frames of 16 x 16, or 8192 of 2 x 2.
+inline constexpr qint64 MaxFrameCells = qint64(1) << 15;
 // Documents, animations, placed blocks and sprites, and frames: each costs
 // memory however few bytes of "project.json" describe it.
-inline constexpr qint64 MaxItems = qint64(1) << 20;
+inline constexpr qint64 MaxItems = qint64(1) << 14;
+
+// The most text the writer lays out (indented) for one unit of each kind,
+// names aside, and what each item may spend on its name. The largest project
+// the limits above let us load needs no more description than their sum, so a
+// longer "project.json" is refused before it is inflated or parsed.
+inline constexpr qint64 PaletteText = 6 * 1024;
+inline constexpr qint64 TileText = 192;
+inline constexpr qint64 FrameCellText = 352;
+inline constexpr qint64 ItemText = 640;
+inline constexpr qint64 NameText = 64;
+inline constexpr qint64 MaxDescriptionBytes = MaxPalettes * PaletteText + MaxTotalTiles * TileText
+                                              + MaxFrameCells * FrameCellText + MaxItems * (ItemText + NameText)
+                                              + (qint64(1) << 16);
+static_assert(MaxDescriptionBytes <= (qint64(32) << 20));
+// Parsing costs 16 bytes or more per value (a key counts as one), while text
+// can hold a value in two bytes, so the values are bounded apart, the same way.
+inline constexpr qint64 PaletteValues = 256 + 16;
+inline constexpr qint64 TileValues = 10;
+inline constexpr qint64 FrameCellValues = 12;
+inline constexpr qint64 ItemValues = 32;
+inline constexpr qint64 MaxDescriptionValues = MaxPalettes * PaletteValues + MaxTotalTiles * TileValues
+                                               + MaxFrameCells * FrameCellValues + MaxItems * ItemValues + 4096;
+
+// Every entry read from one file together, inflated: the description, the cell
+// streams, and pictures of every pixel budget (scratch in 32-bit colour) with
+// room for their PNG framing.
+inline constexpr qint64 MaxInflatedBytes = MaxDescriptionBytes + MaxTotalMapCells * 12
+                                           + (MaxTotalTiles * 64 + MaxTotalSprites * 256 + MaxTotalImagePixels) * 9 / 8
+                                           + qint64(MaxScratchSide) * MaxScratchSide * 4 * 9 / 8 + (qint64(16) << 20);
 } // namespace ProjectLimits
 
-// What the readers of one project file share: the frame cells still allowed,
-// and the animation ids already taken (a repeated one gets a fresh id).
+// What the readers of one project file share: the budgets still left, and the
+// animation ids already taken, block and sprite animations apart (a repeated
+// one gets a fresh id).
 struct ProjectReading
 {
+    qint64 palettes = ProjectLimits::MaxPalettes;
     qint64 frameCells = ProjectLimits::MaxFrameCells;
     qint64 tiles = ProjectLimits::MaxTotalTiles;
     qint64 mapCells = ProjectLimits::MaxTotalMapCells;
     qint64 sprites = ProjectLimits::MaxTotalSprites;
     qint64 imagePixels = ProjectLimits::MaxTotalImagePixels;
     qint64 items = ProjectLimits::MaxItems;
-    QSet<QUuid> animationIds;
+    QSet<QUuid> blockAnimationIds;
+    QSet<QUuid> spriteAnimationIds;
 
-    QUuid uniqueAnimationId(const QUuid &id);
+    // The id itself, or a fresh one when taken already holds it.
+    static QUuid uniqueAnimationId(QSet<QUuid> &taken, const QUuid &id);
     // Takes amount out of budget; false, leaving the budget alone, when less is left.
     static bool spend(qint64 &budget, qint64 amount);
     // One more document, animation, placement or frame; false once there are too many.
@@ -58,6 +93,18 @@ struct ProjectReading
     bool spendItem(QString &error);
     static QString tooManyItems();
 };
+
+// Whether a description is within what any project the limits allow could
+// need, in bytes and in values; looked at before it is parsed.
+bool descriptionFits(const QByteArray &json);
+// The values (and keys) a JSON text holds, counted without parsing it.
+qint64 jsonValueCount(const QByteArray &json);
+QString descriptionTooLarge();
+
+// Why the reader would refuse the project once saved, or an empty text when it
+// would read it back: the whole-file limits summed over every document, the
+// same way the reader spends them. Looks only at the model, so it is cheap.
+QString projectOverLimits(const Project *project);
 
 // "project.json": the project's settings and every document's description.
 // Without withOpenDocuments the "opendocuments" key is left out altogether.
@@ -85,6 +132,7 @@ QString idText(const QUuid &id);
 bool rectFits(qint64 x, qint64 y, qint64 width, qint64 height);
 
 // The id to register a document read from a file under: its own, or a fresh one
-// when the project already holds a document with that id, so that nothing is
-// dropped from the registry and undo stacks stay apart. Logs the change.
-QUuid uniqueDocumentId(const Project *project, const QUuid &id, const char *kind, const QString &name);
+// when a document of the same kind already has it (taken), so that nothing is
+// dropped from the registry. Documents of different kinds may share an id: the
+// format allows it and links name each kind apart. Logs the change.
+QUuid uniqueDocumentId(bool taken, const QUuid &id, const char *kind, const QString &name);

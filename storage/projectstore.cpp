@@ -30,6 +30,23 @@ QString temporaryName(const QString &path)
     return {};
 }
 
+// The file a save really writes: a symbolic link is followed to what it names,
+// so the link stays and its target gets the new contents (and the backup
+// beside it). A link that names nothing yet gives the file it would name.
+QString writtenPath(const QString &path)
+{
+    QString current = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        const QFileInfo info(current);
+        if (!info.isSymLink())
+            return current;
+        current = info.symLinkTarget();
+        if (current.isEmpty())
+            return path;
+    }
+    return path;
+}
+
 } // namespace
 
 ProjectStore::ProjectStore(QObject *parent)
@@ -95,11 +112,24 @@ bool ProjectStore::loadData(const QByteArray &data)
 bool ProjectStore::readArchive(ZipFile &zip, const QString &path)
 {
     // An entry that is listed but cannot be read back (bad data or checksum) is
-    // damage, not absence: it fails the load whatever the entry is.
+    // damage, not absence: it fails the load whatever the entry is. An entry
+    // that would inflate beyond what any loadable project needs is refused
+    // before it is inflated, so a small file cannot stall or exhaust us.
     QString damaged;
-    const EntryReader reader = [&zip, &damaged](const QString &name) -> QByteArray {
-        if (!zip.contains(name))
+    QString refused;
+    qint64 inflated = ProjectLimits::MaxInflatedBytes;
+    const EntryReader reader = [&zip, &damaged, &refused, &inflated](const QString &name) -> QByteArray {
+        if (!zip.contains(name) || !refused.isEmpty())
             return {};
+        const qint64 size = zip.entrySize(name);
+        if (name == QLatin1String("project.json") && size > ProjectLimits::MaxDescriptionBytes) {
+            refused = descriptionTooLarge();
+            return {};
+        }
+        if (!ProjectReading::spend(inflated, qMax<qint64>(size, 0))) {
+            refused = QStringLiteral("The project file holds more data than can be loaded");
+            return {};
+        }
         QByteArray bytes = zip.read(name);
         if (bytes.isNull() && damaged.isEmpty()) {
             qWarning() << "ProjectStore: cannot read" << name << zip.errorString();
@@ -112,7 +142,9 @@ bool ProjectStore::readArchive(ZipFile &zip, const QString &path)
     const bool read = readProject(_project, reader, error);
     if (!damaged.isEmpty())
         error = QStringLiteral("The project file is damaged: %1 cannot be read").arg(damaged);
-    if (!read || !damaged.isEmpty()) {
+    if (!refused.isEmpty())
+        error = refused;
+    if (!read || !damaged.isEmpty() || !refused.isEmpty()) {
         Q_EMIT loadError(error);
         close();
         return false;
@@ -137,9 +169,16 @@ bool ProjectStore::save(bool backup)
         qWarning() << "ProjectStore: save without a project";
         return false;
     }
+    const QString path = writtenPath(_path);
     // A folder in the way would otherwise be moved aside as the "backup".
-    if (_path.isEmpty() || QFileInfo(_path).isDir())
+    if (path.isEmpty() || QFileInfo(path).isDir())
         return failSave(QStringLiteral("Could not create the project file"), {});
+
+    // A file the reader would refuse is never written: the user would lose
+    // the project at the next load. Counting is cheap, so it goes first.
+    const QString overLimits = projectOverLimits(_project);
+    if (!overLimits.isEmpty())
+        return failSave(overLimits, {});
 
     // Everything is encoded before the disk is touched; a document that cannot
     // be encoded stops the save while the old file is still whole.
@@ -147,8 +186,10 @@ bool ProjectStore::save(bool backup)
     const QString missing = firstMissingEntry(entries);
     if (!missing.isEmpty())
         return failSave(QStringLiteral("Could not write %1").arg(missing), {});
+    if (!descriptionFits(entries.value(QStringLiteral("project.json"))))
+        return failSave(QStringLiteral("The project's description is larger than a project file can hold"), {});
 
-    const QString temporary = temporaryName(_path);
+    const QString temporary = temporaryName(path);
     ZipFile zip;
     if (temporary.isEmpty() || !zip.openWrite(temporary)) {
         qWarning() << "ProjectStore: cannot create" << temporary << zip.errorString();
@@ -167,22 +208,22 @@ bool ProjectStore::save(bool backup)
     }
 
     // Keep the user's permissions on the file they already have.
-    const QFileInfo old(_path);
+    const QFileInfo old(path);
     if (old.exists())
         QFile::setPermissions(temporary, old.permissions());
 
     bool backedUp = false;
     if (backup && old.exists()) {
-        backedUp = backupFile(_path);
+        backedUp = backupFile(path);
         if (!backedUp)
-            qWarning() << "ProjectStore: could not keep a backup of" << _path;
+            qWarning() << "ProjectStore: could not keep a backup of" << path;
     }
     QString renameError;
-    if (!replaceFile(temporary, _path, &renameError)) {
-        qWarning() << "ProjectStore: cannot replace" << _path << renameError;
+    if (!replaceFile(temporary, path, &renameError)) {
+        qWarning() << "ProjectStore: cannot replace" << path << renameError;
         // Put the previous file back where the user expects it.
         if (backedUp)
-            replaceFile(backupName(_path), _path);
+            replaceFile(backupName(path), path);
         return failSave(QStringLiteral("Could not finish writing the project file"), temporary);
     }
     Q_EMIT showMessage(QStringLiteral("Saved %1 to %2").arg(_project->name(), _path), 2500);

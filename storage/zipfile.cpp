@@ -127,6 +127,18 @@ bool ZipFile::contains(const QString &name) const
     return zip_name_locate(_archive, name.toUtf8().constData(), ZIP_FL_ENC_RAW) >= 0;
 }
 
+qint64 ZipFile::entrySize(const QString &name) const
+{
+    if (!_archive)
+        return -1;
+    const zip_int64_t index = zip_name_locate(_archive, name.toUtf8().constData(), ZIP_FL_ENC_RAW);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (index < 0 || zip_stat_index(_archive, zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+        return -1;
+    return stat.size > zip_uint64_t(MaxEntrySize) ? MaxEntrySize + 1 : qint64(stat.size);
+}
+
 QByteArray ZipFile::read(const QString &name) const
 {
     if (!_archive)

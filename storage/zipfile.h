@@ -44,6 +44,8 @@ public:
     bool isOpen() const { return _archive != nullptr; }
 
     bool contains(const QString &name) const;
+    // The size the archive declares for an entry once inflated; -1 when absent.
+    qint64 entrySize(const QString &name) const;
     // Null when the entry is absent, damaged (bad data or checksum), or larger
     // than MaxEntrySize or than its compressed bytes can hold.
     QByteArray read(const QString &name) const;

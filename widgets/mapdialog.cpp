@@ -1,5 +1,7 @@
 #include "mapdialog.h"
 
+#include "resizemapdialog.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -41,6 +43,12 @@ bool MapDialog::validate()
         return false;
     }
     QSize size(_width->value(), _height->value());
+    // The same cap as a resize: each spin box alone allows far more cells than
+    // a map can be drawn with or a project file can hold.
+    if (qint64(size.width()) * size.height() > ResizeMapDialog::MaxCells) {
+        setMessage(ResizeMapDialog::tooManyCells(size));
+        return false;
+    }
     Q_EMIT accepted(_name->text(), _tileSets->currentData(Qt::UserRole).toUuid(), size);
     return true;
 }

@@ -14,7 +14,7 @@ class QLineEdit;
 class QSpinBox;
 
 // Asks for the name, tile set and size of a new map. The size is kept from
-// one use to the next.
+// one use to the next; a size over ResizeMapDialog::MaxCells cells is refused.
 class MapDialog final : public DialogBase
 {
     Q_OBJECT

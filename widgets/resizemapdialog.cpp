@@ -103,6 +103,16 @@ QSize ResizeMapDialog::mapSize() const
     return QSize(_width->value(), _height->value());
 }
 
+QString ResizeMapDialog::tooManyCells(const QSize &size)
+{
+    const QLocale locale(QLocale::English);
+    return QString("A map can hold at most %1 cells (1024 x 1024);\n%2 x %3 would be %4.")
+        .arg(locale.toString(MaxCells))
+        .arg(size.width())
+        .arg(size.height())
+        .arg(locale.toString(qint64(size.width()) * size.height()));
+}
+
 bool ResizeMapDialog::validate()
 {
     const QSize size = mapSize();
@@ -110,12 +120,7 @@ bool ResizeMapDialog::validate()
     const qint64 currentCells =
         qint64(qMax(_currentSize.width(), 0)) * qMax(_currentSize.height(), 0);
     if (cells > MaxCells && cells > currentCells) {
-        const QLocale locale(QLocale::English);
-        setMessage(QString("A map can hold at most %1 cells (1024 x 1024);\n%2 x %3 would be %4.")
-                       .arg(locale.toString(MaxCells))
-                       .arg(size.width())
-                       .arg(size.height())
-                       .arg(locale.toString(cells)));
+        setMessage(tooManyCells(size));
         return false;
     }
     return true;

@@ -23,6 +23,9 @@ public:
 
     explicit ResizeMapDialog(QWidget *parent = nullptr);
 
+    // The refusal for a size over MaxCells, shared with the new map dialog.
+    static QString tooManyCells(const QSize &size);
+
     int anchor() const { return _anchor; }
     void setAnchor(int anchor);
 

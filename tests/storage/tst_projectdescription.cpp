@@ -96,6 +96,8 @@ private Q_SLOTS:
     void spriteBankOffsets();
     void frames();
     void repeatedIdsGetFreshOnes();
+    void idsAreUniquePerKind();
+    void descriptionBoundCoversTheLargestProject();
     void sharedEntryCountsAgainstOneBudget_data();
     void sharedEntryCountsAgainstOneBudget();
     void itemsWithoutDataAreCapped();
@@ -208,19 +210,27 @@ void TestProjectDescription::paletteColours()
     }
 }
 
+// Its pixels are under the null id's entry, but the null id is the scratch
+// picture's undo key: once read, the image gets an id of its own.
 void TestProjectDescription::imageWithoutId()
 {
     Reading reading;
     reading.entries.insert(QStringLiteral("images/%1.png").arg(NullText), encodePng(Fixture::pattern(128, 96, 4)));
-    QVERIFY(reading.read(QJsonObject{
-        {QStringLiteral("images"), QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("Lo")},
-                                                          {QStringLiteral("type"), 3},
-                                                          {QStringLiteral("palette"), newId()}}}}}));
-    const QPointer<Image> image = reading.project->images().first();
-    QVERIFY(image->id().isNull());
-    QCOMPARE(image->mode(), Lumivex::LoRes_128x96);
-    QVERIFY(!image->palette());
-    QCOMPARE(Fixture::pixels(image->image()), Fixture::pixels(Fixture::pattern(128, 96, 4)));
+    const QJsonObject image{{QStringLiteral("name"), QStringLiteral("Lo")},
+                            {QStringLiteral("type"), 3},
+                            {QStringLiteral("palette"), newId()}};
+    QVERIFY(reading.read(QJsonObject{{QStringLiteral("images"), QJsonArray{image, image}}}));
+    QCOMPARE(reading.asked.count(QStringLiteral("images/%1.png").arg(NullText)), 2);
+    const QList<QPointer<Image>> images = reading.project->images();
+    QCOMPARE(images.size(), 2);
+    QVERIFY(!reading.project->image(QUuid()));
+    QVERIFY(images.at(0)->id() != images.at(1)->id());
+    for (const QPointer<Image> &read : images) {
+        QVERIFY(!read->id().isNull());
+        QCOMPARE(read->mode(), Lumivex::LoRes_128x96);
+        QVERIFY(!read->palette());
+        QCOMPARE(Fixture::pixels(read->image()), Fixture::pixels(Fixture::pattern(128, 96, 4)));
+    }
 }
 
 void TestProjectDescription::tileSetCountsAndOffsets()
@@ -500,14 +510,13 @@ void TestProjectDescription::repeatedIdsGetFreshOnes()
     QCOMPARE(project->spriteBanks().size(), 2);
     QCOMPARE(project->images().size(), 2);
     QCOMPARE(project->blockLists().size(), 2);
-    // The first keeps its id; the image without one keeps the null id.
+    // The first keeps its id.
     QVERIFY(project->palette(QUuid::fromString(palette)));
     QVERIFY(project->tileSet(QUuid::fromString(tiles)));
     QVERIFY(project->map(QUuid::fromString(map)));
     QVERIFY(project->spriteBank(QUuid::fromString(bank)));
-    QVERIFY(project->image(QUuid()));
     QVERIFY(project->blockList(QUuid::fromString(blocks)));
-    // Animations are unique across the whole file too.
+    // Block animations are unique across all block sets.
     QSet<QUuid> animations;
     for (const QPointer<MapObjects> &set : project->blockLists()) {
         QCOMPARE(set->animations().size(), 2);
@@ -516,6 +525,157 @@ void TestProjectDescription::repeatedIdsGetFreshOnes()
     }
     QCOMPARE(animations.size(), 4);
     QVERIFY(animations.contains(QUuid::fromString(animation)));
+}
+
+// One id for a document of every kind, and for a block and a sprite animation:
+// nothing is renamed, so every link holds.
+void TestProjectDescription::idsAreUniquePerKind()
+{
+    const QString id = newId();
+    const QString animation = newId();
+    Reading reading;
+    reading.entries.insert(QStringLiteral("tileset/%1.png").arg(id), strip(2));
+    reading.entries.insert(QStringLiteral("tilemap/%1").arg(id), cellStream(8, 8));
+    reading.entries.insert(QStringLiteral("sprite/%1.png").arg(id), encodePng(Fixture::pattern(16, 32, 0)));
+    reading.entries.insert(QStringLiteral("images/%1.png").arg(id), encodePng(Fixture::pattern(256, 192, 0)));
+    QJsonObject tiles = tileSetObject(id, 2);
+    tiles.insert(QStringLiteral("palette"), id);
+    QJsonObject map = mapObject(id);
+    map.insert(QStringLiteral("tileset"), id);
+    map.insert(QStringLiteral("animations"), QJsonArray{QJsonObject{{QStringLiteral("id"), animation},
+                                                                    {QStringLiteral("width"), 1},
+                                                                    {QStringLiteral("height"), 1}}});
+    map.insert(QStringLiteral("sprites"), QJsonArray{QJsonObject{{QStringLiteral("bank"), id},
+                                                                 {QStringLiteral("animation"), animation}}});
+    const QJsonObject frame{{QStringLiteral("tileData"), QJsonArray{cellObject(1)}}};
+    QVERIFY(reading.read(QJsonObject{
+        {QStringLiteral("palettes"), QJsonArray{QJsonObject{{QStringLiteral("id"), id}}}},
+        {QStringLiteral("tilesets"), QJsonArray{tiles}},
+        {QStringLiteral("maps"), QJsonArray{map}},
+        {QStringLiteral("sprites"),
+         QJsonArray{QJsonObject{{QStringLiteral("id"), id},
+                                {QStringLiteral("palette"), id},
+                                {QStringLiteral("animations"), QJsonArray{QJsonObject{{QStringLiteral("id"), animation}}}}}}},
+        {QStringLiteral("images"), QJsonArray{QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("palette"), id}}}},
+        {QStringLiteral("mapObjects"),
+         QJsonArray{QJsonObject{{QStringLiteral("id"), id},
+                                {QStringLiteral("tiles"), id},
+                                {QStringLiteral("animations"),
+                                 QJsonArray{QJsonObject{{QStringLiteral("id"), animation},
+                                                        {QStringLiteral("width"), 1},
+                                                        {QStringLiteral("height"), 1},
+                                                        {QStringLiteral("frames"), QJsonArray{frame}}}}}}}},
+    }));
+    const Project *project = reading.project.get();
+    const QUuid uuid = QUuid::fromString(id);
+    const QPointer<Palette> palette = project->palette(uuid);
+    const QPointer<TileSet> tileSet = project->tileSet(uuid);
+    const QPointer<Map> readMap = project->map(uuid);
+    const QPointer<SpriteBank> bank = project->spriteBank(uuid);
+    const QPointer<Image> image = project->image(uuid);
+    const QPointer<MapObjects> blocks = project->blockList(uuid);
+    QVERIFY(palette && tileSet && readMap && bank && image && blocks);
+    QCOMPARE(tileSet->palette(), palette);
+    QCOMPARE(readMap->tileSet(), tileSet);
+    QCOMPARE(bank->palette(), palette);
+    QCOMPARE(image->palette(), palette);
+    QCOMPARE(blocks->tileSet(), tileSet);
+    const QUuid animationId = QUuid::fromString(animation);
+    QCOMPARE(blocks->animations().first()->id(), animationId);
+    QCOMPARE(bank->animations().first()->id(), animationId);
+    QCOMPARE(readMap->animatedBlocks()->placements().first()->animationId(), animationId);
+    QCOMPARE(readMap->sprites().first().animation, animationId);
+    QCOMPARE(readMap->sprites().first().bank, uuid);
+}
+
+// The bound on "project.json" is the sum of what each unit of each budget can
+// take; the writer must stay within those unit costs, or a project within the
+// budgets could be saved and then refused.
+void TestProjectDescription::descriptionBoundCoversTheLargestProject()
+{
+    using namespace ProjectLimits;
+    Project project;
+    project.setName(QString(int(NameText), QLatin1Char('n')));
+    QByteArray last = writeProjectJson(&project, true);
+    // What the description grew by since the last call, in bytes and in values.
+    auto grown = [&project, &last] {
+        const QByteArray now = writeProjectJson(&project, true);
+        const QPair<qint64, qint64> growth(now.size() - last.size(), jsonValueCount(now) - jsonValueCount(last));
+        last = now;
+        return growth;
+    };
+    auto within = [](QPair<qint64, qint64> growth, qint64 text, qint64 values) {
+        return growth.first <= text && growth.second <= values;
+    };
+
+    // Every value at its widest.
+    const QString name(int(NameText), QLatin1Char('n'));
+    const QPointer<Palette> palette = project.createPalette(BlankPalette, name);
+    for (int i = 0; i < Palette::ColourCount; ++i)
+        palette->loadRaw(i, 0xFFFF);
+    palette->setTransparencyIndex(-1);
+    QVERIFY(within(grown(), PaletteText + ItemText + NameText, PaletteValues + ItemValues));
+
+    const QPointer<TileSet> tiles = project.createTileSet(name, palette->id(), 64);
+    QVERIFY(within(grown(), 64 * TileText + ItemText + NameText, 64 * TileValues + ItemValues));
+    for (int i = 0; i < tiles->count(); ++i) {
+        tiles->tile(i)->setOffset(15);
+        tiles->tile(i)->setAttributes(-2147483647);
+        tiles->tile(i)->setValue(-2147483647);
+    }
+    QVERIFY(within(grown(), 64 * 64, 0));
+    last = writeProjectJson(&project, true);
+
+    const QPointer<SpriteBank> bank = project.createSpriteBank(Lumivex::EightBit, name, palette->id());
+    QVERIFY(within(grown(), ItemText + NameText, ItemValues));
+    const QPointer<SpriteAnim> animation = bank->addAnimation();
+    animation->setName(name);
+    animation->setDelay(-2147483647);
+    animation->setSize(QSize(16, 16));
+    animation->clearFrames();
+    QVERIFY(within(grown(), ItemText + NameText, ItemValues));
+    AnimationFrame::Rows rows(16, AnimationFrame::Row(16));
+    for (AnimationFrame::Row &row : rows) {
+        for (AnimationFrame::Cell &cell : row) {
+            cell.index = -2147483647;
+            cell.offset = 15;
+        }
+    }
+    animation->addFrame()->setCells(rows);
+    QVERIFY(within(grown(), 256 * FrameCellText + ItemText, 256 * FrameCellValues + ItemValues));
+
+    const QPointer<Map> map = project.createMap(name, tiles->id(), QSize(2, 2));
+    QVERIFY(within(grown(), ItemText + NameText, ItemValues));
+    Map::PlacedSprite sprite;
+    sprite.bank = bank->id();
+    sprite.animation = animation->id();
+    sprite.sprite = sprite.startFrame = sprite.initialDelay = sprite.repeatDelay = -2147483647;
+    sprite.position = QPoint(-2147483647, -2147483647);
+    sprite.paletteOffset = 15;
+    sprite.name = name;
+    map->addSprite(sprite);
+    QVERIFY(within(grown(), ItemText + NameText, ItemValues));
+
+    const QPointer<MapObjects> blocks = project.createBlockList(name, tiles->id());
+    QVERIFY(within(grown(), ItemText + NameText, ItemValues));
+    const QPointer<TileAnimation> block = blocks->addAnimation(name);
+    block->setSize(QSize(16, 16));
+    block->setDelay(-2147483647);
+    QVERIFY(within(grown(), ItemText + NameText + 256 * FrameCellText, ItemValues + 256 * FrameCellValues));
+    map->placeAnimation(block, QPoint(0, 0));
+    QVERIFY(within(grown(), ItemText, ItemValues));
+
+    project.createImage(Lumivex::Layer2_640x256, name, palette->id());
+    QVERIFY(within(grown(), ItemText + NameText, ItemValues));
+
+    // Text that packs values tightly is refused for its values alone.
+    QByteArray packed("[0");
+    while (packed.size() < MaxDescriptionValues * 2 + 4)
+        packed.append(",0");
+    packed.append(']');
+    QVERIFY(packed.size() < MaxDescriptionBytes);
+    QVERIFY(!descriptionFits(packed));
+    QVERIFY(descriptionFits(writeProjectJson(&project, true)));
 }
 
 // Many documents may name one small entry; what they build together is capped,

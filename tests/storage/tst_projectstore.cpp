@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -115,6 +116,13 @@ private Q_SLOTS:
     void notAnArchiveKeepsTheEmptyProject();
     void malformedFiles_data();
     void malformedFiles();
+    void hostileDescriptionIsRefusedQuickly_data();
+    void hostileDescriptionIsRefusedQuickly();
+    void imagesOfAnySizeAndScratchReopen();
+    void saveThroughASymbolicLink();
+    void largestNewMapSavesAndReopens();
+    void saveRefusesWhatCannotBeLoaded_data();
+    void saveRefusesWhatCannotBeLoaded();
     void exports();
 
 private:
@@ -575,9 +583,6 @@ void TestProjectStore::malformedFiles_data()
     QTest::newRow("missing image") << Damage{
         [firstOf](Entries &e, Project *) { e.remove(firstOf(e, QStringLiteral("images/"))); },
         QStringLiteral("Failed to load tile image Title")};
-    QTest::newRow("image of the wrong size") << Damage{
-        [firstOf](Entries &e, Project *) { e.insert(firstOf(e, QStringLiteral("images/")), encodePng(Fixture::pattern(320, 256, 0))); },
-        QStringLiteral("Failed to load tile image Title")};
     QTest::newRow("image not indexed") << Damage{
         [firstOf](Entries &e, Project *) {
             e.insert(firstOf(e, QStringLiteral("images/")),
@@ -629,6 +634,193 @@ void TestProjectStore::malformedFiles()
     QCOMPARE(loaded.size(), 0);
     QVERIFY(!store.project());
     QVERIFY(store.fileName().isEmpty());
+}
+
+// A small file whose description inflates to far more than any loadable
+// project needs is refused before it is inflated or parsed, and so is one that
+// packs more values into fewer bytes; within both bounds, empty palettes stop
+// at the palette budget.
+void TestProjectStore::hostileDescriptionIsRefusedQuickly_data()
+{
+    QTest::addColumn<qint64>("zeros");
+    QTest::addColumn<QString>("message");
+    const QString tooLarge = QStringLiteral("The project file's description is larger than can be loaded");
+    QTest::newRow("over the byte bound") << ProjectLimits::MaxDescriptionBytes / 2 + 1 << tooLarge;
+    QTest::newRow("over the value bound") << ProjectLimits::MaxDescriptionValues + 1 << tooLarge;
+    QTest::newRow("palettes") << ProjectLimits::MaxPalettes + 1
+                              << QStringLiteral("The project file holds more palettes than can be loaded");
+}
+
+void TestProjectStore::hostileDescriptionIsRefusedQuickly()
+{
+    QFETCH(qint64, zeros);
+    QFETCH(QString, message);
+    QByteArray text = R"({"formatVersion":2,"name":"x","palettes":[0)";
+    text.reserve(zeros * 2 + 64);
+    for (qint64 i = 1; i < zeros; ++i)
+        text.append(",0");
+    text.append("]}");
+
+    const QString path = _dir.filePath(QStringLiteral("hostile.lumivex"));
+    QVERIFY(writeArchive(path, Entries{{QStringLiteral("project.json"), text}}));
+    QVERIFY(QFileInfo(path).size() < 1024 * 1024);
+    ProjectStore store;
+    store.create(QStringLiteral("loading..."));
+    QSignalSpy errors(&store, &ProjectStore::loadError);
+    QVERIFY(!store.load(path));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), message);
+    QVERIFY(!store.project());
+
+    // The reader itself refuses it too, for callers that hand it the bytes.
+    Project project;
+    QString error;
+    QVERIFY(!readProject(&project, [&text](const QString &name) {
+        return name == QLatin1String("project.json") ? text : QByteArray();
+    }, error));
+    QCOMPARE(error, message);
+}
+
+// An image of another size than its mode's, and a scratch picture that is not
+// indexed, save and read back pixel for pixel.
+void TestProjectStore::imagesOfAnySizeAndScratchReopen()
+{
+    const QString path = _dir.filePath(QStringLiteral("sizes.lumivex"));
+    ProjectStore store;
+    Project *project = store.create(QStringLiteral("Sizes"));
+    const QPointer<Image> image = project->createImage(Lumivex::Layer2_256x192, QStringLiteral("Odd"), QUuid());
+    image->setImage(Fixture::pattern(100, 50, 3));
+    QImage scratch(60, 40, QImage::Format_ARGB32);
+    for (int y = 0; y < scratch.height(); ++y) {
+        for (int x = 0; x < scratch.width(); ++x)
+            scratch.setPixel(x, y, qRgba(x * 4, y * 6, 200, 128 + x));
+    }
+    project->setScratchImage(scratch);
+    QVERIFY(store.saveAs(path));
+
+    ProjectStore check;
+    check.create(QStringLiteral("loading..."));
+    QSignalSpy errors(&check, &ProjectStore::loadError);
+    QVERIFY(check.load(path));
+    QCOMPARE(errors.size(), 0);
+    const QPointer<Image> read = check.project()->image(image->id());
+    QVERIFY(read);
+    QCOMPARE(read->mode(), Lumivex::Layer2_256x192);
+    QCOMPARE(Fixture::pixels(read->image()), Fixture::pixels(Fixture::pattern(100, 50, 3)));
+    QCOMPARE(check.project()->scratchImage().convertToFormat(QImage::Format_ARGB32), scratch);
+}
+
+// The link stays a link; the file it names gets the new project and keeps the
+// backup beside it.
+void TestProjectStore::saveThroughASymbolicLink()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("real")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("links")));
+    const QString target = dir.filePath(QStringLiteral("real/game.lumivex"));
+    const QString link = dir.filePath(QStringLiteral("links/game.lumivex"));
+
+    ProjectStore store;
+    store.create(QStringLiteral("Old"));
+    QVERIFY(store.saveAs(target));
+    const QByteArray old = readFile(target);
+    QVERIFY(QFile::link(QStringLiteral("../real/game.lumivex"), link));
+
+    store.create(QStringLiteral("loading..."));
+    QVERIFY(store.load(link));
+    QCOMPARE(store.project()->name(), QStringLiteral("Old"));
+    store.project()->setName(QStringLiteral("New"));
+    QSignalSpy errors(&store, &ProjectStore::saveError);
+    QVERIFY(store.save(true));
+    QCOMPARE(errors.size(), 0);
+
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), QFileInfo(target).absoluteFilePath());
+    QCOMPARE(readFile(target + QStringLiteral(".bak")), old);
+    QCOMPARE(folderContents(dir.filePath(QStringLiteral("links"))), QStringList({QStringLiteral("game.lumivex")}));
+    QCOMPARE(folderContents(dir.filePath(QStringLiteral("real"))),
+             QStringList({QStringLiteral("game.lumivex"), QStringLiteral("game.lumivex.bak")}));
+    ProjectStore check;
+    check.create(QStringLiteral("loading..."));
+    QVERIFY(check.load(target));
+    QCOMPARE(check.project()->name(), QStringLiteral("New"));
+}
+
+// The new map dialog's largest map is one a project file holds.
+void TestProjectStore::largestNewMapSavesAndReopens()
+{
+    const QString path = _dir.filePath(QStringLiteral("large.lumivex"));
+    ProjectStore store;
+    Project *project = store.create(QStringLiteral("Large"));
+    const QPointer<TileSet> tiles = project->createTileSet(QStringLiteral("Tiles"), QUuid(), 4);
+    const QPointer<Map> map = project->createMap(QStringLiteral("World"), tiles->id(), QSize(1024, 1024));
+    TileMap::TileData cell;
+    cell.index = 3;
+    cell.set = true;
+    map->tileLayer()->setTile(QPoint(1023, 1023), cell);
+    QVERIFY(store.saveAs(path));
+
+    ProjectStore check;
+    check.create(QStringLiteral("loading..."));
+    QVERIFY(check.load(path));
+    const QPointer<Map> read = check.project()->map(map->id());
+    QVERIFY(read);
+    QCOMPARE(read->tileLayer()->size(), QSize(1024, 1024));
+    QCOMPARE(read->tileLayer()->tileAt(QPoint(1023, 1023)).index, 3);
+}
+
+// A save the reader would refuse fails before anything is written, and says why.
+void TestProjectStore::saveRefusesWhatCannotBeLoaded_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("palettes") << "palettes" << "The project holds more palettes than a project file can hold";
+    QTest::newRow("placed sprites") << "items" << "The project holds more items than a project file can hold";
+    QTest::newRow("frame cells") << "frames" << "The project holds more animation frames than a project file can hold";
+    QTest::newRow("image pixels") << "pixels" << "The project holds more image pixels than a project file can hold";
+    QTest::newRow("description") << "names" << "The project's description is larger than a project file can hold";
+}
+
+void TestProjectStore::saveRefusesWhatCannotBeLoaded()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.lumivex"));
+    ProjectStore store;
+    Project *project = store.create(QStringLiteral("Project"));
+    const QPointer<TileSet> tiles = project->createTileSet(QStringLiteral("Tiles"), QUuid(), 4);
+    const QPointer<Map> map = project->createMap(QStringLiteral("Level"), tiles->id(), QSize(4, 4));
+    QVERIFY(store.saveAs(path));
+    const QByteArray old = readFile(path);
+    QVERIFY(writeFile(path + QStringLiteral(".bak"), "old backup"));
+
+    if (kind == QLatin1String("palettes")) {
+        while (project->palettes().size() <= ProjectLimits::MaxPalettes)
+            project->createPalette(BlankPalette, QStringLiteral("P"));
+    } else if (kind == QLatin1String("items")) {
+        for (qint64 i = 0; i < ProjectLimits::MaxItems; ++i)
+            map->addSprite(Map::PlacedSprite());
+    } else if (kind == QLatin1String("frames")) {
+        const QPointer<MapObjects> blocks = project->createBlockList(QStringLiteral("Blocks"), tiles->id());
+        const QPointer<TileAnimation> block = blocks->addAnimation(QStringLiteral("Big"));
+        block->setSize(QSize(16, 16));
+        while (block->frameCount() * 256 <= ProjectLimits::MaxFrameCells)
+            block->addFrame();
+    } else if (kind == QLatin1String("pixels")) {
+        const QPointer<Image> image = project->createImage(Lumivex::Layer2_256x192, QStringLiteral("I"), QUuid());
+        image->setImage(QImage(8192, 8193, QImage::Format_Indexed8));
+    } else {
+        map->setName(QString(int(ProjectLimits::MaxDescriptionBytes), QLatin1Char('m')));
+    }
+
+    QSignalSpy errors(&store, &ProjectStore::saveError);
+    QVERIFY(!store.save(true));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), message);
+    QCOMPARE(readFile(path), old);
+    QCOMPARE(readFile(path + QStringLiteral(".bak")), QByteArray("old backup"));
+    QCOMPARE(folderContents(dir.path()), QStringList({QStringLiteral("a.lumivex"), QStringLiteral("a.lumivex.bak")}));
 }
 
 void TestProjectStore::exports()

@@ -110,6 +110,8 @@ private slots:
     void messageClearedOnNextShowing();
     void projectName();
     void mapValues();
+    void mapSizeCap_data();
+    void mapSizeCap();
     void paletteActions();
     void paletteCopyNeedsPalettes();
     void paletteSelector();
@@ -263,6 +265,36 @@ void TestCreateDialogs::mapValues()
     QCOMPARE(sets->count(), 1);
     QCOMPARE(width->value(), 100);
     QCOMPARE(height->value(), 64);
+}
+
+// A new map is capped like a resize: the spin boxes alone allow 9999 x 9999.
+void TestCreateDialogs::mapSizeCap_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("largest square") << QSize(1024, 1024) << QString();
+    QTest::newRow("long and thin") << QSize(9999, 104) << QString();
+    QTest::newRow("one row too many") << QSize(1024, 1025)
+                                      << "A map can hold at most 1,048,576 cells (1024 x 1024);\n1024 x 1025 would be 1,049,600.";
+    QTest::newRow("largest spin boxes") << QSize(9999, 9999)
+                                        << "A map can hold at most 1,048,576 cells (1024 x 1024);\n9999 x 9999 would be 99,980,001.";
+}
+
+void TestCreateDialogs::mapSizeCap()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, message);
+    Fixture fixture;
+    MapDialog dialog;
+    int accepted = 0;
+    connect(&dialog, &MapDialog::accepted, this, [&accepted](const QString &, const QUuid &, QSize &) { ++accepted; });
+    dialog.show(fixture.tileSets());
+    field<QLineEdit>(dialog, "Name")->setText("World");
+    field<QSpinBox>(dialog, "Width")->setValue(size.width());
+    field<QSpinBox>(dialog, "Height")->setValue(size.height());
+    QCOMPARE(dialog.validate(), message.isEmpty());
+    QCOMPARE(accepted, message.isEmpty() ? 1 : 0);
+    QCOMPARE(shownMessage(dialog), message);
 }
 
 void TestCreateDialogs::paletteActions()

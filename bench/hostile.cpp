@@ -1,0 +1,111 @@
+// Times loading small hostile project files, each in a child process so that
+// its peak memory can be read: every one must be loaded or refused within
+// 2 s and 512 MB, however much its entries claim to inflate to.
+
+#include "model/map.h"
+#include "model/project.h"
+#include "model/tilemap.h"
+#include "model/tileset.h"
+#include "storage/projectdescription.h"
+#include "storage/projectstore.h"
+#include "storage/zipfile.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Entries = QList<QPair<QString, QByteArray>>;
+
+bool writeArchive(const QString &path, const Entries &entries)
+{
+    ZipFile zip;
+    if (!zip.openWrite(path))
+        return false;
+    for (const auto &entry : entries) {
+        if (!zip.write(entry.first, entry.second))
+            return false;
+    }
+    return zip.close();
+}
+
+// {"formatVersion":2,"name":"x","<key>":[<item>,<item>,...]} of about size bytes.
+QByteArray repeated(const char *key, const QByteArray &item, qint64 size)
+{
+    QByteArray text = QByteArray(R"({"formatVersion":2,"name":"x",")") + key + "\":[" + item;
+    text.reserve(size + item.size() + 4);
+    while (text.size() + item.size() + 3 < size)
+        text.append(',').append(item);
+    return text.append("]}");
+}
+
+// A project saved by the store: the largest loadable map.
+bool largestMap(const QString &path)
+{
+    ProjectStore store;
+    Project *project = store.create(QStringLiteral("Large"));
+    const QPointer<TileSet> tiles = project->createTileSet(QStringLiteral("Tiles"), QUuid(), 4);
+    project->createMap(QStringLiteral("World"), tiles->id(), QSize(2896, 2896));
+    return store.saveAs(path);
+}
+
+void measure(const char *name, const QString &path)
+{
+    std::fflush(stdout);
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t child = fork();
+    if (child == 0) {
+        ProjectStore store;
+        store.create(QStringLiteral("loading..."));
+        QString message = QStringLiteral("loaded");
+        QObject::connect(&store, &ProjectStore::loadError, [&message](const QString &error) { message = error; });
+        store.load(path);
+        std::printf("%s_result: %s\n", name, qPrintable(message));
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    std::printf("%s_time: %.1f ms\n", name, timer.nsecsElapsed() / 1e6);
+    std::printf("%s_peak: %.1f MB\n", name, usage.ru_maxrss / 1024.0);
+    std::printf("%s_file: %.1f KB\n", name, QFileInfo(path).size() / 1024.0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication application(argc, argv);
+    QTemporaryDir dir;
+    auto file = [&dir](const char *name) { return dir.filePath(QString::fromLatin1(name) + ".lumivex"); };
+
+    const QString json = QStringLiteral("project.json");
+    // Just within the bounds on values and on bytes: the most a parse can cost.
+    const qint64 values = ProjectLimits::MaxDescriptionValues - 64;
+    const QByteArray spaced = QByteArray(ProjectLimits::MaxDescriptionBytes / values - 2, ' ') + "0";
+    bool ok = writeArchive(file("palettes_500mb"), {{json, repeated("palettes", "0", 500 << 20)}});
+    ok = writeArchive(file("palettes_at_bound"), {{json, repeated("palettes", spaced, spaced.size() * values)}})
+         && ok;
+    ok = writeArchive(file("block_sets_at_bound"), {{json, repeated("mapObjects", "{}", values * 3 / 2)}}) && ok;
+    ok = writeArchive(file("scratch_400mb"),
+                      {{json, R"({"formatVersion":2})"}, {QStringLiteral("scratch.png"), QByteArray(400 << 20, '\0')}})
+         && ok;
+    ok = largestMap(file("largest_map")) && ok;
+    if (!ok) {
+        std::printf("error: a file could not be written\n");
+        return 1;
+    }
+    for (const char *name : {"palettes_500mb", "palettes_at_bound", "block_sets_at_bound", "scratch_400mb", "largest_map"})
+        measure(name, file(name));
+    return 0;
+}
