@@ -4,13 +4,28 @@
 
 #include <algorithm>
 
+namespace {
+
+// Every new tile starts as this picture and shares its pixels until it is
+// written to, so a tile set of many tiles costs no pixels until they are set.
+const QImage &blankTile()
+{
+    static const QImage blank = [] {
+        QImage image(Tile::Size, Tile::Size, QImage::Format_Indexed8);
+        image.setColorTable(QList<QRgb>(256, qRgb(0, 0, 0)));
+        image.fill(0);
+        return image;
+    }();
+    return blank;
+}
+
+} // namespace
+
 Tile::Tile(int offset, QObject *parent)
     : QObject(parent)
-    , _image(Size, Size, QImage::Format_Indexed8)
+    , _image(blankTile())
     , _offset(offset)
 {
-    _image.setColorTable(QList<QRgb>(256, qRgb(0, 0, 0)));
-    _image.fill(0);
 }
 
 void Tile::setImage(const QImage &image)

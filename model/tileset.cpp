@@ -288,12 +288,14 @@ bool TileSet::loadImageData(const QByteArray &data)
         || strip.height() != expectedHeight)
         return false;
 
-    const QList<QRgb> colours = strip.colorTable();
+    // Each tile is a copy of one picture that already has the strip's colours,
+    // so the colour table is shared rather than set (and scanned) per tile.
+    QImage prototype(Tile::Size, Tile::Size, QImage::Format_Indexed8);
+    prototype.setColorTable(strip.colorTable());
     for (qint64 k = 0; k < count; ++k) {
-        QImage image(Tile::Size, Tile::Size, QImage::Format_Indexed8);
+        QImage image = prototype;
         for (int y = 0; y < Tile::Size; ++y)
             std::memcpy(image.scanLine(y), strip.constScanLine(int(k * Tile::Size + y)), Tile::Size);
-        image.setColorTable(colours);
         _tiles.at(k)->setImage(image);
     }
     return true;
