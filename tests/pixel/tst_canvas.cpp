@@ -2,6 +2,8 @@
 
 #include "model/palette.h"
 
+#include "pixelindices.h"
+
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -10,15 +12,6 @@
 using namespace Lumivex::Ui;
 
 namespace {
-
-// The pixel indices alone: QImage compares indexed images by colour.
-QByteArray indices(const QImage &image)
-{
-    QByteArray bytes;
-    for (int y = 0; y < image.height(); ++y)
-        bytes.append(reinterpret_cast<const char *>(image.constScanLine(y)), image.width());
-    return bytes;
-}
 
 QImage patternImage(QSize size)
 {

@@ -3,6 +3,8 @@
 
 #include "model/palette.h"
 
+#include "pixelindices.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -15,15 +17,6 @@
 using namespace Lumivex::Ui;
 
 namespace {
-
-// The pixel indices alone: QImage compares indexed images by colour.
-QByteArray indices(const QImage &image)
-{
-    QByteArray bytes;
-    for (int y = 0; y < image.height(); ++y)
-        bytes.append(reinterpret_cast<const char *>(image.constScanLine(y)), image.width());
-    return bytes;
-}
 
 const QString mimeType = QString::fromLatin1(CanvasClipboard::MimeType);
 

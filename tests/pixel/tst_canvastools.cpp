@@ -2,6 +2,8 @@
 
 #include "model/palette.h"
 
+#include "pixelindices.h"
+
 #include <QApplication>
 #include <QMenu>
 #include <QSignalSpy>
@@ -20,14 +22,6 @@ constexpr int Zoom = 8;
 constexpr int Ink = 5;
 constexpr int Paper = 9;
 constexpr int Background = 3;
-
-QByteArray indices(const QImage &image)
-{
-    QByteArray bytes;
-    for (int y = 0; y < image.height(); ++y)
-        bytes.append(reinterpret_cast<const char *>(image.constScanLine(y)), image.width());
-    return bytes;
-}
 
 // A 16x16 image of index 3 with a wall of index 7 down column 8.
 QImage startImage()

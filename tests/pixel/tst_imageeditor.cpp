@@ -5,6 +5,8 @@
 #include "model/image.h"
 #include "model/palette.h"
 
+#include "pixelindices.h"
+
 #include <QImageReader>
 #include <QLabel>
 #include <QSignalSpy>
@@ -16,15 +18,6 @@
 using namespace Lumivex::Ui;
 
 namespace {
-
-// The pixel indices alone: QImage compares indexed images by colour.
-QByteArray indices(const QImage &image)
-{
-    QByteArray bytes;
-    for (int y = 0; y < image.height(); ++y)
-        bytes.append(reinterpret_cast<const char *>(image.constScanLine(y)), image.width());
-    return bytes;
-}
 
 struct Fixture
 {

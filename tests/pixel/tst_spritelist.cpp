@@ -4,6 +4,8 @@
 #include "model/palette.h"
 #include "model/spritebank.h"
 
+#include "pixelindices.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
@@ -13,14 +15,6 @@
 using SpriteEditor::SpriteList;
 
 namespace {
-
-QByteArray indices(const QImage &image)
-{
-    QByteArray bytes;
-    for (int y = 0; y < image.height(); ++y)
-        bytes.append(reinterpret_cast<const char *>(image.constScanLine(y)), image.width());
-    return bytes;
-}
 
 QImage patterned(int seed, int modulo = 256)
 {

@@ -6,6 +6,8 @@
 #include "model/project.h"
 #include "model/spritebank.h"
 
+#include "pixelindices.h"
+
 #include <QApplication>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -17,14 +19,6 @@
 using SpriteEditor::SpriteList;
 
 namespace {
-
-QByteArray indices(const QImage &image)
-{
-    QByteArray bytes;
-    for (int y = 0; y < image.height(); ++y)
-        bytes.append(reinterpret_cast<const char *>(image.constScanLine(y)), image.width());
-    return bytes;
-}
 
 QImage filled(int index)
 {
