@@ -1,0 +1,388 @@
+#include "spriteanimationeditor.h"
+
+#include "animationlistwidget.h"
+#include "frameeditorwidget.h"
+
+#include "model/palette.h"
+#include "model/spritebank.h"
+#include "widgets/toolpalette.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaEnum>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+using namespace Lumivex::Ui;
+
+namespace SpriteEditor {
+
+namespace {
+
+// Sprite animations are at most 16 sprites wide and high.
+constexpr int MaxSprites = 16;
+constexpr int MaxDelay = 50;
+// One animation tick is 20 ms; a delay of n ticks shows each frame n + 1 ticks.
+constexpr int TickMs = 20;
+
+} // namespace
+
+ToolBar::ToolBar(QWidget *parent)
+    : QWidget(parent)
+{
+    _nameEdit = new QLineEdit(this);
+    _nameEdit->setPlaceholderText(QStringLiteral("Enter a name..."));
+    auto makeSpin = [this](int maximum, int minimum) {
+        auto *spin = new QSpinBox(this);
+        spin->setRange(minimum, maximum);
+        return spin;
+    };
+    _widthSpin = makeSpin(MaxSprites, 1);
+    _heightSpin = makeSpin(MaxSprites, 1);
+    _delaySpin = makeSpin(MaxDelay, 0);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(_nameEdit);
+    layout->addSpacing(5);
+    layout->addWidget(new QLabel(QStringLiteral("W:"), this));
+    layout->addWidget(_widthSpin);
+    layout->addSpacing(5);
+    layout->addWidget(new QLabel(QStringLiteral("H:"), this));
+    layout->addWidget(_heightSpin);
+    layout->addSpacing(5);
+    layout->addWidget(new QLabel(QStringLiteral("Delay:"), this));
+    layout->addWidget(_delaySpin);
+
+    connect(_delaySpin, &QSpinBox::valueChanged, this, &ToolBar::delayChanged);
+    setAnimation(nullptr);
+}
+
+QLineEdit *ToolBar::nameEdit() const
+{
+    return _nameEdit;
+}
+
+QSpinBox *ToolBar::widthSpin() const
+{
+    return _widthSpin;
+}
+
+QSpinBox *ToolBar::heightSpin() const
+{
+    return _heightSpin;
+}
+
+QSpinBox *ToolBar::delaySpin() const
+{
+    return _delaySpin;
+}
+
+void ToolBar::setAnimation(QPointer<SpriteAnim> animation)
+{
+    if (_animation) {
+        disconnect(_nameEdit, nullptr, _animation, nullptr);
+        disconnect(_widthSpin, nullptr, _animation, nullptr);
+        disconnect(_heightSpin, nullptr, _animation, nullptr);
+        disconnect(_delaySpin, nullptr, _animation, nullptr);
+        _animation->disconnect(this);
+    }
+    _animation = animation;
+    if (!animation) {
+        setEnabled(false);
+        return;
+    }
+    setEnabled(true);
+    showValues();
+
+    connect(_nameEdit, &QLineEdit::textEdited, animation, &Animation::setName);
+    connect(_widthSpin, &QSpinBox::valueChanged, animation, &Animation::setWidth);
+    connect(_heightSpin, &QSpinBox::valueChanged, animation, &Animation::setHeight);
+    connect(_delaySpin, &QSpinBox::valueChanged, animation, &Animation::setDelay);
+    connect(animation, &Animation::nameChanged, this, &ToolBar::showValues);
+    connect(animation, &Animation::sizeChanged, this, &ToolBar::showValues);
+    connect(animation, &Animation::delayChanged, this, &ToolBar::showValues);
+}
+
+void ToolBar::showValues()
+{
+    if (!_animation)
+        return;
+    if (_nameEdit->text() != _animation->name())
+        _nameEdit->setText(_animation->name());
+    // The size fields only show the size here; writing it back would change an
+    // animation larger than the fields allow.
+    {
+        const QSignalBlocker widthBlocker(_widthSpin);
+        const QSignalBlocker heightBlocker(_heightSpin);
+        _widthSpin->setValue(_animation->size().width());
+        _heightSpin->setValue(_animation->size().height());
+    }
+    // The delay reaches delayChanged, and so the preview's interval.
+    _delaySpin->setValue(_animation->delay());
+}
+
+View::View(SpriteBank *sprites, QWidget *parent)
+    : QSplitter(Qt::Horizontal, parent)
+    , _sprites(sprites)
+{
+    using AnimationEditor::AnimationListWidget;
+    _animationList = new AnimationListWidget(
+        AnimationListWidget::Buttons | AnimationListWidget::ContextMenu | AnimationListWidget::FrameDetails, this);
+    _toolBar = new ToolBar(this);
+    _toolPalette = new ToolPalette(1, this);
+    _controls = new AnimationControlWidget(this);
+    _frameEditor = new AnimationEditor::FrameEditorWidget(this);
+    _playFrame = 0;
+
+    addWidget(_animationList);
+    auto *pane = new QWidget(this);
+    pane->setContentsMargins(0, 0, 0, 0);
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    layout->addWidget(_toolBar, 0, Qt::AlignTop);
+    auto *row = new QHBoxLayout;
+    row->addWidget(_toolPalette, 0, Qt::AlignLeft | Qt::AlignTop);
+    auto *scroll = new QScrollArea(pane);
+    scroll->setWidgetResizable(true);
+    scroll->setAlignment(Qt::AlignCenter);
+    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    scroll->setWidget(_frameEditor);
+    row->addWidget(scroll, 1);
+    layout->addLayout(row, 10);
+    layout->addWidget(_controls);
+    addWidget(pane);
+
+    _toolPalette->addButtons({ZoomIn, ZoomOut, RotateCW, Flip, Mirror});
+    for (ToolButton button : {RotateCW, Flip, Mirror})
+        _toolPalette->setButtonCheckable(button);
+    _frameEditor->setCellActions(_toolPalette->action(RotateCW), _toolPalette->action(Flip),
+                                 _toolPalette->action(Mirror));
+
+    // The cell's palette offset is not applied: the editor shows the sprites as drawn.
+    _frameEditor->setImageProvider([this](const AnimationFrame::Cell &cell) {
+        if (!_sprites)
+            return QImage();
+        return _sprites->spriteImage(cell.index, cell.rotate, cell.flip, cell.mirror);
+    });
+    _frameEditor->setIndexCount([this] { return _sprites ? _sprites->count() : 0; });
+
+    if (_sprites) {
+        connect(_sprites, &SpriteBank::imageChanged, this, &View::spriteChanged);
+        // Deleting a sprite renumbers the cells without a frame signal, and so does
+        // its undo: the cells that named it now show another sprite.
+        connect(_sprites, &SpriteBank::countChanged, this, &View::refresh);
+    }
+    connect(_animationList, &AnimationListWidget::addRequested, this, &View::addAnimation);
+    connect(_animationList, &AnimationListWidget::removeRequested, this, &View::deleteAnimation);
+    connect(_animationList, &AnimationListWidget::cloneRequested, this, &View::cloneAnimation);
+    connect(_animationList, &AnimationListWidget::selectedItemChanged, this, &View::changeAnim);
+    connect(_toolPalette, &ToolPalette::actionActivated, this, &View::toolClicked);
+    connect(_controls, &AnimationControlWidget::buttonClicked, this, &View::animButtonClicked);
+    connect(_toolBar, &ToolBar::delayChanged, this, &View::setAnimationDelay);
+    connect(&_timer, &QTimer::timeout, this, &View::animate);
+    connect(_frameEditor, &AnimationEditor::FrameEditorWidget::selectedCellChanged, this,
+            &View::updateToolPalette);
+    if (_sprites && _sprites->palette())
+        connect(_sprites->palette(), &Palette::colourChanged, this, &View::updatePalette);
+
+    if (_sprites) {
+        for (const QPointer<SpriteAnim> &animation : _sprites->animations()) {
+            if (animation)
+                _animationList->addAnimation(animation, false);
+        }
+    }
+    setEditingEnabled(false);
+}
+
+View::~View()
+{
+    _timer.stop();
+    // The list's last current-item signal must not reach a view half destroyed.
+    _animationList->disconnect(this);
+}
+
+AnimationEditor::AnimationListWidget *View::animationList() const
+{
+    return _animationList;
+}
+
+AnimationEditor::FrameEditorWidget *View::frameEditor() const
+{
+    return _frameEditor;
+}
+
+void View::setEditingEnabled(bool enabled)
+{
+    _controls->setEnabled(enabled);
+    _toolPalette->setEnabled(enabled);
+}
+
+void View::addAnimation()
+{
+    if (!_sprites)
+        return;
+    _timer.stop();
+    const QPointer<SpriteAnim> animation = _sprites->addAnimation();
+    _animationList->addAnimation(animation, true);
+}
+
+void View::changeAnim(Animation *animation)
+{
+    if (!_sprites)
+        return;
+    const QPointer<SpriteAnim> sprite = qobject_cast<SpriteAnim *>(animation);
+    for (ToolButton button : {RotateCW, Flip, Mirror})
+        _toolPalette->setButtonChecked(button, false);
+    _toolBar->setAnimation(sprite);
+    _frameEditor->setAnimation(sprite);
+    setEditingEnabled(sprite);
+    if (sprite) {
+        setAnimationDelay(sprite->delay());
+        _controls->setFrame(1, sprite->frameCount());
+    }
+}
+
+void View::animButtonClicked(AnimationControlWidget::Action action, bool checked)
+{
+    Animation *animation = _frameEditor->animation();
+    if (!animation)
+        return;
+    switch (action) {
+    case AnimationControlWidget::First:
+        _frameEditor->firstFrame();
+        break;
+    case AnimationControlWidget::Previous:
+        _frameEditor->previousFrame();
+        break;
+    case AnimationControlWidget::Play:
+        _timer.start();
+        break;
+    case AnimationControlWidget::Pause:
+        if (checked)
+            _timer.stop();
+        else
+            _timer.start();
+        break;
+    case AnimationControlWidget::Stop:
+        _timer.stop();
+        break;
+    case AnimationControlWidget::Next:
+        _frameEditor->nextFrame();
+        break;
+    case AnimationControlWidget::Last:
+        _frameEditor->lastFrame();
+        break;
+    case AnimationControlWidget::AddFrame:
+        _frameEditor->addFrame();
+        _controls->setFrame(_frameEditor->currentFrameIndex() + 1, animation->frameCount());
+        break;
+    case AnimationControlWidget::DeleteFrame:
+        _frameEditor->deleteFrame();
+        _controls->setFrame(_frameEditor->currentFrameIndex() + 1, animation->frameCount());
+        break;
+    case AnimationControlWidget::Loop:
+    case AnimationControlWidget::PingPong:
+        break;
+    }
+}
+
+void View::deleteAnimation()
+{
+    if (!_sprites)
+        return;
+    _timer.stop();
+    const QPointer<Animation> animation = _animationList->currentAnimation();
+    _frameEditor->setAnimation(nullptr);
+    if (animation) {
+        const QUuid id = animation->id();
+        _animationList->removeAnimation(id);
+        _sprites->deleteAnimation(id);
+    }
+    // Removing the item may have shown a neighbour: editing stays possible then.
+    setEditingEnabled(_frameEditor->animation());
+}
+
+void View::spriteChanged(int)
+{
+    refresh();
+}
+
+void View::updatePalette(int, QColor, bool)
+{
+    refresh();
+}
+
+void View::refresh()
+{
+    _frameEditor->update();
+    _animationList->refreshAll();
+}
+
+void View::setAnimationDelay(int delay)
+{
+    _timer.setInterval(delay * TickMs + TickMs);
+}
+
+void View::animate()
+{
+    Animation *animation = _frameEditor->animation();
+    if (!animation) {
+        _timer.stop();
+        return;
+    }
+    const int count = animation->frameCount();
+    _controls->setFrame(_playFrame + 1, count);
+    _frameEditor->setCurrentFrame(_playFrame);
+    _playFrame = _playFrame + 1 >= count ? 0 : _playFrame + 1;
+}
+
+void View::updateToolPalette()
+{
+    const AnimationFrame::Cell cell = _frameEditor->selectedCell();
+    _toolPalette->setButtonChecked(RotateCW, cell.rotate);
+    _toolPalette->setButtonChecked(Mirror, cell.mirror);
+    _toolPalette->setButtonChecked(Flip, cell.flip);
+}
+
+void View::cloneAnimation(Animation *animation)
+{
+    const QPointer<SpriteAnim> source = qobject_cast<SpriteAnim *>(animation);
+    if (!_sprites || !source)
+        return;
+    _timer.stop();
+    const QPointer<SpriteAnim> copy = _sprites->addAnimation();
+    source->copyTo(copy);
+    _animationList->addAnimation(copy, true);
+}
+
+void View::toolClicked(ToolButton button, bool checked)
+{
+    switch (button) {
+    case ZoomIn:
+        _frameEditor->zoomIn();
+        break;
+    case ZoomOut:
+        _frameEditor->zoomOut();
+        break;
+    case RotateCW:
+        _frameEditor->setRotated(checked);
+        break;
+    case Flip:
+        _frameEditor->setFlipped(checked);
+        break;
+    case Mirror:
+        _frameEditor->setMirrored(checked);
+        break;
+    default:
+        qWarning().noquote() << "Unhandled button" << QMetaEnum::fromType<ToolButton>().valueToKey(button);
+        break;
+    }
+}
+
+} // namespace SpriteEditor
