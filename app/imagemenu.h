@@ -1,12 +1,17 @@
 #pragma once
 
+#include "editors/pixel/imagedialog.h"
+#include "model/lumivex.h"
+
 #include <QMenu>
 #include <QPointer>
+#include <QString>
+#include <QUuid>
 
 class Project;
 
-// The "Image" menu of the menu bar: usable only while a project is open; its
-// entries arrive with the editors they drive.
+// The "Image" menu of the menu bar: makes new Layer 2 images, with a new
+// palette when asked. The project announces the image; the menu opens nothing.
 class ImageMenu final : public QMenu
 {
     Q_OBJECT
@@ -16,6 +21,14 @@ public:
 
     void setProject(const QPointer<Project> &project);
 
+    QAction *newImageAction() { return _newImage; }
+    ImageDialog *imageDialog() { return &_imageDialog; }
+
+public Q_SLOTS:
+    void createImage(QString name, Lumivex::ImageMode mode, QUuid id);
+
 private:
     QPointer<Project> _project;
+    ImageDialog _imageDialog;
+    QAction *_newImage = nullptr;
 };

@@ -31,6 +31,13 @@ MainWindow::MainWindow(QWidget *parent)
     , _updates(
           _preferencesDialog.generalPage(),
           [this] { _appState.savePreferences(_preferencesDialog.toJson()); }, this)
+    , _projectActions(this,
+                      DocumentViews{.projectWindow = &_projectWindow,
+                                    .blockSelectorWindow = &_blockSelectorWindow,
+                                    .mapSpritesWindow = &_mapSpritesWindow,
+                                    .menuBar = &_menuBar,
+                                    .preferencesDialog = &_preferencesDialog},
+                      &_projectController)
     , _layoutController(this,
                         LayoutController::Docks{.projectWindow = &_projectWindow,
                                                 .blockSelectorWindow = &_blockSelectorWindow,

@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "layoutcontroller.h"
 #include "menubar.h"
+#include "projectactions.h"
 #include "projectcontroller.h"
 #include "projectwindow.h"
 
@@ -47,6 +48,7 @@ public:
     LayoutController *layoutController() { return &_layoutController; }
     UpdateDialog *updateDialog() { return &_updateDialog; }
     UpdateController *updates() { return &_updates; }
+    ProjectActions *projectActions() { return &_projectActions; }
 
 public Q_SLOTS:
     void showError(QString name);
@@ -83,5 +85,6 @@ private:
     MessageDialog _messageDialog;
     UpdateDialog _updateDialog;
     UpdateController _updates;
+    ProjectActions _projectActions;
     LayoutController _layoutController;
 };

@@ -1,16 +1,113 @@
 #include "mapmenu.h"
 
+#include "model/map.h"
 #include "model/project.h"
 
 MapMenu::MapMenu(QWidget *parent)
     : QMenu(parent)
+    , _mapGroup(this)
+    , _newMap(QStringLiteral("New Map"))
+    , _export(QStringLiteral("Export"))
+    , _import(QStringLiteral("Import"))
+    , _mapDialog(parent)
+    , _exportDialog(parent, QStringLiteral("Export Map Data"))
+    , _importDialog(parent, QStringLiteral("Import Map Data"))
+    , _warningBox(defaultWarningBox())
 {
     setTitle(QStringLiteral("Map"));
+
+    _newMap.setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+M")));
+    addAction(&_newMap);
+    addSeparator();
+    addAction(&_import);
+    addAction(&_export);
+
+    _exportDialog.setNameFilter(QStringLiteral("Map Data (*.map)"));
+    _exportDialog.setDefaultSuffix(QStringLiteral(".map"));
+    _exportDialog.setAcceptMode(QFileDialog::AcceptSave);
+    _importDialog.setNameFilters(
+        {QStringLiteral("Cellpack (*.nxm *.nxt *.nxp *.nxb)"),
+         QStringLiteral("Image files (*.png *.bmp *.gif *.jpg *.jpeg *.pbm *.pgm *.ppm *.xbm *.xpm)")});
+    _importDialog.setAcceptMode(QFileDialog::AcceptOpen);
+
+    _mapGroup.setExclusive(false);
+    _mapGroup.addAction(&_export);
+
+    connect(&_newMap, &QAction::triggered, this, &MapMenu::displayMapDialog);
+    connect(&_export, &QAction::triggered, this, &MapMenu::showExportDialog);
+    connect(&_import, &QAction::triggered, this, &MapMenu::showImportDialog);
+    connect(&_mapDialog, &MapDialog::accepted, this,
+            [this](const QString &name, const QUuid &tileSetId, QSize &size) {
+                Q_EMIT create(name, tileSetId, size);
+            });
+    connect(&_exportDialog, &QDialog::accepted, this, &MapMenu::exportMap);
+    connect(&_importDialog, &QDialog::accepted, this, &MapMenu::importAccepted);
+
     setEnabled(false);
+    setMap(QUuid());
+}
+
+MapMenu::~MapMenu()
+{
+    clear();
 }
 
 void MapMenu::setProject(const QPointer<Project> &project)
 {
     _project = project;
-    setEnabled(!_project.isNull());
+    const bool open = !_project.isNull();
+    setEnabled(open);
+    _newMap.setEnabled(open);
+    setMap(QUuid());
+}
+
+void MapMenu::setWarningBox(WarningBox box)
+{
+    _warningBox = std::move(box);
+}
+
+void MapMenu::displayMapDialog()
+{
+    if (_project)
+        _mapDialog.show(_project->tileSets());
+}
+
+void MapMenu::setMap(QUuid mapId)
+{
+    _mapId = mapId;
+    _mapGroup.setEnabled(!_mapId.isNull());
+}
+
+void MapMenu::exportMap()
+{
+    if (!_project || _mapId.isNull())
+        return;
+    const QStringList files = _exportDialog.selectedFiles();
+    if (files.size() != 1)
+        return;
+    const QPointer<Map> map = _project->map(_mapId);
+    // A map deleted while the dialog was open is a failed export too.
+    if (!map || !map->exportData(files.first())) {
+        if (_warningBox)
+            _warningBox(QStringLiteral("Save Error"), QStringLiteral("There was a problem exporting data"));
+    }
+}
+
+void MapMenu::showExportDialog()
+{
+    if (_project)
+        _exportDialog.open();
+}
+
+void MapMenu::showImportDialog()
+{
+    if (_project)
+        _importDialog.open();
+}
+
+void MapMenu::importAccepted()
+{
+    const QStringList files = _importDialog.selectedFiles();
+    if (!files.isEmpty() && !files.first().isEmpty())
+        Q_EMIT importRequested(files.first());
 }

@@ -1,16 +1,191 @@
 #include "palettemenu.h"
 
-#include "model/project.h"
+#include "model/palette.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSet>
+#include <QDebug>
+
+namespace {
+
+bool isPicture(const QString &fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    return suffix == QLatin1String("png") || suffix == QLatin1String("bmp");
+}
+
+} // namespace
+
+bool pictureColours(const QString &fileName, QList<QRgb> &colours, QString &error)
+{
+    const QString shown = QFileInfo(fileName).fileName();
+    QImageReader reader(fileName);
+    const QImage picture = reader.read();
+    if (picture.isNull()) {
+        error = QStringLiteral("Cannot read the picture %1").arg(shown);
+        return false;
+    }
+    colours.clear();
+    if (picture.format() == QImage::Format_Indexed8 || picture.format() == QImage::Format_Mono
+        || picture.format() == QImage::Format_MonoLSB) {
+        colours = picture.colorTable();
+    } else {
+        const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
+        QSet<QRgb> seen;
+        for (int y = 0; y < pixels.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+            for (int x = 0; x < pixels.width(); ++x) {
+                if (seen.contains(line[x]))
+                    continue;
+                if (seen.size() == Palette::ColourCount) {
+                    error = QStringLiteral("The picture %1 has more than 256 colours").arg(shown);
+                    return false;
+                }
+                seen.insert(line[x]);
+                colours.append(line[x]);
+            }
+        }
+    }
+    if (colours.size() > Palette::ColourCount) {
+        error = QStringLiteral("The picture %1 has more than 256 colours").arg(shown);
+        return false;
+    }
+    return true;
+}
 
 PaletteMenu::PaletteMenu(QWidget *parent)
     : QMenu(parent)
+    , _newPalette(QStringLiteral("New Palette"))
+    , _import(QStringLiteral("Import"))
+    , _nameEntry(QStringLiteral("No Palette"))
+    , _export(QStringLiteral("Export"))
+    , _importDialog(parent, QStringLiteral("Import Palette"))
+    , _exportDialog(parent, QStringLiteral("Export Palette"))
+    , _paletteDialog(parent)
+    , _warningBox(defaultWarningBox())
 {
     setTitle(QStringLiteral("Palette"));
+
+    _newPalette.setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+P")));
+    addAction(&_newPalette);
+    addAction(&_import);
+    addSeparator();
+    addAction(&_nameEntry);
+    addAction(&_export);
+
+    _importDialog.setNameFilters({QStringLiteral("Palette (*.pal *.npl)"), QStringLiteral("Images (*.png *.bmp)")});
+    _importDialog.setAcceptMode(QFileDialog::AcceptOpen);
+    _exportDialog.setNameFilter(QStringLiteral("Palette (*.pal *.npl)"));
+    _exportDialog.setDefaultSuffix(QStringLiteral(".pal"));
+    _exportDialog.setAcceptMode(QFileDialog::AcceptSave);
+
+    connect(&_newPalette, &QAction::triggered, this, &PaletteMenu::showPaletteDialog);
+    connect(&_import, &QAction::triggered, this, &PaletteMenu::showImportDialog);
+    connect(&_export, &QAction::triggered, this, &PaletteMenu::showExportDialog);
+    connect(&_paletteDialog, &PaletteDialog::accepted, this,
+            [this](CreateAction action, const QString &name) { createPalette(action, name); });
+    connect(&_importDialog, &QDialog::accepted, this, &PaletteMenu::importAccepted);
+    connect(&_exportDialog, &QDialog::accepted, this, &PaletteMenu::exportAccepted);
+
+    _nameEntry.setEnabled(false);
     setEnabled(false);
+    setPalette(QUuid());
+}
+
+PaletteMenu::~PaletteMenu()
+{
+    clear();
 }
 
 void PaletteMenu::setProject(const QPointer<Project> &project)
 {
     _project = project;
     setEnabled(!_project.isNull());
+    setPalette(QUuid());
+}
+
+void PaletteMenu::setWarningBox(WarningBox box)
+{
+    _warningBox = std::move(box);
+}
+
+void PaletteMenu::setPalette(const QUuid &id)
+{
+    const QPointer<Palette> palette = (_project && !id.isNull()) ? _project->palette(id) : nullptr;
+    _paletteId = palette ? id : QUuid();
+    _export.setEnabled(palette);
+    _nameEntry.setVisible(palette);
+    if (palette)
+        _nameEntry.setText(palette->name());
+}
+
+void PaletteMenu::showPaletteDialog()
+{
+    if (_project)
+        _paletteDialog.show(_project->paletteNames());
+}
+
+void PaletteMenu::showImportDialog()
+{
+    if (_project)
+        _importDialog.open();
+}
+
+void PaletteMenu::showExportDialog()
+{
+    if (_project)
+        _exportDialog.open();
+}
+
+void PaletteMenu::createPalette(CreateAction action, QString name)
+{
+    if (_project)
+        _project->createPalette(action, name, _paletteId);
+}
+
+void PaletteMenu::importAccepted()
+{
+    const QStringList files = _importDialog.selectedFiles();
+    if (!_project || files.size() != 1)
+        return;
+    const QString file = files.first();
+
+    // Read into a palette of our own first, so that a failed import leaves
+    // nothing behind in the project.
+    Palette colours;
+    colours.fill(Qt::black, false);
+    QString error;
+    bool read = false;
+    if (isPicture(file)) {
+        QList<QRgb> picture;
+        read = pictureColours(file, picture, error);
+        for (int i = 0; read && i < picture.size(); ++i)
+            colours.setColour(i, QColor::fromRgb(picture.at(i) | 0xFF000000u), false);
+    } else {
+        read = colours.importData(file);
+        if (!read)
+            error = QStringLiteral("%1 is not a palette file").arg(QFileInfo(file).fileName());
+    }
+    if (!read) {
+        qWarning("Read error");
+        if (_warningBox)
+            _warningBox(QStringLiteral("Import Error"), error);
+        return;
+    }
+    const QPointer<Palette> palette = _project->createPalette(BlankPalette, QFileInfo(file).baseName());
+    if (palette)
+        palette->copyColours(&colours);
+}
+
+void PaletteMenu::exportAccepted()
+{
+    const QStringList files = _exportDialog.selectedFiles();
+    if (!_project || _paletteId.isNull() || files.size() != 1)
+        return;
+    const QPointer<Palette> palette = _project->palette(_paletteId);
+    if (!palette)
+        return;
+    if (!palette->exportData(files.first()) && _warningBox)
+        _warningBox(QStringLiteral("Save Error"), QStringLiteral("There was a problem exporting data"));
 }

@@ -1,21 +1,64 @@
 #pragma once
 
+#include "warningbox.h"
+
+#include "model/project.h"
+#include "widgets/palettedialog.h"
+
+#include <QAction>
+#include <QFileDialog>
 #include <QMenu>
 #include <QPointer>
+#include <QString>
+#include <QUuid>
 
-class Project;
-
-// The "Palette" menu of the menu bar: usable only while a project is open; its
-// entries arrive with the editors they drive.
+// The "Palette" menu of the menu bar: makes palettes, imports a palette file
+// or a picture's colours as a new palette, and exports the current palette.
+// It works on the project itself and emits nothing.
 class PaletteMenu final : public QMenu
 {
     Q_OBJECT
 
 public:
     explicit PaletteMenu(QWidget *parent = nullptr);
+    ~PaletteMenu() override;
 
+    // Also forgets the current palette.
     void setProject(const QPointer<Project> &project);
+    QUuid palette() const { return _paletteId; }
+    void setWarningBox(WarningBox box);
+
+    QAction *newPaletteAction() { return &_newPalette; }
+    QAction *importAction() { return &_import; }
+    QAction *nameEntry() { return &_nameEntry; }
+    QAction *exportAction() { return &_export; }
+    QFileDialog *importDialog() { return &_importDialog; }
+    QFileDialog *exportDialog() { return &_exportDialog; }
+    PaletteDialog *paletteDialog() { return &_paletteDialog; }
+
+public Q_SLOTS:
+    void showPaletteDialog();
+    void showImportDialog();
+    void showExportDialog();
+    void exportAccepted();
+    void importAccepted();
+    void createPalette(CreateAction action, QString name);
+    void setPalette(const QUuid &id);
 
 private:
     QPointer<Project> _project;
+    QUuid _paletteId;
+    QAction _newPalette;
+    QAction _import;
+    QAction _nameEntry;
+    QAction _export;
+    QFileDialog _importDialog;
+    QFileDialog _exportDialog;
+    PaletteDialog _paletteDialog;
+    WarningBox _warningBox;
 };
+
+// The colours of a picture, in order of first appearance (a colour table is
+// taken as it stands), for a palette made from it. Fails with a message for a
+// picture that cannot be read or holds more than 256 colours.
+bool pictureColours(const QString &fileName, QList<QRgb> &colours, QString &error);

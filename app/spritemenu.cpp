@@ -1,16 +1,208 @@
 #include "spritemenu.h"
 
+#include "model/palette.h"
 #include "model/project.h"
+#include "model/spritebank.h"
+
+#include <QFileInfo>
+#include <QDebug>
 
 SpriteMenu::SpriteMenu(QWidget *parent)
     : QMenu(parent)
+    , _importFileDialog(parent, QStringLiteral("Import Sprite Data"))
+    , _bankGroup(this)
+    , _new(QStringLiteral("New"))
+    , _import(QStringLiteral("Import"))
+    , _swapPalette(QStringLiteral("Swap Palette"))
+    , _export(QStringLiteral("Export Data"))
+    , _createDialog(parent)
+    , _binaryDialog(parent)
+    , _imageDialog(parent)
+    , _paletteDialog(parent)
+    , _exportFileDialog(parent, QStringLiteral("Export Sprite Data"))
+    , _warningBox(defaultWarningBox())
 {
     setTitle(QStringLiteral("Sprites"));
+
+    _importFileDialog.setWindowTitle(QStringLiteral("Select a file to import"));
+    _importFileDialog.setNameFilters({QStringLiteral("Images (*.png *.bmp)"), QStringLiteral("Next sprites (*.spr)")});
+    _importFileDialog.setAcceptMode(QFileDialog::AcceptOpen);
+    _importFileDialog.setFileMode(QFileDialog::ExistingFile);
+    _exportFileDialog.setAcceptMode(QFileDialog::AcceptSave);
+    _exportFileDialog.setNameFilter(QStringLiteral("Next Sprites (*.spr)"));
+    _exportFileDialog.setDefaultSuffix(QStringLiteral(".spr"));
+
+    _new.setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+B")));
+    addAction(&_new);
+    addAction(&_import);
+    addSeparator();
+    addAction(&_swapPalette);
+    addAction(&_export);
+
+    _bankGroup.setExclusive(false);
+    _bankGroup.addAction(&_swapPalette);
+    _bankGroup.addAction(&_export);
+
+    connect(&_new, &QAction::triggered, this, &SpriteMenu::displayCreateDialog);
+    connect(&_import, &QAction::triggered, this, &SpriteMenu::displayImportDialog);
+    connect(&_swapPalette, &QAction::triggered, this, &SpriteMenu::displaySwapPaletteDialog);
+    connect(&_export, &QAction::triggered, this, &SpriteMenu::displayExportFileDialog);
+    connect(&_createDialog, &SpriteDialog::accepted, this, &SpriteMenu::create);
+    connect(&_paletteDialog, &PaletteSelectorDialog::accepted, this,
+            [this](const QUuid &id) { Q_EMIT swapPalette(id); });
+    connect(&_exportFileDialog, &QDialog::accepted, this, &SpriteMenu::exportFileSelected);
+    connect(&_importFileDialog, &QDialog::accepted, this, &SpriteMenu::importFileSelected);
+    connect(&_binaryDialog, &SpriteEditor::ImportBinaryDialog::accepted, this, &SpriteMenu::importBinaryData);
+    connect(&_imageDialog, &SpriteEditor::ImportImageDialog::accepted, this, &SpriteMenu::importImage);
+
+    _bankGroup.setEnabled(false);
     setEnabled(false);
+}
+
+SpriteMenu::~SpriteMenu()
+{
+    clear();
 }
 
 void SpriteMenu::setProject(const QPointer<Project> &project)
 {
     _project = project;
     setEnabled(!_project.isNull());
+    _bankGroup.setEnabled(false);
+}
+
+void SpriteMenu::setSpriteBank(const QPointer<SpriteBank> &bank)
+{
+    _currentBank = bank;
+    _bankGroup.setEnabled(!_currentBank.isNull());
+}
+
+void SpriteMenu::setWarningBox(WarningBox box)
+{
+    _warningBox = std::move(box);
+}
+
+void SpriteMenu::displayExportFileDialog()
+{
+    if (_project)
+        _exportFileDialog.open();
+}
+
+void SpriteMenu::displayCreateDialog()
+{
+    if (_project)
+        _createDialog.show(_project->palettes());
+}
+
+void SpriteMenu::displayImportDialog()
+{
+    if (_project)
+        _importFileDialog.open();
+}
+
+void SpriteMenu::displaySwapPaletteDialog()
+{
+    if (_project)
+        _paletteDialog.show(_project->palettes());
+}
+
+void SpriteMenu::removeSpriteBank(QPointer<SpriteBank> sprites)
+{
+    if (sprites == _currentBank) {
+        _currentBank = nullptr;
+        _bankGroup.setEnabled(false);
+    }
+}
+
+QString SpriteMenu::importFile() const
+{
+    const QStringList files = _importFileDialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
+void SpriteMenu::importFailed(const QString &file, const QString &error)
+{
+    if (_warningBox) {
+        _warningBox(QStringLiteral("Import Error"),
+                    error.isEmpty() ? QStringLiteral("Could not import %1").arg(QFileInfo(file).fileName()) : error);
+    }
+}
+
+void SpriteMenu::importFileSelected()
+{
+    const QString file = importFile();
+    if (!_project || file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().toLower() == QLatin1String("spr")) {
+        _binaryDialog.setCurrentBank(_currentBank);
+        _binaryDialog.setPalettes(_project->palettes());
+        _binaryDialog.show(file);
+    } else {
+        _imageDialog.setCurrentBank(_currentBank);
+        _imageDialog.setPalettes(_project->palettes());
+        _imageDialog.show(file);
+    }
+}
+
+void SpriteMenu::importBinaryData(SpriteEditor::ImportBinaryDialog::ImportActions flags, QUuid paletteId)
+{
+    const QString file = importFile();
+    if (!_project || file.isEmpty())
+        return;
+    QPointer<SpriteBank> target;
+    if (flags.testFlag(SpriteEditor::ImportBinaryDialog::Append) && _currentBank) {
+        target = _currentBank;
+    } else {
+        QPointer<Palette> palette = _project->palette(paletteId);
+        if (flags.testFlag(SpriteEditor::ImportBinaryDialog::CreatePalette))
+            palette = _project->createPalette(DefaultPalette, QStringLiteral("Default Next"));
+        target = _project->createSpriteBank(Lumivex::Sprite::EightBit, QFileInfo(file).baseName(),
+                                            palette ? palette->id() : QUuid());
+        _currentBank = target;
+    }
+    if (!target)
+        return;
+    QString error;
+    if (!target->importBinary(file, &error))
+        importFailed(file, error);
+}
+
+void SpriteMenu::importImage(SpriteEditor::ImportImageDialog::ImportActions actions, QUuid paletteId)
+{
+    const QString file = importFile();
+    if (!_project || file.isEmpty())
+        return;
+    QString error;
+    if (actions.testFlag(SpriteEditor::ImportImageDialog::Append) && _currentBank) {
+        if (_currentBank->importImage(file, &error) < 0)
+            importFailed(file, error);
+        return;
+    }
+    const QString name = QFileInfo(file).baseName();
+    if (actions.testFlag(SpriteEditor::ImportImageDialog::ProjectPalette)) {
+        const QPointer<Palette> palette = _project->palette(paletteId);
+        const QPointer<SpriteBank> bank =
+            _project->createSpriteBank(Lumivex::Sprite::EightBit, name, palette ? palette->id() : QUuid());
+        if (bank && bank->importImage(file, &error) < 0)
+            importFailed(file, error);
+    } else if (actions.testFlag(SpriteEditor::ImportImageDialog::ImagePalette)) {
+        const QPointer<Palette> palette = _project->createPalette(BlankPalette, name);
+        const QPointer<SpriteBank> bank =
+            _project->createSpriteBank(Lumivex::Sprite::EightBit, name, palette ? palette->id() : QUuid());
+        if (bank && bank->importImageWithPalette(file, &error) <= 0)
+            importFailed(file, error);
+    }
+}
+
+void SpriteMenu::exportFileSelected()
+{
+    const QStringList files = _exportFileDialog.selectedFiles();
+    if (files.size() != 1 || !_currentBank)
+        return;
+    QString error;
+    if (!_currentBank->exportBinary(files.first(), &error)) {
+        qInfo("Failed to save data");
+        if (_warningBox)
+            _warningBox(QStringLiteral("Save Error"), QStringLiteral("There was a problem exporting data"));
+    }
 }

@@ -1,21 +1,81 @@
 #pragma once
 
+#include "warningbox.h"
+
+#include "editors/pixel/importbinarydialog.h"
+#include "editors/pixel/importimagedialog.h"
+#include "editors/pixel/spritedialog.h"
+#include "widgets/paletteselectordialog.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QFileDialog>
 #include <QMenu>
 #include <QPointer>
+#include <QString>
+#include <QUuid>
 
 class Project;
+class SpriteBank;
 
-// The "Sprites" menu of the menu bar: usable only while a project is open; its
-// entries arrive with the editors they drive.
+// The "Sprites" menu of the menu bar: new banks and palette swaps leave as
+// signals; imports from ".spr" files and pictures and the current bank's
+// export are done here.
 class SpriteMenu final : public QMenu
 {
     Q_OBJECT
 
 public:
     explicit SpriteMenu(QWidget *parent = nullptr);
+    ~SpriteMenu() override;
 
     void setProject(const QPointer<Project> &project);
+    void setSpriteBank(const QPointer<SpriteBank> &bank);
+    QPointer<SpriteBank> spriteBank() const { return _currentBank; }
+    void setWarningBox(WarningBox box);
+
+    QAction *newAction() { return &_new; }
+    QAction *importAction() { return &_import; }
+    QAction *swapPaletteAction() { return &_swapPalette; }
+    QAction *exportAction() { return &_export; }
+    QFileDialog *importFileDialog() { return &_importFileDialog; }
+    QFileDialog *exportFileDialog() { return &_exportFileDialog; }
+    SpriteDialog *createDialog() { return &_createDialog; }
+    SpriteEditor::ImportBinaryDialog *binaryDialog() { return &_binaryDialog; }
+    SpriteEditor::ImportImageDialog *imageDialog() { return &_imageDialog; }
+    PaletteSelectorDialog *paletteDialog() { return &_paletteDialog; }
+
+Q_SIGNALS:
+    void create(SpriteDialog::CreateOptions options, QString name, QUuid paletteId);
+    void swapPalette(QUuid id);
+
+public Q_SLOTS:
+    void displayExportFileDialog();
+    void displayCreateDialog();
+    void displayImportDialog();
+    void displaySwapPaletteDialog();
+    void exportFileSelected();
+    void importFileSelected();
+    void removeSpriteBank(QPointer<SpriteBank> sprites);
+    void importBinaryData(SpriteEditor::ImportBinaryDialog::ImportActions flags, QUuid paletteId);
+    void importImage(SpriteEditor::ImportImageDialog::ImportActions actions, QUuid paletteId);
 
 private:
+    QString importFile() const;
+    void importFailed(const QString &file, const QString &error);
+
     QPointer<Project> _project;
+    QPointer<SpriteBank> _currentBank;
+    QFileDialog _importFileDialog;
+    QActionGroup _bankGroup;
+    QAction _new;
+    QAction _import;
+    QAction _swapPalette;
+    QAction _export;
+    SpriteDialog _createDialog;
+    SpriteEditor::ImportBinaryDialog _binaryDialog;
+    SpriteEditor::ImportImageDialog _imageDialog;
+    PaletteSelectorDialog _paletteDialog;
+    QFileDialog _exportFileDialog;
+    WarningBox _warningBox;
 };

@@ -1,0 +1,298 @@
+#include "projectactions.h"
+
+#include "menubar.h"
+#include "projectcontroller.h"
+#include "projectwindow.h"
+
+#include "editors/map/blockselectorwindow.h"
+#include "editors/map/mapspriteswindow.h"
+#include "editors/pixel/palettewindow.h"
+#include "editors/pixel/spritewindow.h"
+#include "editors/pixel/tilepickertool.h"
+#include "editors/pixel/tilewindow.h"
+#include "model/map.h"
+#include "model/mapobjects.h"
+#include "model/palette.h"
+#include "model/project.h"
+#include "model/spritebank.h"
+#include "model/tileset.h"
+#include "widgets/resizemapdialog.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QDebug>
+
+using Node = ProjectTree::ProjectNode;
+
+namespace {
+
+void call(const std::function<void(const QUuid &)> &hook, const QUuid &id)
+{
+    if (hook)
+        hook(id);
+}
+
+} // namespace
+
+ProjectActions::ProjectActions(QWidget *parent, const DocumentViews &views, ProjectController *projects,
+                               Documents documents)
+    : QObject(parent)
+    , _parent(parent)
+    , _views(views)
+    , _projects(projects)
+    , _documents(std::move(documents))
+    , _messageDialog(parent)
+    , _importErrorBox(parent)
+{
+    _importErrorBox.setWindowTitle(QStringLiteral("Map Editor"));
+    _importErrorBox.setIconPixmap(QIcon(QStringLiteral(":/Application")).pixmap(64, 64));
+    _importErrorBox.setTextFormat(Qt::PlainText);
+
+    if (MenuBar *menus = _views.menuBar) {
+        connect(menus->tileMenu(), &TileMenu::createTiles, this, &ProjectActions::createTileSet);
+        connect(menus->mapMenu(), &MapMenu::create, this, &ProjectActions::createMap);
+        connect(menus->tileMenu(), &TileMenu::createBlocks, this, &ProjectActions::createBlocks);
+        connect(menus->spriteMenu(), &SpriteMenu::create, this, &ProjectActions::createSprites);
+        connect(menus->mapMenu(), &MapMenu::importRequested, this, &ProjectActions::importMap);
+    }
+    if (ProjectWindow *browser = _views.projectWindow) {
+        connect(browser, &ProjectWindow::copyItemTriggered, this, &ProjectActions::copyItem);
+        connect(browser, &ProjectWindow::deleteItemTriggered, this, &ProjectActions::deleteItem);
+    }
+}
+
+void ProjectActions::setDocuments(Documents documents)
+{
+    _documents = std::move(documents);
+}
+
+Project *ProjectActions::project() const
+{
+    return _projects ? _projects->project() : nullptr;
+}
+
+void ProjectActions::createTileSet(QString name, QUuid paletteId, int tileCount, bool hiRes)
+{
+    Project *open = project();
+    if (!open)
+        return;
+    QPointer<Palette> palette = paletteId.isNull() ? open->createPalette(BlankPalette, name)
+                                                   : open->palette(paletteId);
+    // A palette deleted while the dialog was open: the set gets a blank one of its name.
+    const QPointer<TileSet> tileSet =
+        open->createTileSet(name, palette ? palette->id() : QUuid(), tileCount, hiRes);
+    if (!tileSet)
+        return;
+    if (_views.tileWindow) {
+        _views.tileWindow->setTileSet(tileSet);
+        _views.tileWindow->updatePalette(tileSet->palette());
+    }
+}
+
+void ProjectActions::createMap(QString name, QUuid tileSetId, QSize &size)
+{
+    Project *open = project();
+    if (!open)
+        return;
+    const QPointer<Map> map = open->createMap(name, tileSetId, size);
+    if (!map)
+        return;
+    call(_documents.openMap, map->id());
+    if (_views.tileWindow)
+        _views.tileWindow->setTileSet(map->tileSet());
+}
+
+void ProjectActions::createBlocks(QString name, QUuid tileSetId)
+{
+    Project *open = project();
+    if (!open)
+        return;
+    const QPointer<MapObjects> blocks = open->createBlockList(name, tileSetId);
+    if (!blocks)
+        return;
+    call(_documents.openBlocks, blocks->id());
+    if (_views.tileWindow)
+        _views.tileWindow->setTileSet(blocks->tileSet());
+}
+
+void ProjectActions::createSprites(SpriteDialog::CreateOptions options, QString name, QUuid paletteId)
+{
+    Project *open = project();
+    if (!open)
+        return;
+    if (options.testFlag(SpriteDialog::CreateNewPalette)) {
+        const QPointer<Palette> palette = open->createPalette(BlankPalette, name);
+        paletteId = palette ? palette->id() : QUuid();
+    }
+    const Lumivex::Sprite depth =
+        options.testFlag(SpriteDialog::EightBit) ? Lumivex::Sprite::EightBit : Lumivex::Sprite::FourBit;
+    const QPointer<SpriteBank> bank = open->createSpriteBank(depth, name, paletteId);
+    if (!bank)
+        return;
+    if (_views.spriteWindow) {
+        _views.spriteWindow->setSprites(bank);
+        _views.spriteWindow->raise();
+    }
+    spriteBanksChanged();
+}
+
+void ProjectActions::createMapFromSelection(QUuid mapId, QSize size)
+{
+    Project *open = project();
+    if (!open)
+        return;
+    // The map editor names its own map; one without tile set has no cells to
+    // copy, and a size past the new-map cap could not be saved.
+    const QPointer<Map> source = open->map(mapId);
+    if (!source || !source->tileSet() || size.isEmpty()
+        || qint64(size.width()) * size.height() > ResizeMapDialog::MaxCells)
+        return;
+    const QPointer<Map> map =
+        open->createMap(source->name() + QStringLiteral(" Part"), source->tileSet()->id(), size);
+    if (!map)
+        return;
+    map->paste(QPoint(0, 0), QGuiApplication::clipboard()->mimeData());
+    call(_documents.openMap, map->id());
+    if (_views.tileWindow)
+        _views.tileWindow->setTileSet(map->tileSet());
+}
+
+void ProjectActions::copyItem(ProjectTree::ProjectNode node, QUuid id)
+{
+    Project *open = project();
+    if (!open)
+        return;
+    switch (node) {
+    case Node::Palette:
+        open->clonePalette(id);
+        break;
+    case Node::TileSet:
+        open->cloneTileSet(id);
+        break;
+    case Node::Map:
+        open->cloneMap(id);
+        break;
+    case Node::MapObjects:
+    case Node::SpriteBank:
+    case Node::Image:
+        qWarning("%d Not implemented", int(node));
+        break;
+    }
+}
+
+void ProjectActions::deleteItem(ProjectTree::ProjectNode node, QUuid id)
+{
+    Project *open = project();
+    if (!open)
+        return;
+    MenuBar *menus = _views.menuBar;
+    switch (node) {
+    case Node::Palette:
+        if (!open->deletePalette(id)) {
+            refuse(QStringLiteral("Palette In Use"),
+                   QStringLiteral("You may not delete this palette; it is used by one or more sprites, tiles or images"));
+            return;
+        }
+        if (_views.paletteWindow)
+            _views.paletteWindow->setPalette(nullptr);
+        if (menus)
+            menus->paletteMenu()->setPalette(QUuid());
+        if (_views.projectWindow)
+            _views.projectWindow->removeItem(node, id);
+        break;
+    case Node::TileSet: {
+        // Block sets are reached through their tile set's leaf in the browser
+        // and draw with its tiles: deleting it would lose them.
+        const QPointer<TileSet> tileSet = open->tileSet(id);
+        if (tileSet) {
+            for (const QPointer<MapObjects> &blocks : open->blockLists()) {
+                if (blocks && blocks->tileSet() == tileSet) {
+                    refuse(QStringLiteral("Tile Set In Use"),
+                           QStringLiteral("You may not delete this Tile Set; it is used by one or more block sets"));
+                    return;
+                }
+            }
+        }
+        if (!open->deleteTileSet(id)) {
+            refuse(QStringLiteral("Tile Set In Use"),
+                   QStringLiteral("You may not delete this Tile Set; it is used by one or more maps"));
+            return;
+        }
+        if (_views.tileWindow)
+            _views.tileWindow->setTileSet(nullptr);
+        if (_views.tilePickerTool)
+            _views.tilePickerTool->setTileSet(nullptr);
+        if (_views.blockSelectorWindow)
+            _views.blockSelectorWindow->setTileSet(nullptr);
+        if (menus)
+            menus->tileMenu()->setState(1);
+        if (_views.projectWindow)
+            _views.projectWindow->removeItem(node, id);
+        call(_documents.removeUndoStack, id);
+        break;
+    }
+    case Node::MapObjects:
+        if (!open->deleteBlocks(id)) {
+            refuse(QStringLiteral("Objects in use"),
+                   QStringLiteral("You may not delete these objects; they are in use by one or more maps"));
+            return;
+        }
+        removeDocument(node, id);
+        break;
+    case Node::SpriteBank:
+        if (menus)
+            menus->spriteMenu()->removeSpriteBank(open->spriteBank(id));
+        open->deleteSpriteBank(id);
+        if (_views.spriteWindow)
+            _views.spriteWindow->setSprites(nullptr);
+        removeDocument(node, id);
+        spriteBanksChanged();
+        break;
+    case Node::Map:
+        open->deleteMap(id);
+        if (menus)
+            menus->mapMenu()->setMap(QUuid());
+        removeDocument(node, id);
+        break;
+    case Node::Image:
+        break;
+    }
+}
+
+void ProjectActions::removeDocument(ProjectTree::ProjectNode node, const QUuid &id)
+{
+    call(_documents.closeDocument, id);
+    call(_documents.removeUndoStack, id);
+    if (_views.projectWindow)
+        _views.projectWindow->removeItem(node, id);
+}
+
+void ProjectActions::refuse(const QString &header, const QString &text)
+{
+    _messageDialog.warning(header, text);
+}
+
+void ProjectActions::spriteBanksChanged()
+{
+    Project *open = project();
+    if (_views.mapSpritesWindow)
+        _views.mapSpritesWindow->setSpriteBanks(open ? open->spriteBanks() : QList<QPointer<SpriteBank>>());
+    if (_documents.refreshMapViews)
+        _documents.refreshMapViews();
+}
+
+void ProjectActions::importMap(QString filePath)
+{
+    if (!project() || filePath.isEmpty())
+        return;
+    qWarning("Map import is not available: %s", qPrintable(filePath));
+    showImportError(QStringLiteral("Importing maps is not available in this version"));
+}
+
+void ProjectActions::showImportError(const QString &text)
+{
+    _importErrorBox.setText(QStringLiteral("Import Incomplete"));
+    _importErrorBox.setInformativeText(text);
+    _importErrorBox.open();
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "documentviews.h"
+#include "projecttree.h"
+
+#include "editors/pixel/spritedialog.h"
+#include "widgets/messagedialog.h"
+
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+
+class Project;
+class ProjectController;
+class QWidget;
+
+// Adds, copies and deletes the open project's items on behalf of the menus
+// and the project browser, then brings the docks, menus, tabs and undo stacks
+// in line. It owns no project data.
+class ProjectActions final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The document side of the shell, as the actions need it; the main window
+    // points these at the document controller. Each does nothing when unset.
+    struct Documents
+    {
+        std::function<void(const QUuid &)> openMap;
+        std::function<void(const QUuid &)> openBlocks;
+        std::function<void(const QUuid &)> closeDocument;
+        std::function<void(const QUuid &)> removeUndoStack;
+        // Repaints the open map views after the project's sprite banks changed.
+        std::function<void()> refreshMapViews;
+    };
+
+    // Connects the menus of views.menuBar and the browser of views.projectWindow.
+    ProjectActions(QWidget *parent, const DocumentViews &views, ProjectController *projects,
+                   Documents documents = {});
+
+    void setDocuments(Documents documents);
+
+    MessageDialog *messageDialog() { return &_messageDialog; }
+    QMessageBox *importErrorBox() { return &_importErrorBox; }
+
+public Q_SLOTS:
+    void createTileSet(QString name, QUuid paletteId, int tileCount, bool hiRes);
+    void createMap(QString name, QUuid tileSetId, QSize &size);
+    void createBlocks(QString name, QUuid tileSetId);
+    void createSprites(SpriteDialog::CreateOptions options, QString name, QUuid paletteId);
+    void createMapFromSelection(QUuid mapId, QSize size);
+    void copyItem(ProjectTree::ProjectNode node, QUuid id);
+    void deleteItem(ProjectTree::ProjectNode node, QUuid id);
+    void importMap(QString filePath);
+
+private:
+    Project *project() const;
+    void refuse(const QString &header, const QString &text);
+    // Closes its tab, drops its undo history and takes it out of the browser.
+    void removeDocument(ProjectTree::ProjectNode node, const QUuid &id);
+    void spriteBanksChanged();
+    void showImportError(const QString &text);
+
+    QWidget *_parent;
+    DocumentViews _views;
+    ProjectController *_projects;
+    Documents _documents;
+    MessageDialog _messageDialog;
+    QMessageBox _importErrorBox;
+};
