@@ -1,0 +1,507 @@
+#include "menutesting.h"
+
+#include "app/palettemenu.h"
+#include "app/spritemenu.h"
+
+#include "model/palette.h"
+#include "model/project.h"
+#include "model/spritebank.h"
+#include "tests/testfiles.h"
+
+#include <QImage>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// 256 colour words, high byte first: entry i is i in the high byte.
+QByteArray paletteBytes(int extra = 0)
+{
+    QByteArray bytes;
+    for (int i = 0; i < Palette::ColourCount; ++i)
+        bytes.append(char(i)).append(char(i & 1));
+    return bytes + QByteArray(extra, 0);
+}
+
+QStringList paletteNames(const Project &project)
+{
+    QStringList names = project.paletteNames();
+    names.sort();
+    return names;
+}
+
+// Sprites of 256 bytes, sprite s filled with the value s + 1.
+QByteArray spriteBytes(int count)
+{
+    QByteArray bytes;
+    for (int s = 0; s < count; ++s)
+        bytes.append(QByteArray(SpriteBank::SpriteBytes, char(s + 1)));
+    return bytes;
+}
+
+// A picture of columns x rows sprites, each its own colour.
+QImage spritePicture(int columns, int rows)
+{
+    QImage picture(columns * 16, rows * 16, QImage::Format_RGB32);
+    const QRgb colours[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, colours[((y / 16) * columns + x / 16) % 4]);
+    }
+    return picture;
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<Project> project = std::make_unique<Project>();
+    QPointer<Palette> dusk;
+    Warnings warnings;
+
+    Fixture() { dusk = project->createPalette(DefaultPalette, QStringLiteral("Dusk")); }
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+};
+
+} // namespace
+
+class TestPaletteSpriteMenus : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void paletteEntriesFollowTheCurrentPalette();
+    void newPaletteCopiesTheCurrentOne();
+    void paletteImport_data();
+    void paletteImport();
+    void paletteFromPicture();
+    void paletteExport_data();
+    void paletteExport();
+    void spriteMenuEntries();
+    void spriteImportRoad_data();
+    void spriteImportRoad();
+    void binaryImport();
+    void imageImport();
+    void failedSpriteImportsAreReported();
+    void spriteExport();
+    void swapPaletteAndRemovedBanks();
+};
+
+void TestPaletteSpriteMenus::paletteEntriesFollowTheCurrentPalette()
+{
+    Fixture f;
+    PaletteMenu menu;
+    QVERIFY(!menu.isEnabled());
+    menu.setProject(f.project.get());
+    QCOMPARE(entryTexts(&menu), QStringList({"New Palette", "Import", "|", "Export(off)"}));
+    QCOMPARE(menu.newPaletteAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+P")));
+
+    menu.setPalette(f.dusk->id());
+    QCOMPARE(entryTexts(&menu), QStringList({"New Palette", "Import", "|", "Dusk(off)", "Export"}));
+    // A rename shows at the next selection only.
+    f.dusk->setName(QStringLiteral("Dawn"));
+    QCOMPARE(menu.nameEntry()->text(), QStringLiteral("Dusk"));
+    menu.setPalette(f.dusk->id());
+    QCOMPARE(menu.nameEntry()->text(), QStringLiteral("Dawn"));
+
+    menu.setPalette(QUuid::createUuid());
+    QCOMPARE(menu.palette(), QUuid());
+    QCOMPARE(entryTexts(&menu), QStringList({"New Palette", "Import", "|", "Export(off)"}));
+    menu.setProject(nullptr);
+    QVERIFY(!menu.isEnabled());
+    menu.setPalette(f.dusk->id());
+    QVERIFY(!menu.exportAction()->isEnabled());
+}
+
+void TestPaletteSpriteMenus::newPaletteCopiesTheCurrentOne()
+{
+    Fixture f;
+    QWidget window;
+    PaletteMenu menu(&window);
+    menu.setProject(f.project.get());
+    const QPointer<Palette> blank = f.project->createPalette(BlankPalette, QStringLiteral("Night"));
+    menu.setPalette(f.dusk->id());
+
+    menu.newPaletteAction()->trigger();
+    QVERIFY(menu.paletteDialog()->isVisible());
+    menu.paletteDialog()->findChild<QLineEdit *>()->setText(QStringLiteral("Copy"));
+    for (QRadioButton *button : menu.paletteDialog()->findChildren<QRadioButton *>()) {
+        if (button->text().startsWith(QStringLiteral("Copy")))
+            button->setChecked(true);
+    }
+    menu.paletteDialog()->done(QDialog::Accepted);
+    QPointer<Palette> copy;
+    for (const QPointer<Palette> &palette : f.project->palettes()) {
+        if (palette->name() == QStringLiteral("Copy"))
+            copy = palette;
+    }
+    QVERIFY(copy);
+    // From the current palette, not from the one made last.
+    for (int i = 0; i < Palette::ColourCount; ++i)
+        QCOMPARE(copy->raw(i), f.dusk->raw(i));
+    QVERIFY(blank);
+}
+
+void TestPaletteSpriteMenus::paletteImport_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("extra");
+    QTest::addColumn<bool>("imported");
+    QTest::newRow("pal of 512 bytes") << "colours.pal" << 0 << true;
+    QTest::newRow("npl of 513 bytes") << "colours.npl" << 1 << true;
+    QTest::newRow("upper-case NPL") << "colours.NPL" << 1 << true;
+    QTest::newRow("pal of 513 bytes") << "colours.pal" << 1 << false;
+    QTest::newRow("pal of 500 bytes") << "colours.pal" << -12 << false;
+    QTest::newRow("npl of 512 bytes") << "colours.npl" << 0 << false;
+}
+
+void TestPaletteSpriteMenus::paletteImport()
+{
+    QFETCH(QString, file);
+    QFETCH(int, extra);
+    QFETCH(bool, imported);
+    Fixture f;
+    PaletteMenu menu;
+    menu.setWarningBox(f.warnings.box());
+    menu.setProject(f.project.get());
+    const QByteArray bytes = extra < 0 ? paletteBytes().left(512 + extra) : paletteBytes(extra);
+    QVERIFY(writeFile(f.path(file), bytes));
+    const QStringList before = paletteNames(*f.project);
+
+    menu.importAction()->trigger();
+    QVERIFY(menu.importDialog()->isVisible());
+    if (!imported)
+        QTest::ignoreMessage(QtWarningMsg, "Read error");
+    chooseFile(menu.importDialog(), f.path(file));
+
+    if (imported) {
+        QCOMPARE(paletteNames(*f.project), QStringList(before) << QStringLiteral("colours"));
+        QPointer<Palette> palette = f.project->lastAddedPalette();
+        QCOMPARE(palette->name(), QStringLiteral("colours"));
+        QCOMPARE(palette->raw(0), ushort(0x0000));
+        QCOMPARE(palette->raw(7), ushort(0x0701));
+        QCOMPARE(palette->raw(255), ushort(0xFF01));
+        QVERIFY(f.warnings.shown.isEmpty());
+    } else {
+        // Nothing is left behind, and the user hears of it.
+        QCOMPARE(paletteNames(*f.project), before);
+        QCOMPARE(f.warnings.shown, QStringList({"Import Error: " + file + " is not a palette file"}));
+    }
+}
+
+void TestPaletteSpriteMenus::paletteFromPicture()
+{
+    Fixture f;
+    PaletteMenu menu;
+    menu.setWarningBox(f.warnings.box());
+    menu.setProject(f.project.get());
+
+    QImage picture(4, 2, QImage::Format_RGB32);
+    picture.fill(QColor(0, 0, 255));
+    picture.setPixel(1, 0, qRgb(255, 0, 0));
+    picture.setPixel(2, 1, qRgb(0, 255, 0));
+    QVERIFY(picture.save(f.path(QStringLiteral("sunset.png"))));
+    chooseFile(menu.importDialog(), f.path(QStringLiteral("sunset.png")));
+    QPointer<Palette> palette = f.project->lastAddedPalette();
+    QCOMPARE(palette->name(), QStringLiteral("sunset"));
+    QCOMPARE(palette->colour(0), QColor(0, 0, 255));
+    QCOMPARE(palette->colour(1), QColor(255, 0, 0));
+    QCOMPARE(palette->colour(2), QColor(0, 255, 0));
+    QCOMPARE(palette->colour(3), QColor(Qt::black));
+
+    // An indexed picture gives its colour table in order.
+    QImage indexed(2, 2, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(255, 0, 255)});
+    indexed.fill(0);
+    QVERIFY(indexed.save(f.path(QStringLiteral("table.bmp"))));
+    chooseFile(menu.importDialog(), f.path(QStringLiteral("table.bmp")));
+    palette = f.project->lastAddedPalette();
+    QCOMPARE(palette->name(), QStringLiteral("table"));
+    QCOMPARE(palette->colour(0), QColor(255, 255, 255));
+    QCOMPARE(palette->colour(2), QColor(255, 0, 255));
+    QVERIFY(f.warnings.shown.isEmpty());
+
+    // More colours than a palette holds, and a file that is no picture: refused.
+    const QStringList before = paletteNames(*f.project);
+    QImage many(300, 1, QImage::Format_RGB32);
+    for (int x = 0; x < 300; ++x)
+        many.setPixel(x, 0, qRgb(x % 256, x / 256, 7));
+    QVERIFY(many.save(f.path(QStringLiteral("many.png"))));
+    QVERIFY(writeFile(f.path(QStringLiteral("broken.png")), QByteArray("\x89PNG garbage")));
+    QTest::ignoreMessage(QtWarningMsg, "Read error");
+    chooseFile(menu.importDialog(), f.path(QStringLiteral("many.png")));
+    QTest::ignoreMessage(QtWarningMsg, "Read error");
+    chooseFile(menu.importDialog(), f.path(QStringLiteral("broken.png")));
+    QCOMPARE(paletteNames(*f.project), before);
+    QCOMPARE(f.warnings.shown, QStringList({"Import Error: The picture many.png has more than 256 colours",
+                                             "Import Error: Cannot read the picture broken.png"}));
+}
+
+void TestPaletteSpriteMenus::paletteExport_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("no suffix") << "dusk" << "dusk.pal" << qint64(512);
+    QTest::newRow("npl") << "dusk.npl" << "dusk.npl" << qint64(513);
+    QTest::newRow("unwritable") << "missing/dusk.pal" << "missing/dusk.pal" << qint64(-1);
+}
+
+void TestPaletteSpriteMenus::paletteExport()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(qint64, size);
+    Fixture f;
+    PaletteMenu menu;
+    menu.setWarningBox(f.warnings.box());
+    menu.setProject(f.project.get());
+    menu.setPalette(f.dusk->id());
+    menu.exportAction()->trigger();
+    QVERIFY(menu.exportDialog()->isVisible());
+    menu.exportDialog()->setDirectory(f.dir.path());
+    chooseFile(menu.exportDialog(), typed);
+
+    const QFileInfo file(f.path(written));
+    QCOMPARE(file.exists() ? file.size() : qint64(-1), size);
+    if (size > 0) {
+        Palette back;
+        QVERIFY(back.importData(file.filePath()));
+        QCOMPARE(back.raw(200), f.dusk->raw(200));
+        QVERIFY(f.warnings.shown.isEmpty());
+    } else {
+        QCOMPARE(f.warnings.shown, QStringList({"Save Error: There was a problem exporting data"}));
+    }
+}
+
+void TestPaletteSpriteMenus::spriteMenuEntries()
+{
+    Fixture f;
+    SpriteMenu menu;
+    QVERIFY(!menu.isEnabled());
+    menu.setProject(f.project.get());
+    QCOMPARE(entryTexts(&menu), QStringList({"New", "Import", "|", "Swap Palette(off)", "Export Data(off)"}));
+    QCOMPARE(menu.newAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+B")));
+    const QPointer<SpriteBank> bank = f.project->createSpriteBank(Lumivex::EightBit, QStringLiteral("A"), f.dusk->id());
+    menu.setSpriteBank(bank);
+    QCOMPARE(entryTexts(&menu), QStringList({"New", "Import", "|", "Swap Palette", "Export Data"}));
+    // The same project again: the bank is kept but its entries wait for the next one.
+    menu.setProject(f.project.get());
+    QVERIFY(!menu.exportAction()->isEnabled());
+    QCOMPARE(menu.spriteBank(), bank);
+
+    QSignalSpy created(&menu, &SpriteMenu::create);
+    menu.newAction()->trigger();
+    QVERIFY(menu.createDialog()->isVisible());
+    menu.createDialog()->nameEdit()->setText(QStringLiteral("Bats"));
+    menu.createDialog()->done(QDialog::Accepted);
+    QCOMPARE(created.size(), 1);
+    QCOMPARE(created.at(0).at(1).toString(), QStringLiteral("Bats"));
+}
+
+void TestPaletteSpriteMenus::spriteImportRoad_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("binary");
+    QTest::newRow("spr") << "sprites.spr" << true;
+    QTest::newRow("SPR") << "sprites.SPR" << true;
+    QTest::newRow("png") << "sprites.png" << false;
+    QTest::newRow("no suffix") << "sprites" << false;
+}
+
+void TestPaletteSpriteMenus::spriteImportRoad()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, binary);
+    Fixture f;
+    QWidget window;
+    SpriteMenu menu(&window);
+    menu.setProject(f.project.get());
+    QVERIFY(writeFile(f.path(file), spriteBytes(1)));
+    menu.importAction()->trigger();
+    QVERIFY(menu.importFileDialog()->isVisible());
+    // The chosen filter plays no part.
+    menu.importFileDialog()->selectNameFilter(QStringLiteral("Next sprites (*.spr)"));
+    chooseFile(menu.importFileDialog(), f.path(file));
+    QCOMPARE(menu.binaryDialog()->isVisible(), binary);
+    QCOMPARE(menu.imageDialog()->isVisible(), !binary);
+}
+
+void TestPaletteSpriteMenus::binaryImport()
+{
+    Fixture f;
+    SpriteMenu menu;
+    menu.setWarningBox(f.warnings.box());
+    menu.setProject(f.project.get());
+    QVERIFY(writeFile(f.path(QStringLiteral("heroes.spr")), spriteBytes(3)));
+    chooseFile(menu.importFileDialog(), f.path(QStringLiteral("heroes.spr")));
+
+    using Dialog = SpriteEditor::ImportBinaryDialog;
+    // Append without a current bank makes a new one; with CreatePalette each
+    // time a new "Default Next" palette.
+    menu.importBinaryData(Dialog::Append | Dialog::CreatePalette, QUuid());
+    const QPointer<SpriteBank> first = menu.spriteBank();
+    QVERIFY(first);
+    QCOMPARE(first->name(), QStringLiteral("heroes"));
+    QCOMPARE(first->depth(), Lumivex::EightBit);
+    QCOMPARE(first->palette()->name(), QStringLiteral("Default Next"));
+    const int count = first->count();
+    QCOMPARE(first->spriteImage(count - 1).pixelIndex(5, 5), 3);
+
+    menu.importBinaryData(Dialog::CreatePalette, QUuid());
+    const QPointer<SpriteBank> second = menu.spriteBank();
+    QVERIFY(second != first);
+    QCOMPARE(paletteNames(*f.project).count(QStringLiteral("Default Next")), 2);
+
+    menu.importBinaryData(Dialog::UseExistingPalette, f.dusk->id());
+    QCOMPARE(menu.spriteBank()->palette(), f.dusk);
+
+    // Appended to the current bank.
+    menu.setSpriteBank(first);
+    menu.importBinaryData(Dialog::Append, QUuid());
+    QCOMPARE(first->count(), count + 3);
+    QCOMPARE(f.project->spriteBanks().size(), 3);
+    QVERIFY(f.warnings.shown.isEmpty());
+}
+
+void TestPaletteSpriteMenus::imageImport()
+{
+    Fixture f;
+    SpriteMenu menu;
+    menu.setWarningBox(f.warnings.box());
+    menu.setProject(f.project.get());
+    QVERIFY(spritePicture(2, 1).save(f.path(QStringLiteral("bats.png"))));
+    chooseFile(menu.importFileDialog(), f.path(QStringLiteral("bats.png")));
+    using Dialog = SpriteEditor::ImportImageDialog;
+
+    const QPointer<SpriteBank> current = f.project->createSpriteBank(Lumivex::EightBit, QStringLiteral("A"), f.dusk->id());
+    menu.setSpriteBank(current);
+    const int palettes = f.project->palettes().size();
+
+    menu.importImage(Dialog::ImagePalette, QUuid());
+    QCOMPARE(f.project->palettes().size(), palettes + 1);
+    QPointer<SpriteBank> made;
+    for (const QPointer<SpriteBank> &bank : f.project->spriteBanks()) {
+        if (bank->name() == QStringLiteral("bats"))
+            made = bank;
+    }
+    QVERIFY(made);
+    QCOMPARE(made->count(), 2);
+    QCOMPARE(made->palette()->name(), QStringLiteral("bats"));
+    const QColor first = made->palette()->colour(made->spriteImage(0).pixelIndex(0, 0));
+    const QColor second = made->palette()->colour(made->spriteImage(1).pixelIndex(0, 0));
+    QCOMPARE(first, QColor(255, 0, 0));
+    QCOMPARE(second, QColor(0, 255, 0));
+    // An image import into a new bank leaves the current bank as it was.
+    QCOMPARE(menu.spriteBank(), current);
+
+    menu.importImage(Dialog::ProjectPalette, f.dusk->id());
+    QCOMPARE(f.project->palettes().size(), palettes + 1);
+    QCOMPARE(f.project->spriteBanks().size(), 3);
+
+    const int before = current->count();
+    menu.importImage(Dialog::Append, QUuid());
+    QCOMPARE(current->count(), before + 2);
+    menu.importImage({}, QUuid());
+    QCOMPARE(f.project->spriteBanks().size(), 3);
+    QVERIFY(f.warnings.shown.isEmpty());
+}
+
+void TestPaletteSpriteMenus::failedSpriteImportsAreReported()
+{
+    Fixture f;
+    SpriteMenu menu;
+    menu.setWarningBox(f.warnings.box());
+    menu.setProject(f.project.get());
+    const QPointer<SpriteBank> current = f.project->createSpriteBank(Lumivex::EightBit, QStringLiteral("A"), f.dusk->id());
+    menu.setSpriteBank(current);
+    const int count = current->count();
+
+    // The file went away after it was chosen.
+    QVERIFY(writeFile(f.path(QStringLiteral("gone.spr")), spriteBytes(1)));
+    chooseFile(menu.importFileDialog(), f.path(QStringLiteral("gone.spr")));
+    menu.binaryDialog()->reject();
+    QVERIFY(QFile::remove(f.path(QStringLiteral("gone.spr"))));
+    menu.importBinaryData(SpriteEditor::ImportBinaryDialog::Append, QUuid());
+    QCOMPARE(current->count(), count);
+    QCOMPARE(f.warnings.shown.size(), 1);
+    QVERIFY(f.warnings.shown.last().startsWith(QStringLiteral("Import Error: Cannot open %1").arg(f.path(QStringLiteral("gone.spr")))));
+
+    QVERIFY(writeFile(f.path(QStringLiteral("junk.png")), QByteArray("not a picture")));
+    chooseFile(menu.importFileDialog(), f.path(QStringLiteral("junk.png")));
+    menu.imageDialog()->reject();
+    QTest::ignoreMessage(QtInfoMsg, "Failed to load image");
+    menu.importImage(SpriteEditor::ImportImageDialog::Append, QUuid());
+    menu.importImage(SpriteEditor::ImportImageDialog::ImagePalette, QUuid());
+    QCOMPARE(f.warnings.shown.size(), 3);
+    QCOMPARE(f.warnings.shown.at(1),
+             QStringLiteral("Import Error: Cannot read the picture %1.").arg(f.path(QStringLiteral("junk.png"))));
+    QCOMPARE(current->count(), count);
+}
+
+void TestPaletteSpriteMenus::spriteExport()
+{
+    Fixture f;
+    SpriteMenu menu;
+    menu.setWarningBox(f.warnings.box());
+    menu.setProject(f.project.get());
+    QVERIFY(writeFile(f.path(QStringLiteral("in.spr")), spriteBytes(2)));
+    chooseFile(menu.importFileDialog(), f.path(QStringLiteral("in.spr")));
+    menu.importBinaryData(SpriteEditor::ImportBinaryDialog::UseExistingPalette, f.dusk->id());
+    const QPointer<SpriteBank> bank = menu.spriteBank();
+    menu.setSpriteBank(bank);
+
+    menu.exportAction()->trigger();
+    QVERIFY(menu.exportFileDialog()->isVisible());
+    menu.exportFileDialog()->setDirectory(f.dir.path());
+    chooseFile(menu.exportFileDialog(), QStringLiteral("out"));
+    const QByteArray written = readFile(f.path(QStringLiteral("out.spr")));
+    QCOMPARE(written.size(), bank->count() * SpriteBank::SpriteBytes);
+    QVERIFY(written.endsWith(spriteBytes(2)));
+    QVERIFY(f.warnings.shown.isEmpty());
+
+    QTest::ignoreMessage(QtInfoMsg, "Failed to save data");
+    chooseFile(menu.exportFileDialog(), f.path(QStringLiteral("missing/out.spr")));
+    QCOMPARE(f.warnings.shown, QStringList({"Save Error: There was a problem exporting data"}));
+}
+
+void TestPaletteSpriteMenus::swapPaletteAndRemovedBanks()
+{
+    Fixture f;
+    QWidget window;
+    SpriteMenu menu(&window);
+    menu.setProject(f.project.get());
+    const QPointer<SpriteBank> a = f.project->createSpriteBank(Lumivex::EightBit, QStringLiteral("A"), f.dusk->id());
+    const QPointer<SpriteBank> b = f.project->createSpriteBank(Lumivex::EightBit, QStringLiteral("B"), f.dusk->id());
+    menu.setSpriteBank(a);
+
+    QSignalSpy swapped(&menu, &SpriteMenu::swapPalette);
+    menu.swapPaletteAction()->trigger();
+    QVERIFY(menu.paletteDialog()->isVisible());
+    menu.paletteDialog()->done(QDialog::Accepted);
+    QCOMPARE(swapped.size(), 1);
+    QCOMPARE(swapped.at(0).at(0).toUuid(), f.dusk->id());
+
+    menu.removeSpriteBank(b);
+    QCOMPARE(menu.spriteBank(), a);
+    QVERIFY(menu.exportAction()->isEnabled());
+    menu.removeSpriteBank(a);
+    QVERIFY(!menu.spriteBank());
+    QVERIFY(!menu.swapPaletteAction()->isEnabled());
+    // Nothing current and nothing named: both null count as the same bank.
+    menu.removeSpriteBank(nullptr);
+    QVERIFY(!menu.exportAction()->isEnabled());
+
+    menu.setProject(nullptr);
+    menu.importAction()->trigger();
+    menu.newAction()->trigger();
+    QVERIFY(!menu.importFileDialog()->isVisible());
+    QVERIFY(!menu.createDialog()->isVisible());
+}
+
+QTEST_MAIN(TestPaletteSpriteMenus)
+#include "tst_palettespritemenus.moc"
