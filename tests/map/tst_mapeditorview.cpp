@@ -3,11 +3,15 @@
 #include "editors/map/mapeditorview.h"
 
 #include "model/animatedblocks.h"
+#include "model/palette.h"
 #include "model/spritebank.h"
+#include "model/tileset.h"
+#include "widgets/exportmapdialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +19,8 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
 #include <QtTest>
@@ -174,6 +180,9 @@ private Q_SLOTS:
     void saveBracketPausesAnimator();
     void toolBarSyncEmitsNothing();
     void spritePropertyChangeIsOneStep();
+    void modeSignalsAndEditTarget();
+    void exportMap_data();
+    void exportMap();
 };
 
 void TestMapEditorView::freshViewBeforeMap()
@@ -634,6 +643,9 @@ void TestMapEditorView::toolBarSyncEmitsNothing()
     QCOMPARE(t.other->grid()->gridGeometry().snap(), 2);
     QCOMPARE(t.other->viewPortSize(), QSize(20, 16));
     QVERIFY(!t.other->grid()->gridGeometry().viewPortEnabled());
+    t.other->toolPalette()->toggleAction(ToggleViewport);
+    QVERIFY(t.other->grid()->gridGeometry().viewPortEnabled());
+    QCOMPARE(t.other->grid()->gridGeometry().viewPortSize(), QSize(20, 16));
     QCOMPARE(t.f.map->tileTransparencyIndex(), 3);
     QCOMPARE(t.view->grid()->transparencyIndex(), -1);
 
@@ -707,6 +719,106 @@ void TestMapEditorView::spritePropertyChangeIsOneStep()
     // A press on empty map closes the pop-over.
     QTest::mouseClick(t.grid(), Qt::LeftButton, Qt::NoModifier, t.centreOf(QPoint(30, 20)));
     QVERIFY(!popover->isVisible());
+}
+
+void TestMapEditorView::modeSignalsAndEditTarget()
+{
+    ViewFixture t;
+    QSignalSpy blocks(t.view, &View::placeAnimModeEnabled);
+    QSignalSpy sprites(t.view, &View::placeSpriteModeEnabled);
+    MapEditor::MapToolPalette *palette = t.view->toolPalette();
+
+    t.view->setMode(PlaceAnim);
+    QCOMPARE(blocks.count(), 1);
+    QVERIFY(palette->action(PlaceAnim)->isChecked());
+    t.view->setMode(PlaceAnim);
+    QCOMPARE(blocks.count(), 1);
+    QTest::mouseClick(palette->button(PlaceSprite), Qt::LeftButton);
+    QCOMPARE(sprites.count(), 1);
+    QTest::mouseClick(palette->button(Select), Qt::LeftButton);
+    QCOMPARE(blocks.count() + sprites.count(), 2);
+
+    // Paste has no button: the mode button checked before stays checked.
+    t.f.tileLayer->setTile(QPoint(1, 1), tile(4));
+    t.grid()->setSelection(QRect(1, 1, 1, 1));
+    t.view->copy();
+    const ToolButton before = t.grid()->mode();
+    t.view->paste();
+    QCOMPARE(t.grid()->mode(), Paste);
+    QVERIFY(palette->action(before)->isChecked());
+
+    t.grid()->showRubberBand(QRect(0, 0, 10, 10));
+    t.view->selectNone();
+    QVERIFY(!t.grid()->isRubberBandVisible());
+    t.view->selectAll();
+    QCOMPARE(t.grid()->selection(), QRect(0, 0, 40, 30));
+}
+
+void TestMapEditorView::exportMap_data()
+{
+    QTest::addColumn<QStringList>("checked");
+    QTest::addColumn<bool>("chooseFolder");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("palette only") << QStringList{"Export Palette Data"} << true << QStringList{"palette"};
+    QTest::newRow("all three") << QStringList{"Export Map Data", "Export Tile Data", "Export Palette Data"} << true
+                               << QStringList{"map", "tiles", "palette"};
+    QTest::newRow("choice cancelled") << QStringList() << true << QStringList();
+    QTest::newRow("folder cancelled") << QStringList{"Export Map Data"} << false << QStringList();
+}
+
+void TestMapEditorView::exportMap()
+{
+    QFETCH(QStringList, checked);
+    QFETCH(bool, chooseFolder);
+    QFETCH(QStringList, expected);
+    ViewFixture t;
+    QTemporaryDir folder;
+    QStringList emitted;
+    const QString path = folder.path();
+    connect(t.view, &View::exportTileMap, this, [&](QString dir, QUuid id) {
+        emitted << "map";
+        QCOMPARE(dir, path);
+        QCOMPARE(id, t.f.map->id());
+    });
+    connect(t.view, &View::exportTiles, this, [&](QString dir, QUuid id) {
+        emitted << "tiles";
+        QCOMPARE(dir, path);
+        QCOMPARE(id, t.f.tiles->id());
+    });
+    connect(t.view, &View::exportTilePalette, this, [&](QString dir, QUuid id) {
+        emitted << "palette";
+        QCOMPARE(dir, path);
+        QCOMPARE(id, t.f.palette->id());
+    });
+
+    bool askedForFolder = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *choice = qobject_cast<ExportMapDialog *>(QApplication::activeModalWidget());
+        QVERIFY(choice);
+        for (QCheckBox *box : choice->findChildren<QCheckBox *>())
+            box->setChecked(checked.contains(box->text()));
+        if (checked.isEmpty()) {
+            choice->reject();
+            return;
+        }
+        QTimer::singleShot(0, this, [&] {
+            auto *folders = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(folders);
+            askedForFolder = true;
+            QCOMPARE(folders->windowTitle(), QString("Choose a directory to export anim into"));
+            QCOMPARE(folders->fileMode(), QFileDialog::Directory);
+            folders->setDirectory(path);
+            QDialog *dialog = folders;
+            if (chooseFolder)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+        choice->accept();
+    });
+    t.view->toolPaletteClicked(Save);
+    QCOMPARE(askedForFolder, !checked.isEmpty());
+    QCOMPARE(emitted, expected);
 }
 
 QTEST_MAIN(TestMapEditorView)
