@@ -1,0 +1,73 @@
+#include "blockeditortoolbar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace {
+
+constexpr int MaximumBlockCells = 16;
+// In ticks of 20 ms.
+constexpr int MaximumDelay = 50;
+
+} // namespace
+
+BlockEditorToolBar::BlockEditorToolBar(QWidget *parent)
+    : QWidget(parent)
+{
+    _nameEdit.setPlaceholderText(QStringLiteral("Name"));
+    _widthSpin.setRange(1, MaximumBlockCells);
+    _widthSpin.setToolTip(QStringLiteral("Set the frame width in tiles"));
+    _heightSpin.setRange(1, MaximumBlockCells);
+    _heightSpin.setToolTip(QStringLiteral("Set the frame height in tiles"));
+    _delaySpin.setRange(0, MaximumDelay);
+    _delaySpin.setSpecialValueText(QStringLiteral("None"));
+    _delaySpin.setToolTip(
+        QStringLiteral("Set the delay between animation frames\n0 = No Delay, 1 = 25fps, 2 = 12.5fps"));
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 5);
+    layout->setSpacing(2);
+    layout->addWidget(&_nameEdit);
+    layout->addWidget(&_typeCombo);
+    layout->addSpacing(5);
+    layout->addWidget(new QLabel(QStringLiteral("W:"), this));
+    layout->addWidget(&_widthSpin);
+    layout->addSpacing(5);
+    layout->addWidget(new QLabel(QStringLiteral("H:"), this));
+    layout->addWidget(&_heightSpin);
+    layout->addSpacing(5);
+    layout->addWidget(new QLabel(QStringLiteral("Delay:"), this));
+    layout->addWidget(&_delaySpin);
+    layout->addSpacing(5);
+
+    connect(&_nameEdit, &QLineEdit::textChanged, this, &BlockEditorToolBar::nameChanged);
+    connect(&_typeCombo, &MapObjectTypeCombo::currentTypeChanged, this, &BlockEditorToolBar::blockTypeChanged);
+    connect(&_widthSpin, &QSpinBox::valueChanged, this, &BlockEditorToolBar::widthChanged);
+    connect(&_heightSpin, &QSpinBox::valueChanged, this, &BlockEditorToolBar::heightChanged);
+    connect(&_delaySpin, &QSpinBox::valueChanged, this, &BlockEditorToolBar::delayChanged);
+}
+
+void BlockEditorToolBar::setName(const QString &name)
+{
+    _nameEdit.setText(name);
+}
+
+void BlockEditorToolBar::setBlockType(MapObjectType type)
+{
+    _typeCombo.setType(type);
+}
+
+void BlockEditorToolBar::setFrameWidth(int width)
+{
+    _widthSpin.setValue(width);
+}
+
+void BlockEditorToolBar::setFrameHeight(int height)
+{
+    _heightSpin.setValue(height);
+}
+
+void BlockEditorToolBar::setDelay(int delay)
+{
+    _delaySpin.setValue(delay);
+}

@@ -1,0 +1,105 @@
+#include "blockeditorview.h"
+
+#include "blockeditorviewbuilder.h"
+
+#include "model/tileanimation.h"
+
+namespace BlockEditor {
+
+namespace {
+
+QMessageBox::StandardButton askWithMessageBox(QWidget *parent, const QString &title, const QString &text)
+{
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No);
+}
+
+} // namespace
+
+View::View(QPointer<MapObjects> blocks, QWidget *parent)
+    : QSplitter(Qt::Horizontal, parent)
+    , _blocks(std::move(blocks))
+    , _animationList(AnimationEditor::AnimationListWidget::Buttons | AnimationEditor::AnimationListWidget::ContextMenu)
+    , _editor(new AnimationEditorWidget(this))
+    , _question(askWithMessageBox)
+{
+    {
+        ViewBuilder builder(this);
+        builder.buildLayout();
+        builder.wireUp();
+    }
+    if (!_blocks)
+        return;
+    _editor->setTiles(_blocks->tileSet());
+    for (const QPointer<TileAnimation> &animation : _blocks->animations()) {
+        if (animation)
+            _animationList.addAnimation(animation, false);
+    }
+}
+
+View::~View()
+{
+    // The list outlives the editor pointer while members are destroyed; its
+    // last selection change must not reach the editor.
+    _animationList.disconnect(this);
+    if (_editor)
+        _editor->stop();
+}
+
+void View::setQuestion(Question question)
+{
+    _question = question ? std::move(question) : Question(askWithMessageBox);
+}
+
+void View::addNewAnimation()
+{
+    if (!_blocks)
+        return;
+    const QPointer<TileAnimation> animation = _blocks->addAnimation(QStringLiteral("New Object"));
+    if (!animation)
+        return;
+    // A new block has no frame until its maker gives it one.
+    animation->addFrame();
+    _animationList.addAnimation(animation, true);
+    Q_EMIT animationAdded(animation);
+}
+
+void View::cloneAnimation(Animation *animation)
+{
+    if (!animation || !_blocks)
+        return;
+    const QPointer<TileAnimation> copy = _blocks->cloneAnimation(animation->id());
+    if (!copy)
+        return;
+    _animationList.addAnimation(copy, true);
+    Q_EMIT animationAdded(copy);
+}
+
+void View::deleteAnimation()
+{
+    const QPointer<TileAnimation> animation = qobject_cast<TileAnimation *>(_animationList.currentAnimation());
+    if (_editor) {
+        _editor->stop();
+        _editor->setAnimation(nullptr);
+    }
+    if (!animation)
+        return;
+
+    const QMessageBox::StandardButton answer = _question(
+        this, QStringLiteral("Delete?"), QStringLiteral("Are you sure you want to remove this animation?"));
+    // The question runs an event loop in which the block may have gone.
+    if (!animation)
+        return;
+    if (answer != QMessageBox::Yes) {
+        if (_editor)
+            _editor->setAnimation(animation);
+        return;
+    }
+
+    Q_EMIT animationRemoved(animation);
+    const QUuid id = animation->id();
+    _animationList.removeAnimation(id);
+    if (_blocks)
+        _blocks->deleteAnimation(id);
+}
+
+} // namespace BlockEditor

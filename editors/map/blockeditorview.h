@@ -1,0 +1,62 @@
+#pragma once
+
+#include "animationlistwidget.h"
+#include "blockanimationeditorwidget.h"
+
+#include "model/mapobjects.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QSplitter>
+
+#include <functional>
+
+class Animation;
+class TileAnimation;
+
+namespace BlockEditor {
+
+class ViewBuilder;
+
+// The block editor tab of one block set: its blocks listed on the left, the
+// block chosen there edited on the right. It adds, clones and deletes the
+// blocks of the set but never deletes the set itself.
+class View final : public QSplitter
+{
+    Q_OBJECT
+
+public:
+    // Asks a yes-or-no question; the block editor asks before it deletes.
+    using Question = std::function<QMessageBox::StandardButton(QWidget *parent, const QString &title,
+                                                               const QString &text)>;
+
+    View(QPointer<MapObjects> blocks, QWidget *parent = nullptr);
+    ~View() override;
+
+    QPointer<MapObjects> blocks() const { return _blocks; }
+    AnimationEditor::AnimationListWidget *animationList() { return &_animationList; }
+    AnimationEditorWidget *editor() const { return _editor; }
+
+    // An empty question goes back to the message box.
+    void setQuestion(Question question);
+
+Q_SIGNALS:
+    void animationAdded(TileAnimation *animation);
+    // The user confirmed the deletion; the block is still in the list and the set.
+    void animationRemoved(TileAnimation *animation);
+
+private Q_SLOTS:
+    void addNewAnimation();
+    void deleteAnimation();
+    void cloneAnimation(Animation *animation);
+
+private:
+    friend class ViewBuilder;
+
+    QPointer<MapObjects> _blocks;
+    AnimationEditor::AnimationListWidget _animationList;
+    QPointer<AnimationEditorWidget> _editor;
+    Question _question;
+};
+
+} // namespace BlockEditor
