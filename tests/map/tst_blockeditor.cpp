@@ -275,6 +275,7 @@ private Q_SLOTS:
     void previewInterval_data();
     void previewInterval();
     void previewFollowsDelayAndStops();
+    void blockDeletedElsewhere();
     void deleteAsks_data();
     void deleteAsks();
     void deleteWithTheMessageBox();
@@ -633,6 +634,30 @@ void TestBlockEditor::previewFollowsDelayAndStops()
     QVERIFY(!timer->isActive());
     QCOMPARE(editor.currentFrame(), 2);
     QCOMPARE(editor.controls()->text(), QString("Frame 3 of 4"));
+}
+
+void TestBlockEditor::blockDeletedElsewhere()
+{
+    auto f = makeFixture();
+    QPointer<TileAnimation> door = addBlock(*f->blocks, "Door", QSize(1, 1), 3);
+    View view(f->blocks);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    clickItem(view, "Door");
+    AnimationEditorWidget &editor = *view.editor();
+    clickMedia(editor, AnimationControlWidget::Play);
+
+    f->blocks->deleteAnimation(door->id());
+    QVERIFY(!door);
+    QVERIFY(!editor.animation());
+    PreviewClock{editor.previewTimer()}.advance(20);
+    QVERIFY(!editor.isPlaying());
+    for (auto action : {AnimationControlWidget::Next, AnimationControlWidget::AddFrame,
+                        AnimationControlWidget::DeleteFrame, AnimationControlWidget::Play})
+        clickMedia(editor, action);
+    clickTool(editor, ToolButton::PaintPalette);
+    typeNumber(editor.toolBar()->delaySpin(), 4);
+    QVERIFY(!editor.isPlaying());
 }
 
 void TestBlockEditor::deleteAsks_data()
