@@ -153,6 +153,8 @@ void AnimationEditorWidget::setTiles(const QPointer<TileSet> &tiles)
             return QImage();
         return _tiles->tileImage(cell.index, cell.rotate, cell.flip, cell.mirror, cell.offset);
     });
+    // A dragged record may come from another program: it must name one of these tiles.
+    _frameEditor.setIndexCount([this] { return _tiles ? _tiles->count() : 0; });
     if (_tiles)
         connect(_tiles, &TileSet::tileChanged, &_frameEditor, [this] { _frameEditor.update(); });
 }

@@ -266,6 +266,7 @@ private Q_SLOTS:
 
     void newBlockSetStartsEmpty();
     void editBlockFrameByFrame();
+    void dropsNameExistingTiles();
     void choosingABlockFillsTheEditor();
     void navigationStaysInRange();
     void deleteFrame_data();
@@ -369,6 +370,22 @@ void TestBlockEditor::editBlockFrameByFrame()
     QCOMPARE(cellOf(*block, 0, 0, 0), tileCell(5, 2));
     QCOMPARE(block->mapObjectType(), HorizontalPlatform);
     QCOMPARE(block->name(), QString("Door"));
+}
+
+void TestBlockEditor::dropsNameExistingTiles()
+{
+    auto f = makeFixture();
+    QPointer<TileAnimation> door = addBlock(*f->blocks, "Door", QSize(2, 1), 1);
+    View view(f->blocks);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    clickItem(view, "Door");
+    AnimationEditorWidget &editor = *view.editor();
+
+    dropTile(editor, 0, 0, 7, 1);
+    dropTile(editor, 1, 0, 8, 1);   // the set has eight tiles
+    QCOMPARE(cellOf(*door, 0, 0, 0), tileCell(7, 1));
+    QCOMPARE(cellOf(*door, 0, 1, 0), tileCell(1));
 }
 
 void TestBlockEditor::choosingABlockFillsTheEditor()
