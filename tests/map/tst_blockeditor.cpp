@@ -272,6 +272,7 @@ private Q_SLOTS:
     void deleteFrame_data();
     void deleteFrame();
     void selectionDrivesCellTools();
+    void cellMenuShowsThePaletteToggles();
     void paintPaletteResetsOffsets();
     void previewInterval_data();
     void previewInterval();
@@ -551,6 +552,34 @@ void TestBlockEditor::selectionDrivesCellTools()
     clickTool(editor, ToolButton::ZoomOut);
     clickTool(editor, ToolButton::ZoomOut);
     QCOMPARE(editor.frameEditor()->cellSize(), TileCell / 2);
+}
+
+void TestBlockEditor::cellMenuShowsThePaletteToggles()
+{
+    auto f = makeFixture();
+    QPointer<TileAnimation> door = addBlock(*f->blocks, "Door", QSize(2, 1), 1);
+    AnimationFrame::Cell rotated = tileCell(2);
+    rotated.rotate = true;
+    door->frame(0)->setCells({{tileCell(1), rotated}});
+    View view(f->blocks);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    clickItem(view, "Door");
+    AnimationEditorWidget &editor = *view.editor();
+
+    QTest::mouseClick(editor.frameEditor(), Qt::RightButton, {}, cellCentre(1, 0));
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QStringList entries;
+    for (QAction *action : menu->actions())
+        entries << action->text() + (action->isChecked() ? "+" : "-");
+    QCOMPARE(entries, QStringList({"Rotate CW+", "Flip-", "Mirror-"}));
+
+    QAction *flip = editor.toolPalette()->action(ToolButton::Flip);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(flip).center());
+    QVERIFY(cellOf(*door, 0, 1, 0).flip);
+    QVERIFY(cellOf(*door, 0, 1, 0).rotate);
+    QCOMPARE(cellOf(*door, 0, 0, 0), tileCell(1));
 }
 
 void TestBlockEditor::paintPaletteResetsOffsets()
