@@ -1,7 +1,5 @@
 #include "blockanimationeditorwidget.h"
 
-#include "animationpreview.h"
-
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -11,6 +9,19 @@
 using Lumivex::Ui::ToolButton;
 
 namespace BlockEditor {
+
+namespace {
+
+// A delay counts 20 ms ticks; the preview adds one tick, so that a delay of 0
+// still shows each frame for a tick.
+constexpr int TickMilliseconds = 20;
+
+int previewInterval(int delay)
+{
+    return delay * TickMilliseconds + TickMilliseconds;
+}
+
+} // namespace
 
 AnimationEditorWidget::AnimationEditorWidget(QWidget *parent)
     : QWidget(parent)
@@ -130,7 +141,7 @@ void AnimationEditorWidget::followAnimation()
     _toolBar.setBlockType(_animation->mapObjectType());
     // Setting the interval restarts a running timer, which would make the
     // preview stutter on every added frame.
-    const int interval = AnimationEditor::previewInterval(_animation->delay());
+    const int interval = previewInterval(_animation->delay());
     if (_timer.interval() != interval)
         _timer.setInterval(interval);
     _currentFrame = std::clamp(_currentFrame, 0, std::max(_animation->frameCount() - 1, 0));
@@ -164,7 +175,7 @@ void AnimationEditorWidget::setAnimationDelay(int delay)
     if (!_animation)
         return;
     _animation->setDelay(delay);
-    _timer.setInterval(AnimationEditor::previewInterval(_animation->delay()));
+    _timer.setInterval(previewInterval(_animation->delay()));
 }
 
 void AnimationEditorWidget::play()
@@ -172,7 +183,7 @@ void AnimationEditorWidget::play()
     if (!_animation)
         return;
     _timer.setTimerType(Qt::PreciseTimer);
-    _timer.setInterval(AnimationEditor::previewInterval(_animation->delay()));
+    _timer.setInterval(previewInterval(_animation->delay()));
     _timer.start();
 }
 

@@ -3,6 +3,7 @@
 #include "model/animationframe.h"
 
 #include <QImage>
+#include <QMenu>
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
@@ -11,7 +12,6 @@
 
 class Animation;
 class QAction;
-class QMenu;
 class QMimeData;
 
 namespace AnimationEditor {
