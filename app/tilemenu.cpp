@@ -27,6 +27,7 @@ TileMenu::TileMenu(QWidget *parent)
     , _importMenu(QStringLiteral("Import"), this)
     , _magnificationMenu(QStringLiteral("Tile List Magnification"), this)
     , _newTileSetDialog(parent)
+    , _animationDialog(parent)
     , _paletteDialog(parent)
     , _fontDialog(parent)
     , _exportDialog(parent)
@@ -75,6 +76,8 @@ TileMenu::TileMenu(QWidget *parent)
             [this](const QString &name, const QUuid &paletteId, int tileCount, bool hiRes) {
                 Q_EMIT createTiles(name, paletteId, tileCount, hiRes);
             });
+    connect(&_animationDialog, &TileAnimationDialog::accepted, this,
+            [this](const QString &name, const QUuid &tileSetId) { Q_EMIT createBlocks(name, tileSetId); });
     connect(&_paletteDialog, &PaletteSelectorDialog::accepted, this,
             [this](const QUuid &id) { Q_EMIT swapPalette(id); });
     connect(&_fontDialog, &ImportZXFontDialog::accepted, this,
@@ -161,6 +164,8 @@ void TileMenu::displayImportFontDialog()
 
 void TileMenu::displayAnimDialog()
 {
+    if (_project)
+        _animationDialog.show(_project->tileSets());
 }
 
 void TileMenu::displayExportDialog()

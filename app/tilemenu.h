@@ -2,6 +2,7 @@
 
 #include "warningbox.h"
 
+#include "editors/map/tileanimationdialog.h"
 #include "editors/pixel/tileexportdialog.h"
 #include "widgets/importzxfontdialog.h"
 #include "widgets/paletteselectordialog.h"
@@ -49,6 +50,7 @@ public:
     QMenu *importMenu() { return &_importMenu; }
     QMenu *magnificationMenu() { return &_magnificationMenu; }
     TileSetDialog *newTileSetDialog() { return &_newTileSetDialog; }
+    TileAnimationDialog *animationDialog() { return &_animationDialog; }
     PaletteSelectorDialog *paletteDialog() { return &_paletteDialog; }
     ImportZXFontDialog *fontDialog() { return &_fontDialog; }
     TileEditor::ExportDialog *exportDialog() { return &_exportDialog; }
@@ -89,6 +91,7 @@ private:
     QMenu _importMenu;
     QMenu _magnificationMenu;
     TileSetDialog _newTileSetDialog;
+    TileAnimationDialog _animationDialog;
     PaletteSelectorDialog _paletteDialog;
     ImportZXFontDialog _fontDialog;
     TileEditor::ExportDialog _exportDialog;

@@ -160,6 +160,16 @@ void TestTileMapImageMenus::tileMenuRelaysItsDialogs()
     menu.setState(2);
     QSignalSpy created(&menu, &TileMenu::createTiles);
     QSignalSpy swapped(&menu, &TileMenu::swapPalette);
+    QSignalSpy blocks(&menu, &TileMenu::createBlocks);
+
+    menu.createAnimationsAction()->trigger();
+    QVERIFY(menu.animationDialog()->isVisible());
+    QCOMPARE(menu.animationDialog()->parentWidget(), &window);
+    menu.animationDialog()->findChild<QLineEdit *>()->setText(QStringLiteral("Gates"));
+    menu.animationDialog()->done(QDialog::Accepted);
+    QCOMPARE(blocks.size(), 1);
+    QCOMPARE(blocks.at(0).at(0).toString(), QStringLiteral("Gates"));
+    QCOMPARE(blocks.at(0).at(1).toUuid(), f.project->tileSets().first()->id());
 
     menu.newTileSetAction()->trigger();
     QVERIFY(menu.newTileSetDialog()->isVisible());
@@ -190,6 +200,8 @@ void TestTileMapImageMenus::tileMenuRelaysItsDialogs()
     // Without a project nothing opens.
     menu.setProject(nullptr);
     menu.newTileSetAction()->trigger();
+    menu.createAnimationsAction()->trigger();
+    QVERIFY(!menu.animationDialog()->isVisible());
     menu.swapPaletteAction()->trigger();
     QVERIFY(!menu.paletteDialog()->isVisible());
 }
