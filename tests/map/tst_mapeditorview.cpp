@@ -201,6 +201,8 @@ void TestMapEditorView::freshViewBeforeMap()
     QCOMPARE(view.grid()->focusProxy(), &view);
     QCOMPARE(view.orientation(), Qt::Vertical);
     QCOMPARE(view.count(), 1);
+    // The tool column scrolls rather than making a short window taller.
+    QVERIFY(view.minimumSizeHint().height() < palette->sizeHint().height() / 2);
 
     // Without a map the grid part of a dispatch still runs and nothing breaks.
     view.toolPaletteClicked(Grid, true);
