@@ -36,9 +36,12 @@ View::View(QWidget *parent)
                 if (!_undoStack)
                     return;
                 QPointer<View> view = this;
+                // Undo and redo reach the document through imageChanged, as edits do.
                 auto apply = [view](const QImage &image) {
-                    if (view)
-                        view->setImage(image);
+                    if (!view)
+                        return;
+                    view->setImage(image);
+                    Q_EMIT view->imageChanged(view->image());
                 };
                 // The view's address: scroll moves of one view merge, those of two views do not.
                 const QVariant mergeKey = QVariant::fromValue(reinterpret_cast<quintptr>(this));
