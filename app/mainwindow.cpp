@@ -14,11 +14,39 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+namespace {
+
+DocumentKind documentKind(ProjectTree::ProjectNode node)
+{
+    switch (node) {
+    case ProjectTree::ProjectNode::Palette:
+        return DocumentKind::Palette;
+    case ProjectTree::ProjectNode::TileSet:
+        return DocumentKind::TileSet;
+    case ProjectTree::ProjectNode::MapObjects:
+        return DocumentKind::BlockSet;
+    case ProjectTree::ProjectNode::SpriteBank:
+        return DocumentKind::SpriteBank;
+    case ProjectTree::ProjectNode::Map:
+        return DocumentKind::Map;
+    case ProjectTree::ProjectNode::Image:
+        break;
+    }
+    return DocumentKind::Image;
+}
+
+} // namespace
+
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , _projectWindow(this)
+    , _paletteWindow(this)
+    , _tileWindow(this)
+    , _spriteWindow(this)
+    , _tilePickerTool(this)
     , _blockSelectorWindow(this)
     , _mapSpritesWindow(this)
+    , _mapToolBar(this)
     , _tabView(this)
     , _statusLabel(this)
     , _menuBar(this)
@@ -31,35 +59,71 @@ MainWindow::MainWindow(QWidget *parent)
     , _updates(
           _preferencesDialog.generalPage(),
           [this] { _appState.savePreferences(_preferencesDialog.toJson()); }, this)
-    , _projectActions(this,
-                      DocumentViews{.projectWindow = &_projectWindow,
-                                    .blockSelectorWindow = &_blockSelectorWindow,
-                                    .mapSpritesWindow = &_mapSpritesWindow,
-                                    .menuBar = &_menuBar,
-                                    .preferencesDialog = &_preferencesDialog},
-                      &_projectController)
+    , _views{.tabView = &_tabView,
+             .projectWindow = &_projectWindow,
+             .paletteWindow = &_paletteWindow,
+             .tileWindow = &_tileWindow,
+             .spriteWindow = &_spriteWindow,
+             .tilePickerTool = &_tilePickerTool,
+             .blockSelectorWindow = &_blockSelectorWindow,
+             .mapSpritesWindow = &_mapSpritesWindow,
+             .mapToolBar = &_mapToolBar,
+             .menuBar = &_menuBar,
+             .preferencesDialog = &_preferencesDialog}
+    , _documentController(_views, &_projectController, this)
+    , _projectActions(this, _views, &_projectController)
     , _layoutController(this,
                         LayoutController::Docks{.projectWindow = &_projectWindow,
+                                                .paletteWindow = &_paletteWindow,
+                                                .tileWindow = &_tileWindow,
+                                                .spriteWindow = &_spriteWindow,
+                                                .tilePickerTool = &_tilePickerTool,
                                                 .blockSelectorWindow = &_blockSelectorWindow,
                                                 .mapSpritesWindow = &_mapSpritesWindow},
                         _menuBar.viewMenu())
 {
     setUnifiedTitleAndToolBarOnMac(true);
     setDocumentMode(true);
-    _tabView.setDocumentMode(true);
 
     setupWindow();
 
     setMenuBar(&_menuBar);
     addToolBar(_menuBar.fileMenu()->toolBar());
+    _mapToolBar.setEnabled(false);
+    addToolBar(&_mapToolBar);
 
     ProjectStore *store = _projectController.store();
     connect(store, &ProjectStore::showMessage, statusBar(), &QStatusBar::showMessage);
     connect(statusBar(), &QStatusBar::messageChanged, this, &MainWindow::messageChanged);
 
-    _projectController.setBackupOnSave([this] { return _preferencesDialog.generalPage()->backupOnSave(); });
+    TileMenu *tiles = _menuBar.tileMenu();
+    connect(_menuBar.spriteMenu(), &SpriteMenu::swapPalette, this, &MainWindow::changeSpritePalette);
+    connect(tiles, &TileMenu::swapPalette, this, &MainWindow::changeTilePalette);
+    connect(tiles, &TileMenu::importZXFont, this, &MainWindow::importZXFont);
+    connect(tiles, &TileMenu::nextTile, this, &MainWindow::nextTile);
+    connect(tiles, &TileMenu::previousTile, this, &MainWindow::previousTile);
 
-    connect(&_projectController, &ProjectController::aboutToSave, this, [this] { pauseAnimations(); });
+    _projectActions.setDocuments(ProjectActions::Documents{
+        .openMap = [this](const QUuid &id) { _documentController.setActiveMap(id); },
+        .openBlocks = [this](const QUuid &id) { _documentController.setActiveBlockEditor(id); },
+        .closeDocument = [this](ProjectTree::ProjectNode node,
+                                const QUuid &id) { _tabView.closeDocument(documentKind(node), id); },
+        .removeUndoStack = [this](ProjectTree::ProjectNode node,
+                                  const QUuid &id) { _documentController.removeUndoStack(documentKind(node), id); },
+        .refreshMapViews = [this] { _documentController.refreshMapViews(); },
+    });
+    connect(&_documentController, &DocumentController::createMapFromSelection, &_projectActions,
+            &ProjectActions::createMapFromSelection);
+
+    _projectController.setBackupOnSave([this] { return _preferencesDialog.generalPage()->backupOnSave(); });
+    _projectController.setCleanHooks([this] { return _documentController.isClean(); },
+                                     [this] { _documentController.markClean(); });
+
+    connect(&_projectController, &ProjectController::aboutToSave, this, [this] {
+        pauseAnimations();
+        if (Project *open = project())
+            open->setOpenDocuments(_tabView.openDocumentIds());
+    });
     connect(&_projectController, &ProjectController::saveFinished, this, &MainWindow::saveFinished);
     connect(&_projectController, &ProjectController::projectOpened, this, &MainWindow::projectOpened);
     connect(&_projectController, &ProjectController::projectClosing, this, &MainWindow::projectClosing);
@@ -68,6 +132,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(_menuBar.fileMenu(), &FileMenu::displayPreferences, &_preferencesDialog, &QDialog::show);
     connect(_menuBar.fileMenu(), &FileMenu::quit, this, &QWidget::close);
     connect(_menuBar.viewMenu(), &ViewMenu::toggleStatusBar, statusBar(), &QWidget::setVisible);
+    connect(_menuBar.viewMenu(), &ViewMenu::toggleScratch, &_tabView, &DocumentTabView::setScratchEditorVisible);
 
     _menuBar.viewMenu()->setScratchEnabled(false);
 
@@ -124,6 +189,45 @@ void MainWindow::messageChanged(QString message)
         statusBar()->showMessage(windowTitle());
 }
 
+void MainWindow::nextTile()
+{
+    const QPointer<TileSet> tileSet = _tileWindow.tileSet();
+    if (!tileSet)
+        return;
+    showTileIndex(std::min(_tileWindow.tileIndex(), tileSet->count() - 1));
+}
+
+void MainWindow::previousTile()
+{
+    if (!_tileWindow.tileSet())
+        return;
+    showTileIndex(std::max(_tileWindow.tileIndex() - 2, 0));
+}
+
+void MainWindow::showTileIndex(int index)
+{
+    _tileWindow.setTileIndex(index + 1);
+    _tilePickerTool.setSelectedIndex(index);
+}
+
+void MainWindow::changeTilePalette(QUuid paletteId)
+{
+    Project *open = project();
+    _tileWindow.setPalette(open ? open->palette(paletteId) : nullptr);
+}
+
+void MainWindow::changeSpritePalette(QUuid paletteId)
+{
+    Project *open = project();
+    _spriteWindow.setSpritePalette(open ? open->palette(paletteId).data() : nullptr);
+}
+
+void MainWindow::importZXFont(int index, int foreIndex, int backIndex, int offset, QString file)
+{
+    if (const QPointer<TileSet> tileSet = _tileWindow.tileSet())
+        tileSet->importZXFont(index, foreIndex, backIndex, offset, file);
+}
+
 void MainWindow::projectOpened(Project *project)
 {
     setWindowTitle(QStringLiteral("%2 - %1").arg(project->name(), QCoreApplication::applicationName()));
@@ -134,21 +238,30 @@ void MainWindow::projectOpened(Project *project)
     _menuBar.viewMenu()->setScratchEnabled(true);
     _menuBar.tileMenu()->setEnabled(false);
     _menuBar.setProject(project);
+    _blockSelectorWindow.setProject(project);
+    _mapSpritesWindow.setProject(project);
+    _documentController.openProject(project);
 }
 
 void MainWindow::projectClosing()
 {
     _tabView.setEnabled(false);
-    _tabView.clear();
+    _tabView.closeAll();
     _menuBar.viewMenu()->setScratchEnabled(false);
     _projectWindow.setActive(false);
+    _tileWindow.setActive(false);
+    _paletteWindow.setActive(false);
+    _documentController.closeProject();
 }
 
 void MainWindow::projectClosed()
 {
     _tabView.setEnabled(true);
     _menuBar.setProject(nullptr);
+    _tilePickerTool.setTileSet(nullptr);
+    _blockSelectorWindow.setProject(nullptr);
     _blockSelectorWindow.setTileSet(nullptr);
+    _mapSpritesWindow.setProject(nullptr);
     _mapSpritesWindow.setSpriteBanks({});
     // A closed project's name would tell the user it is still open.
     setWindowTitle(QCoreApplication::applicationName());
@@ -218,6 +331,7 @@ void MainWindow::showEvent(QShowEvent *event)
         _preferencesDialog.fromJson(_appState.loadPreferences());
         _layoutController.restoreState(_appState);
         _menuBar.fileMenu()->setRecentFiles(_appState.recentFiles());
+        _tilePickerTool.setZoom(_appState.tileZoom());
         _menuBar.fileMenu()->setLastDirectory(_appState.lastPath());
         _firstShow = false;
         _menuBar.viewMenu()->setChecked(ViewMenu::StatusBar, statusBar()->isVisible());
@@ -232,9 +346,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    _tabView.clear();
+    _tabView.closeAll();
     _layoutController.saveState(_appState);
     _appState.setRecentFiles(_menuBar.fileMenu()->recentFiles());
+    _appState.setTileZoom(_tilePickerTool.zoom());
     _appState.setLastPath(QDir(_menuBar.fileMenu()->lastDirectory()).absolutePath());
     _appState.saveState();
     _appState.savePreferences(_preferencesDialog.toJson());

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "appstate.h"
+#include "documentcontroller.h"
+#include "documenttabview.h"
+#include "documentviews.h"
 #include "layoutcontroller.h"
 #include "menubar.h"
 #include "projectactions.h"
@@ -9,6 +12,11 @@
 
 #include "editors/map/blockselectorwindow.h"
 #include "editors/map/mapspriteswindow.h"
+#include "editors/map/maptoolbar.h"
+#include "editors/pixel/palettewindow.h"
+#include "editors/pixel/spritewindow.h"
+#include "editors/pixel/tilepickertool.h"
+#include "editors/pixel/tilewindow.h"
 #include "update/updatecontroller.h"
 #include "update/updatedialog.h"
 #include "widgets/messagedialog.h"
@@ -17,7 +25,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
-#include <QTabWidget>
+#include <QUuid>
 
 class Project;
 
@@ -41,10 +49,16 @@ public:
     AppState *appState() { return &_appState; }
     PreferencesDialog *preferencesDialog() { return &_preferencesDialog; }
     MessageDialog *messageDialog() { return &_messageDialog; }
-    QTabWidget *tabView() { return &_tabView; }
+    DocumentTabView *tabView() { return &_tabView; }
     ProjectWindow *projectWindow() { return &_projectWindow; }
+    PaletteWindow *paletteWindow() { return &_paletteWindow; }
+    TileWindow *tileWindow() { return &_tileWindow; }
+    SpriteWindow *spriteWindow() { return &_spriteWindow; }
+    TilePickerTool *tilePickerTool() { return &_tilePickerTool; }
     BlockSelectorWindow *blockSelectorWindow() { return &_blockSelectorWindow; }
     MapSpritesWindow *mapSpritesWindow() { return &_mapSpritesWindow; }
+    MapEditor::ToolBar *mapToolBar() { return &_mapToolBar; }
+    DocumentController *documentController() { return &_documentController; }
     LayoutController *layoutController() { return &_layoutController; }
     UpdateDialog *updateDialog() { return &_updateDialog; }
     UpdateController *updates() { return &_updates; }
@@ -53,6 +67,11 @@ public:
 public Q_SLOTS:
     void showError(QString name);
     void messageChanged(QString message);
+    void nextTile();
+    void previousTile();
+    void changeSpritePalette(QUuid paletteId);
+    void changeTilePalette(QUuid paletteId);
+    void importZXFont(int index, int foreIndex, int backIndex, int offset, QString file);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -65,6 +84,8 @@ private:
     void projectClosed();
     void saveFinished();
     void pauseAnimations();
+    // Moves the tile editor and the tile picker to the 0-based tile index.
+    void showTileIndex(int index);
     void connectUpdates();
     void updateAvailable(const Update::Release &release, UpdateController::Origin origin);
     void upToDate(UpdateController::Origin origin);
@@ -73,9 +94,14 @@ private:
 
     // The docks come first and go last: everything else may refer to them.
     ProjectWindow _projectWindow;
+    PaletteWindow _paletteWindow;
+    TileWindow _tileWindow;
+    SpriteWindow _spriteWindow;
+    TilePickerTool _tilePickerTool;
     BlockSelectorWindow _blockSelectorWindow;
     MapSpritesWindow _mapSpritesWindow;
-    QTabWidget _tabView;
+    MapEditor::ToolBar _mapToolBar;
+    DocumentTabView _tabView;
     QLabel _statusLabel;
     MenuBar _menuBar;
     ProjectController _projectController;
@@ -85,6 +111,8 @@ private:
     MessageDialog _messageDialog;
     UpdateDialog _updateDialog;
     UpdateController _updates;
+    DocumentViews _views;
+    DocumentController _documentController;
     ProjectActions _projectActions;
     LayoutController _layoutController;
 };

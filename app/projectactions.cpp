@@ -33,6 +33,12 @@ void call(const std::function<void(const QUuid &)> &hook, const QUuid &id)
         hook(id);
 }
 
+void call(const std::function<void(Node, const QUuid &)> &hook, Node node, const QUuid &id)
+{
+    if (hook)
+        hook(node, id);
+}
+
 } // namespace
 
 ProjectActions::ProjectActions(QWidget *parent, const DocumentViews &views, ProjectController *projects,
@@ -229,7 +235,7 @@ void ProjectActions::deleteItem(ProjectTree::ProjectNode node, QUuid id)
             menus->tileMenu()->setState(1);
         if (_views.projectWindow)
             _views.projectWindow->removeItem(node, id);
-        call(_documents.removeUndoStack, id);
+        call(_documents.removeUndoStack, node, id);
         break;
     }
     case Node::MapObjects:
@@ -262,8 +268,8 @@ void ProjectActions::deleteItem(ProjectTree::ProjectNode node, QUuid id)
 
 void ProjectActions::removeDocument(ProjectTree::ProjectNode node, const QUuid &id)
 {
-    call(_documents.closeDocument, id);
-    call(_documents.removeUndoStack, id);
+    call(_documents.closeDocument, node, id);
+    call(_documents.removeUndoStack, node, id);
     if (_views.projectWindow)
         _views.projectWindow->removeItem(node, id);
 }

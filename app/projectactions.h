@@ -33,8 +33,9 @@ public:
     {
         std::function<void(const QUuid &)> openMap;
         std::function<void(const QUuid &)> openBlocks;
-        std::function<void(const QUuid &)> closeDocument;
-        std::function<void(const QUuid &)> removeUndoStack;
+        // Ids are unique only within one kind, so these name the kind too.
+        std::function<void(ProjectTree::ProjectNode, const QUuid &)> closeDocument;
+        std::function<void(ProjectTree::ProjectNode, const QUuid &)> removeUndoStack;
         // Repaints the open map views after the project's sprite banks changed.
         std::function<void()> refreshMapViews;
     };

@@ -99,7 +99,8 @@ void TestMainWindow::firstWindow()
     QStringList entries;
     for (QAction *action : view->windowMenu()->actions())
         entries << action->text();
-    QCOMPARE(entries, QStringList({"Project", "Map Objects", "Map Sprites", "Scratch Image Editor"}));
+    QCOMPARE(entries, QStringList({"Project", "Palette Editor", "Tile Editor", "Sprite Editor", "Tiles", "Map Objects",
+                                   "Map Sprites", "Scratch Image Editor"}));
     QCOMPARE(window.dockWidgetArea(window.blockSelectorWindow()), Qt::LeftDockWidgetArea);
     QCOMPARE(window.tabifiedDockWidgets(window.blockSelectorWindow()),
              QList<QDockWidget *>({window.mapSpritesWindow()}));

@@ -53,8 +53,8 @@ struct DocumentLog {
         return {
             .openMap = [this](const QUuid &id) { calls << QStringLiteral("open map ") + nameOf(id); },
             .openBlocks = [this](const QUuid &id) { calls << QStringLiteral("open blocks ") + nameOf(id); },
-            .closeDocument = [this](const QUuid &id) { calls << QStringLiteral("close ") + id.toString(); },
-            .removeUndoStack = [this](const QUuid &id) { calls << QStringLiteral("undo ") + id.toString(); },
+            .closeDocument = [this](ProjectTree::ProjectNode, const QUuid &id) { calls << QStringLiteral("close ") + id.toString(); },
+            .removeUndoStack = [this](ProjectTree::ProjectNode, const QUuid &id) { calls << QStringLiteral("undo ") + id.toString(); },
             .refreshMapViews = [this] { calls << QStringLiteral("refresh maps"); },
         };
     }

@@ -1,0 +1,357 @@
+#include "documentcontroller.h"
+
+#include "documenttabview.h"
+#include "menubar.h"
+#include "projectcontroller.h"
+#include "projectwindow.h"
+
+#include "editors/map/blockselectorwindow.h"
+#include "editors/map/mapspriteswindow.h"
+#include "editors/map/maptoolbar.h"
+#include "editors/pixel/imageeditorview.h"
+#include "editors/pixel/palettewindow.h"
+#include "editors/pixel/spritewindow.h"
+#include "editors/pixel/tilepickertool.h"
+#include "editors/pixel/tilewindow.h"
+#include "history/editrecorder.h"
+#include "model/image.h"
+#include "model/map.h"
+#include "model/mapobjects.h"
+#include "model/palette.h"
+#include "model/project.h"
+#include "model/spritebank.h"
+#include "model/tileset.h"
+#include "widgets/edittarget.h"
+
+#include <QApplication>
+#include <QUndoStack>
+
+namespace {
+
+bool isInside(const QWidget *widget, const QWidget *container)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (widget == container)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+DocumentController::DocumentController(const DocumentViews &views, ProjectController *projects, QObject *parent)
+    : QObject(parent)
+    , _views(views)
+    , _projects(projects)
+{
+    ProjectWindow *browser = _views.projectWindow;
+    connect(browser, &ProjectWindow::selectedPaletteChanged, this, &DocumentController::setActivePalette);
+    connect(browser, &ProjectWindow::selectedTileSetChanged, this, &DocumentController::setActiveTileSet);
+    connect(browser, &ProjectWindow::selectedMapChanged, this, &DocumentController::setActiveMap);
+    connect(browser, &ProjectWindow::selectedBlocksChanged, this, &DocumentController::setActiveBlockEditor);
+    connect(browser, &ProjectWindow::selectedSpritesChanged, this, &DocumentController::setActiveSpriteEditor);
+    connect(browser, &ProjectWindow::selectedImageChanged, this, &DocumentController::setActiveImageEditor);
+
+    // Image and block set tabs route their docks and menus like the others.
+    DocumentTabView *tabs = _views.tabView;
+    connect(tabs, &DocumentTabView::MapEditorActivated, this, &DocumentController::setActiveMap);
+    connect(tabs, &DocumentTabView::ScratchEditorActivated, this, &DocumentController::scratchEditorActivated);
+    connect(tabs, &DocumentTabView::SpriteEditorActivated, this, &DocumentController::setActiveSpriteEditor);
+    connect(tabs, &DocumentTabView::ImageEditorActivated, this, &DocumentController::setActiveImageEditor);
+    connect(tabs, &DocumentTabView::BlockEditorActivated, this, &DocumentController::setActiveBlockEditor);
+
+    connect(tabs->scratchEditor(), &ImageEditor::View::imageChanged, this, [this](const QImage &image) {
+        if (Project *open = project())
+            open->setScratchImage(image);
+    });
+
+    EditMenu *edit = _views.menuBar->editMenu();
+    edit->setUndoGroup(&_undoGroup);
+
+    // After the tab view's own handler, so the routing of the activation
+    // signals has run when the active stack is chosen.
+    connect(tabs, &QTabWidget::currentChanged, this, &DocumentController::currentTabChanged);
+
+    connect(edit, &EditMenu::cut, this, [this] {
+        if (EditTarget *target = editTarget())
+            target->cut();
+    });
+    connect(edit, &EditMenu::copy, this, [this] {
+        if (EditTarget *target = editTarget())
+            target->copy();
+    });
+    connect(edit, &EditMenu::paste, this, [this] {
+        if (EditTarget *target = editTarget())
+            target->paste();
+    });
+    connect(edit, &EditMenu::selectAll, this, [this] {
+        if (EditTarget *target = editTarget())
+            target->selectAll();
+    });
+    connect(edit, &EditMenu::selectNone, this, [this] {
+        if (EditTarget *target = editTarget())
+            target->selectNone();
+    });
+
+    _views.tileWindow->setUndoStackLookup([this](const QUuid &id) -> QUndoStack * {
+        return project() ? undoStack(DocumentKind::TileSet, id) : nullptr;
+    });
+    _views.spriteWindow->setUndoStackLookup([this](const QUuid &id) -> QUndoStack * {
+        return project() ? undoStack(DocumentKind::SpriteBank, id) : nullptr;
+    });
+
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusChanged(now); });
+}
+
+DocumentController::~DocumentController()
+{
+    delete _editRecorder;
+    qDeleteAll(_undoStacks);
+}
+
+Project *DocumentController::project() const
+{
+    return _projects ? _projects->project() : nullptr;
+}
+
+QUndoStack *DocumentController::undoStack(DocumentKind kind, const QUuid &id)
+{
+    const DocumentKey key{kind, id};
+    QUndoStack *stack = _undoStacks.value(key);
+    if (!stack) {
+        stack = new QUndoStack(&_undoGroup);
+        _undoStacks.insert(key, stack);
+    }
+    return stack;
+}
+
+void DocumentController::removeUndoStack(DocumentKind kind, const QUuid &id)
+{
+    delete _undoStacks.take({kind, id});
+}
+
+void DocumentController::closeDocument(DocumentKind kind, const QUuid &id)
+{
+    _views.tabView->closeDocument(kind, id);
+    removeUndoStack(kind, id);
+}
+
+bool DocumentController::isClean() const
+{
+    for (const QUndoStack *stack : _undoStacks) {
+        if (!stack->isClean())
+            return false;
+    }
+    return true;
+}
+
+void DocumentController::markClean()
+{
+    for (QUndoStack *stack : std::as_const(_undoStacks))
+        stack->setClean();
+}
+
+QUndoStack *DocumentController::recordingStack(const QUuid &id)
+{
+    if (QUndoStack *active = _undoGroup.activeStack())
+        return active;
+    Project *open = project();
+    if (!open)
+        return nullptr;
+    if (open->tileSet(id))
+        return undoStack(DocumentKind::TileSet, id);
+    if (open->spriteBank(id))
+        return undoStack(DocumentKind::SpriteBank, id);
+    if (open->blockList(id))
+        return undoStack(DocumentKind::BlockSet, id);
+    if (open->palette(id))
+        return undoStack(DocumentKind::Palette, id);
+    return nullptr;
+}
+
+void DocumentController::refreshMapViews()
+{
+    const QList<QPointer<SpriteBank>> banks = project() ? project()->spriteBanks() : QList<QPointer<SpriteBank>>();
+    _views.mapSpritesWindow->setSpriteBanks(banks);
+}
+
+void DocumentController::openProject(Project *project)
+{
+    _editRecorder = new EditRecorder(project, [this](const QUuid &id) { return recordingStack(id); }, this);
+
+    connect(project, &Project::imageCreated, this, [this](QPointer<Image> image) { openImageEditor(image); });
+
+    ImageEditor::View *scratch = _views.tabView->scratchEditor();
+    scratch->setImage(project->scratchImage());
+    scratch->setPalette(project->scratchPalette());
+    scratch->setUndoStack(undoStack(DocumentKind::Scratch, QUuid()));
+
+    // A map and a block set may share an id: an id names the first kind of
+    // document that has it and no tab yet.
+    for (const QString &text : project->openDocuments()) {
+        const QUuid id(text);
+        if (id.isNull())
+            continue;
+        DocumentTabView *tabs = _views.tabView;
+        if (project->map(id) && tabs->findTab(DocumentKind::Map, id) < 0)
+            setActiveMap(id);
+        else if (project->blockList(id) && tabs->findTab(DocumentKind::BlockSet, id) < 0)
+            setActiveBlockEditor(id);
+        else if (project->spriteBank(id) && tabs->findTab(DocumentKind::SpriteBank, id) < 0)
+            setActiveSpriteEditor(id);
+    }
+}
+
+void DocumentController::closeProject()
+{
+    delete _editRecorder;
+    qDeleteAll(_undoStacks);
+    _undoStacks.clear();
+    setEditActionsEnabled(false);
+}
+
+EditTarget *DocumentController::editTarget() const
+{
+    return dynamic_cast<EditTarget *>(_editTarget.data());
+}
+
+void DocumentController::setEditActionsEnabled(bool enabled)
+{
+    _views.menuBar->editMenu()->setEditActionsEnabled(enabled);
+}
+
+QPointer<ImageEditor::View> DocumentController::openImageEditor(QPointer<Image> image)
+{
+    if (!image)
+        return nullptr;
+    const QUuid id = image->id();
+    QPointer<ImageEditor::View> view = _views.tabView->addImageEditor(image);
+    if (!view)
+        return nullptr;
+    view->setUndoStack(undoStack(DocumentKind::Image, id));
+    // The history of an image lives exactly as long as its editor.
+    connect(view, &QObject::destroyed, this, [this, id] { removeUndoStack(DocumentKind::Image, id); });
+    return view;
+}
+
+void DocumentController::setActivePalette(QUuid paletteId)
+{
+    Project *open = project();
+    PaletteWindow *dock = _views.paletteWindow;
+    dock->setActive(true);
+    dock->setPalette(open ? open->palette(paletteId) : nullptr);
+    dock->raise();
+    _views.menuBar->paletteMenu()->setPalette(paletteId);
+}
+
+void DocumentController::setActiveTileSet(QUuid tileSetId)
+{
+    Project *open = project();
+    TileWindow *dock = _views.tileWindow;
+    dock->setActive(true);
+    const QPointer<TileSet> tileSet = open ? open->tileSet(tileSetId) : nullptr;
+    const QPointer<Palette> palette = tileSet ? open->palette(tileSet->paletteId()) : nullptr;
+    _views.tilePickerTool->setTileSet(tileSet);
+    _views.blockSelectorWindow->setTileSet(tileSet);
+    dock->updatePalette(palette);
+    dock->setTileSet(tileSet);
+    dock->raise();
+    TileMenu *menu = _views.menuBar->tileMenu();
+    menu->setTileSet(tileSet ? tileSet->id() : QUuid());
+    menu->setState(2);
+}
+
+void DocumentController::setActiveMap(QUuid mapId)
+{
+    Project *open = project();
+    const QPointer<Map> map = open ? open->map(mapId) : nullptr;
+    if (!map)
+        return;
+    TileSet *tileSet = map->tileSet();
+    setActiveTileSet(tileSet ? tileSet->id() : QUuid());
+    _views.menuBar->mapMenu()->setMap(mapId);
+}
+
+void DocumentController::setActiveSpriteEditor(QUuid spriteBankId)
+{
+    Project *open = project();
+    const QPointer<SpriteBank> bank = open ? open->spriteBank(spriteBankId) : nullptr;
+    SpriteWindow *dock = _views.spriteWindow;
+    dock->setSprites(bank);
+    dock->raise();
+    _views.menuBar->spriteMenu()->setSpriteBank(bank);
+}
+
+void DocumentController::setActiveBlockEditor(QUuid blocksId)
+{
+    Project *open = project();
+    const QPointer<MapObjects> blocks = open ? open->blockList(blocksId) : nullptr;
+    if (!blocks)
+        return;
+    const QPointer<TileSet> tileSet = blocks->tileSet();
+    setActiveTileSet(tileSet ? tileSet->id() : QUuid());
+}
+
+void DocumentController::setActiveImageEditor(QUuid imageId)
+{
+    Project *open = project();
+    const QPointer<Image> image = open ? open->image(imageId) : nullptr;
+    if (!image)
+        return;
+    DocumentTabView *tabs = _views.tabView;
+    const int index = tabs->findTab(DocumentKind::Image, imageId);
+    if (index >= 0)
+        tabs->setCurrentIndex(index);
+    else
+        openImageEditor(image);
+    setActivePalette(image->paletteId());
+}
+
+void DocumentController::scratchEditorActivated()
+{
+    Project *open = project();
+    PaletteWindow *dock = _views.paletteWindow;
+    dock->setPalette(open ? open->scratchPalette() : nullptr);
+    dock->raise();
+    _views.menuBar->spriteMenu()->setSpriteBank(nullptr);
+}
+
+void DocumentController::currentTabChanged()
+{
+    QWidget *current = _views.tabView->currentWidget();
+    if (current) {
+        _editTarget = current;
+        if (project()) {
+            const DocumentKind kind = DocumentTabView::documentKind(current);
+            _undoGroup.setActiveStack(undoStack(kind, DocumentTabView::documentId(current)));
+            setEditActionsEnabled(dynamic_cast<EditTarget *>(current) != nullptr);
+            return;
+        }
+    } else {
+        _editTarget = nullptr;
+    }
+    _undoGroup.setActiveStack(nullptr);
+    setEditActionsEnabled(false);
+}
+
+void DocumentController::focusChanged(QWidget *now)
+{
+    if (!now || !project())
+        return;
+    TileWindow *tiles = _views.tileWindow;
+    if (isInside(now, tiles) && tiles->tileSet()) {
+        _editTarget = tiles;
+        _undoGroup.setActiveStack(undoStack(DocumentKind::TileSet, tiles->tileSet()->id()));
+        setEditActionsEnabled(true);
+        return;
+    }
+    SpriteWindow *sprites = _views.spriteWindow;
+    if (isInside(now, sprites) && sprites->sprites()) {
+        _editTarget = sprites;
+        _undoGroup.setActiveStack(undoStack(DocumentKind::SpriteBank, sprites->sprites()->id()));
+        setEditActionsEnabled(true);
+        return;
+    }
+    if (isInside(now, _views.tabView))
+        currentTabChanged();
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "documentkey.h"
+#include "documentviews.h"
+
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QUndoGroup>
+#include <QUuid>
+
+class EditRecorder;
+class EditTarget;
+class Image;
+class Project;
+class ProjectController;
+class QUndoStack;
+class QWidget;
+
+namespace ImageEditor {
+class View;
+}
+
+// Sits between the open project and the editors: one undo stack per document
+// in one undo group, the active stack following the current tab or the
+// focused tile or sprite dock, the Edit menu's commands sent to the current
+// edit target, and the chosen document routed to its tab, the docks and the
+// menus.
+class DocumentController final : public QObject
+{
+    Q_OBJECT
+
+public:
+    DocumentController(const DocumentViews &views, ProjectController *projects, QObject *parent = nullptr);
+    ~DocumentController() override;
+
+    Project *project() const;
+    QUndoGroup *undoGroup() { return &_undoGroup; }
+
+    // Never null: a missing stack is made and joins the group.
+    QUndoStack *undoStack(DocumentKind kind, const QUuid &id);
+    bool hasUndoStack(DocumentKind kind, const QUuid &id) const { return _undoStacks.contains({kind, id}); }
+    void removeUndoStack(DocumentKind kind, const QUuid &id);
+    // A deleted document: its tab closes and its history goes.
+    void closeDocument(DocumentKind kind, const QUuid &id);
+
+    bool isClean() const;
+    void markClean();
+
+    // The project's sprite banks changed: the map views and the map sprites dock list them again.
+    void refreshMapViews();
+
+    void openProject(Project *project);
+    void closeProject();
+
+    EditTarget *editTarget() const;
+    QPointer<ImageEditor::View> openImageEditor(QPointer<Image> image);
+
+Q_SIGNALS:
+    void createMapFromSelection(QUuid mapId, QSize size);
+
+public Q_SLOTS:
+    void setActivePalette(QUuid paletteId);
+    void setActiveTileSet(QUuid tileSetId);
+    void setActiveMap(QUuid mapId);
+    void setActiveSpriteEditor(QUuid spriteBankId);
+    void setActiveBlockEditor(QUuid blocksId);
+    void setActiveImageEditor(QUuid imageId);
+    void scratchEditorActivated();
+
+    void currentTabChanged();
+    void focusChanged(QWidget *now);
+
+private:
+    // The stack a recorded model change goes to when no stack is active: that
+    // of the document the id belongs to.
+    QUndoStack *recordingStack(const QUuid &id);
+    void setEditActionsEnabled(bool enabled);
+
+    DocumentViews _views;
+    ProjectController *_projects;
+    QUndoGroup _undoGroup;
+    QHash<DocumentKey, QUndoStack *> _undoStacks;
+    QPointer<EditRecorder> _editRecorder;
+    QList<QMetaObject::Connection> _mapConnections;
+    QPointer<QWidget> _toolBarView;
+    QPointer<QWidget> _editTarget;
+};

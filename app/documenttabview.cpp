@@ -1,0 +1,165 @@
+#include "documenttabview.h"
+
+#include "model/image.h"
+
+#include <QTabBar>
+
+namespace {
+
+const char *const TypeProperty = "document_type";
+const char *const IdProperty = "document_id";
+
+} // namespace
+
+DocumentTabView::DocumentTabView(QWidget *parent)
+    : QTabWidget(parent)
+    , _scratchEditor(this)
+{
+    setTabsClosable(true);
+    setDocumentMode(true);
+    setElideMode(Qt::ElideMiddle);
+    tabBar()->setAutoHide(false);
+    setUsesScrollButtons(true);
+    tabBar()->setExpanding(true);
+    setMovable(true);
+
+    _scratchEditor.hide();
+    _scratchEditor.setProperty(TypeProperty, int(DocumentKind::Scratch));
+
+    connect(this, &QTabWidget::tabCloseRequested, this, &DocumentTabView::closeTab);
+    connect(this, &QTabWidget::currentChanged, this, &DocumentTabView::currentIndexChanged);
+}
+
+DocumentTabView::~DocumentTabView()
+{
+    closeAll();
+}
+
+DocumentKind DocumentTabView::documentKind(const QWidget *editor, bool *ok)
+{
+    bool valid = false;
+    int type = -1;
+    if (editor) {
+        const QVariant value = editor->property(TypeProperty);
+        if (value.isValid())
+            type = value.toInt(&valid);
+    }
+    valid = valid && type >= int(DocumentKind::Map) && type <= int(DocumentKind::BlockSet);
+    if (ok)
+        *ok = valid;
+    return valid ? DocumentKind(type) : DocumentKind::Scratch;
+}
+
+QUuid DocumentTabView::documentId(const QWidget *editor)
+{
+    return editor ? QUuid(editor->property(IdProperty).toString()) : QUuid();
+}
+
+int DocumentTabView::findTab(DocumentKind kind, const QUuid &id) const
+{
+    for (int i = 0; i < count(); ++i) {
+        bool ok = false;
+        const QWidget *editor = widget(i);
+        if (documentKind(editor, &ok) == kind && ok && editor->property(IdProperty).isValid()
+            && documentId(editor) == id)
+            return i;
+    }
+    return -1;
+}
+
+void DocumentTabView::closeDocument(DocumentKind kind, const QUuid &id)
+{
+    const int index = findTab(kind, id);
+    if (index >= 0)
+        closeTab(index);
+}
+
+void DocumentTabView::closeAll()
+{
+    setUpdatesEnabled(false);
+    while (count() > 0)
+        closeTab(0);
+    setUpdatesEnabled(true);
+}
+
+void DocumentTabView::addEditorTab(QWidget *editor, DocumentKind kind, const QUuid &id, const QString &name)
+{
+    editor->setProperty(IdProperty, id);
+    editor->setProperty(TypeProperty, int(kind));
+    const int index = addTab(editor, name);
+    setCurrentIndex(index);
+}
+
+QPointer<ImageEditor::View> DocumentTabView::addImageEditor(QPointer<Image> image)
+{
+    if (!image)
+        return nullptr;
+    auto *editor = new ImageEditor::View(this);
+    editor->setPalette(image->palette());
+    editor->setImage(image->image());
+    connect(editor, &ImageEditor::View::imageChanged, image, &Image::setImage);
+    addEditorTab(editor, DocumentKind::Image, image->id(), image->name());
+    return editor;
+}
+
+QStringList DocumentTabView::openDocumentIds() const
+{
+    QStringList ids;
+    for (int i = 0; i < count(); ++i) {
+        const QVariant id = widget(i)->property(IdProperty);
+        ids << (id.isValid() ? id.toUuid().toString() : QString());
+    }
+    return ids;
+}
+
+void DocumentTabView::setScratchEditorVisible(bool visible)
+{
+    const int index = indexOf(&_scratchEditor);
+    if (visible && index < 0)
+        setCurrentIndex(addTab(&_scratchEditor, QStringLiteral("Scratch Image Editor")));
+    else if (!visible && index >= 0)
+        closeTab(index);
+}
+
+void DocumentTabView::closeTab(int index)
+{
+    QWidget *editor = widget(index);
+    if (!editor)
+        return;
+    if (editor == &_scratchEditor) {
+        // The scratch editor keeps its picture and history for the next time.
+        removeTab(index);
+        _scratchEditor.hide();
+        return;
+    }
+    delete editor;
+}
+
+void DocumentTabView::currentIndexChanged(int index)
+{
+    QWidget *editor = widget(index);
+    bool ok = false;
+    const DocumentKind kind = documentKind(editor, &ok);
+    if (!ok)
+        return;
+    const QUuid id = documentId(editor);
+    switch (kind) {
+    case DocumentKind::Map:
+        Q_EMIT MapEditorActivated(id);
+        break;
+    case DocumentKind::Scratch:
+        Q_EMIT ScratchEditorActivated();
+        break;
+    case DocumentKind::Image:
+        Q_EMIT ImageEditorActivated(id);
+        break;
+    case DocumentKind::SpriteBank:
+        Q_EMIT SpriteEditorActivated(id);
+        break;
+    case DocumentKind::BlockSet:
+        Q_EMIT BlockEditorActivated(id);
+        break;
+    default:
+        break;
+    }
+}

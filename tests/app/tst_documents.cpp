@@ -1,0 +1,455 @@
+#include "app/mainwindow.h"
+
+#include "editors/pixel/canvas.h"
+#include "model/image.h"
+#include "model/palette.h"
+#include "model/project.h"
+#include "model/spritebank.h"
+#include "model/tileset.h"
+
+#include "temporaryhome.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTest>
+#include <QUndoGroup>
+#include <QUndoStack>
+
+#include <memory>
+
+namespace {
+
+// The pixel indices alone: QImage compares indexed images by colour.
+QByteArray indices(const QImage &image)
+{
+    QByteArray bytes;
+    for (int y = 0; y < image.height(); ++y)
+        bytes.append(reinterpret_cast<const char *>(image.constScanLine(y)), image.width());
+    return bytes;
+}
+
+QPoint canvasPoint(const Canvas *canvas, QPoint pixel)
+{
+    return canvas->displayRect().topLeft()
+           + QPoint(pixel.x() * canvas->zoom() + canvas->zoom() / 2,
+                    pixel.y() * canvas->pixelHeight() + canvas->pixelHeight() / 2);
+}
+
+void drawPixel(Canvas *canvas, QPoint pixel)
+{
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvasPoint(canvas, pixel));
+}
+
+// The real main window with a fresh project: a palette, a tile set and two
+// images, the first image sharing its id with the tile set.
+struct Fixture
+{
+    Fixture()
+    {
+        window = std::make_unique<MainWindow>();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        controller()->createProject(QStringLiteral("Castle"));
+        Project *open = project();
+        palette = open->createPalette(DefaultPalette, QStringLiteral("Dusk"))->id();
+        tiles = open->createTileSet(QStringLiteral("Walls"), palette, 8)->id();
+    }
+
+    Project *project() const { return window->project(); }
+    ProjectController *controller() const { return window->projectController(); }
+    DocumentController *documents() const { return window->documentController(); }
+    DocumentTabView *tabs() const { return window->tabView(); }
+    EditMenu *editMenu() const { return window->menus()->editMenu(); }
+    QUndoStack *activeStack() const { return documents()->undoGroup()->activeStack(); }
+
+    // A new image opens its tab at once.
+    ImageEditor::View *newImage(const QString &name)
+    {
+        const QPointer<Image> image = project()->createImage(Lumivex::Layer2_256x192, name, palette);
+        const int index = tabs()->findTab(DocumentKind::Image, image->id());
+        return index < 0 ? nullptr : qobject_cast<ImageEditor::View *>(tabs()->widget(index));
+    }
+
+    QUuid imageId(ImageEditor::View *view) const { return DocumentTabView::documentId(view); }
+
+    void showTileSet() { Q_EMIT window->projectWindow()->selectedTileSetChanged(tiles); }
+
+    TemporaryHome home;
+    std::unique_ptr<MainWindow> window;
+    QUuid palette;
+    QUuid tiles;
+};
+
+} // namespace
+
+class TestDocuments : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void editMenuEntries();
+    void editMenuWithoutProject();
+    void firstTabTakesItsOwnStack();
+    void undoFollowsTabsAndFocusedDocks();
+    void stacksKeyedByKindAndId();
+    void editCommandsReachCurrentView();
+    void imageUndoReachesTheProject();
+    void closingImageTabDropsItsHistory();
+    void deletedDocumentClosesItsTab();
+    void scratchTabKeepsItsHistory();
+    void modifiedState();
+    void tabOnlyChangesKeepProjectClean();
+    void openDocumentIdsInTabOrder();
+};
+
+void TestDocuments::initTestCase()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Lumivex"));
+}
+
+void TestDocuments::editMenuEntries()
+{
+    TemporaryHome home;
+    MainWindow window;
+    EditMenu *menu = window.menus()->editMenu();
+    QStringList texts;
+    for (QAction *action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    QCOMPARE(texts.mid(2), QStringList({"-", "Cut", "Copy", "Paste", "-", "Select All", "Clear Selection"}));
+    QCOMPARE(menu->actions().at(0), menu->undoAction());
+    QCOMPARE(menu->actions().at(1), menu->redoAction());
+    QCOMPARE(menu->undoAction()->shortcut(), QKeySequence(QKeySequence::Undo));
+    QCOMPARE(menu->undoAction()->shortcutContext(), Qt::WindowShortcut);
+    QCOMPARE(menu->clearSelectionAction()->shortcut(), QKeySequence(QKeySequence::Deselect));
+    for (QAction *action : {menu->cutAction(), menu->copyAction(), menu->pasteAction(), menu->selectAllAction(),
+                            menu->clearSelectionAction()})
+        QCOMPARE(action->shortcutContext(), Qt::ApplicationShortcut);
+
+    QSignalSpy all(menu, &EditMenu::selectAll);
+    QSignalSpy none(menu, &EditMenu::selectNone);
+    menu->setEditActionsEnabled(true);
+    menu->clearSelectionAction()->trigger();
+    QCOMPARE(none.count(), 1);
+    QCOMPARE(all.count(), 0);
+}
+
+void TestDocuments::editMenuWithoutProject()
+{
+    TemporaryHome home;
+    MainWindow window;
+    for (QAction *action : window.menus()->editMenu()->actions())
+        QVERIFY2(action->isSeparator() || !action->isEnabled(), qPrintable(action->text()));
+    window.menus()->viewMenu()->scratchAction()->setEnabled(true);
+    window.tabView()->setScratchEditorVisible(true);
+    QVERIFY(!window.documentController()->undoGroup()->activeStack());
+    QVERIFY(!window.menus()->editMenu()->selectAllAction()->isEnabled());
+}
+
+void TestDocuments::firstTabTakesItsOwnStack()
+{
+    Fixture f;
+    QCOMPARE(f.tabs()->count(), 0);
+    QSignalSpy activated(f.tabs(), &DocumentTabView::ImageEditorActivated);
+    ImageEditor::View *view = f.newImage(QStringLiteral("Title"));
+    QVERIFY(view);
+    QCOMPARE(activated.count(), 1);
+    QCOMPARE(activated.first().first().toUuid(), f.imageId(view));
+    QCOMPARE(f.activeStack(), f.documents()->undoStack(DocumentKind::Image, f.imageId(view)));
+    QVERIFY(f.activeStack() != f.documents()->undoStack(DocumentKind::Scratch, QUuid()));
+    QVERIFY(f.editMenu()->selectAllAction()->isEnabled());
+
+    drawPixel(view->canvas(), QPoint(3, 3));
+    QCOMPARE(f.activeStack()->count(), 1);
+    QVERIFY(f.editMenu()->undoAction()->isEnabled());
+    f.editMenu()->undoAction()->trigger();
+    QCOMPARE(view->image().pixelIndex(3, 3), 0);
+}
+
+void TestDocuments::undoFollowsTabsAndFocusedDocks()
+{
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    ImageEditor::View *first = f.newImage(QStringLiteral("First"));
+    ImageEditor::View *second = f.newImage(QStringLiteral("Second"));
+    QUndoStack *firstStack = f.documents()->undoStack(DocumentKind::Image, f.imageId(first));
+    QUndoStack *secondStack = f.documents()->undoStack(DocumentKind::Image, f.imageId(second));
+    QCOMPARE(f.activeStack(), secondStack);
+    f.tabs()->setCurrentIndex(0);
+    QCOMPARE(f.activeStack(), firstStack);
+
+    // Focus in the tile dock without a tile set changes nothing.
+    TileWindow *tileDock = f.window->tileWindow();
+    tileDock->canvas()->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(f.activeStack(), firstStack);
+
+    f.showTileSet();
+    QUndoStack *tileStack = f.documents()->undoStack(DocumentKind::TileSet, f.tiles);
+    first->canvas()->setFocus(Qt::MouseFocusReason);
+    tileDock->canvas()->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(f.activeStack(), tileStack);
+    drawPixel(tileDock->canvas(), QPoint(2, 2));
+    QCOMPARE(tileStack->count(), 1);
+    QCOMPARE(firstStack->count(), 0);
+    QVERIFY(f.editMenu()->undoAction()->text().contains(tileStack->undoText()));
+
+    // The project browser never takes the stack; the tab area gives it back.
+    f.window->projectWindow()->tree()->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(f.activeStack(), tileStack);
+    first->canvas()->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(f.activeStack(), firstStack);
+
+    f.editMenu()->redoAction()->trigger();   // nothing to redo on the image
+    QCOMPARE(tileStack->count(), 1);
+    tileDock->canvas()->setFocus(Qt::MouseFocusReason);
+    f.editMenu()->undoAction()->trigger();
+    QCOMPARE(tileStack->index(), 0);
+    QCOMPARE(f.project()->tileSet(f.tiles)->image(0)->pixelIndex(2, 2), 0);
+}
+
+void TestDocuments::stacksKeyedByKindAndId()
+{
+    Fixture f;
+    ImageEditor::View *view = f.newImage(QStringLiteral("Twin"));
+    const QUuid id = f.imageId(view);
+    QUndoStack *imageStack = f.documents()->undoStack(DocumentKind::Image, id);
+    QVERIFY(imageStack != f.documents()->undoStack(DocumentKind::TileSet, id));
+    QCOMPARE(f.documents()->undoStack(DocumentKind::Image, id), imageStack);
+    QVERIFY(f.documents()->undoStack(DocumentKind::Scratch, QUuid()) != f.documents()->undoStack(DocumentKind::Map, QUuid()));
+
+    // A tile set with the image's id: its tab-less edits stay apart.
+    auto *twin = new TileSet(8, f.project());
+    twin->setId(id);
+    twin->setPalette(f.project()->palette(f.palette));
+    f.project()->addTileSet(twin);
+    f.tiles = id;
+    f.showTileSet();
+    f.window->tileWindow()->canvas()->setFocus(Qt::MouseFocusReason);
+    drawPixel(f.window->tileWindow()->canvas(), QPoint(1, 1));
+    QCOMPARE(f.documents()->undoStack(DocumentKind::TileSet, id)->count(), 1);
+    QCOMPARE(imageStack->count(), 0);
+
+    // Closing the image's tab drops only the image's history.
+    f.tabs()->closeDocument(DocumentKind::Image, id);
+    QVERIFY(!f.documents()->hasUndoStack(DocumentKind::Image, id));
+    QCOMPARE(f.documents()->undoStack(DocumentKind::TileSet, id)->count(), 1);
+}
+
+void TestDocuments::editCommandsReachCurrentView()
+{
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    ImageEditor::View *first = f.newImage(QStringLiteral("First"));
+    ImageEditor::View *second = f.newImage(QStringLiteral("Second"));
+    EditMenu *menu = f.editMenu();
+
+    menu->selectAllAction()->trigger();
+    QVERIFY(second->canvas()->isSelectionVisible());
+    QVERIFY(!first->canvas()->isSelectionVisible());
+    menu->clearSelectionAction()->trigger();
+    QVERIFY(!second->canvas()->isSelectionVisible());
+
+    f.tabs()->setCurrentIndex(0);
+    menu->selectAllAction()->trigger();
+    QVERIFY(first->canvas()->isSelectionVisible());
+    QVERIFY(!second->canvas()->isSelectionVisible());
+
+    // Copy and paste through the menu: the selection lands in the other image.
+    // Cut through the menu empties the current image only.
+    drawPixel(first->canvas(), QPoint(1, 1));
+    drawPixel(second->canvas(), QPoint(1, 1));
+    menu->selectAllAction()->trigger();
+    menu->cutAction()->trigger();
+    QCOMPARE(first->image().pixelIndex(1, 1), 0);
+    QCOMPARE(second->image().pixelIndex(1, 1), 1);
+
+    // The focused tile dock takes the commands while it shows a tile set.
+    f.showTileSet();
+    TileWindow *tileDock = f.window->tileWindow();
+    tileDock->canvas()->setFocus(Qt::MouseFocusReason);
+    menu->selectAllAction()->trigger();
+    QVERIFY(tileDock->canvas()->isSelectionVisible());
+    first->canvas()->selectNone();
+    menu->clearSelectionAction()->trigger();
+    QVERIFY(!tileDock->canvas()->isSelectionVisible());
+
+    // No tab and no focused dock: nothing to send the commands to.
+    f.window->projectWindow()->tree()->setFocus(Qt::MouseFocusReason);
+    f.tabs()->closeAll();
+    QVERIFY(!menu->selectAllAction()->isEnabled());
+    QVERIFY(!f.activeStack());
+}
+
+void TestDocuments::imageUndoReachesTheProject()
+{
+    Fixture f;
+    ImageEditor::View *view = f.newImage(QStringLiteral("Title"));
+    const QPointer<Image> image = f.project()->image(f.imageId(view));
+    const QByteArray blank = indices(image->image());
+    drawPixel(view->canvas(), QPoint(4, 5));
+    QCOMPARE(image->image().pixelIndex(4, 5), 1);
+    f.editMenu()->undoAction()->trigger();
+    QCOMPARE(indices(image->image()), blank);
+    f.editMenu()->redoAction()->trigger();
+    QCOMPARE(image->image().pixelIndex(4, 5), 1);
+}
+
+void TestDocuments::closingImageTabDropsItsHistory()
+{
+    Fixture f;
+    ImageEditor::View *view = f.newImage(QStringLiteral("Title"));
+    const QUuid id = f.imageId(view);
+    drawPixel(view->canvas(), QPoint(1, 1));
+    QCOMPARE(f.documents()->undoStack(DocumentKind::Image, id)->count(), 1);
+    QTest::mouseClick(f.tabs()->tabBar()->tabButton(0, QTabBar::RightSide), Qt::LeftButton);
+    QCOMPARE(f.tabs()->count(), 0);
+    QVERIFY(!f.documents()->hasUndoStack(DocumentKind::Image, id));
+
+    Q_EMIT f.window->projectWindow()->selectedImageChanged(id);
+    QCOMPARE(f.tabs()->count(), 1);
+    auto *reopened = qobject_cast<ImageEditor::View *>(f.tabs()->currentWidget());
+    QVERIFY(reopened);
+    QCOMPARE(reopened->image().pixelIndex(1, 1), 1);
+    QCOMPARE(f.activeStack()->count(), 0);
+    QCOMPARE(f.window->paletteWindow()->palette()->id(), f.palette);
+
+    // Choosing it again finds the tab.
+    Q_EMIT f.window->projectWindow()->selectedImageChanged(id);
+    QCOMPARE(f.tabs()->count(), 1);
+}
+
+void TestDocuments::deletedDocumentClosesItsTab()
+{
+    Fixture f;
+    ImageEditor::View *kept = f.newImage(QStringLiteral("Kept"));
+    ImageEditor::View *doomed = f.newImage(QStringLiteral("Doomed"));
+    const QUuid id = f.imageId(doomed);
+    drawPixel(doomed->canvas(), QPoint(1, 1));
+    QPointer<ImageEditor::View> guard = doomed;
+
+    f.documents()->closeDocument(DocumentKind::Image, id);
+    QVERIFY(!guard);
+    QCOMPARE(f.tabs()->count(), 1);
+    QCOMPARE(f.tabs()->currentWidget(), kept);
+    QVERIFY(!f.documents()->hasUndoStack(DocumentKind::Image, id));
+    QCOMPARE(f.activeStack(), f.documents()->undoStack(DocumentKind::Image, f.imageId(kept)));
+
+    // Another kind's tab or an unknown id: nothing closes.
+    f.documents()->closeDocument(DocumentKind::Map, f.imageId(kept));
+    f.documents()->closeDocument(DocumentKind::Image, QUuid::createUuid());
+    QCOMPARE(f.tabs()->count(), 1);
+    QCOMPARE(f.tabs()->findTab(DocumentKind::Image, id), -1);
+}
+
+void TestDocuments::scratchTabKeepsItsHistory()
+{
+    Fixture f;
+    ViewMenu *view = f.window->menus()->viewMenu();
+    QVERIFY(view->scratchAction()->isEnabled());
+    ImageEditor::View *scratch = f.tabs()->scratchEditor();
+    view->scratchAction()->trigger();
+    QCOMPARE(f.tabs()->currentWidget(), scratch);
+    QCOMPARE(f.tabs()->tabText(0), QStringLiteral("Scratch Image Editor"));
+    QCOMPARE(f.activeStack(), f.documents()->undoStack(DocumentKind::Scratch, QUuid()));
+    QCOMPARE(f.window->paletteWindow()->palette(), f.project()->scratchPalette());
+
+    drawPixel(scratch->canvas(), QPoint(6, 6));
+    QCOMPARE(f.project()->scratchImage().pixelIndex(6, 6), 1);
+    QTest::mouseClick(f.tabs()->tabBar()->tabButton(0, QTabBar::RightSide), Qt::LeftButton);
+    QCOMPARE(f.tabs()->count(), 0);
+    QVERIFY(view->scratchAction()->isChecked());
+
+    f.tabs()->setScratchEditorVisible(true);
+    QCOMPARE(f.tabs()->currentWidget(), scratch);
+    QCOMPARE(scratch->image().pixelIndex(6, 6), 1);
+    QCOMPARE(f.activeStack()->count(), 1);
+    QCOMPARE(f.tabs()->openDocumentIds(), QStringList({QString()}));
+}
+
+void TestDocuments::modifiedState()
+{
+    TemporaryHome home;
+    MainWindow window;
+    ProjectController *controller = window.projectController();
+    controller->createProject(QStringLiteral("Castle"));
+    QVERIFY(!controller->isDirty());
+    window.tabView()->setScratchEditorVisible(true);
+    QVERIFY(!controller->isDirty());
+    window.tabView()->closeAll();
+
+    // New documents change the content, which no undo stack recorded.
+    Fixture f;
+    QVERIFY(f.controller()->isDirty());
+    controller = f.controller();
+    ImageEditor::View *view = f.newImage(QStringLiteral("Title"));
+    const QString file = f.home.filePath(QStringLiteral("castle.lumivex"));
+    controller->setSaveFileChooser([file] { return file; });
+    controller->save();
+    QVERIFY(!controller->isDirty());
+
+    drawPixel(view->canvas(), QPoint(2, 2));
+    QVERIFY(controller->isDirty());
+    f.editMenu()->undoAction()->trigger();
+    QVERIFY(!controller->isDirty());
+    f.editMenu()->redoAction()->trigger();
+    QVERIFY(controller->isDirty());
+    controller->save();
+    QVERIFY(!controller->isDirty());
+    // Undoing past the save is a change again.
+    f.editMenu()->undoAction()->trigger();
+    QVERIFY(controller->isDirty());
+    f.editMenu()->redoAction()->trigger();
+    QVERIFY(!controller->isDirty());
+
+    // A tile edit with only the tile set's stack unclean.
+    f.showTileSet();
+    f.window->tileWindow()->canvas()->setFocus(Qt::MouseFocusReason);
+    drawPixel(f.window->tileWindow()->canvas(), QPoint(0, 0));
+    QVERIFY(!f.documents()->isClean());
+    QVERIFY(controller->isDirty());
+    controller->save();
+    QVERIFY(f.documents()->isClean());
+    QVERIFY(!controller->isDirty());
+}
+
+void TestDocuments::tabOnlyChangesKeepProjectClean()
+{
+    Fixture f;
+    f.newImage(QStringLiteral("First"));
+    f.newImage(QStringLiteral("Second"));
+    const QString file = f.home.filePath(QStringLiteral("castle.lumivex"));
+    f.controller()->setSaveFileChooser([file] { return file; });
+    f.controller()->save();
+    QVERIFY(!f.controller()->isDirty());
+
+    f.tabs()->setCurrentIndex(0);
+    f.tabs()->tabBar()->moveTab(0, 1);
+    f.tabs()->setScratchEditorVisible(true);
+    Q_EMIT f.tabs()->tabCloseRequested(f.tabs()->indexOf(f.tabs()->scratchEditor()));
+    f.tabs()->closeAll();
+    Q_EMIT f.window->projectWindow()->selectedImageChanged(f.project()->images().first()->id());
+    QVERIFY(!f.controller()->isDirty());
+}
+
+void TestDocuments::openDocumentIdsInTabOrder()
+{
+    Fixture f;
+    ImageEditor::View *first = f.newImage(QStringLiteral("First"));
+    ImageEditor::View *second = f.newImage(QStringLiteral("Second"));
+    f.tabs()->setScratchEditorVisible(true);
+    const QString a = f.imageId(first).toString();
+    const QString b = f.imageId(second).toString();
+    QCOMPARE(f.tabs()->openDocumentIds(), QStringList({a, b, QString()}));
+    f.tabs()->tabBar()->moveTab(0, 2);
+    QCOMPARE(f.tabs()->openDocumentIds(), QStringList({b, QString(), a}));
+
+    // The ids go into the project before it is written.
+    const QString file = f.home.filePath(QStringLiteral("castle.lumivex"));
+    f.controller()->setSaveFileChooser([file] { return file; });
+    f.controller()->save();
+    QCOMPARE(f.project()->openDocuments(), QStringList({b, QString(), a}));
+}
+
+QTEST_MAIN(TestDocuments)
+#include "tst_documents.moc"
