@@ -1,0 +1,131 @@
+// Times the two waits a user sees most: from process start to the main window
+// shown with every dock, and from Open to the large project shown with three
+// of its maps in tabs. Run it on a real display (or under Xvfb) for the
+// figures that count; the offscreen platform paints nothing to a screen.
+
+#include "largeproject.h"
+
+#include "app/mainwindow.h"
+#include "storage/projectstore.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+namespace {
+
+// Milliseconds since the kernel started this process; negative when unknown.
+double processAge()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The command name may hold blanks; the fields after it are plain.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 20)
+        return -1;
+    const double startTicks = fields.at(19).toDouble();
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double nowMs = now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+    return nowMs - startTicks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+// Until the window is on screen with every dock visible, then one full paint.
+bool waitShown(MainWindow &window)
+{
+    QElapsedTimer limit;
+    limit.start();
+    const QList<QDockWidget *> docks = window.findChildren<QDockWidget *>();
+    auto shown = [&] {
+        if (!window.windowHandle() || !window.windowHandle()->isExposed())
+            return false;
+        return std::all_of(docks.begin(), docks.end(), [](QDockWidget *dock) { return dock->isVisible(); });
+    };
+    while (!shown()) {
+        if (limit.elapsed() > 10000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    window.repaint();
+    return true;
+}
+
+void print(const char *name, double value, const char *unit)
+{
+    std::printf("%s: %.1f %s\n", name, value, unit);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QElapsedTimer sinceMain;
+    sinceMain.start();
+
+    // Settings of a fresh user, and an update check that stays on this machine.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    qputenv("LUMIVEX_UPDATE_URL", "http://127.0.0.1:1/versions.json");
+
+    QApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Lumivex"));
+    MainWindow window;
+    if (!waitShown(window)) {
+        std::fprintf(stderr, "the main window never showed\n");
+        return 1;
+    }
+    print("start_to_window", processAge(), "ms");
+    print("main_to_window", sinceMain.nsecsElapsed() / 1e6, "ms");
+
+    // The large project, saved with three of its maps open.
+    const QString path = home.filePath(QStringLiteral("large.lumivex"));
+    {
+        ProjectStore store;
+        Project *project = store.create(QStringLiteral("Large"));
+        LargeProject::fill(project);
+        QStringList open;
+        for (const QPointer<Map> &map : project->maps().mid(0, 3))
+            open << map->id().toString();
+        project->setOpenDocuments(open);
+        store.setFileName(path);
+        if (!store.save(false)) {
+            std::fprintf(stderr, "could not save the large project\n");
+            return 1;
+        }
+    }
+
+    ProjectController *controller = window.projectController();
+    double fastest = 1e30;
+    int tabs = 0;
+    for (int run = 0; run < 3; ++run) {
+        controller->close();
+        QCoreApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        controller->openProject(path);
+        QCoreApplication::processEvents();
+        window.repaint();
+        fastest = std::min(fastest, timer.nsecsElapsed() / 1e6);
+        tabs = window.tabView()->count();
+        if (!window.project()) {
+            std::fprintf(stderr, "the large project did not open\n");
+            return 1;
+        }
+    }
+    print("open_large_project", fastest, "ms");
+    print("open_large_project_tabs", tabs, "tabs");
+    controller->close();
+    return 0;
+}
