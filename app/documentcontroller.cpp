@@ -7,7 +7,9 @@
 
 #include "editors/map/blockselectorwindow.h"
 #include "editors/map/mapspriteswindow.h"
+#include "editors/map/mapeditorview.h"
 #include "editors/map/maptoolbar.h"
+#include "editors/map/spriteanimationeditor.h"
 #include "editors/pixel/imageeditorview.h"
 #include "editors/pixel/palettewindow.h"
 #include "editors/pixel/spritewindow.h"
@@ -22,6 +24,8 @@
 #include "model/spritebank.h"
 #include "model/tileset.h"
 #include "widgets/edittarget.h"
+#include "widgets/mapeditorpage.h"
+#include "widgets/preferencesdialog.h"
 
 #include <QApplication>
 #include <QUndoStack>
@@ -101,6 +105,21 @@ DocumentController::DocumentController(const DocumentViews &views, ProjectContro
     });
 
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusChanged(now); });
+
+    // Bringing a map dock to the front picks its map tool.
+    connect(_views.blockSelectorWindow, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (MapEditor::View *view = visible ? currentMapEditor() : nullptr)
+            view->setMode(Lumivex::Ui::PlaceAnim);
+    });
+    connect(_views.mapSpritesWindow, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (MapEditor::View *view = visible ? currentMapEditor() : nullptr)
+            view->setMode(Lumivex::Ui::PlaceSprite);
+    });
+}
+
+MapEditor::View *DocumentController::currentMapEditor() const
+{
+    return project() ? qobject_cast<MapEditor::View *>(_views.tabView->currentWidget()) : nullptr;
 }
 
 DocumentController::~DocumentController()
@@ -267,9 +286,86 @@ void DocumentController::setActiveMap(QUuid mapId)
     const QPointer<Map> map = open ? open->map(mapId) : nullptr;
     if (!map)
         return;
-    TileSet *tileSet = map->tileSet();
-    setActiveTileSet(tileSet ? tileSet->id() : QUuid());
+    DocumentTabView *tabs = _views.tabView;
+    const int index = tabs->findTab(DocumentKind::Map, mapId);
+
+    disconnect(_views.tilePickerTool, &TilePickerTool::tileDoubleClicked, nullptr, nullptr);
+    disconnect(_views.tilePickerTool, &TilePickerTool::selectedTileChanged, nullptr, nullptr);
+    disconnect(_views.blockSelectorWindow, &BlockSelectorWindow::selectedItemChanged, nullptr, nullptr);
+    for (const QMetaObject::Connection &connection : std::as_const(_mapConnections))
+        disconnect(connection);
+    _mapConnections.clear();
+
+    QUuid tileSetId;
+    MapEditor::View *view = nullptr;
+    if (index < 0) {
+        // Adding the tab activates it, which wires it once already; the
+        // second wiring below leaves the same state.
+        view = tabs->addMapEditor(map);
+        if (view)
+            setUpMapEditor(view, mapId);
+    } else {
+        tabs->setCurrentIndex(index);
+        view = qobject_cast<MapEditor::View *>(tabs->widget(index));
+    }
+    // Activating the tab may have closed the project's map meanwhile.
+    if (view && map) {
+        wireMapEditor(view);
+        if (TileSet *tileSet = map->tileSet())
+            tileSetId = tileSet->id();
+    }
+    setActiveTileSet(tileSetId);
     _views.menuBar->mapMenu()->setMap(mapId);
+}
+
+void DocumentController::setUpMapEditor(MapEditor::View *view, const QUuid &mapId)
+{
+    view->setUndoStack(undoStack(DocumentKind::Map, mapId));
+    if (Map *map = view->map())
+        _views.tilePickerTool->setTileSet(map->tileSet());
+
+    const MapEditorPage *preferences = _views.preferencesDialog->mapEditorPage();
+    view->setGridVisible(preferences->checkerBoard());
+    view->setGridLinesVisible(preferences->overlayGrid());
+    view->setGridSize(preferences->gridSize());
+    view->setGridColours(preferences->gridColour1(), preferences->gridColour2());
+    view->setZoom(preferences->defaultZoom());
+
+    connect(view, &MapEditor::View::createMapFromSelection, this, &DocumentController::createMapFromSelection);
+    ProjectStore *store = _projects->store();
+    connect(view, &MapEditor::View::exportTileMap, store, &ProjectStore::exportMap);
+    connect(view, &MapEditor::View::exportTiles, store, &ProjectStore::exportTiles);
+    connect(view, &MapEditor::View::exportTilePalette, store, &ProjectStore::exportPalette);
+    TilePickerTool *picker = _views.tilePickerTool;
+    TileWindow *tileDock = _views.tileWindow;
+    connect(view, &MapEditor::View::tilePicked, picker, &TilePickerTool::setSelectedIndex);
+    connect(view, &MapEditor::View::tilePicked, tileDock, [tileDock](int index) { tileDock->setTileIndex(index + 1); });
+}
+
+void DocumentController::wireMapEditor(MapEditor::View *view)
+{
+    const QList<QPointer<SpriteBank>> banks = project() ? project()->spriteBanks() : QList<QPointer<SpriteBank>>();
+    view->setSpriteBanks(banks);
+    MapSpritesWindow *spritesDock = _views.mapSpritesWindow;
+    spritesDock->setSpriteBanks(banks);
+
+    BlockSelectorWindow *blocksDock = _views.blockSelectorWindow;
+    _mapConnections << connect(spritesDock, &MapSpritesWindow::selectionChanged, view,
+                               &MapEditor::View::setSpriteAnimation);
+    _mapConnections << connect(spritesDock, &MapSpritesWindow::spriteChosen, view, &MapEditor::View::setSingleSprite);
+    _mapConnections << connect(view, &MapEditor::View::placeAnimModeEnabled, blocksDock, [blocksDock] {
+        blocksDock->show();
+        blocksDock->raise();
+    });
+    _mapConnections << connect(view, &MapEditor::View::placeSpriteModeEnabled, spritesDock, [spritesDock] {
+        spritesDock->show();
+        spritesDock->raise();
+    });
+
+    TilePickerTool *picker = _views.tilePickerTool;
+    connect(picker, &TilePickerTool::tileDoubleClicked, _views.tileWindow, &TileWindow::setTileIndex);
+    connect(picker, &TilePickerTool::selectedTileChanged, view, &MapEditor::View::setTileIndex);
+    connect(blocksDock, &BlockSelectorWindow::selectedItemChanged, view, &MapEditor::View::setMapObject);
 }
 
 void DocumentController::setActiveSpriteEditor(QUuid spriteBankId)
@@ -279,6 +375,12 @@ void DocumentController::setActiveSpriteEditor(QUuid spriteBankId)
     SpriteWindow *dock = _views.spriteWindow;
     dock->setSprites(bank);
     dock->raise();
+    DocumentTabView *tabs = _views.tabView;
+    const int index = tabs->findTab(DocumentKind::SpriteBank, spriteBankId);
+    if (index >= 0)
+        tabs->setCurrentIndex(index);
+    else if (bank)
+        tabs->addSpriteEditor(bank);
     _views.menuBar->spriteMenu()->setSpriteBank(bank);
 }
 
@@ -319,6 +421,14 @@ void DocumentController::scratchEditorActivated()
 void DocumentController::currentTabChanged()
 {
     QWidget *current = _views.tabView->currentWidget();
+    MapEditor::View *view = currentMapEditor();
+    if (_toolBarView && _toolBarView != view)
+        _toolBarView->disconnectToolBar();
+    _toolBarView = view;
+    if (view)
+        view->setToolBar(_views.mapToolBar);
+    _views.mapToolBar->setEnabled(view != nullptr);
+
     if (current) {
         _editTarget = current;
         if (project()) {

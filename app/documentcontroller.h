@@ -24,6 +24,10 @@ namespace ImageEditor {
 class View;
 }
 
+namespace MapEditor {
+class View;
+}
+
 // Sits between the open project and the editors: one undo stack per document
 // in one undo group, the active stack following the current tab or the
 // focused tile or sprite dock, the Edit menu's commands sent to the current
@@ -79,6 +83,12 @@ private:
     // of the document the id belongs to.
     QUndoStack *recordingStack(const QUuid &id);
     void setEditActionsEnabled(bool enabled);
+    // Ties the map editor to the docks: what they choose reaches it.
+    void wireMapEditor(MapEditor::View *view);
+    // The first time a map editor opens: its stack, preferences and exports.
+    void setUpMapEditor(MapEditor::View *view, const QUuid &mapId);
+    // The map editor of the current tab while a project is open.
+    MapEditor::View *currentMapEditor() const;
 
     DocumentViews _views;
     ProjectController *_projects;
@@ -86,6 +96,6 @@ private:
     QHash<DocumentKey, QUndoStack *> _undoStacks;
     QPointer<EditRecorder> _editRecorder;
     QList<QMetaObject::Connection> _mapConnections;
-    QPointer<QWidget> _toolBarView;
+    QPointer<MapEditor::View> _toolBarView;
     QPointer<QWidget> _editTarget;
 };

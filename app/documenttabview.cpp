@@ -1,6 +1,8 @@
 #include "documenttabview.h"
 
 #include "model/image.h"
+#include "model/map.h"
+#include "model/spritebank.h"
 
 #include <QTabBar>
 
@@ -90,6 +92,25 @@ void DocumentTabView::addEditorTab(QWidget *editor, DocumentKind kind, const QUu
     setCurrentIndex(index);
 }
 
+QPointer<MapEditor::View> DocumentTabView::addMapEditor(QPointer<Map> map)
+{
+    if (!map)
+        return nullptr;
+    auto *editor = new MapEditor::View(this);
+    editor->setMap(map);
+    addEditorTab(editor, DocumentKind::Map, map->id(), map->name());
+    return editor;
+}
+
+QPointer<SpriteEditor::View> DocumentTabView::addSpriteEditor(QPointer<SpriteBank> sprites)
+{
+    if (!sprites)
+        return nullptr;
+    auto *editor = new SpriteEditor::View(sprites, this);
+    addEditorTab(editor, DocumentKind::SpriteBank, sprites->id(), sprites->name());
+    return editor;
+}
+
 QPointer<ImageEditor::View> DocumentTabView::addImageEditor(QPointer<Image> image)
 {
     if (!image)
@@ -110,6 +131,19 @@ QStringList DocumentTabView::openDocumentIds() const
         ids << (id.isValid() ? id.toUuid().toString() : QString());
     }
     return ids;
+}
+
+QList<QPointer<MapEditor::View>> DocumentTabView::mapEditors() const
+{
+    QList<QPointer<MapEditor::View>> editors;
+    for (int i = 0; i < count(); ++i) {
+        bool ok = false;
+        if (documentKind(widget(i), &ok) == DocumentKind::Map && ok) {
+            if (auto *editor = qobject_cast<MapEditor::View *>(widget(i)))
+                editors << editor;
+        }
+    }
+    return editors;
 }
 
 void DocumentTabView::setScratchEditorVisible(bool visible)

@@ -2,6 +2,8 @@
 
 #include "documentkey.h"
 
+#include "editors/map/mapeditorview.h"
+#include "editors/map/spriteanimationeditor.h"
 #include "editors/pixel/imageeditorview.h"
 
 #include <QPointer>
@@ -10,6 +12,8 @@
 #include <QUuid>
 
 class Image;
+class Map;
+class SpriteBank;
 
 // The main window's central widget: one tab per open document editor, and the
 // scratch image editor when asked for. Every tab's widget carries the
@@ -32,10 +36,14 @@ public:
     void closeAll();
 
     // Each opens a new editor for the document in a new current tab.
+    QPointer<MapEditor::View> addMapEditor(QPointer<Map> map);
+    QPointer<SpriteEditor::View> addSpriteEditor(QPointer<SpriteBank> sprites);
     QPointer<ImageEditor::View> addImageEditor(QPointer<Image> image);
 
     // Every tab's "document_id" as text, in tab order; empty for the scratch tab.
     QStringList openDocumentIds() const;
+    // The map editor of every map tab, in tab order.
+    QList<QPointer<MapEditor::View>> mapEditors() const;
 
     static DocumentKind documentKind(const QWidget *editor, bool *ok = nullptr);
     static QUuid documentId(const QWidget *editor);

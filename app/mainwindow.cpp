@@ -270,12 +270,14 @@ void MainWindow::projectClosed()
 
 void MainWindow::pauseAnimations()
 {
-    // Nothing animates until map editors open in the tab view; the project's
-    // list of open documents is then also taken from the tabs here.
+    for (const QPointer<MapEditor::View> &view : _tabView.mapEditors())
+        view->pauseAnimations();
 }
 
 void MainWindow::saveFinished()
 {
+    for (const QPointer<MapEditor::View> &view : _tabView.mapEditors())
+        view->resumeAnimations();
 }
 
 void MainWindow::connectUpdates()

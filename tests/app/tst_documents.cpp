@@ -1,7 +1,12 @@
 #include "app/mainwindow.h"
 
+#include "editors/map/blockselectorwindow.h"
+#include "editors/map/mapgrid.h"
 #include "editors/pixel/canvas.h"
+#include "editors/pixel/tilepickergrid.h"
 #include "model/image.h"
+#include "model/map.h"
+#include "model/mapobjects.h"
 #include "model/palette.h"
 #include "model/project.h"
 #include "model/spritebank.h"
@@ -41,6 +46,46 @@ void drawPixel(Canvas *canvas, QPoint pixel)
     QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvasPoint(canvas, pixel));
 }
 
+void paintCell(MapEditor::View *view, QPoint cell)
+{
+    MapEditor::MapGrid *grid = view->grid();
+    const QPoint at = grid->gridGeometry().widgetRectFromCells(QRect(cell, QSize(1, 1))).center();
+    QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void clickTile(TilePickerTool *picker, int index)
+{
+    TilePickerGrid *grid = picker->grid();
+    for (int y = 0; y < grid->height(); y += 2) {
+        for (int x = 0; x < grid->width(); x += 2) {
+            if (grid->indexAt(QPoint(x, y)) == index) {
+                QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+                return;
+            }
+        }
+    }
+    QFAIL("the tile is not on the picker");
+}
+
+// Brings a tabbed dock to the front as a click on its tab does.
+void clickDockTab(QMainWindow *window, const QString &title)
+{
+    for (QTabBar *bar : window->findChildren<QTabBar *>()) {
+        for (int i = 0; i < bar->count(); ++i) {
+            if (bar->tabText(i).startsWith(title)) {
+                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
+                return;
+            }
+        }
+    }
+    QFAIL("no dock tab with that title");
+}
+
+TileMap::TileData cellAt(const Map *map, QPoint cell)
+{
+    return map->tileLayer()->tiles().at(cell.y()).at(cell.x());
+}
+
 // The real main window with a fresh project: a palette, a tile set and two
 // images, the first image sharing its id with the tile set.
 struct Fixture
@@ -75,6 +120,25 @@ struct Fixture
 
     void showTileSet() { Q_EMIT window->projectWindow()->selectedTileSetChanged(tiles); }
 
+    QUuid newMap(const QString &name)
+    {
+        return project()->createMap(name, tiles, QSize(8, 8))->id();
+    }
+
+    MapEditor::View *chooseMap(const QUuid &id)
+    {
+        Q_EMIT window->projectWindow()->selectedMapChanged(id);
+        const int index = tabs()->findTab(DocumentKind::Map, id);
+        return index < 0 ? nullptr : qobject_cast<MapEditor::View *>(tabs()->widget(index));
+    }
+
+    void saveTo(const QString &name)
+    {
+        const QString file = home.filePath(name);
+        controller()->setSaveFileChooser([file] { return file; });
+        controller()->save();
+    }
+
     TemporaryHome home;
     std::unique_ptr<MainWindow> window;
     QUuid palette;
@@ -102,6 +166,12 @@ private Q_SLOTS:
     void modifiedState();
     void tabOnlyChangesKeepProjectClean();
     void openDocumentIdsInTabOrder();
+    void mapTabRoutesDocksAndMenus();
+    void mapEditsOnTheMapStack();
+    void mapDocksPickMapTools();
+    void mapAnimationsPausedWhileSaving();
+    void tabsReopenedWithProject();
+    void endToEnd();
 };
 
 void TestDocuments::initTestCase()
@@ -449,6 +519,191 @@ void TestDocuments::openDocumentIdsInTabOrder()
     f.controller()->setSaveFileChooser([file] { return file; });
     f.controller()->save();
     QCOMPARE(f.project()->openDocuments(), QStringList({b, QString(), a}));
+}
+
+void TestDocuments::mapTabRoutesDocksAndMenus()
+{
+    Fixture f;
+    const QUuid first = f.newMap(QStringLiteral("Keep"));
+    const QUuid second = f.newMap(QStringLiteral("Moat"));
+    MapEditor::View *keep = f.chooseMap(first);
+    QVERIFY(keep);
+    QCOMPARE(f.chooseMap(first), keep);
+    QCOMPARE(f.tabs()->count(), 1);
+    QCOMPARE(f.tabs()->tabText(0), QStringLiteral("Keep"));
+    QCOMPARE(f.activeStack(), f.documents()->undoStack(DocumentKind::Map, first));
+    QCOMPARE(keep->toolBar(), f.window->mapToolBar());
+    QVERIFY(f.window->mapToolBar()->isEnabled());
+    QCOMPARE(f.window->tilePickerTool()->tileSet()->id(), f.tiles);
+    QCOMPARE(f.window->tileWindow()->tileSet()->id(), f.tiles);
+    QCOMPARE(f.window->menus()->tileMenu()->tileSet(), f.tiles);
+    QCOMPARE(f.window->menus()->mapMenu()->map(), first);
+    QVERIFY(f.editMenu()->selectAllAction()->isEnabled());
+
+    // The picker's double-click sends the 1-based tile number to the tile editor;
+    // a tile picked in the map selects it in both.
+    Q_EMIT f.window->tilePickerTool()->tileDoubleClicked(5);
+    QCOMPARE(f.window->tileWindow()->tileIndex(), 5);
+    Q_EMIT keep->tilePicked(3);
+    QCOMPARE(f.window->tileWindow()->tileIndex(), 4);
+
+    MapEditor::View *moat = f.chooseMap(second);
+    QCOMPARE(f.tabs()->count(), 2);
+    QVERIFY(!keep->toolBar());
+    QCOMPARE(moat->toolBar(), f.window->mapToolBar());
+    QCOMPARE(f.window->menus()->mapMenu()->map(), second);
+
+    // Only the wired map follows the picker.
+    clickTile(f.window->tilePickerTool(), 6);
+    QCOMPARE(moat->grid()->currentTileIndex(), 6);
+    QVERIFY(keep->grid()->currentTileIndex() != 6);
+
+    f.newImage(QStringLiteral("Title"));
+    QVERIFY(!f.window->mapToolBar()->isEnabled());
+    QVERIFY(!moat->toolBar());
+}
+
+void TestDocuments::mapEditsOnTheMapStack()
+{
+    Fixture f;
+    const QUuid id = f.newMap(QStringLiteral("Keep"));
+    MapEditor::View *view = f.chooseMap(id);
+    clickTile(f.window->tilePickerTool(), 2);
+    paintCell(view, QPoint(1, 1));
+    const Map *map = f.project()->map(id);
+    QCOMPARE(cellAt(map, QPoint(1, 1)).index, 2);
+    QUndoStack *stack = f.documents()->undoStack(DocumentKind::Map, id);
+    QCOMPARE(stack->count(), 1);
+
+    // A colour changed in the palette dock while the map is current goes
+    // onto the map's stack.
+    Palette *palette = f.project()->palette(f.palette);
+    const QColor before = palette->colour(3);
+    palette->setColour(3, QColor(10, 20, 30), false);
+    QCOMPARE(stack->count(), 2);
+    f.editMenu()->undoAction()->trigger();
+    QCOMPARE(palette->colour(3), before);
+    f.editMenu()->undoAction()->trigger();
+    QVERIFY(!cellAt(map, QPoint(1, 1)).set || cellAt(map, QPoint(1, 1)).index != 2);
+}
+
+void TestDocuments::mapDocksPickMapTools()
+{
+    Fixture f;
+    MapEditor::View *view = f.chooseMap(f.newMap(QStringLiteral("Keep")));
+    QCOMPARE(view->grid()->mode(), Lumivex::Ui::Draw);
+    clickDockTab(f.window.get(), QStringLiteral("Map Objects"));
+    QCOMPARE(view->grid()->mode(), Lumivex::Ui::PlaceAnim);
+    clickDockTab(f.window.get(), QStringLiteral("Map Sprites"));
+    QCOMPARE(view->grid()->mode(), Lumivex::Ui::PlaceSprite);
+    clickDockTab(f.window.get(), QStringLiteral("Map Objects"));
+    QCOMPARE(view->grid()->mode(), Lumivex::Ui::PlaceAnim);
+
+    // The map's own switch to sprites brings their dock to the front.
+    QVERIFY(f.window->mapSpritesWindow()->visibleRegion().isEmpty());
+    view->toolPaletteClicked(Lumivex::Ui::PlaceSprite, true);
+    QCoreApplication::processEvents();
+    QVERIFY(!f.window->mapSpritesWindow()->visibleRegion().isEmpty());
+    QCOMPARE(view->grid()->mode(), Lumivex::Ui::PlaceSprite);
+}
+
+void TestDocuments::mapAnimationsPausedWhileSaving()
+{
+    Fixture f;
+    MapEditor::View *view = f.chooseMap(f.newMap(QStringLiteral("Keep")));
+    view->animator()->setRunning(true);
+    bool runningWhileSaving = true;
+    connect(f.controller(), &ProjectController::aboutToSave, view,
+            [&] { runningWhileSaving = view->animator()->isRunning(); });
+    f.saveTo(QStringLiteral("castle.lumivex"));
+    QVERIFY(!runningWhileSaving);
+    QVERIFY(view->animator()->isRunning());
+}
+
+void TestDocuments::tabsReopenedWithProject()
+{
+    Fixture f;
+    const QUuid keep = f.newMap(QStringLiteral("Keep"));
+    const QUuid moat = f.newMap(QStringLiteral("Moat"));
+    const QUuid bank =
+        f.project()->createSpriteBank(Lumivex::FourBit, QStringLiteral("Heroes"), f.palette)->id();
+    f.chooseMap(moat);
+    f.newImage(QStringLiteral("Title"));
+    Q_EMIT f.window->projectWindow()->selectedSpritesChanged(bank);
+    f.tabs()->setScratchEditorVisible(true);
+    f.chooseMap(keep);
+    QCOMPARE(f.tabs()->count(), 5);
+    f.saveTo(QStringLiteral("castle.lumivex"));
+    const QString file = f.controller()->filePath();
+
+    f.controller()->close();
+    QCOMPARE(f.tabs()->count(), 0);
+    QVERIFY(!f.activeStack());
+    f.controller()->openProject(file);
+    QStringList texts;
+    for (int i = 0; i < f.tabs()->count(); ++i)
+        texts << f.tabs()->tabText(i);
+    QCOMPARE(texts, QStringList({"Moat", "Heroes", "Keep"}));
+    QCOMPARE(f.tabs()->currentIndex(), 2);
+    QCOMPARE(f.activeStack(), f.documents()->undoStack(DocumentKind::Map, keep));
+    QVERIFY(!f.controller()->isDirty());
+}
+
+// Everything a user does in the first minutes, through the real window.
+void TestDocuments::endToEnd()
+{
+    TemporaryHome home;
+    MainWindow window;
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    FileMenu *file = window.menus()->fileMenu();
+    ProjectController *controller = window.projectController();
+    Q_EMIT file->newProject(QStringLiteral("Quest"));
+    Project *project = window.project();
+    QVERIFY(project);
+
+    const QUuid palette = project->createPalette(DefaultPalette, QStringLiteral("Night"))->id();
+    const QUuid tiles = project->createTileSet(QStringLiteral("Ground"), palette, 16)->id();
+    Q_EMIT window.projectWindow()->selectedTileSetChanged(tiles);
+    TileWindow *tileDock = window.tileWindow();
+    tileDock->setTileIndex(2);
+    tileDock->canvas()->setFocus(Qt::MouseFocusReason);
+    drawPixel(tileDock->canvas(), QPoint(3, 4));
+    QCOMPARE(project->tileSet(tiles)->image(1)->pixelIndex(3, 4), 1);
+
+    const QUuid mapId = project->createMap(QStringLiteral("Level 1"), tiles, QSize(12, 10))->id();
+    Q_EMIT window.projectWindow()->selectedMapChanged(mapId);
+    auto *view = qobject_cast<MapEditor::View *>(window.tabView()->currentWidget());
+    QVERIFY(view);
+    clickTile(window.tilePickerTool(), 1);
+    paintCell(view, QPoint(2, 3));
+    paintCell(view, QPoint(3, 1));
+    QVERIFY(controller->isDirty());
+
+    const QString path = home.filePath(QStringLiteral("quest.lumivex"));
+    controller->setSaveFileChooser([path] { return path; });
+    Q_EMIT file->saveProject();
+    QVERIFY(!controller->isDirty());
+    Q_EMIT file->closeProject();
+    QVERIFY(!window.project());
+    QCOMPARE(window.tabView()->count(), 0);
+
+    QAction *recent = file->recentMenu()->actions().value(0);
+    QVERIFY(recent);
+    recent->trigger();
+    project = window.project();
+    QVERIFY(project);
+    QCOMPARE(project->name(), QStringLiteral("Quest"));
+    QCOMPARE(project->tileSets().first()->image(1)->pixelIndex(3, 4), 1);
+    const Map *map = project->map(mapId);
+    QVERIFY(map);
+    for (QPoint cell : {QPoint(2, 3), QPoint(3, 1)}) {
+        QVERIFY(cellAt(map, cell).set);
+        QCOMPARE(cellAt(map, cell).index, 1);
+    }
+    QVERIFY(!cellAt(map, QPoint(3, 3)).set);
+    QCOMPARE(window.tabView()->count(), 1);
+    QCOMPARE(window.tabView()->tabText(0), QStringLiteral("Level 1"));
 }
 
 QTEST_MAIN(TestDocuments)
