@@ -192,6 +192,10 @@ void DocumentController::refreshMapViews()
 {
     const QList<QPointer<SpriteBank>> banks = project() ? project()->spriteBanks() : QList<QPointer<SpriteBank>>();
     _views.mapSpritesWindow->setSpriteBanks(banks);
+    for (const QPointer<MapEditor::View> &view : _views.tabView->mapEditors()) {
+        view->setSpriteBanks(banks);
+        view->grid()->update();
+    }
 }
 
 void DocumentController::openProject(Project *project)

@@ -171,6 +171,7 @@ private Q_SLOTS:
     void mapDocksPickMapTools();
     void mapAnimationsPausedWhileSaving();
     void tabsReopenedWithProject();
+    void deletingDocumentsClosesTheirTabs();
     void endToEnd();
 };
 
@@ -647,6 +648,31 @@ void TestDocuments::tabsReopenedWithProject()
     QCOMPARE(f.tabs()->currentIndex(), 2);
     QCOMPARE(f.activeStack(), f.documents()->undoStack(DocumentKind::Map, keep));
     QVERIFY(!f.controller()->isDirty());
+}
+
+void TestDocuments::deletingDocumentsClosesTheirTabs()
+{
+    Fixture f;
+    const QUuid doomed = f.newMap(QStringLiteral("Doomed"));
+    const QUuid kept = f.newMap(QStringLiteral("Kept"));
+    MapEditor::View *view = f.chooseMap(doomed);
+    paintCell(view, QPoint(1, 1));
+    f.chooseMap(kept);
+    const QUuid bank = f.project()->createSpriteBank(Lumivex::FourBit, QStringLiteral("Heroes"), f.palette)->id();
+    Q_EMIT f.window->projectWindow()->selectedSpritesChanged(bank);
+    QCOMPARE(f.tabs()->count(), 3);
+    QPointer<MapEditor::View> guard = view;
+
+    f.window->projectActions()->deleteItem(ProjectTree::ProjectNode::Map, doomed);
+    QVERIFY(!guard);
+    QCOMPARE(f.tabs()->count(), 2);
+    QVERIFY(!f.documents()->hasUndoStack(DocumentKind::Map, doomed));
+    QVERIFY(f.documents()->hasUndoStack(DocumentKind::Map, kept));
+
+    f.window->projectActions()->deleteItem(ProjectTree::ProjectNode::SpriteBank, bank);
+    QCOMPARE(f.tabs()->count(), 1);
+    QCOMPARE(f.tabs()->tabText(0), QStringLiteral("Kept"));
+    QVERIFY(!f.window->spriteWindow()->sprites());
 }
 
 // Everything a user does in the first minutes, through the real window.
