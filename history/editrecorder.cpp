@@ -75,6 +75,22 @@ void EditRecorder::trackPalette(Palette *palette)
     connect(palette, &Palette::colourEdited, this, [this, palette](int index, ushort before, ushort after) {
         push(palette->id(), new PaletteColourCommand(palette, index, before, after));
     });
+    connect(palette, &Palette::transparencyIndexChanged, this, [this, palette](int index, int previous) {
+        if (_restoring)
+            return;
+        QPointer<EditRecorder> recorder(this);
+        QPointer<Palette> guarded(palette);
+        auto apply = [recorder, guarded](const int &state) {
+            if (!recorder || !guarded)
+                return;
+            recorder->applyRestoring([&] {
+                if (guarded)
+                    guarded->setTransparencyIndex(state);
+            });
+        };
+        push(palette->id(), new SnapshotCommand<int>(QStringLiteral("Transparency"), previous, index,
+                                                     std::move(apply), NoMergeId, QVariant(), -1));
+    });
 }
 
 void EditRecorder::trackTileSet(TileSet *tileSet)

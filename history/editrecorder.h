@@ -24,7 +24,8 @@ class QUndoCommand;
 class QUndoStack;
 class SpriteAnim;
 
-// Turns the changes that the model announces into undo steps: palette colours,
+// Turns the changes that the model announces into undo steps: palette colours
+// and transparent entries,
 // structural edits of tile sets and sprite banks, and frame edits of tile and
 // sprite animations. Pixel and map edits are pushed by the editors themselves.
 //

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -100,6 +101,14 @@ void Palette::setName(QString name)
         return;
     _name = name;
     Q_EMIT nameChanged(_name);
+}
+
+void Palette::setTransparencyIndex(int index)
+{
+    if (index == _transparencyIndex)
+        return;
+    const int previous = std::exchange(_transparencyIndex, index);
+    Q_EMIT transparencyIndexChanged(index, previous);
 }
 
 void Palette::setColour(int index, QColor colour, bool priority)

@@ -45,7 +45,8 @@ public:
 
     // -1 means none; values outside 0-255 simply match no entry.
     int transparencyIndex() const { return _transparencyIndex; }
-    void setTransparencyIndex(int index) { _transparencyIndex = index; }
+    // Announces a change with transparencyIndexChanged, which the history records.
+    void setTransparencyIndex(int index);
 
     // The undo and redo path: announces the change with colourChanged only.
     void setRaw(int index, ushort word);
@@ -69,6 +70,7 @@ public:
 Q_SIGNALS:
     void colourChanged(int index, QColor colour, bool priority);
     void colourEdited(int index, ushort before, ushort after);
+    void transparencyIndexChanged(int index, int previous);
     void nameChanged(QString name);
 
 public Q_SLOTS:

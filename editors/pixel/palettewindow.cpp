@@ -29,6 +29,9 @@ PaletteWindow::PaletteWindow(QWidget *parent)
         entry.button->setToolTip(QString::fromLatin1(entry.toolTip));
         entry.button->setEnabled(false);
     }
+    _transparent.setText(QStringLiteral("Transparent"));
+    _transparent.setToolTip(QStringLiteral("Shows the selected colour as transparent"));
+    _transparent.setEnabled(false);
 
     // The scroll area owns the content widget; the members are reparented into it.
     auto *content = new QWidget;
@@ -40,6 +43,8 @@ PaletteWindow::PaletteWindow(QWidget *parent)
     row->addWidget(&_darken);
     row->addWidget(&_lighten);
     row->addWidget(&_gradient);
+    row->addSpacing(8);
+    row->addWidget(&_transparent);
     column->addLayout(row);
     column->addWidget(&_grid);
     column->addWidget(&_editor);
@@ -51,6 +56,8 @@ PaletteWindow::PaletteWindow(QWidget *parent)
     connect(&_darken, &QPushButton::pressed, &_editor, &ColourEditor::darken);
     connect(&_lighten, &QPushButton::pressed, &_editor, &ColourEditor::lighten);
     connect(&_gradient, &QPushButton::pressed, this, &PaletteWindow::createGradient);
+    // clicked only: showing the palette's state must not write it back.
+    connect(&_transparent, &QCheckBox::clicked, this, &PaletteWindow::setTransparent);
 
     setActive(false);
     _grid.setFocusProxy(this);
@@ -60,6 +67,8 @@ PaletteWindow::PaletteWindow(QWidget *parent)
 
 void PaletteWindow::setPalette(QPointer<Palette> palette)
 {
+    if (_palette)
+        _palette->disconnect(this);
     _palette = palette;
     _grid.setPalette(palette);
     _grid.setEnabled(palette);
@@ -70,8 +79,15 @@ void PaletteWindow::setPalette(QPointer<Palette> palette)
         _darken.setEnabled(false);
         _lighten.setEnabled(false);
         _gradient.setEnabled(false);
+        _transparent.setEnabled(false);
+        _transparent.setChecked(false);
         return;
     }
+    // Undo and redo change the transparent entry behind the dock's back.
+    connect(palette, &Palette::transparencyIndexChanged, this, [this] {
+        showTransparency();
+        _grid.update();
+    });
     setWindowTitle(QStringLiteral("Palette: %1").arg(palette->name()));
     // The editor and the selection still described the previous palette; show
     // the new palette's entry instead, so a confirm cannot write a stale colour.
@@ -99,13 +115,27 @@ void PaletteWindow::selectionChanged(int first, int last)
     _darken.setEnabled(true);
     _lighten.setEnabled(true);
     _gradient.setEnabled(first != last);
+    _transparent.setEnabled(true);
     loadEditor();
 }
 
 void PaletteWindow::loadEditor()
 {
+    if (!_palette)
+        return;
+    _editor.setColour(_grid.colourAt(_first), _palette->priority(_first));
+    showTransparency();
+}
+
+void PaletteWindow::showTransparency()
+{
+    _transparent.setChecked(_palette && _palette->transparencyIndex() == _first);
+}
+
+void PaletteWindow::setTransparent(bool transparent)
+{
     if (_palette)
-        _editor.setColour(_grid.colourAt(_first), _palette->priority(_first));
+        _palette->setTransparencyIndex(transparent ? _first : -1);
 }
 
 void PaletteWindow::createGradient()

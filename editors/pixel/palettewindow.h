@@ -6,6 +6,7 @@
 #include "widgets/dockwidget.h"
 #include "widgets/palettegrid.h"
 
+#include <QCheckBox>
 #include <QColor>
 #include <QPointer>
 #include <QPushButton>
@@ -27,6 +28,7 @@ public:
     QPushButton *darkenButton() { return &_darken; }
     QPushButton *lightenButton() { return &_lighten; }
     QPushButton *gradientButton() { return &_gradient; }
+    QCheckBox *transparentBox() { return &_transparent; }
 
 Q_SIGNALS:
     void paletteChanged();
@@ -38,14 +40,18 @@ private Q_SLOTS:
     void colourChanged(QColor color, bool priority);
     void selectionChanged(int first, int last);
     void createGradient();
+    // Makes the first selected entry the palette's transparent one, or none.
+    void setTransparent(bool transparent);
 
 private:
     void loadEditor();
+    void showTransparency();
 
     QPointer<Palette> _palette;
     QPushButton _darken;
     QPushButton _lighten;
     QPushButton _gradient;
+    QCheckBox _transparent;
     PaletteGrid _grid;
     ColourEditor _editor;
     int _first = 0;

@@ -81,6 +81,7 @@ private Q_SLOTS:
     void gradientThatChangesNothing_data();
     void gradientThatChangesNothing();
     void switchingPaletteReloadsEditor();
+    void transparentEntryIsOneUndoStep();
 
 private:
     qint64 _now = 1700000000000;
@@ -236,6 +237,56 @@ void TestPaletteWindow::switchingPaletteReloadsEditor()
     f.confirm(QColor(0, 0, 255));
     QCOMPARE(f.other->raw(2), stored(Qt::blue));
     QCOMPARE(f.palette->raw(2), first);
+}
+
+void TestPaletteWindow::transparentEntryIsOneUndoStep()
+{
+    Fixture f;
+    f.palette->setColour(12, QColor(255, 0, 0), true);
+    _now += 1000;
+    QList<ushort> words;
+    for (int index = 0; index < Palette::ColourCount; ++index)
+        words << f.palette->raw(index);
+    const int steps = f.stack.count();
+    QCheckBox *box = f.window.transparentBox();
+    QVERIFY(!box->isEnabled());
+
+    f.select(9, 9);
+    QVERIFY(box->isEnabled());
+    QVERIFY(!box->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton);
+    QCOMPARE(f.palette->transparencyIndex(), 9);
+    QCOMPARE(f.stack.count(), steps + 1);
+    QCOMPARE(f.stack.undoText(), QStringLiteral("Transparency"));
+
+    // Another entry: the box shows that it is not the transparent one.
+    f.select(12, 14);
+    QVERIFY(!box->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton);
+    QCOMPARE(f.palette->transparencyIndex(), 12);
+    QCOMPARE(f.palette->colour(12).alpha(), 0);
+    QCOMPARE(f.stack.count(), steps + 2);
+
+    f.stack.undo();
+    QCOMPARE(f.palette->transparencyIndex(), 9);
+    QVERIFY(!box->isChecked());
+    f.stack.undo();
+    QCOMPARE(f.palette->transparencyIndex(), -1);
+    QCOMPARE(f.stack.count(), steps + 2);   // undo records nothing new
+    for (int index = 0; index < Palette::ColourCount; ++index)
+        QCOMPARE(f.palette->raw(index), words[index]);
+
+    f.stack.redo();
+    f.stack.redo();
+    QCOMPARE(f.palette->transparencyIndex(), 12);
+    QVERIFY(box->isChecked());
+
+    // Unticking clears it, as one more step.
+    QTest::mouseClick(box, Qt::LeftButton);
+    QCOMPARE(f.palette->transparencyIndex(), -1);
+    QCOMPARE(f.stack.count(), steps + 3);
+    f.stack.undo();
+    QCOMPARE(f.palette->transparencyIndex(), 12);
 }
 
 QTEST_MAIN(TestPaletteWindow)
