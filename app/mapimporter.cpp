@@ -1,0 +1,173 @@
+#include "mapimporter.h"
+
+#include "model/imageslicer.h"
+#include "model/map.h"
+#include "model/palette.h"
+#include "model/project.h"
+#include "model/tile.h"
+#include "model/tilemap.h"
+#include "model/tileset.h"
+#include "widgets/resizemapdialog.h"
+
+#include <QDir>
+#include <QImageReader>
+#include <QProgressDialog>
+
+namespace {
+
+const QStringList nextSuffixes = {QStringLiteral("nxm"), QStringLiteral("nxt"), QStringLiteral("nxp"),
+                                  QStringLiteral("nxb")};
+
+} // namespace
+
+MapImporter::MapImporter(Project *project)
+    : _project(project)
+{
+}
+
+bool MapImporter::fail(const QString &text)
+{
+    _error = text;
+    return false;
+}
+
+bool MapImporter::importMap(const QString &filePath)
+{
+    _error.clear();
+    if (!_project || filePath.isEmpty())
+        return false;
+    const QFileInfo file(filePath);
+    if (nextSuffixes.contains(file.suffix().toLower()))
+        return importMapFiles(file);
+    return importMapImage(file);
+}
+
+bool MapImporter::importMapFiles(const QFileInfo &file)
+{
+    _error.clear();
+    if (!_project)
+        return false;
+    // The suffixes are always looked for in lower case, whatever the picked file's.
+    const QString base = file.path() + QLatin1Char('/') + file.completeBaseName();
+    const QString paletteFile = base + QStringLiteral(".nxp");
+    const QString tileFile = base + QStringLiteral(".nxt");
+    const QString mapFile = base + QStringLiteral(".nxm");
+    const QString blockFile = base + QStringLiteral(".nxb");
+    for (const QString &path : {paletteFile, tileFile, mapFile, blockFile}) {
+        if (!QFileInfo(path).isFile())
+            return fail(QStringLiteral("Some of the required files are missing"));
+    }
+
+    // All four files are read into loose documents first, so that a file that
+    // is refused leaves no half-made items in the project.
+    Palette palette;
+    if (!palette.importData(paletteFile))
+        return fail(QStringLiteral("Could not import the palette data"));
+    TileSet tiles(TileCount);
+    tiles.setPalette(&palette);
+    if (!tiles.importNxt(tileFile))
+        return fail(QStringLiteral("Could not import the tile data"));
+    Map map(QString{});
+    TileMap tileLayer(1, 1);
+    TileMap objectLayer(1, 1);
+    map.setLayers(&tileLayer, &objectLayer);
+    map.setTileSet(&tiles);
+    if (!map.importNxm(mapFile, blockFile))
+        return fail(QStringLiteral("Could not import the map data"));
+
+    const QString name = file.completeBaseName();
+    const QPointer<Palette> newPalette = _project->createPalette(BlankPalette, name);
+    if (!newPalette)
+        return fail(QStringLiteral("Could not import the palette data"));
+    newPalette->copyColours(&palette);
+    const QPointer<TileSet> newTiles = _project->createTileSet(name, newPalette->id(), TileCount, false);
+    if (!newTiles)
+        return fail(QStringLiteral("Could not import the tile data"));
+    newTiles->copyTiles(&tiles);
+    const QPointer<Map> newMap = _project->createMap(name, newTiles->id(), tileLayer.size());
+    if (!newMap || !newMap->tileLayer())
+        return fail(QStringLiteral("Could not import the map data"));
+    newMap->tileLayer()->setTiles(tileLayer.tiles());
+    return true;
+}
+
+bool MapImporter::importMapImage(const QFileInfo &file)
+{
+    _error.clear();
+    if (!_project)
+        return false;
+    QImageReader reader(file.filePath());
+    // A picture whose map could not be held is refused before it is decoded.
+    const QSize stated = reader.size();
+    const QSize statedGrid(stated.width() / ImageSlicer::TileSize, stated.height() / ImageSlicer::TileSize);
+    if (stated.isValid() && qint64(statedGrid.width()) * statedGrid.height() > ResizeMapDialog::MaxCells)
+        return fail(ResizeMapDialog::tooManyCells(statedGrid));
+    const QImage image = reader.read();
+    if (image.isNull())
+        return fail(QStringLiteral("Could not read the image file"));
+
+    ImageSlicer slicer(image);
+    const QSize grid = slicer.gridSize();
+    if (grid.isEmpty())
+        return fail(QStringLiteral("The image is smaller than one 8x8 tile"));
+    if (qint64(grid.width()) * grid.height() > ResizeMapDialog::MaxCells)
+        return fail(ResizeMapDialog::tooManyCells(grid));
+
+    int count = 0;
+    {
+        QProgressDialog progress(QStringLiteral("Processing image"), QString(), 0, slicer.gridCellCount());
+        progress.setWindowModality(Qt::WindowModal);
+        QObject::connect(&slicer, &ImageSlicer::processed, &progress, &QProgressDialog::setValue);
+        count = slicer.sliceTiles();
+    }
+    if (count > TileCount)
+        return fail(QStringLiteral("Cannot import the image as it would need more than 512 tiles\n%1 required")
+                        .arg(count));
+    // Colours that do not fit the 16 banks would leave tiles drawn in the wrong colours.
+    if (slicer.hasError())
+        return fail(slicer.errorString());
+    // The slicer emits progress, and the modal dialog lets events through: the
+    // project may have been closed meanwhile.
+    if (!_project)
+        return false;
+
+    // Snapped on a loose palette, so that filling the new one is not an edit to undo.
+    Palette colours;
+    const QList<QRgb> bankColours = slicer.bankColours();
+    for (int i = 0; i < Palette::ColourCount; ++i)
+        colours.setColour(i, QColor::fromRgb(bankColours.value(i)), false);
+
+    const QString name = file.baseName();
+    const QPointer<Palette> palette = _project->createPalette(BlankPalette, name);
+    if (!palette)
+        return fail(QStringLiteral("Could not import the palette data"));
+    palette->copyColours(&colours);
+    const QPointer<TileSet> tiles = _project->createTileSet(name, palette->id(), TileCount, false);
+    if (!tiles)
+        return fail(QStringLiteral("Could not import the tile data"));
+    for (int i = 0; i < count; ++i) {
+        Tile *tile = tiles->tile(i);
+        tile->setOffset(slicer.cellBank(i));
+        tile->setImage(slicer.cellTileImage(i));
+    }
+
+    const QPointer<Map> map = _project->createMap(name, tiles->id(), grid);
+    if (!map || !map->tileLayer())
+        return fail(QStringLiteral("Could not import the map data"));
+    const QList<ImageSlicer::CellRef> cells = slicer.cellMap();
+    TileMap::Rows rows(grid.height(), TileMap::Row(grid.width()));
+    for (int row = 0; row < grid.height(); ++row) {
+        for (int column = 0; column < grid.width(); ++column) {
+            const ImageSlicer::CellRef ref = cells.value(qsizetype(row) * grid.width() + column);
+            TileMap::TileData &data = rows[row][column];
+            data.index = ref.cell;
+            data.flip = ref.orientation & 1;
+            data.mirror = ref.orientation & 2;
+            data.rotate = ref.orientation & 4;
+            data.paletteOffset = slicer.cellBank(ref.cell);
+            data.set = true;
+        }
+    }
+    map->tileLayer()->setTiles(rows);
+    return true;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QString>
+
+class Project;
+
+// Imports a map into a project from a set of four Next files of one base name
+// (".nxp", ".nxt", ".nxm", ".nxb") or from a picture cut into 8x8 tiles. Either
+// way a new palette, a tile set of 512 tiles and a map named after the file are
+// added. Everything is read and checked before the project is touched, so a
+// refused import adds nothing; errorString() then holds the text to show under
+// "Import Incomplete".
+class MapImporter final
+{
+public:
+    static constexpr int TileCount = 512;
+
+    explicit MapImporter(Project *project);
+
+    // The road is chosen by the file's suffix, in any case: one of the four Next
+    // suffixes takes the file set, anything else is read as a picture.
+    bool importMap(const QString &filePath);
+    bool importMapFiles(const QFileInfo &file);
+    bool importMapImage(const QFileInfo &file);
+
+    QString errorString() const { return _error; }
+
+private:
+    bool fail(const QString &text);
+
+    QPointer<Project> _project;
+    QString _error;
+};

@@ -1,0 +1,320 @@
+#include "app/mapimporter.h"
+
+#include "model/map.h"
+#include "model/palette.h"
+#include "model/project.h"
+#include "model/tile.h"
+#include "model/tilemap.h"
+#include "model/tileset.h"
+
+#include "../testfiles.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+void appendWord(QByteArray &bytes, quint16 word)
+{
+    bytes.append(char(word & 0xFF));
+    bytes.append(char(word >> 8));
+}
+
+// A set of Next files: palette entry i is the word i << 8; tile j has every
+// pixel j; a 4 x 2 map of blocks 1 and 0, whose words are 10 + position.
+struct FileSet
+{
+    QByteArray palette;
+    QByteArray tiles;
+    QByteArray map;
+    QByteArray blocks;
+
+    FileSet()
+    {
+        for (int i = 0; i < Palette::ColourCount; ++i) {
+            palette.append(char(i));
+            palette.append('\0');
+        }
+        for (int j = 0; j < 16; ++j)
+            tiles.append(QByteArray(32, char(j << 4 | j)));
+        map.append(char(4));
+        map.append(char(2));
+        appendWord(map, 1);
+        appendWord(map, 0);
+        map.append(QByteArray(256 - 4, '\0'));
+        for (int w = 0; w < 8; ++w)
+            appendWord(blocks, quint16(10 + w));
+    }
+
+    // Writes base + each suffix; an empty suffix leaves that file out.
+    void write(const QTemporaryDir &dir, const QString &base, const QStringList &suffixes) const
+    {
+        const QByteArray *contents[] = {&palette, &tiles, &map, &blocks};
+        for (int i = 0; i < 4; ++i)
+            if (!suffixes.at(i).isEmpty())
+                QVERIFY(writeFile(dir.filePath(base + suffixes.at(i)), *contents[i]));
+    }
+};
+
+const QStringList lowerSuffixes = {".nxp", ".nxt", ".nxm", ".nxb"};
+
+int itemCount(const Project &project)
+{
+    return int(project.palettes().size() + project.tileSets().size() + project.maps().size());
+}
+
+QList<int> rowIndices(const TileMap *layer, int y)
+{
+    QList<int> result;
+    for (int x = 0; x < layer->size().width(); ++x)
+        result.append(layer->tileAt(QPoint(x, y)).index);
+    return result;
+}
+
+// A two-colour cell that no other cell of this family equals in any of the
+// eight orientations: the top row alone is white, and of (1,1) and (6,1) only
+// the first. The number k is written into the 30 pixels inside.
+QImage numberedCell(int k)
+{
+    QImage cell(8, 8, QImage::Format_RGB32);
+    cell.fill(Qt::black);
+    for (int x = 0; x < 8; ++x)
+        cell.setPixel(x, 0, qRgb(255, 255, 255));
+    cell.setPixel(1, 1, qRgb(255, 255, 255));
+    for (int bit = 0; bit < 30; ++bit)
+        if (k & (1 << bit))
+            cell.setPixel(1 + bit % 6, 2 + bit / 6, qRgb(255, 255, 255));
+    return cell;
+}
+
+// Cells 0 .. count - 1 side by side, `columns` to a row.
+QImage numberedPicture(int count, int columns)
+{
+    const int rows = (count + columns - 1) / columns;
+    QImage picture(8 * columns, 8 * rows, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    for (int k = 0; k < count; ++k) {
+        const QImage cell = numberedCell(k);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                picture.setPixel(8 * (k % columns) + x, 8 * (k / columns) + y, cell.pixel(x, y));
+    }
+    return picture;
+}
+
+} // namespace
+
+class TestMapImporter : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fileSet_data();
+    void fileSet();
+    void fileSetRefused_data();
+    void fileSetRefused();
+    void picture_data();
+    void picture();
+    void pictureRefused_data();
+    void pictureRefused();
+};
+
+void TestMapImporter::fileSet_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("picked");
+    QTest::newRow("map file") << "level" << "level.nxm";
+    QTest::newRow("blocks file") << "level" << "level.nxb";
+    QTest::newRow("palette file") << "level" << "level.nxp";
+    // Only the lower-case names are looked for; the picked name need not exist.
+    QTest::newRow("picked with an upper-case suffix") << "level" << "level.NXM";
+    QTest::newRow("dotted base name") << "level.old" << "level.old.nxm";
+}
+
+void TestMapImporter::fileSet()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, picked);
+    QTemporaryDir dir;
+    FileSet files;
+    files.write(dir, base, lowerSuffixes);
+    Project project;
+
+    MapImporter importer(&project);
+    QVERIFY2(importer.importMap(dir.filePath(picked)), qPrintable(importer.errorString()));
+    QVERIFY(importer.errorString().isEmpty());
+    QCOMPARE(itemCount(project), 3);
+
+    const QPointer<Palette> palette = project.palettes().first();
+    const QPointer<TileSet> tiles = project.tileSets().first();
+    const QPointer<Map> map = project.maps().first();
+    QCOMPARE(palette->name(), base);
+    QCOMPARE(tiles->name(), base);
+    QCOMPARE(map->name(), base);
+    for (int i : {0, 1, 77, 255})
+        QCOMPARE(palette->raw(i), ushort(i << 8));
+
+    QCOMPARE(tiles->count(), 512);
+    QCOMPARE(tiles->paletteId(), palette->id());
+    QCOMPARE(tiles->image(5)->pixelIndex(3, 6), 5);
+    QCOMPARE(tiles->image(15)->pixelIndex(0, 0), 15);
+    QCOMPARE(tiles->image(16)->pixelIndex(7, 7), 0);
+    QCOMPARE(QColor(tiles->image(5)->pixel(0, 0)), palette->colour(5));
+
+    QCOMPARE(map->tileSet(), tiles.data());
+    QCOMPARE(map->tileLayer()->size(), QSize(4, 2));
+    QCOMPARE(map->objectLayer()->size(), QSize(4, 2));
+    QCOMPARE(rowIndices(map->tileLayer(), 0), (QList<int>{14, 15, 10, 11}));
+    QCOMPARE(rowIndices(map->tileLayer(), 1), (QList<int>{16, 17, 12, 13}));
+    QVERIFY(map->tileLayer()->tileAt(QPoint(3, 1)).set);
+}
+
+void TestMapImporter::fileSetRefused_data()
+{
+    QTest::addColumn<QStringList>("suffixes");
+    QTest::addColumn<QString>("damaged");
+    QTest::addColumn<QString>("message");
+    const QString missing = "Some of the required files are missing";
+    QTest::newRow("upper-case suffixes on disk") << QStringList{".NXP", ".NXT", ".NXM", ".NXB"} << "" << missing;
+    QTest::newRow("blocks file missing") << QStringList{".nxp", ".nxt", ".nxm", ""} << "" << missing;
+    QTest::newRow("palette file missing") << QStringList{"", ".nxt", ".nxm", ".nxb"} << "" << missing;
+    QTest::newRow("palette one byte short") << lowerSuffixes << "palette" << "Could not import the palette data";
+    QTest::newRow("map cut short") << lowerSuffixes << "map" << "Could not import the map data";
+    QTest::newRow("block beyond the blocks file") << lowerSuffixes << "blocks" << "Could not import the map data";
+}
+
+void TestMapImporter::fileSetRefused()
+{
+    QFETCH(QStringList, suffixes);
+    QFETCH(QString, damaged);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    FileSet files;
+    if (damaged == "palette")
+        files.palette.chop(1);
+    else if (damaged == "map")
+        files.map.truncate(4);
+    else if (damaged == "blocks")
+        files.blocks.truncate(6);
+    files.write(dir, "level", suffixes);
+    Project project;
+    project.createPalette(DefaultPalette, "Existing");
+
+    MapImporter importer(&project);
+    QVERIFY(!importer.importMap(dir.filePath("level" + suffixes.at(2))));
+    QCOMPARE(importer.errorString(), message);
+    // A refused import leaves nothing half made behind.
+    QCOMPARE(itemCount(project), 1);
+}
+
+void TestMapImporter::picture_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("512 distinct tiles") << 512;
+    QTest::newRow("a few tiles") << 3;
+}
+
+void TestMapImporter::picture()
+{
+    QFETCH(int, count);
+    QTemporaryDir dir;
+    // A last row of repeats of cell 1, the second of them mirrored.
+    const QImage cells = numberedPicture(count, 32);
+    QImage picture(cells.width(), cells.height() + 8 + 5, QImage::Format_RGB32);   // 5 rows of spare pixels
+    picture.fill(Qt::black);
+    for (int y = 0; y < cells.height(); ++y)
+        for (int x = 0; x < cells.width(); ++x)
+            picture.setPixel(x, y, cells.pixel(x, y));
+    const QImage first = numberedCell(1);
+    for (int c = 0; c < 32; ++c)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                picture.setPixel(8 * c + x, cells.height() + y, first.pixel(c == 1 ? 7 - x : x, y));
+    const QString path = dir.filePath("level.old.png");
+    QVERIFY(picture.save(path));
+    Project project;
+
+    MapImporter importer(&project);
+    QVERIFY2(importer.importMap(path), qPrintable(importer.errorString()));
+    QCOMPARE(itemCount(project), 3);
+    const QPointer<Palette> palette = project.palettes().first();
+    const QPointer<TileSet> tiles = project.tileSets().first();
+    const QPointer<Map> map = project.maps().first();
+    QCOMPARE(map->name(), QStringLiteral("level"));
+    QCOMPARE(tiles->count(), 512);
+    // Whole cells only: the five spare rows are left out.
+    const QSize grid(32, cells.height() / 8 + 1);
+    QCOMPARE(map->tileLayer()->size(), grid);
+
+    // Each cell shows its own picture through the palette, bank and orientation.
+    for (QPoint cell : {QPoint(0, 0), QPoint(1, 0), QPoint((count - 1) % 32, (count - 1) / 32), QPoint(0, grid.height() - 1),
+                        QPoint(1, grid.height() - 1)}) {
+        const TileMap::TileData data = map->tileLayer()->tileAt(cell);
+        QVERIFY(data.set);
+        QVERIFY(data.index >= 0 && data.index < count);
+        QImage shown = tiles->tileImage(data.index, data.rotate, data.flip, data.mirror, data.paletteOffset);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                QCOMPARE(QColor(palette->colour(shown.pixelIndex(x, y))).rgb(),
+                         QColor(picture.pixel(8 * cell.x() + x, 8 * cell.y() + y)).rgb());
+    }
+    // The repeat is stored once, and its mirror image is placed mirrored.
+    const TileMap::TileData repeat = map->tileLayer()->tileAt(QPoint(0, grid.height() - 1));
+    const TileMap::TileData mirrored = map->tileLayer()->tileAt(QPoint(1, grid.height() - 1));
+    QCOMPARE(repeat.index, 1);
+    QCOMPARE(mirrored.index, 1);
+    QVERIFY(mirrored.mirror && !mirrored.flip && !mirrored.rotate);
+}
+
+void TestMapImporter::pictureRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("513 distinct tiles")
+        << "513" << "Cannot import the image as it would need more than 512 tiles\n513 required";
+    QTest::newRow("17 colours in a tile") << "colours" << "Tile 0 of the picture has 17 colours; a tile can have at most 16.";
+    QTest::newRow("more than 16 banks") << "banks" << "The picture's tiles need more than 16 banks of 16 colours.";
+    QTest::newRow("not a picture") << "garbage" << "Could not read the image file";
+    QTest::newRow("smaller than a tile") << "tiny" << "The image is smaller than one 8x8 tile";
+}
+
+void TestMapImporter::pictureRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("picture.png");
+    QImage picture;
+    if (kind == "513") {
+        picture = numberedPicture(513, 27);
+    } else if (kind == "colours") {
+        picture = QImage(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::black);
+        for (int i = 0; i < 17; ++i)
+            picture.setPixel(i % 8, i / 8, qRgb(16 * (i % 16), 16 * (i / 16), 0));
+    } else if (kind == "banks") {
+        // Tile t holds colours t .. t + 15: every tile needs a bank of its own.
+        picture = QImage(8 * 17, 8, QImage::Format_RGB32);
+        for (int t = 0; t < 17; ++t)
+            for (int p = 0; p < 64; ++p) {
+                const int c = t + p % 16;
+                picture.setPixel(8 * t + p % 8, p / 8, qRgb(16 * (c % 16), 16 * (c / 16), 0));
+            }
+    } else if (kind == "tiny") {
+        picture = QImage(7, 20, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+    }
+    if (picture.isNull())
+        QVERIFY(writeFile(path, "\x89PNG\r\n\x1a\n garbage"));
+    else
+        QVERIFY(picture.save(path));
+    Project project;
+
+    MapImporter importer(&project);
+    QVERIFY(!importer.importMap(path));
+    QCOMPARE(importer.errorString(), message);
+    QCOMPARE(itemCount(project), 0);
+}
+
+QTEST_MAIN(TestMapImporter)
+#include "tst_mapimporter.moc"
