@@ -1,0 +1,237 @@
+// The map grid at work on a full-HD widget: paints at several zooms, one
+// animator tick with its repaint, a one-cell stroke with its undo step, and a
+// whole-map fill with its undo. Maps of 256 x 256 and 1024 x 1024 cells, each
+// holding 300 placed 2 x 2 blocks and 200 placed sprites.
+
+#include "editors/map/mapanimator.h"
+#include "editors/map/mapgrid.h"
+
+#include "model/animationframe.h"
+#include "model/map.h"
+#include "model/mapobjects.h"
+#include "model/palette.h"
+#include "model/spriteanim.h"
+#include "model/spritebank.h"
+#include "model/tileanimation.h"
+#include "model/tilemap.h"
+#include "model/tileset.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QUndoStack>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int Blocks = 300;
+constexpr int Sprites = 200;
+constexpr int BlockKinds = 30;
+constexpr int Repeats = 40;
+
+struct Scene
+{
+    std::unique_ptr<QObject> owner = std::make_unique<QObject>();
+    Map *map = nullptr;
+    QPointer<SpriteBank> bank;
+};
+
+AnimationFrame::Cell cell(int index)
+{
+    AnimationFrame::Cell c;
+    c.index = index;
+    return c;
+}
+
+std::unique_ptr<Scene> makeScene(int mapSize)
+{
+    auto scene = std::make_unique<Scene>();
+    QObject *owner = scene->owner.get();
+    auto *palette = new Palette(owner);
+    palette->setDefaultColours();
+    auto *tiles = new TileSet(256, owner);
+    tiles->setPalette(palette);
+    // Tiles of varied pixels, so nothing renders as one flat colour.
+    for (int t = 0; t < tiles->count(); ++t) {
+        QImage image(8, 8, QImage::Format_Indexed8);
+        image.setColorTable(palette->colourTable());
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                image.setPixel(x, y, (t + x * 3 + y * 5) % 16);
+        tiles->setTileImage(t, image);
+    }
+
+    auto *blockSet = new MapObjects(owner);
+    blockSet->setTileSet(tiles);
+    tiles->addBlockSet<MapObjects>(blockSet);
+    QList<TileAnimation *> blocks;
+    for (int b = 0; b < BlockKinds; ++b) {
+        TileAnimation *block = blockSet->addAnimation(QStringLiteral("Block %1").arg(b));
+        block->setSize(QSize(2, 2));
+        for (int f = 0; f < 4; ++f) {
+            const int first = (b * 16 + f * 4) % 252;
+            block->addFrame()->setCells({{cell(first), cell(first + 1)}, {cell(first + 2), cell(first + 3)}});
+        }
+        block->setDelay(b % 2 == 0 ? 1 : 4);
+        blocks.append(block);
+    }
+
+    auto *tileLayer = new TileMap(mapSize, mapSize, owner);
+    TileMap::Rows rows(mapSize, TileMap::Row(mapSize));
+    for (int y = 0; y < mapSize; ++y)
+        for (int x = 0; x < mapSize; ++x)
+            rows[y][x].index = (x * 7 + y * 13) % 256;
+    tileLayer->setTiles(rows);
+    auto *objectLayer = new TileMap(mapSize, mapSize, owner);
+    scene->map = new Map(QStringLiteral("Bench"), owner);
+    scene->map->setLayers(tileLayer, objectLayer);
+    scene->map->setTileSet(tiles);
+
+    // Blocks spread over the first screens of the map, where the paints look.
+    const int perRow = 40;
+    for (int p = 0; p < Blocks; ++p)
+        scene->map->placeAnimation(blocks.at(p % BlockKinds), QPoint(3 * (p % perRow) + 1, 3 * (p / perRow) + 1));
+
+    scene->bank = new SpriteBank(Lumivex::Sprite::EightBit, owner);
+    scene->bank->setPalette(palette);
+    for (int s = 1; s < 16; ++s)
+        scene->bank->addSprite();
+    for (int s = 0; s < scene->bank->count(); ++s) {
+        QImage image(16, 16, QImage::Format_Indexed8);
+        image.setColorTable(palette->colourTable());
+        image.fill(s + 16);
+        scene->bank->setImage(s, image);
+    }
+    QPointer<SpriteAnim> walk = scene->bank->addAnimation();
+    walk->setSize(QSize(2, 2));
+    for (int f = 0; f < 4; ++f)
+        walk->addFrame()->setCells({{cell(f), cell(f + 1)}, {cell(f + 2), cell(f + 3)}});
+    walk->setDelay(2);
+    for (int s = 0; s < Sprites; ++s) {
+        Map::PlacedSprite sprite;
+        sprite.bank = scene->bank->id();
+        if (s % 2 == 0)
+            sprite.animation = walk->id();
+        else
+            sprite.sprite = s % scene->bank->count();
+        sprite.position = QPoint((s * 37) % 960, (s * 53) % 540);
+        sprite.startFrame = s % 3;
+        scene->map->addSprite(sprite);
+    }
+    return scene;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double timeMs(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double medianMs(const std::function<void()> &work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < Repeats; ++i)
+        times.push_back(timeMs(work));
+    return median(times);
+}
+
+void click(MapEditor::MapGrid &grid, QPoint at)
+{
+    const QPointF local(at);
+    const QPointF global(grid.mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&grid, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&grid, &release);
+}
+
+void run(int mapSize)
+{
+    auto scene = makeScene(mapSize);
+    QUndoStack stack;
+    MapEditor::MapGrid grid;
+    grid.resize(1920, 1080);
+    grid.setMap(scene->map);
+    grid.setUndoStack(&stack);
+    grid.setSpriteBanks({scene->bank});
+    grid.setGridLinesVisible(true);
+    grid.setTransparencyIndex(0);
+    grid.setBackgroundTileIndex(3);
+    grid.show();
+    QApplication::processEvents();
+    MapEditor::MapAnimator animator;
+    animator.setMap(scene->map);
+
+    const QByteArray prefix = "map" + QByteArray::number(mapSize);
+    auto print = [&](const char *name, double value, const char *unit) {
+        std::printf("%s_%s: %.3f %s\n", prefix.constData(), name, value, unit);
+    };
+
+    for (int zoom : {1, 4, 8}) {
+        grid.setZoom(zoom);
+        grid.repaint();   // the layers' caches are built once, long before
+        print(QByteArray("paint_zoom" + QByteArray::number(zoom)).constData(), medianMs([&] { grid.repaint(); }), "ms");
+    }
+    grid.fitTo(true);
+    grid.repaint();
+    print("paint_fit", medianMs([&] { grid.repaint(); }), "ms");
+
+    grid.setZoom(4);
+    grid.repaint();
+    print("tick_and_repaint", medianMs([&] {
+              animator.tick();
+              grid.setSpriteTicks(animator.ticks());
+              grid.repaint();
+          }),
+          "ms");
+
+    // One-cell strokes alternate between two tiles so that each one changes the map.
+    const QPoint at = grid.gridGeometry().mapRect().topLeft() + QPoint(150 * 32 / 8 + 3, 3);
+    int tile = 0;
+    print("stroke_one_cell", medianMs([&] {
+              grid.setCurrentTileIndex(tile++ % 2 == 0 ? 200 : 201);
+              click(grid, at);
+          }),
+          "ms");
+    print("stroke_one_cell_undo", medianMs([&] {
+              stack.undo();
+              stack.redo();
+          }) / 2,
+          "ms");
+    if (stack.count() == 0)
+        std::printf("%s_stroke_not_recorded: 1 count\n", prefix.constData());
+
+    grid.selectAll();
+    grid.setCurrentTileIndex(5);
+    const int before = stack.count();
+    print("fill_whole_map", timeMs([&] { grid.fillSelection(); }), "ms");
+    if (stack.count() != before + 1)
+        std::printf("%s_fill_not_recorded: 1 count\n", prefix.constData());
+    print("fill_whole_map_undo", timeMs([&] { stack.undo(); }), "ms");
+    print("fill_whole_map_redo", timeMs([&] { stack.redo(); }), "ms");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    run(256);
+    run(1024);
+    return 0;
+}
