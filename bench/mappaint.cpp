@@ -140,12 +140,20 @@ double timeMs(const std::function<void()> &work)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-double medianMs(const std::function<void()> &work)
+// Median and best of the repeats: the best is the figure least spoilt by other
+// work on a busy machine.
+struct Times
+{
+    double median = 0;
+    double best = 0;
+};
+
+Times repeatMs(const std::function<void()> &work)
 {
     std::vector<double> times;
     for (int i = 0; i < Repeats; ++i)
         times.push_back(timeMs(work));
-    return median(times);
+    return {median(times), *std::min_element(times.begin(), times.end())};
 }
 
 void click(MapEditor::MapGrid &grid, QPoint at)
@@ -179,38 +187,40 @@ void run(int mapSize)
     auto print = [&](const char *name, double value, const char *unit) {
         std::printf("%s_%s: %.3f %s\n", prefix.constData(), name, value, unit);
     };
+    auto printTimes = [&](const QByteArray &name, Times times) {
+        print(name.constData(), times.median, "ms");
+        print((name + "_best").constData(), times.best, "ms");
+    };
 
     for (int zoom : {1, 4, 8}) {
         grid.setZoom(zoom);
         grid.repaint();   // the layers' caches are built once, long before
-        print(QByteArray("paint_zoom" + QByteArray::number(zoom)).constData(), medianMs([&] { grid.repaint(); }), "ms");
+        printTimes("paint_zoom" + QByteArray::number(zoom), repeatMs([&] { grid.repaint(); }));
     }
     grid.fitTo(true);
     grid.repaint();
-    print("paint_fit", medianMs([&] { grid.repaint(); }), "ms");
+    printTimes("paint_fit", repeatMs([&] { grid.repaint(); }));
 
     grid.setZoom(4);
     grid.repaint();
-    print("tick_and_repaint", medianMs([&] {
-              animator.tick();
-              grid.setSpriteTicks(animator.ticks());
-              grid.repaint();
-          }),
-          "ms");
+    printTimes("tick_and_repaint", repeatMs([&] {
+                   animator.tick();
+                   grid.setSpriteTicks(animator.ticks());
+                   grid.repaint();
+               }));
 
     // One-cell strokes alternate between two tiles so that each one changes the map.
     const QPoint at = grid.gridGeometry().mapRect().topLeft() + QPoint(150 * 32 / 8 + 3, 3);
     int tile = 0;
-    print("stroke_one_cell", medianMs([&] {
-              grid.setCurrentTileIndex(tile++ % 2 == 0 ? 200 : 201);
-              click(grid, at);
-          }),
-          "ms");
-    print("stroke_one_cell_undo", medianMs([&] {
-              stack.undo();
-              stack.redo();
-          }) / 2,
-          "ms");
+    printTimes("stroke_one_cell", repeatMs([&] {
+                   grid.setCurrentTileIndex(tile++ % 2 == 0 ? 200 : 201);
+                   click(grid, at);
+               }));
+    const Times undoRedo = repeatMs([&] {
+        stack.undo();
+        stack.redo();
+    });
+    printTimes("stroke_one_cell_undo_redo", undoRedo);
     if (stack.count() == 0)
         std::printf("%s_stroke_not_recorded: 1 count\n", prefix.constData());
 

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -113,6 +114,53 @@ bool pixelRect(const QRect &cells, QRect &pixels)
         return false;
     pixels = QRect(int(left), int(top), int(width), int(height));
     return true;
+}
+
+// The pixels of `from` (which may reach outside the source: index 0 there)
+// scaled to `size` by nearest neighbour, sampling at pixel centres. Read
+// straight from the source, so a small view of a large rendering costs only
+// what it shows.
+QImage sampleNearest(const QImage &source, const QRect &from, QSize size)
+{
+    QImage target(size, QImage::Format_Indexed8);
+    if (target.isNull() || from.isEmpty())
+        return {};
+    QList<int> columns(size.width());
+    for (int x = 0; x < size.width(); ++x) {
+        const qint64 sx = from.left() + (2 * qint64(x) + 1) * from.width() / (2 * qint64(size.width()));
+        columns[x] = sx >= 0 && sx < source.width() ? int(sx) : -1;
+    }
+    const int *column = columns.constData();
+    // One source pixel per target pixel: whole runs of a row are copied.
+    const bool sameSize = from.size() == size;
+    const int firstInside = sameSize ? int(std::clamp<qint64>(-qint64(from.left()), 0, size.width())) : 0;
+    const int endInside = sameSize
+        ? int(std::clamp<qint64>(qint64(source.width()) - from.left(), firstInside, size.width()))
+        : 0;
+    qint64 previous = -1;
+    for (int y = 0; y < size.height(); ++y) {
+        const qint64 sy = from.top() + (2 * qint64(y) + 1) * from.height() / (2 * qint64(size.height()));
+        uchar *line = target.scanLine(y);
+        if (sy == previous) {
+            std::memcpy(line, target.constScanLine(y - 1), size_t(size.width()));
+            continue;
+        }
+        previous = sy;
+        if (sy < 0 || sy >= source.height()) {
+            std::memset(line, 0, size_t(size.width()));
+            continue;
+        }
+        const uchar *sourceLine = source.constScanLine(int(sy));
+        if (sameSize) {
+            std::memset(line, 0, size_t(size.width()));
+            if (endInside > firstInside)
+                std::memcpy(line + firstInside, sourceLine + from.left() + firstInside, size_t(endInside - firstInside));
+            continue;
+        }
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = column[x] < 0 ? 0 : sourceLine[column[x]];
+    }
+    return target;
 }
 
 } // namespace
@@ -647,15 +695,23 @@ QImage TileMap::image(const QRect &cells, int cellSize, int transparentIndex)
         rebuildRendering();
     QImage part;
     QRect pixels;
-    if (!_rendering.isNull() && pixelRect(cells, pixels))
-        part = _rendering.copy(pixels);
-    else
+    if (!_rendering.isNull() && pixelRect(cells, pixels)) {
+        part = _rendering;
+    } else {
         part = renderCells(cells);   // too large for one rendering: draw only what is asked
+        pixels = part.rect();
+    }
     if (part.isNull())
         return {};
 
-    QImage scaled = part.scaled(int(width), int(height), Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    // Scaling invents a table for an image without one; keep the rendering's.
+    // Enlarging copies only the cells asked for; the same size and shrinking
+    // read straight from the rendering, so a whole large map shown small does
+    // not copy the rendering first.
+    QImage scaled = cellSize > CellPixels
+        ? part.copy(pixels).scaled(int(width), int(height), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+        : sampleNearest(part, pixels, QSize(int(width), int(height)));
+    if (scaled.isNull())
+        return {};
     QList<QRgb> colours = part.colorTable();
     for (qsizetype i = 0; i < colours.size() && i < 256; ++i) {
         const QRgb colour = colours.at(i);

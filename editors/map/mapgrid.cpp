@@ -486,7 +486,9 @@ void MapGrid::paintEvent(QPaintEvent *)
         const int size = _geometry.cellSize();
         const QImage *tile = tiles->image(_backgroundTileIndex);
         if (tile && !tile->isNull())
-            background = QBrush(tile->scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+            // Converted once here rather than on every tiling of the brush.
+            background = QBrush(tile->scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                                    .convertToFormat(QImage::Format_RGB32));
     }
     MapPainter painter(this);
     painter.drawBackground(background);

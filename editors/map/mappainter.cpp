@@ -12,8 +12,10 @@
 #include <QLine>
 #include <QList>
 #include <QPen>
-#include <QPixmap>
 #include <QRegion>
+#include <QtMath>
+
+#include <algorithm>
 
 namespace MapEditor {
 
@@ -35,35 +37,50 @@ QPoint MapPainter::cellOrigin(QPoint cell) const
 
 void MapPainter::drawBackground(const QBrush &tileBrush)
 {
-    fillRect(_grid->rect(), _grid->palette().brush(QPalette::Window));
     const QRect mapRect = _geometry.mapRect();
+    // Only around the map: the map area is painted over whole anyway.
+    const QBrush window = _grid->palette().brush(QPalette::Window);
+    for (const QRect &around : QRegion(_grid->rect()).subtracted(QRegion(mapRect)))
+        fillRect(around, window);
     if (mapRect.isEmpty())
         return;
-    fillRect(mapRect, Qt::black);
-    // Drawn through a pixmap so that a texture starts at the map's first visible cell.
-    QPixmap background(mapRect.size());
-    background.fill(Qt::black);
-    {
-        QPainter pixmapPainter(&background);
-        pixmapPainter.fillRect(background.rect(), tileBrush);
-    }
-    drawPixmap(mapRect.topLeft(), background);
+    // An opaque texture covers the black completely.
+    const bool opaqueTexture =
+        tileBrush.style() == Qt::TexturePattern && !tileBrush.textureImage().hasAlphaChannel();
+    if (!opaqueTexture)
+        fillRect(mapRect, Qt::black);
+    if (tileBrush.style() == Qt::SolidPattern && tileBrush.color() == Qt::black)
+        return;
+    // The texture starts at the map's first visible cell.
+    save();
+    setBrushOrigin(mapRect.topLeft());
+    fillRect(mapRect, tileBrush);
+    restore();
+}
+
+void MapPainter::drawLayerCells(TileMap *layer, const QRect &cells, int transparencyIndex)
+{
+    // Taken at no more than eight pixels per cell and enlarged while drawing:
+    // converting the indexed picture for the painter then costs what the cells
+    // hold rather than what the widget shows.
+    const int cellSize = _geometry.cellSize();
+    QImage image = layer->image(cells, std::min(cellSize, int(TileMap::CellPixels)), transparencyIndex);
+    if (image.isNull())
+        return;
+    image.convertTo(transparencyIndex < 0 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    drawImage(_geometry.widgetRectFromCells(cells), image);
 }
 
 void MapPainter::drawTileLayers(Map *map, int transparencyIndex)
 {
     if (!map)
         return;
-    const QPoint origin = _geometry.mapRect().topLeft();
     const QRect cells = _geometry.visibleCells();
     if (cells.isEmpty())
         return;
     TileMap *tiles = map->tileLayer();
-    if (tiles && tiles->isVisible()) {
-        const QImage image = tiles->image(cells, _geometry.cellSize(), transparencyIndex);
-        if (!image.isNull())
-            drawImage(origin, image);
-    }
+    if (tiles && tiles->isVisible())
+        drawLayerCells(tiles, cells, transparencyIndex);
     TileMap *objects = map->objectLayer();
     if (!objects || !objects->isVisible())
         return;
@@ -76,12 +93,9 @@ void MapPainter::drawTileLayers(Map *map, int transparencyIndex)
                 blocks += _geometry.widgetRectFromCells(placement->area().intersected(cells));
     if (blocks.isEmpty())
         return;
-    const QImage image = objects->image(cells, _geometry.cellSize(), transparencyIndex);
-    if (image.isNull())
-        return;
     save();
     setClipRegion(blocks, Qt::IntersectClip);
-    drawImage(origin, image);
+    drawLayerCells(objects, cells, transparencyIndex);
     restore();
 }
 
@@ -96,7 +110,17 @@ void MapPainter::drawSprites(Map *map, const SpriteRenderer &renderer, qlonglong
 {
     if (!map || !map->spriteLayerVisible())
         return;
+    const double scale = _geometry.pixelScale();
+    const QRect widget = _grid->rect();
     for (const Map::PlacedSprite &sprite : map->sprites()) {
+        // Sprites off the widget are not rendered at all.
+        const QRect bounds = renderer.bounds(sprite);
+        if (!bounds.isValid())
+            continue;
+        const QRect shown(_geometry.widgetPointFromMapPixel(bounds.topLeft()),
+                          QSize(qCeil(bounds.width() * scale) + 1, qCeil(bounds.height() * scale) + 1));
+        if (!shown.intersects(widget))
+            continue;
         const QImage image = renderer.image(sprite, tick);
         if (!image.isNull())
             drawImage(spriteRect(sprite, image), image, image.rect());

@@ -38,6 +38,7 @@ public:
     void drawStatus(QPoint hoverCell, qint64 milliseconds);
 
 private:
+    void drawLayerCells(TileMap *layer, const QRect &cells, int transparencyIndex);
     QRect spriteRect(const Map::PlacedSprite &sprite, const QImage &image) const;
     QPoint cellOrigin(QPoint cell) const;
 

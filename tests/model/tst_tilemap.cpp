@@ -106,6 +106,8 @@ private Q_SLOTS:
     void renderDrawsEachKeyOnce();
     void setTilePatchesRendering();
     void scaledImage();
+    void scaledImageMatchesPlainScaling_data();
+    void scaledImageMatchesPlainScaling();
     void colourChangeRedraws();
     void rebuildLeavesNothingStale();
     void withoutPalette();
@@ -640,6 +642,48 @@ void TestTileMap::scaledImage()
 
     QVERIFY(layer->image(layer->rect(), 0, 0).isNull());
     QVERIFY(layer->image(QRect(0, 0, 3, 1), std::numeric_limits<int>::max() / 2, 0).isNull());
+}
+
+void TestTileMap::scaledImageMatchesPlainScaling_data()
+{
+    QTest::addColumn<QRect>("cells");
+    QTest::addColumn<int>("cellSize");
+    QTest::newRow("shrunk to one pixel a cell") << QRect(0, 0, 5, 4) << 1;
+    QTest::newRow("shrunk to three") << QRect(1, 1, 4, 3) << 3;
+    QTest::newRow("enlarged by 2.5") << QRect(0, 0, 5, 4) << 20;
+    QTest::newRow("reaching outside the layer") << QRect(3, 2, 4, 4) << 5;
+    QTest::newRow("reaching outside, unscaled") << QRect(-1, 2, 4, 4) << 8;
+}
+
+void TestTileMap::scaledImageMatchesPlainScaling()
+{
+    // The layer is sampled without copying its rendering; the pixels must be
+    // those of cutting the cells out and scaling them.
+    QFETCH(QRect, cells);
+    QFETCH(int, cellSize);
+    Fixture fixture;
+    QList<int> indexes;
+    for (int i = 0; i < 20; ++i)
+        indexes.append(i % 8);
+    auto layer = makeLayer(5, indexes);
+    layer->setTileSet(&fixture.tiles);
+    layer->setTile(QPoint(2, 1), cell(3, 0, true, false, true));
+
+    const QImage full = layer->image(layer->rect(), 8, -1);
+    const QImage part = full.copy(QRect(cells.topLeft() * 8, cells.size() * 8));
+    const QImage image = layer->image(cells, cellSize, -1);
+    QCOMPARE(image.size(), cells.size() * cellSize);
+    if (cellSize >= 8) {
+        const QImage expected = part.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                QCOMPARE(image.pixelIndex(x, y), expected.pixelIndex(x, y));
+        return;
+    }
+    // Shrunk: each pixel is the one under its centre.
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            QCOMPARE(image.pixelIndex(x, y), part.pixelIndex((2 * x + 1) * 8 / (2 * cellSize), (2 * y + 1) * 8 / (2 * cellSize)));
 }
 
 void TestTileMap::colourChangeRedraws()
