@@ -3,12 +3,25 @@
 #include "model/animation.h"
 #include "widgets/themediconengine.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace AnimationEditor {
+
+void AnimationItemList::focusInEvent(QFocusEvent *event)
+{
+    if (currentItem() || event->reason() == Qt::MouseFocusReason) {
+        QListWidget::focusInEvent(event);
+        return;
+    }
+    // The view picks no item for focus that comes from a click; everything
+    // else it does on focus (repaint, input method) still has to happen.
+    QFocusEvent asClick(QEvent::FocusIn, Qt::MouseFocusReason);
+    QListWidget::focusInEvent(&asClick);
+}
 
 AnimationListWidget::AnimationListWidget(int options, QWidget *parent)
     : QWidget(parent)

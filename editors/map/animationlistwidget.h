@@ -12,6 +12,18 @@ class QPushButton;
 
 namespace AnimationEditor {
 
+// The list of animations. Focus arriving other than by a click (Tab, window
+// activation, the context menu closing) must not make an item current: Qt
+// would pick the first one, and the owners act on the current animation.
+class AnimationItemList final : public QListWidget
+{
+public:
+    explicit AnimationItemList(QWidget *parent = nullptr) : QListWidget(parent) {}
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+};
+
 // Lists the animations of one block set or sprite bank as icons with names and
 // keeps the items current while the animations change. It never creates or
 // deletes animations: it asks its owner through the request signals.
@@ -63,7 +75,7 @@ private:
     void connectAnimation(Animation *animation);
 
     int _options = 0;
-    QListWidget _list;
+    AnimationItemList _list;
     QPointer<QPushButton> _addButton;
     QPointer<QPushButton> _deleteButton;
     QMenu _contextMenu;

@@ -11,7 +11,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
 
+#include <functional>
 #include <memory>
 
 using AnimationEditor::AnimationListWidget;
@@ -75,16 +78,18 @@ QPushButton *button(AnimationListWidget &widget, const QString &toolTip)
     return nullptr;
 }
 
-// Opens the list's context menu with a real context-menu event and clicks the
-// entry while the menu runs its own event loop.
-void chooseFromContextMenu(AnimationListWidget &widget, const QString &entry)
+// Clicks the entry of the context menu once the menu runs its own event loop;
+// closes the menu when there is no such entry.
+void clickMenuEntryLater(QObject *context, const QString &entry, bool &clicked,
+                         const std::function<void()> &beforeClick = {})
 {
-    QWidget *viewport = widget.list()->viewport();
-    bool clicked = false;
-    QTimer::singleShot(0, &widget, [&] {
+    clicked = false;
+    QTimer::singleShot(0, context, [entry, &clicked, beforeClick] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         if (!menu)
             return;
+        if (beforeClick)
+            beforeClick();
         for (QAction *action : menu->actions()) {
             if (action->text() == entry) {
                 QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
@@ -94,9 +99,34 @@ void chooseFromContextMenu(AnimationListWidget &widget, const QString &entry)
         if (!clicked)
             menu->close();
     });
+}
+
+// Opens the list's context menu with a real context-menu event and clicks the
+// entry while the menu runs its own event loop.
+void chooseFromContextMenu(AnimationListWidget &widget, const QString &entry)
+{
+    QWidget *viewport = widget.list()->viewport();
+    bool clicked = false;
+    clickMenuEntryLater(&widget, entry, clicked);
     const QPoint pos(5, 5);
     QContextMenuEvent event(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
     QApplication::sendEvent(viewport, &event);
+    QVERIFY2(clicked, qPrintable(entry));
+}
+
+// A right-click as the window system delivers it: the window passes the press
+// to the list, which takes the focus, and then asks for the context menu.
+void rightClickAndChoose(QListWidget *list, QPoint pos, const QString &entry)
+{
+    QWidget *window = list->window();
+    const QPoint at = list->viewport()->mapTo(window, pos);
+    bool clicked = false;
+    // On a desktop the list's window stays active under its menu and the list
+    // takes the focus back when the menu closes; offscreen the menu would
+    // become the active window instead.
+    clickMenuEntryLater(list, entry, clicked, [window] { QApplication::setActiveWindow(window); });
+    QTest::mousePress(window->windowHandle(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(window->windowHandle(), Qt::RightButton, {}, at);
     QVERIFY2(clicked, qPrintable(entry));
 }
 
@@ -118,6 +148,10 @@ private Q_SLOTS:
     void mouseChoosesAnimation();
     void contextMenu_data();
     void contextMenu();
+    void focusMakesNothingCurrent_data();
+    void focusMakesNothingCurrent();
+    void rightClickActsOnTheChosenItem_data();
+    void rightClickActsOnTheChosenItem();
     void ownerAddsClonesAndDeletes();
     void deletedAnimationStaysUntilRemoved();
     void addingAnIdTwiceKeepsOneItem();
@@ -276,8 +310,6 @@ void TestAnimationList::mouseChoosesAnimation()
 
 void TestAnimationList::contextMenu_data()
 {
-    // The list makes its first item current when it takes the focus back from
-    // the menu, so "no current animation" is an empty list or a deleted one.
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("listed");
     QTest::addColumn<int>("adds");
@@ -318,6 +350,125 @@ void TestAnimationList::contextMenu()
     QCOMPARE(cloned.count(), clones);
     if (clones)
         QCOMPARE(cloned.at(0).at(0).value<Animation *>(), walk.data());
+}
+
+void TestAnimationList::focusMakesNothingCurrent_data()
+{
+    QTest::addColumn<int>("reason");
+    QTest::newRow("tab key") << -1;
+    QTest::newRow("back tab") << int(Qt::BacktabFocusReason);
+    QTest::newRow("window activation") << int(Qt::ActiveWindowFocusReason);
+    QTest::newRow("popup closed") << int(Qt::PopupFocusReason);
+    QTest::newRow("shortcut") << int(Qt::ShortcutFocusReason);
+    QTest::newRow("other") << int(Qt::OtherFocusReason);
+}
+
+void TestAnimationList::focusMakesNothingCurrent()
+{
+    QFETCH(int, reason);
+    auto bank = makeBank();
+    QPointer<SpriteAnim> a = addAnimation(bank->bank, "Alpha");
+    QPointer<SpriteAnim> b = addAnimation(bank->bank, "Beta");
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *before = new QPushButton("Before", &window);
+    auto *widget = new AnimationListWidget(2, &window);
+    layout->addWidget(before);
+    layout->addWidget(widget);
+    widget->setAnimations({a.data(), b.data()});
+    window.resize(200, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QListWidget *list = widget->list();
+    before->setFocus();
+    QVERIFY(before->hasFocus());
+    QSignalSpy selected(widget, &AnimationListWidget::selectedItemChanged);
+
+    if (reason < 0)
+        QTest::keyClick(before, Qt::Key_Tab);
+    else
+        list->setFocus(Qt::FocusReason(reason));
+    QVERIFY(list->hasFocus());
+    QVERIFY(!list->currentItem());
+    QVERIFY(!widget->currentAnimation());
+    QCOMPARE(selected.count(), 0);
+
+    // Going back and forth changes nothing either; the keys still choose.
+    before->setFocus(Qt::TabFocusReason);
+    list->setFocus(Qt::TabFocusReason);
+    QCOMPARE(selected.count(), 0);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(widget->currentAnimation(), a.data());
+    QCOMPARE(selected.count(), 1);
+}
+
+void TestAnimationList::rightClickActsOnTheChosenItem_data()
+{
+    // The menu acts on the current animation: the one chosen before, or the
+    // one under the right-click. Empty space chooses nothing.
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("clickedOn");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("actsOn");
+    QTest::newRow("delete on empty space") << "" << "" << "Delete" << "";
+    QTest::newRow("clone on empty space") << "" << "" << "Clone" << "";
+    QTest::newRow("delete keeps the chosen one") << "Beta" << "" << "Delete" << "Beta";
+    QTest::newRow("clone keeps the chosen one") << "Beta" << "" << "Clone" << "Beta";
+    QTest::newRow("delete on an item") << "" << "Alpha" << "Delete" << "Alpha";
+    QTest::newRow("clone on an item") << "Beta" << "Alpha" << "Clone" << "Alpha";
+}
+
+void TestAnimationList::rightClickActsOnTheChosenItem()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, clickedOn);
+    QFETCH(QString, entry);
+    QFETCH(QString, actsOn);
+    auto bank = makeBank();
+    QPointer<SpriteAnim> a = addAnimation(bank->bank, "Alpha");
+    QPointer<SpriteAnim> b = addAnimation(bank->bank, "Beta");
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *before = new QPushButton("Before", &window);
+    auto *widget = new AnimationListWidget(3, &window);
+    layout->addWidget(before);
+    layout->addWidget(widget);
+    widget->setAnimations({a.data(), b.data()});
+    window.resize(200, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QListWidget *list = widget->list();
+    auto itemNamed = [&](const QString &name) { return list->findItems(name, Qt::MatchExactly).value(0); };
+    if (!chosen.isEmpty())
+        clickItem(*widget, itemNamed(chosen));
+    // The focus leaves the list before the right-click brings it back.
+    QTest::mouseClick(before, Qt::LeftButton);
+    QVERIFY(!list->hasFocus());
+
+    // What the owner would delete when asked.
+    QStringList removed;
+    connect(widget, &AnimationListWidget::removeRequested, widget, [&] {
+        Animation *current = widget->currentAnimation();
+        removed << (current ? current->name() : QString());
+    });
+    QSignalSpy cloned(widget, &AnimationListWidget::cloneRequested);
+
+    const QPoint pos = clickedOn.isEmpty() ? QPoint(list->viewport()->width() / 2,
+                                                    list->viewport()->height() - 10)
+                                           : list->visualItemRect(itemNamed(clickedOn)).center();
+    QVERIFY(clickedOn.isEmpty() == !list->itemAt(pos));
+    rightClickAndChoose(list, pos, entry);
+
+    if (entry == "Delete") {
+        QCOMPARE(removed, QStringList{actsOn});
+        QCOMPARE(cloned.count(), 0);
+    } else {
+        QVERIFY(removed.isEmpty());
+        QCOMPARE(cloned.count(), actsOn.isEmpty() ? 0 : 1);
+        if (!actsOn.isEmpty())
+            QCOMPARE(cloned.at(0).at(0).value<Animation *>()->name(), actsOn);
+    }
+    QCOMPARE(widget->currentAnimation() ? widget->currentAnimation()->name() : QString(), actsOn);
 }
 
 void TestAnimationList::ownerAddsClonesAndDeletes()

@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -212,16 +213,18 @@ QPushButton *listButton(View &view, const QString &toolTip)
     return nullptr;
 }
 
-// Opens the list's context menu with a real event and clicks the entry while
-// the menu runs its own event loop.
-void chooseFromContextMenu(View &view, const QString &entry)
+// Clicks the entry of the context menu once the menu runs its own event loop;
+// closes the menu when there is no such entry.
+void clickMenuEntryLater(QObject *context, const QString &entry, bool &clicked,
+                         const std::function<void()> &beforeClick = {})
 {
-    QWidget *viewport = view.animationList()->list()->viewport();
-    bool clicked = false;
-    QTimer::singleShot(0, &view, [&] {
+    clicked = false;
+    QTimer::singleShot(0, context, [entry, &clicked, beforeClick] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         if (!menu)
             return;
+        if (beforeClick)
+            beforeClick();
         for (QAction *action : menu->actions()) {
             if (action->text() == entry) {
                 QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
@@ -231,9 +234,33 @@ void chooseFromContextMenu(View &view, const QString &entry)
         if (!clicked)
             menu->close();
     });
+}
+
+// Opens the list's context menu with a real event and clicks the entry while
+// the menu runs its own event loop.
+void chooseFromContextMenu(View &view, const QString &entry)
+{
+    QWidget *viewport = view.animationList()->list()->viewport();
+    bool clicked = false;
+    clickMenuEntryLater(&view, entry, clicked);
     const QPoint pos(5, 5);
     QContextMenuEvent event(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
     QApplication::sendEvent(viewport, &event);
+    QVERIFY2(clicked, qPrintable(entry));
+}
+
+// A right-click on the list as the window system delivers it: the press moves
+// the focus into the list, the window then asks for the context menu, and the
+// list takes the focus back when the menu closes (the menu never becomes the
+// active window, as it would offscreen).
+void rightClickAndChoose(QListWidget *list, QPoint pos, const QString &entry)
+{
+    QWidget *window = list->window();
+    const QPoint at = list->viewport()->mapTo(window, pos);
+    bool clicked = false;
+    clickMenuEntryLater(list, entry, clicked, [window] { QApplication::setActiveWindow(window); });
+    QTest::mousePress(window->windowHandle(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(window->windowHandle(), Qt::RightButton, {}, at);
     QVERIFY2(clicked, qPrintable(entry));
 }
 
@@ -281,7 +308,8 @@ private Q_SLOTS:
     void deleteAsks_data();
     void deleteAsks();
     void deleteWithTheMessageBox();
-    void deleteWithoutCurrentAsksNothing();
+    void menuWithoutCurrentActsOnNothing_data();
+    void menuWithoutCurrentActsOnNothing();
     void cloneShowsTheCopy();
     void frameEditsAreRecorded();
     void undoUpdatesTheEditor();
@@ -794,25 +822,49 @@ void TestBlockEditor::deleteWithTheMessageBox()
     QVERIFY(!view.editor()->isEnabled());
 }
 
-void TestBlockEditor::deleteWithoutCurrentAsksNothing()
+void TestBlockEditor::menuWithoutCurrentActsOnNothing_data()
 {
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("delete asks nothing") << "Delete";
+    QTest::newRow("clone copies nothing") << "Clone";
+}
+
+void TestBlockEditor::menuWithoutCurrentActsOnNothing()
+{
+    QFETCH(QString, entry);
     auto f = makeFixture();
     addBlock(*f->blocks, "Door", QSize(1, 1), 1);
+    addBlock(*f->blocks, "Gate", QSize(1, 1), 1);
     View view(f->blocks);
+    view.resize(900, 600);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowActive(&view));
     int questions = 0;
     view.setQuestion([&](QWidget *, const QString &, const QString &) {
         ++questions;
         return QMessageBox::Yes;
     });
-    // The list makes its first item current whenever it takes the focus, even
-    // back from its own context menu, so the request is sent as the menu would.
-    view.animationList()->clearSelection();
+    QSignalSpy added(&view, &View::animationAdded);
+    QSignalSpy removed(&view, &View::animationRemoved);
+
+    // The focus goes round the list before the right-click on its empty space:
+    // neither may choose a block the user has not chosen.
+    QListWidget *list = view.animationList()->list();
+    listButton(view, "Add a new animation")->setFocus(Qt::TabFocusReason);
+    list->setFocus(Qt::TabFocusReason);
+    listButton(view, "Add a new animation")->setFocus(Qt::TabFocusReason);
     QVERIFY(!view.editor()->animation());
-    Q_EMIT view.animationList()->removeRequested();
+    const QPoint empty(list->viewport()->width() / 2, list->viewport()->height() - 10);
+    QVERIFY(!list->itemAt(empty));
+    rightClickAndChoose(list, empty, entry);
+
     QCOMPARE(questions, 0);
-    QCOMPARE(f->blocks->animations().size(), 1);
+    QCOMPARE(added.count(), 0);
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(f->blocks->animations().size(), 2);
+    QCOMPARE(listTexts(view), QStringList({"Door", "Gate"}));
+    QVERIFY(!list->currentItem());
+    QVERIFY(!view.editor()->animation());
     QVERIFY(!view.editor()->isEnabled());
 }
 

@@ -204,6 +204,7 @@ private Q_SLOTS:
     void initTestCase();
     void cleanup();
     void emptyBankOpensDisabled();
+    void opensWithNothingShown();
     void choosingAnAnimationShowsIt();
     void addMakesNewSprite();
     void cloneCopiesTheAnimation();
@@ -251,6 +252,26 @@ void TestSpriteAnimationEditor::emptyBankOpensDisabled()
                                                                  AnimationControlWidget::Play),
                               Q_ARG(bool, false));
     QVERIFY(!view.previewTimer().isActive());
+}
+
+void TestSpriteAnimationEditor::opensWithNothingShown()
+{
+    auto f = makeFixture();
+    f->addAnimation("Walk", 3);
+    f->addAnimation("Jump", 2);
+    f->open();
+    View &view = *f->view;
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+
+    // The focus reaching the list, as when the tab is opened, shows nothing.
+    QListWidget *list = view.animationList()->list();
+    list->setFocus(Qt::ActiveWindowFocusReason);
+    QVERIFY(list->hasFocus());
+    QVERIFY(!view.animationList()->currentAnimation());
+    QVERIFY(!view.frameEditor()->animation());
+    QVERIFY(!view.toolBar()->isEnabled());
+    QVERIFY(!view.controls()->isEnabled());
+    QVERIFY(!view.toolPalette()->isEnabled());
 }
 
 void TestSpriteAnimationEditor::choosingAnAnimationShowsIt()
