@@ -1,5 +1,6 @@
 #include "projectactions.h"
 
+#include "mapimporter.h"
 #include "menubar.h"
 #include "projectcontroller.h"
 #include "projectwindow.h"
@@ -290,10 +291,12 @@ void ProjectActions::spriteBanksChanged()
 
 void ProjectActions::importMap(QString filePath)
 {
-    if (!project() || filePath.isEmpty())
+    Project *open = project();
+    if (!open)
         return;
-    qWarning("Map import is not available: %s", qPrintable(filePath));
-    showImportError(QStringLiteral("Importing maps is not available in this version"));
+    MapImporter importer(open);
+    if (!importer.importMap(filePath) && !importer.errorString().isEmpty())
+        showImportError(importer.errorString());
 }
 
 void ProjectActions::showImportError(const QString &text)

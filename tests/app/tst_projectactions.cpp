@@ -17,6 +17,7 @@
 #include "model/spritebank.h"
 #include "model/tilemap.h"
 #include "model/tileset.h"
+#include "tests/testfiles.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -24,6 +25,7 @@
 #include <QMainWindow>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -161,6 +163,7 @@ private Q_SLOTS:
     void deleteMapClosesItsTab();
     void deleteSpriteBankRefreshesTheMapSide();
     void deletePaletteAndBlockSet();
+    void mapImportFromTheMenu();
     void unknownIdsAndNoProject();
 };
 
@@ -526,6 +529,46 @@ void TestProjectActions::deletePaletteAndBlockSet()
     shell.actions->deleteItem(Node::TileSet, shell.blocky->id());
     QVERIFY(!shell.blocky);
     QCOMPARE(shell.refusal(), QString());
+}
+
+void TestProjectActions::mapImportFromTheMenu()
+{
+    QTemporaryDir dir;
+    Shell shell;
+    QImage picture(24, 8, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    picture.setPixel(9, 2, qRgb(255, 255, 0));
+    QVERIFY(picture.save(dir.filePath(QStringLiteral("level.old.png"))));
+    const int palettes = shell.project->palettes().size();
+    const int tileSets = shell.project->tileSets().size();
+
+    Q_EMIT shell.menus.mapMenu()->importRequested(dir.filePath(QStringLiteral("level.old.png")));
+    QVERIFY(!shell.actions->importErrorBox()->isVisible());
+    QPointer<Map> imported;
+    for (const QPointer<Map> &map : shell.project->maps()) {
+        if (map->name() == QStringLiteral("level"))
+            imported = map;
+    }
+    QVERIFY(imported);
+    QCOMPARE(imported->tileLayer()->size(), QSize(3, 1));
+    QCOMPARE(imported->tileSet()->name(), QStringLiteral("level"));
+    QCOMPARE(shell.project->palettes().size(), palettes + 1);
+    QCOMPARE(shell.project->tileSets().size(), tileSets + 1);
+    QVERIFY(shell.inBrowser(imported->id()));
+
+    // A file set with its blocks file missing: reported, nothing added.
+    for (const char *suffix : {".nxp", ".nxt", ".nxm"})
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("set") + QLatin1String(suffix)), QByteArray(512, 0)));
+    const int maps = shell.project->maps().size();
+    Q_EMIT shell.menus.mapMenu()->importRequested(dir.filePath(QStringLiteral("set.nxm")));
+    QMessageBox *box = shell.actions->importErrorBox();
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->windowTitle(), QStringLiteral("Map Editor"));
+    QCOMPARE(box->text(), QStringLiteral("Import Incomplete"));
+    QCOMPARE(box->informativeText(), QStringLiteral("Some of the required files are missing"));
+    QCOMPARE(shell.project->maps().size(), maps);
+    QCOMPARE(shell.project->palettes().size(), palettes + 1);
+    QVERIFY(shell.log.calls.isEmpty());
 }
 
 void TestProjectActions::unknownIdsAndNoProject()
