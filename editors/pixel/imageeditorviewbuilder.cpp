@@ -46,7 +46,9 @@ ViewBuilder &ViewBuilder::layout()
     auto *tools = new QVBoxLayout;
     tools->setContentsMargins(0, 0, 0, 0);
     tools->setSpacing(5);
-    tools->addWidget(view->_toolPalette, 0, Qt::AlignTop);
+    // Centred at its own width: stretched to the colour palette's width the
+    // buttons would flow into more than two columns.
+    tools->addWidget(view->_toolPalette, 0, Qt::AlignTop | Qt::AlignHCenter);
     tools->addWidget(view->_colourPalette, 0, Qt::AlignTop);
     tools->addStretch(10000);
 

@@ -119,6 +119,12 @@ void TestImageEditor::toolPaletteAtStart()
         QVERIFY2(f.button(id) && f.button(id)->isEnabled(), QMetaEnum::fromType<ToolButton>().valueToKey(id));
     QVERIFY(!f.view.toolPalette()->action(CircleFill));
     QVERIFY(dynamic_cast<EditTarget *>(static_cast<QWidget *>(&f.view)));
+
+    // Two columns, however wide the colour palette below makes the side panel.
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    const int y = f.button(Draw)->y();
+    QCOMPARE(f.button(Line)->y(), y);
+    QVERIFY(f.button(Rectangle)->y() > y);
 }
 
 void TestImageEditor::strokeIsOneUndoStep()
