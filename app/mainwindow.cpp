@@ -102,6 +102,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(tiles, &TileMenu::importZXFont, this, &MainWindow::importZXFont);
     connect(tiles, &TileMenu::nextTile, this, &MainWindow::nextTile);
     connect(tiles, &TileMenu::previousTile, this, &MainWindow::previousTile);
+    tiles->setMagnificationActions(_tilePickerTool.zoomActions());
 
     _projectActions.setDocuments(ProjectActions::Documents{
         .openMap = [this](const QUuid &id) { _documentController.setActiveMap(id); },

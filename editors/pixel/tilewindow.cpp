@@ -205,7 +205,8 @@ void TileWindow::imageChanged()
 void TileWindow::paletteOffsetChanged(int offset)
 {
     const int index = shownIndex();
-    if (index < 0)
+    // Showing a tile sets the stepper to its own offset: nothing to write back.
+    if (_showing || index < 0)
         return;
     _tileSet->setTileOffset(index, offset - 1);
     _colourSelector->setOffset(offset);

@@ -501,6 +501,17 @@ void TestDocuments::tabOnlyChangesKeepProjectClean()
     f.tabs()->closeAll();
     Q_EMIT f.window->projectWindow()->selectedImageChanged(f.project()->images().first()->id());
     QVERIFY(!f.controller()->isDirty());
+
+    // Stepping through tiles of different palette offsets only shows them.
+    TileSet *tileSet = f.project()->tileSet(f.tiles);
+    tileSet->setTileOffset(4, 3);
+    const QByteArray before = indices(*tileSet->image(4));
+    f.saveTo(QStringLiteral("castle.lumivex"));
+    f.showTileSet();
+    f.window->tileWindow()->setTileIndex(5);
+    f.window->tileWindow()->setTileIndex(1);
+    QCOMPARE(indices(*tileSet->image(4)), before);
+    QVERIFY(!f.controller()->isDirty());
 }
 
 void TestDocuments::openDocumentIdsInTabOrder()
