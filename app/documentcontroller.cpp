@@ -394,6 +394,12 @@ void DocumentController::setActiveBlockEditor(QUuid blocksId)
     const QPointer<MapObjects> blocks = open ? open->blockList(blocksId) : nullptr;
     if (!blocks)
         return;
+    DocumentTabView *tabs = _views.tabView;
+    const int index = tabs->findTab(DocumentKind::BlockSet, blocksId);
+    if (index >= 0)
+        tabs->setCurrentIndex(index);
+    else
+        tabs->addBlockEditor(blocks);
     const QPointer<TileSet> tileSet = blocks->tileSet();
     setActiveTileSet(tileSet ? tileSet->id() : QUuid());
 }

@@ -2,6 +2,7 @@
 
 #include "model/image.h"
 #include "model/map.h"
+#include "model/mapobjects.h"
 #include "model/spritebank.h"
 
 #include <QTabBar>
@@ -108,6 +109,15 @@ QPointer<SpriteEditor::View> DocumentTabView::addSpriteEditor(QPointer<SpriteBan
         return nullptr;
     auto *editor = new SpriteEditor::View(sprites, this);
     addEditorTab(editor, DocumentKind::SpriteBank, sprites->id(), sprites->name());
+    return editor;
+}
+
+QPointer<BlockEditor::View> DocumentTabView::addBlockEditor(QPointer<MapObjects> blocks)
+{
+    if (!blocks)
+        return nullptr;
+    auto *editor = new BlockEditor::View(blocks, this);
+    addEditorTab(editor, DocumentKind::BlockSet, blocks->id(), blocks->name());
     return editor;
 }
 

@@ -2,6 +2,7 @@
 
 #include "documentkey.h"
 
+#include "editors/map/blockeditorview.h"
 #include "editors/map/mapeditorview.h"
 #include "editors/map/spriteanimationeditor.h"
 #include "editors/pixel/imageeditorview.h"
@@ -13,6 +14,7 @@
 
 class Image;
 class Map;
+class MapObjects;
 class SpriteBank;
 
 // The main window's central widget: one tab per open document editor, and the
@@ -38,6 +40,7 @@ public:
     // Each opens a new editor for the document in a new current tab.
     QPointer<MapEditor::View> addMapEditor(QPointer<Map> map);
     QPointer<SpriteEditor::View> addSpriteEditor(QPointer<SpriteBank> sprites);
+    QPointer<BlockEditor::View> addBlockEditor(QPointer<MapObjects> blocks);
     QPointer<ImageEditor::View> addImageEditor(QPointer<Image> image);
 
     // Every tab's "document_id" as text, in tab order; empty for the scratch tab.

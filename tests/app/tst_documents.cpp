@@ -639,12 +639,17 @@ void TestDocuments::tabsReopenedWithProject()
     const QUuid moat = f.newMap(QStringLiteral("Moat"));
     const QUuid bank =
         f.project()->createSpriteBank(Lumivex::FourBit, QStringLiteral("Heroes"), f.palette)->id();
+    const QUuid blocks = f.project()->createBlockList(QStringLiteral("Doors"), f.tiles)->id();
     f.chooseMap(moat);
     f.newImage(QStringLiteral("Title"));
     Q_EMIT f.window->projectWindow()->selectedSpritesChanged(bank);
+    Q_EMIT f.window->projectWindow()->selectedBlocksChanged(blocks);
+    QCOMPARE(f.window->tileWindow()->tileSet()->id(), f.tiles);
+    QCOMPARE(f.activeStack(), f.documents()->undoStack(DocumentKind::BlockSet, blocks));
+    QVERIFY(!f.editMenu()->selectAllAction()->isEnabled());
     f.tabs()->setScratchEditorVisible(true);
     f.chooseMap(keep);
-    QCOMPARE(f.tabs()->count(), 5);
+    QCOMPARE(f.tabs()->count(), 6);
     f.saveTo(QStringLiteral("castle.lumivex"));
     const QString file = f.controller()->filePath();
 
@@ -655,8 +660,8 @@ void TestDocuments::tabsReopenedWithProject()
     QStringList texts;
     for (int i = 0; i < f.tabs()->count(); ++i)
         texts << f.tabs()->tabText(i);
-    QCOMPARE(texts, QStringList({"Moat", "Heroes", "Keep"}));
-    QCOMPARE(f.tabs()->currentIndex(), 2);
+    QCOMPARE(texts, QStringList({"Moat", "Heroes", "Doors", "Keep"}));
+    QCOMPARE(f.tabs()->currentIndex(), 3);
     QCOMPARE(f.activeStack(), f.documents()->undoStack(DocumentKind::Map, keep));
     QVERIFY(!f.controller()->isDirty());
 }
