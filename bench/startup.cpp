@@ -81,13 +81,19 @@ int main(int argc, char **argv)
 
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Lumivex"));
+    const double applicationReady = sinceMain.nsecsElapsed() / 1e6;
     MainWindow window;
+    const double windowBuilt = sinceMain.nsecsElapsed() / 1e6;
     if (!waitShown(window)) {
         std::fprintf(stderr, "the main window never showed\n");
         return 1;
     }
     print("start_to_window", processAge(), "ms");
-    print("main_to_window", sinceMain.nsecsElapsed() / 1e6, "ms");
+    const double shown = sinceMain.nsecsElapsed() / 1e6;
+    print("main_to_window", shown, "ms");
+    print("  application", applicationReady, "ms");
+    print("  window_construction", windowBuilt - applicationReady, "ms");
+    print("  first_paint", shown - windowBuilt, "ms");
 
     // The large project, saved with three of its maps open.
     const QString path = home.filePath(QStringLiteral("large.lumivex"));
