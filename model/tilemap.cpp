@@ -681,6 +681,15 @@ void TileMap::drawTile(const QPoint &cell, const TileData &data)
     }
 }
 
+qint64 TileMap::renderingKey()
+{
+    settleSwaps();
+    if (!hasRendering())
+        rebuildRendering();
+    // Every rebuild and every patched cell detaches the image, which gives it a new key.
+    return _rendering.isNull() ? 0 : _rendering.cacheKey();
+}
+
 QImage TileMap::image(const QRect &cells, int cellSize, int transparentIndex)
 {
     if (cellSize <= 0 || cells.isEmpty())

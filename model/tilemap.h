@@ -105,6 +105,10 @@ public:
     // The cells scaled to cellSize pixels each; colour entries whose low nibble
     // equals transparentIndex are transparent.
     QImage image(const QRect &cells, int cellSize, int transparentIndex);
+    // Changes whenever what image() shows may have changed (cells, tiles or
+    // colours), so painters can keep their converted pictures until then. 0 when
+    // the layer is too large for a rendering: then nothing may be kept.
+    qint64 renderingKey();
 
     const TileImageCache &tileImageCache() const { return _cache; }
 

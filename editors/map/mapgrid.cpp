@@ -480,19 +480,63 @@ void MapGrid::paintEvent(QPaintEvent *)
         painter.fillRect(rect(), palette().brush(QPalette::Window));
         return;
     }
-    QBrush background(Qt::black);
     const TileSet *tiles = _map->tileSet();
+    const QImage *backgroundTile = nullptr;
     if (tiles && _backgroundTileIndex >= 0 && _backgroundTileIndex < tiles->count()) {
-        const int size = _geometry.cellSize();
-        const QImage *tile = tiles->image(_backgroundTileIndex);
-        if (tile && !tile->isNull())
-            // Converted once here rather than on every tiling of the brush.
-            background = QBrush(tile->scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                                    .convertToFormat(QImage::Format_RGB32));
+        backgroundTile = tiles->image(_backgroundTileIndex);
+        if (backgroundTile && backgroundTile->isNull())
+            backgroundTile = nullptr;
     }
+    auto drawBackgroundAndTiles = [&](MapPainter &painter) {
+        QBrush background(Qt::black);
+        if (backgroundTile) {
+            const int size = _geometry.cellSize();
+            // Converted once here rather than on every tiling of the brush.
+            background = QBrush(backgroundTile->scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                                    .convertToFormat(QImage::Format_RGB32));
+        }
+        painter.drawBackground(background);
+        painter.drawTileLayer(_map, _transparencyIndex);
+    };
+
+    TileMap *tileLayer = _map->tileLayer();
+    const bool tilesShown = tileLayer && tileLayer->isVisible();
+    LayerPictureKey key;
+    key.layer = tilesShown ? tileLayer : nullptr;
+    key.rendering = tilesShown ? tileLayer->renderingKey() : 0;
+    key.transparencyIndex = _transparencyIndex;
+    key.size = size();
+    key.devicePixelRatio = devicePixelRatioF();
+    key.mapRect = _geometry.mapRect();
+    key.cellSize = _geometry.cellSize();
+    key.scroll = _geometry.scrollPosition();
+    key.backgroundIndex = backgroundTile ? _backgroundTileIndex : -1;
+    key.backgroundImage = backgroundTile ? backgroundTile->cacheKey() : 0;
+    key.window = palette().brush(QPalette::Window);
+
     MapPainter painter(this);
-    painter.drawBackground(background);
-    painter.drawTileLayers(_map, _transparencyIndex);
+    // A layer too large for one rendering has no key to keep a picture by.
+    if ((tilesShown && key.rendering == 0) || key.size.isEmpty()) {
+        _layerPicture = QImage();
+        drawBackgroundAndTiles(painter);
+    } else {
+        if (_layerPicture.isNull() || !(key == _layerPictureKey)) {
+            const qreal ratio = key.devicePixelRatio;
+            if (_layerPicture.size() != key.size * ratio || _layerPicture.devicePixelRatio() != ratio) {
+                _layerPicture = QImage(key.size * ratio, QImage::Format_ARGB32_Premultiplied);
+                _layerPicture.setDevicePixelRatio(ratio);
+            }
+            _layerPicture.fill(Qt::transparent);
+            MapPainter picturePainter(this, &_layerPicture);
+            drawBackgroundAndTiles(picturePainter);
+            _layerPictureKey = key;
+        }
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPoint(0, 0), _layerPicture);
+        painter.restore();
+    }
+    painter.drawObjectLayer(_map, _transparencyIndex);
     painter.drawSprites(_map, _spriteRenderer, _spriteRenderer.tick());
     const QList<Map::PlacedSprite> &sprites = _map->sprites();
     if (_highlightedSprite >= 0 && _highlightedSprite < sprites.size())

@@ -10,7 +10,9 @@
 #include "model/tileanimation.h"
 #include "model/tilemap.h"
 
+#include <QBrush>
 #include <QColor>
+#include <QImage>
 #include <QHash>
 #include <QList>
 #include <QMenu>
@@ -220,6 +222,27 @@ private:
     QRect _animationRect;
     QHash<Lumivex::Ui::ToolButton, std::shared_ptr<MapTool>> _tools;
     MapTool *_currentTool = nullptr;
+
+    // Everything the background and tile layer picture depends on: an animator
+    // tick changes only the object layer, so most paints reuse the picture.
+    struct LayerPictureKey
+    {
+        const TileMap *layer = nullptr;
+        qint64 rendering = 0;
+        int transparencyIndex = -1;
+        QSize size;
+        qreal devicePixelRatio = 1;
+        QRect mapRect;
+        int cellSize = 0;
+        QPoint scroll;
+        int backgroundIndex = -1;
+        qint64 backgroundImage = 0;
+        QBrush window;
+
+        bool operator==(const LayerPictureKey &) const = default;
+    };
+    LayerPictureKey _layerPictureKey;
+    QImage _layerPicture;
 };
 
 } // namespace MapEditor

@@ -20,7 +20,12 @@
 namespace MapEditor {
 
 MapPainter::MapPainter(MapGrid *grid)
-    : QPainter(grid)
+    : MapPainter(grid, grid)
+{
+}
+
+MapPainter::MapPainter(MapGrid *grid, QPaintDevice *device)
+    : QPainter(device)
     , _grid(grid)
     , _geometry(grid->gridGeometry())
 {
@@ -71,16 +76,23 @@ void MapPainter::drawLayerCells(TileMap *layer, const QRect &cells, int transpar
     drawImage(_geometry.widgetRectFromCells(cells), image);
 }
 
-void MapPainter::drawTileLayers(Map *map, int transparencyIndex)
+void MapPainter::drawTileLayer(Map *map, int transparencyIndex)
+{
+    if (!map)
+        return;
+    const QRect cells = _geometry.visibleCells();
+    TileMap *tiles = map->tileLayer();
+    if (!cells.isEmpty() && tiles && tiles->isVisible())
+        drawLayerCells(tiles, cells, transparencyIndex);
+}
+
+void MapPainter::drawObjectLayer(Map *map, int transparencyIndex)
 {
     if (!map)
         return;
     const QRect cells = _geometry.visibleCells();
     if (cells.isEmpty())
         return;
-    TileMap *tiles = map->tileLayer();
-    if (tiles && tiles->isVisible())
-        drawLayerCells(tiles, cells, transparencyIndex);
     TileMap *objects = map->objectLayer();
     if (!objects || !objects->isVisible())
         return;
@@ -90,11 +102,23 @@ void MapPainter::drawTileLayers(Map *map, int transparencyIndex)
     if (const AnimatedBlocks *placed = map->animatedBlocks())
         for (const QPointer<AnimationProperties> &placement : placed->placements())
             if (placement && placement->area().intersects(cells))
-                blocks += _geometry.widgetRectFromCells(placement->area().intersected(cells));
+                blocks += placement->area().intersected(cells);
     if (blocks.isEmpty())
         return;
+    // Where a part's pixels are exactly those of the whole picture (sizes up to
+    // eight pixels a cell and whole multiples of it), only the blocks' cells are
+    // taken: an animator tick then converts a few blocks, not the whole view.
+    const int cellSize = _geometry.cellSize();
+    if (cellSize <= TileMap::CellPixels || cellSize % TileMap::CellPixels == 0) {
+        for (const QRect &area : blocks)
+            drawLayerCells(objects, area, transparencyIndex);
+        return;
+    }
+    QRegion widgetBlocks;
+    for (const QRect &area : blocks)
+        widgetBlocks += _geometry.widgetRectFromCells(area);
     save();
-    setClipRegion(blocks, Qt::IntersectClip);
+    setClipRegion(widgetBlocks, Qt::IntersectClip);
     drawLayerCells(objects, cells, transparencyIndex);
     restore();
 }

@@ -23,11 +23,15 @@ class MapPainter final : public QPainter
 {
 public:
     explicit MapPainter(MapGrid *grid);
+    // Paints the grid's picture into another device of the grid's size, such as
+    // a kept image of the parts that rarely change.
+    MapPainter(MapGrid *grid, QPaintDevice *device);
 
     const GridGeometry &geometry() const { return _geometry; }
 
     void drawBackground(const QBrush &tileBrush);
-    void drawTileLayers(Map *map, int transparencyIndex);
+    void drawTileLayer(Map *map, int transparencyIndex);
+    void drawObjectLayer(Map *map, int transparencyIndex);
     void drawSprites(Map *map, const SpriteRenderer &renderer, qlonglong tick);
     void drawSpriteFrame(const QRect &mapPixels);
     void drawGridLines();

@@ -27,18 +27,55 @@ SpriteAnim *SpriteRenderer::animationFor(const Map::PlacedSprite &sprite) const
     return nullptr;
 }
 
+SpriteRenderer::ImageSource SpriteRenderer::sourceOf(const SpriteBank *bank)
+{
+    ImageSource source;
+    source.bankImage = bank->image().cacheKey();
+    source.depth = int(bank->depth());
+    source.transparencyIndex = bank->transparencyIndex();
+    return source;
+}
+
+QImage SpriteRenderer::cachedImage(const ImageKey &key, const ImageSource &source,
+                                   const std::function<QImage()> &render) const
+{
+    const auto found = _images.constFind(key);
+    if (found != _images.cend() && found->source == source)
+        return found->image;
+    // Old entries of edited banks are never read again: start afresh now and then.
+    if (_images.size() >= MaxCachedImages)
+        _images.clear();
+    const QImage image = render();
+    _images.insert(key, CachedImage{source, image});
+    return image;
+}
+
 QImage SpriteRenderer::image(const Map::PlacedSprite &sprite, qlonglong tick) const
 {
     if (sprite.animation.isNull()) {
         const SpriteBank *bank = bankFor(sprite);
-        return bank ? bank->renderSprite(sprite.sprite, sprite.paletteOffset, sprite.rotate, sprite.flip, sprite.mirror)
-                    : QImage();
+        if (!bank)
+            return QImage();
+        const ImageKey key{bank, false, sprite.sprite, sprite.paletteOffset, sprite.rotate, sprite.flip, sprite.mirror};
+        return cachedImage(key, sourceOf(bank), [&] {
+            return bank->renderSprite(sprite.sprite, sprite.paletteOffset, sprite.rotate, sprite.flip, sprite.mirror);
+        });
     }
     const SpriteAnim *animation = animationFor(sprite);
     if (!animation)
         return QImage();
     const int frame = sprite.frameAt(animation->frameCount(), animation->delay(), tick);
-    return animation->renderFrame(frame, sprite.paletteOffset, sprite.rotate, sprite.flip, sprite.mirror);
+    const auto *bank = qobject_cast<const SpriteBank *>(animation->parent());
+    const QPointer<AnimationFrame> cells = animation->frame(frame);
+    if (!bank || !cells)
+        return animation->renderFrame(frame, sprite.paletteOffset, sprite.rotate, sprite.flip, sprite.mirror);
+    ImageSource source = sourceOf(bank);
+    source.animationSize = animation->size();
+    source.cells = cells->cells();
+    const ImageKey key{animation, true, frame, sprite.paletteOffset, sprite.rotate, sprite.flip, sprite.mirror};
+    return cachedImage(key, source, [&] {
+        return animation->renderFrame(frame, sprite.paletteOffset, sprite.rotate, sprite.flip, sprite.mirror);
+    });
 }
 
 QRect SpriteRenderer::bounds(const Map::PlacedSprite &sprite) const

@@ -2,10 +2,15 @@
 
 #include "model/map.h"
 
+#include "model/animationframe.h"
+
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QRect>
+
+#include <functional>
 
 class SpriteAnim;
 class SpriteBank;
@@ -31,8 +36,50 @@ public:
     QRect bounds(const Map::PlacedSprite &sprite) const;
 
 private:
+    // A rendered single sprite (frame false, index = sprite) or animation frame
+    // (frame true, index = frame) at one palette offset and orientation.
+    struct ImageKey
+    {
+        const QObject *source = nullptr;
+        bool frame = false;
+        int index = 0;
+        int paletteOffset = 0;
+        bool rotate = false;
+        bool flip = false;
+        bool mirror = false;
+
+        bool operator==(const ImageKey &) const = default;
+        friend size_t qHash(const ImageKey &key, size_t seed = 0) noexcept
+        {
+            return qHashMulti(seed, key.source, key.frame, key.index, key.paletteOffset, key.rotate, key.flip,
+                              key.mirror);
+        }
+    };
+    // What the rendering was made from; a kept image counts only while all of it
+    // is unchanged. Any edit of the bank's pixels or colours detaches its image
+    // and so changes the image's key.
+    struct ImageSource
+    {
+        qint64 bankImage = 0;
+        int depth = 0;
+        int transparencyIndex = -1;
+        QSize animationSize;
+        AnimationFrame::Rows cells;
+
+        bool operator==(const ImageSource &) const = default;
+    };
+    struct CachedImage
+    {
+        ImageSource source;
+        QImage image;
+    };
+    static constexpr qsizetype MaxCachedImages = 4096;
+    static ImageSource sourceOf(const SpriteBank *bank);
+    QImage cachedImage(const ImageKey &key, const ImageSource &source, const std::function<QImage()> &render) const;
+
     QList<QPointer<SpriteBank>> _banks;
     qlonglong _tick = 0;
+    mutable QHash<ImageKey, CachedImage> _images;
 };
 
 } // namespace MapEditor

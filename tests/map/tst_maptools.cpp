@@ -107,6 +107,7 @@ private Q_SLOTS:
     void pasteRefused();
     void paintedPixels_data();
     void paintedPixels();
+    void paintsFollowEdits();
     void gridLinesAndBackground();
     void objectLayerWithTransparencyOff();
 };
@@ -446,6 +447,76 @@ void TestMapTools::paintedPixels()
     // An empty cell shows the black background.
     const QRect empty = t.grid.gridGeometry().widgetRectFromCells(QRect(1, 0, 1, 1));
     QCOMPARE(shot.pixelColor(empty.center()), QColor(Qt::black));
+}
+
+// Painting keeps converted pictures of the layers and sprites between paints:
+// every edit of what they show must reach the next paint.
+void TestMapTools::paintsFollowEdits()
+{
+    ToolFixture t(QSize(8, 6), true);
+    auto *bank = new SpriteBank(Lumivex::EightBit, t.f.owner.get());
+    bank->setPalette(t.f.palette);
+    auto spriteFilled = [bank](int colour) {
+        QImage image(16, 16, QImage::Format_Indexed8);
+        image.setColorTable(bank->image().colorTable());
+        image.fill(uint(colour));
+        bank->setImage(0, image);
+    };
+    spriteFilled(9);
+    t.grid.setSpriteBanks({bank});
+    Map::PlacedSprite placed;
+    placed.bank = bank->id();
+    placed.sprite = 0;
+    placed.position = QPoint(32, 32);
+    t.f.map->addSprite(placed);
+    t.f.tileLayer->setTile(QPoint(0, 0), setCell(7));
+
+    const QPoint cell = t.centreOf(QPoint(0, 0));
+    const QPoint sprite = t.grid.gridGeometry().widgetPointFromMapPixel(QPoint(40, 40));
+    auto shot = [&t] { return t.grid.grab().toImage(); };
+    QCOMPARE(shot().pixelColor(cell), paletteColour(t.f, 7));
+    QCOMPARE(shot().pixelColor(sprite), paletteColour(t.f, 9));
+
+    // A cell changed after a paint.
+    t.f.tileLayer->setTile(QPoint(0, 0), setCell(5));
+    QCOMPARE(shot().pixelColor(cell), paletteColour(t.f, 5));
+
+    // A palette colour shown by both the cell and the sprite.
+    spriteFilled(5);
+    QCOMPARE(shot().pixelColor(sprite), paletteColour(t.f, 5));
+    const QColor before = paletteColour(t.f, 5);
+    t.f.palette->setColour(5, before == QColor(Qt::red) ? QColor(Qt::blue) : QColor(Qt::red), false);
+    QVERIFY(paletteColour(t.f, 5) != before);
+    QImage after = shot();
+    QCOMPARE(after.pixelColor(cell), paletteColour(t.f, 5));
+    QCOMPARE(after.pixelColor(sprite), paletteColour(t.f, 5));
+
+    // The sprite's own pixels, and the tile's pixels under an unchanged cell.
+    spriteFilled(12);
+    QImage tile(8, 8, QImage::Format_Indexed8);
+    tile.setColorTable(t.f.palette->colourTable());
+    tile.fill(3u);
+    t.f.tiles->setTileImage(5, tile);
+    after = shot();
+    QCOMPARE(after.pixelColor(sprite), paletteColour(t.f, 12));
+    QCOMPARE(after.pixelColor(cell), paletteColour(t.f, 3));
+
+    // A mirrored copy of the sprite is its own picture, not the unmirrored one.
+    QImage halves(16, 16, QImage::Format_Indexed8);
+    halves.setColorTable(bank->image().colorTable());
+    halves.fill(12u);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 8; ++x)
+            halves.setPixel(x, y, 10);
+    bank->setImage(0, halves);
+    placed.position = QPoint(0, 16);
+    placed.mirror = true;
+    t.f.map->addSprite(placed);
+    after = shot();
+    const QPoint leftHalf = t.grid.gridGeometry().widgetPointFromMapPixel(QPoint(34, 40));
+    const QPoint mirroredLeftHalf = t.grid.gridGeometry().widgetPointFromMapPixel(QPoint(2, 24));
+    QCOMPARE(after.pixelColor(leftHalf), paletteColour(t.f, 10));
+    QCOMPARE(after.pixelColor(mirroredLeftHalf), paletteColour(t.f, 12));
 }
 
 void TestMapTools::gridLinesAndBackground()
