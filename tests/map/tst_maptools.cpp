@@ -497,6 +497,7 @@ void TestMapTools::paintsFollowEdits()
     tile.setColorTable(t.f.palette->colourTable());
     tile.fill(3u);
     t.f.tiles->setTileImage(5, tile);
+    t.f.tiles->notifyImageChanged(5);
     after = shot();
     QCOMPARE(after.pixelColor(sprite), paletteColour(t.f, 12));
     QCOMPARE(after.pixelColor(cell), paletteColour(t.f, 3));
