@@ -1,4 +1,6 @@
 #include "app/mainwindow.h"
+#include "app/projecttree.h"
+#include "app/projectwindow.h"
 
 #include "editors/map/blockselectorwindow.h"
 #include "editors/map/mapgrid.h"
@@ -166,6 +168,7 @@ private Q_SLOTS:
     void modifiedState();
     void tabOnlyChangesKeepProjectClean();
     void openDocumentIdsInTabOrder();
+    void doubleClickInBrowserOpensTabs();
     void mapTabRoutesDocksAndMenus();
     void mapEditsOnTheMapStack();
     void mapDocksPickMapTools();
@@ -531,6 +534,26 @@ void TestDocuments::openDocumentIdsInTabOrder()
     f.controller()->setSaveFileChooser([file] { return file; });
     f.controller()->save();
     QCOMPARE(f.project()->openDocuments(), QStringList({b, QString(), a}));
+}
+
+void TestDocuments::doubleClickInBrowserOpensTabs()
+{
+    Fixture f;
+    const QUuid map = f.newMap(QStringLiteral("Attic"));
+    const QUuid blocks = f.project()->createBlockList(QStringLiteral("Doors"), f.tiles)->id();
+    ProjectTree *tree = f.window->projectWindow()->tree();
+    tree->expandAll();
+    const auto doubleClick = [tree](const QString &name) {
+        const QList<QTreeWidgetItem *> items = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        QCOMPARE(items.size(), 1);
+        const QPoint centre = tree->visualItemRect(items.first()).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, centre);
+    };
+    doubleClick(QStringLiteral("Attic"));
+    QVERIFY(f.tabs()->findTab(DocumentKind::Map, map) >= 0);
+    doubleClick(QStringLiteral("Doors"));
+    QVERIFY(f.tabs()->findTab(DocumentKind::BlockSet, blocks) >= 0);
 }
 
 void TestDocuments::mapTabRoutesDocksAndMenus()
