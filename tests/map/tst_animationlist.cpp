@@ -1,4 +1,5 @@
 #include "editors/map/animationlistwidget.h"
+#include "menuclicks.h"
 
 #include "model/palette.h"
 #include "model/spriteanim.h"
@@ -67,38 +68,6 @@ void clickItem(AnimationListWidget &widget, QListWidgetItem *item)
 {
     QListWidget *list = widget.list();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
-}
-
-QPushButton *button(AnimationListWidget &widget, const QString &toolTip)
-{
-    for (QPushButton *candidate : widget.findChildren<QPushButton *>()) {
-        if (candidate->toolTip() == toolTip)
-            return candidate;
-    }
-    return nullptr;
-}
-
-// Clicks the entry of the context menu once the menu runs its own event loop;
-// closes the menu when there is no such entry.
-void clickMenuEntryLater(QObject *context, const QString &entry, bool &clicked,
-                         const std::function<void()> &beforeClick = {})
-{
-    clicked = false;
-    QTimer::singleShot(0, context, [entry, &clicked, beforeClick] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        if (beforeClick)
-            beforeClick();
-        for (QAction *action : menu->actions()) {
-            if (action->text() == entry) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                clicked = true;
-            }
-        }
-        if (!clicked)
-            menu->close();
-    });
 }
 
 // Opens the list's context menu with a real context-menu event and clicks the
@@ -183,8 +152,8 @@ void TestAnimationList::options()
     QCOMPARE(widget.list()->contextMenuPolicy() == Qt::CustomContextMenu, !menu.isEmpty());
     QCOMPARE(widget.list()->iconSize(), QSize(48, 48));
     if (buttons) {
-        QPushButton *add = button(widget, "Add a new animation");
-        QPushButton *remove = button(widget, "Delete the selected animation");
+        QPushButton *add = buttonWithToolTip(&widget, "Add a new animation");
+        QPushButton *remove = buttonWithToolTip(&widget, "Delete the selected animation");
         QVERIFY(add && remove);
         QVERIFY(add->isEnabled());
         QVERIFY(!remove->isEnabled());
@@ -276,7 +245,7 @@ void TestAnimationList::addSelects()
     QCOMPARE(widget.list()->currentItem(), widget.findItem(second->id()));
     QCOMPARE(selected.count(), 1);
     QCOMPARE(selected.at(0).at(0).value<Animation *>(), second.data());
-    QVERIFY(button(widget, "Delete the selected animation")->isEnabled());
+    QVERIFY(buttonWithToolTip(&widget, "Delete the selected animation")->isEnabled());
 }
 
 void TestAnimationList::mouseChoosesAnimation()
@@ -290,7 +259,7 @@ void TestAnimationList::mouseChoosesAnimation()
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
     QSignalSpy selected(&widget, &AnimationListWidget::selectedItemChanged);
-    QPushButton *remove = button(widget, "Delete the selected animation");
+    QPushButton *remove = buttonWithToolTip(&widget, "Delete the selected animation");
 
     clickItem(widget, widget.findItem(b->id()));
     QCOMPARE(selected.count(), 1);
@@ -497,7 +466,7 @@ void TestAnimationList::ownerAddsClonesAndDeletes()
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
 
-    QTest::mouseClick(button(widget, "Add a new animation"), Qt::LeftButton);
+    QTest::mouseClick(buttonWithToolTip(&widget, "Add a new animation"), Qt::LeftButton);
     QCOMPARE(texts(widget), QStringList{"Walk\n1 frame(s) [1x1]"});
     QPointer<Animation> walk = widget.currentAnimation();
     walk->setSize({2, 2});
@@ -509,7 +478,7 @@ void TestAnimationList::ownerAddsClonesAndDeletes()
     QCOMPARE(widget.currentAnimation()->name(), QString("Walk (copy)"));
     QCOMPARE(bank->bank.animations().size(), 2);
 
-    QTest::mouseClick(button(widget, "Delete the selected animation"), Qt::LeftButton);
+    QTest::mouseClick(buttonWithToolTip(&widget, "Delete the selected animation"), Qt::LeftButton);
     QCOMPARE(texts(widget), QStringList{"Walk\n2 frame(s) [2x2]"});
     QCOMPARE(bank->bank.animations().size(), 1);
 
@@ -518,7 +487,7 @@ void TestAnimationList::ownerAddsClonesAndDeletes()
     QVERIFY(texts(widget).isEmpty());
     QVERIFY(bank->bank.animations().isEmpty());
     QVERIFY(walk.isNull());
-    QVERIFY(!button(widget, "Delete the selected animation")->isEnabled());
+    QVERIFY(!buttonWithToolTip(&widget, "Delete the selected animation")->isEnabled());
 }
 
 void TestAnimationList::deletedAnimationStaysUntilRemoved()

@@ -1,6 +1,7 @@
 #include "editors/map/blockanimationeditorwidget.h"
 #include "editors/map/blockeditorview.h"
 #include "editors/map/tileanimationdialog.h"
+#include "menuclicks.h"
 
 #include "history/editrecorder.h"
 #include "history/undoclock.h"
@@ -204,38 +205,6 @@ struct PreviewClock
     }
 };
 
-QPushButton *listButton(View &view, const QString &toolTip)
-{
-    for (QPushButton *button : view.animationList()->findChildren<QPushButton *>()) {
-        if (button->toolTip() == toolTip)
-            return button;
-    }
-    return nullptr;
-}
-
-// Clicks the entry of the context menu once the menu runs its own event loop;
-// closes the menu when there is no such entry.
-void clickMenuEntryLater(QObject *context, const QString &entry, bool &clicked,
-                         const std::function<void()> &beforeClick = {})
-{
-    clicked = false;
-    QTimer::singleShot(0, context, [entry, &clicked, beforeClick] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        if (beforeClick)
-            beforeClick();
-        for (QAction *action : menu->actions()) {
-            if (action->text() == entry) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                clicked = true;
-            }
-        }
-        if (!clicked)
-            menu->close();
-    });
-}
-
 // Opens the list's context menu with a real event and clicks the entry while
 // the menu runs its own event loop.
 void chooseFromContextMenu(View &view, const QString &entry)
@@ -339,7 +308,7 @@ void TestBlockEditor::editBlockFrameByFrame()
     QSignalSpy added(&view, &View::animationAdded);
     AnimationEditorWidget &editor = *view.editor();
 
-    QPushButton *add = listButton(view, "Add a new animation");
+    QPushButton *add = buttonWithToolTip(view.animationList(), "Add a new animation");
     QVERIFY(add);
     QTest::mouseClick(add, Qt::LeftButton);
     QCOMPARE(f->blocks->animations().size(), 1);
@@ -770,7 +739,7 @@ void TestBlockEditor::deleteAsks()
     });
     QSignalSpy removed(&view, &View::animationRemoved);
 
-    QTest::mouseClick(listButton(view, "Delete the selected animation"), Qt::LeftButton);
+    QTest::mouseClick(buttonWithToolTip(view.animationList(), "Delete the selected animation"), Qt::LeftButton);
     QCOMPARE(asked, QStringList({"Delete?", "Are you sure you want to remove this animation?"}));
     QVERIFY(editorClearedWhileAsking);
     QCOMPARE(removed.size(), deleted ? 1 : 0);
@@ -850,9 +819,9 @@ void TestBlockEditor::menuWithoutCurrentActsOnNothing()
     // The focus goes round the list before the right-click on its empty space:
     // neither may choose a block the user has not chosen.
     QListWidget *list = view.animationList()->list();
-    listButton(view, "Add a new animation")->setFocus(Qt::TabFocusReason);
+    buttonWithToolTip(view.animationList(), "Add a new animation")->setFocus(Qt::TabFocusReason);
     list->setFocus(Qt::TabFocusReason);
-    listButton(view, "Add a new animation")->setFocus(Qt::TabFocusReason);
+    buttonWithToolTip(view.animationList(), "Add a new animation")->setFocus(Qt::TabFocusReason);
     QVERIFY(!view.editor()->animation());
     const QPoint empty(list->viewport()->width() / 2, list->viewport()->height() - 10);
     QVERIFY(!list->itemAt(empty));
