@@ -182,6 +182,9 @@ void run(int mapSize)
     QApplication::processEvents();
     MapEditor::MapAnimator animator;
     animator.setMap(scene->map);
+    // As the map view does: each tick that changed something is shown at once.
+    QObject::connect(&animator, &MapEditor::MapAnimator::framesAdvanced, &grid,
+                     [&] { grid.showAnimationTick(animator.ticks(), animator.changedAreas()); });
 
     const QByteArray prefix = "map" + QByteArray::number(mapSize);
     auto print = [&](const char *name, double value, const char *unit) {
@@ -203,11 +206,8 @@ void run(int mapSize)
 
     grid.setZoom(4);
     grid.repaint();
-    printTimes("tick_and_repaint", repeatMs([&] {
-                   animator.tick();
-                   grid.setSpriteTicks(animator.ticks());
-                   grid.repaint();
-               }));
+    // The tick with the repaint it makes of what it changed.
+    printTimes("tick_and_repaint", repeatMs([&] { animator.tick(); }));
 
     // One-cell strokes alternate between two tiles so that each one changes the map.
     const QPoint at = grid.gridGeometry().mapRect().topLeft() + QPoint(150 * 32 / 8 + 3, 3);

@@ -203,25 +203,28 @@ void Map::placeAnimation(TileAnimation *animation, const QPoint &topLeft)
     _animatedBlocks->add(area, animation->id());
 }
 
-void Map::drawAnimationFrame(TileAnimation *animation, const QPoint &topLeft, int frame)
+bool Map::drawAnimationFrame(TileAnimation *animation, const QPoint &topLeft, int frame)
 {
     if (!animation || !_objectLayer)
-        return;
+        return false;
     const QPointer<AnimationFrame> picture = animation->frame(frame);
     if (!picture)
-        return;
+        return false;
     // A frame from a damaged file need not match its animation's size: read
     // only the cells it has, and write none outside the block's own area.
     const QSize size = animation->size();
     const AnimationFrame::Rows rows = picture->cells();
+    bool changed = false;
     for (qsizetype row = 0; row < std::min<qsizetype>(rows.size(), size.height()); ++row) {
         const AnimationFrame::Row &cells = rows.at(row);
         for (qsizetype column = 0; column < std::min<qsizetype>(cells.size(), size.width()); ++column) {
             const AnimationFrame::Cell &cell = cells.at(column);
-            _objectLayer->setTile(topLeft + QPoint(int(column), int(row)),
-                                  TileMap::TileData{cell.index, cell.rotate, cell.flip, cell.mirror, cell.offset, true});
+            changed |= _objectLayer->setTile(
+                topLeft + QPoint(int(column), int(row)),
+                TileMap::TileData{cell.index, cell.rotate, cell.flip, cell.mirror, cell.offset, true});
         }
     }
+    return changed;
 }
 
 bool Map::removeAnimation(const QRect &area)

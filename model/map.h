@@ -125,8 +125,8 @@ public:
 
     // No overlap or bounds check: the place tool does that.
     void placeAnimation(TileAnimation *animation, const QPoint &topLeft);
-    // Cells outside the object layer are skipped.
-    void drawAnimationFrame(TileAnimation *animation, const QPoint &topLeft, int frame);
+    // Cells outside the object layer are skipped. True when a cell changed.
+    bool drawAnimationFrame(TileAnimation *animation, const QPoint &topLeft, int frame);
     bool removeAnimation(const QRect &area);
     // Records a placement without touching the layers.
     void addAnimation(const PlacedAnimation &placement);

@@ -30,6 +30,7 @@ void MapAnimator::setRunning(bool running)
 
 void MapAnimator::tick()
 {
+    _changedAreas.clear();
     if (!_map)
         return;
     bool stamped = false;
@@ -55,7 +56,8 @@ void MapAnimator::tick()
                 const int frame = known.value();
                 if (frame < 0)
                     continue;
-                _map->drawAnimationFrame(animation, area.key().topLeft(), frame);
+                if (_map->drawAnimationFrame(animation, area.key().topLeft(), frame))
+                    _changedAreas.append(area.key());
                 stamped = true;
             }
         }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QTimer>
 
 class Map;
@@ -24,6 +26,8 @@ public:
     void setRunning(bool running);
     bool isRunning() const { return _timer.isActive(); }
     qlonglong ticks() const { return _ticks; }
+    // The placed blocks' areas (in cells) whose cells the last tick changed.
+    const QList<QRect> &changedAreas() const { return _changedAreas; }
 
 Q_SIGNALS:
     // Only when something visible may have changed, so an idle map is not
@@ -37,6 +41,7 @@ private:
     QPointer<Map> _map;
     QTimer _timer;
     qlonglong _ticks = 0;
+    QList<QRect> _changedAreas;
 };
 
 } // namespace MapEditor

@@ -112,10 +112,8 @@ void ViewBuilder::wireUp()
     MapAnimator *animator = &view->_animator;
     MapToolPalette *palette = &view->_palette;
 
-    connect(animator, &MapAnimator::framesAdvanced, grid, [grid, animator] {
-        grid->setSpriteTicks(animator->ticks());
-        grid->repaint();
-    });
+    connect(animator, &MapAnimator::framesAdvanced, grid,
+            [grid, animator] { grid->showAnimationTick(animator->ticks(), animator->changedAreas()); });
     connect(palette, &MapToolPalette::actionActivated, view,
             qOverload<ToolButton, bool>(&View::toolPaletteClicked));
 

@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QRegion>
 #include <QRubberBand>
 #include <QWheelEvent>
 
@@ -326,6 +327,43 @@ void MapGrid::setSpriteTicks(qlonglong ticks)
     _spriteRenderer.setTick(ticks);
 }
 
+void MapGrid::showAnimationTick(qlonglong ticks, const QList<QRect> &changedAreas)
+{
+    const qlonglong shown = _spriteRenderer.tick();
+    _spriteRenderer.setTick(ticks);
+    if (!_map || !isEnabled())
+        return;
+    QRegion changed = statusRect();
+    const QRect visible = _geometry.visibleCells();
+    const TileMap *objects = _map->objectLayer();
+    if (objects && objects->isVisible()) {
+        for (const QRect &area : changedAreas)
+            if (area.intersects(visible))
+                changed += _geometry.widgetRectFromCells(area.intersected(visible));
+    }
+    if (_map->spriteLayerVisible()) {
+        const QRect widget = rect();
+        for (const Map::PlacedSprite &sprite : _map->sprites()) {
+            if (sprite.animation.isNull() || _spriteRenderer.frameAt(sprite, shown) == _spriteRenderer.frameAt(sprite, ticks))
+                continue;
+            const QRect bounds = spriteWidgetBounds(_geometry, _spriteRenderer.bounds(sprite)).intersected(widget);
+            if (!bounds.isEmpty())
+                changed += bounds;
+        }
+    }
+    // Painting clipped to many rectangles leaves the painter's fast paths and
+    // costs more than painting their bounding rectangle.
+    if (changed.rectCount() > MaxTickRepaintRects)
+        changed = changed.boundingRect();
+    repaint(changed);
+}
+
+QRect MapGrid::statusRect() const
+{
+    // The text's base line is 10 pixels down; it may run the whole width.
+    return QRect(0, 0, width(), 10 + fontMetrics().descent() + 2);
+}
+
 void MapGrid::setMapVisibility(bool visible)
 {
     if (!_map)
@@ -470,7 +508,7 @@ void MapGrid::updateScrollRange()
     Q_EMIT scrollDeltaChanged(hidden.width(), hidden.height());
 }
 
-void MapGrid::paintEvent(QPaintEvent *)
+void MapGrid::paintEvent(QPaintEvent *event)
 {
     QElapsedTimer timer;
     timer.start();
@@ -513,9 +551,12 @@ void MapGrid::paintEvent(QPaintEvent *)
     key.backgroundIndex = backgroundTile ? _backgroundTileIndex : -1;
     key.backgroundImage = backgroundTile ? backgroundTile->cacheKey() : 0;
     key.window = palette().brush(QPalette::Window);
+    key.gridLines = _gridLinesVisible;
 
     MapPainter painter(this);
+    painter.setPaintRegion(event->region());
     // A layer too large for one rendering has no key to keep a picture by.
+    bool linesKept = false;
     if ((tilesShown && key.rendering == 0) || key.size.isEmpty()) {
         _layerPicture = QImage();
         drawBackgroundAndTiles(painter);
@@ -529,11 +570,19 @@ void MapGrid::paintEvent(QPaintEvent *)
             _layerPicture.fill(Qt::transparent);
             MapPainter picturePainter(this, &_layerPicture);
             drawBackgroundAndTiles(picturePainter);
+            // The lines go over everything drawn later too: that is drawn again
+            // only where something covered them.
+            if (_gridLinesVisible)
+                picturePainter.drawGridLines();
             _layerPictureKey = key;
         }
+        linesKept = _gridLinesVisible;
         painter.save();
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(QPoint(0, 0), _layerPicture);
+        const qreal ratio = _layerPicture.devicePixelRatio();
+        for (const QRect &part : event->region())
+            painter.drawImage(QRectF(part), _layerPicture,
+                              QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
         painter.restore();
     }
     painter.drawObjectLayer(_map, _transparencyIndex);
@@ -543,7 +592,9 @@ void MapGrid::paintEvent(QPaintEvent *)
         painter.drawSpriteFrame(_spriteRenderer.bounds(sprites.at(_highlightedSprite)));
     if (_currentTool)
         _currentTool->paintUnderGrid(painter);
-    if (_gridLinesVisible)
+    if (linesKept)
+        painter.drawGridLines(painter.covered());
+    else if (_gridLinesVisible)
         painter.drawGridLines();
     if (_animationRect.isValid())
         painter.drawCellFrame(_animationRect);

@@ -164,6 +164,10 @@ public Q_SLOTS:
     void setSnapToSize(int size);
     void setSpriteBanks(QList<QPointer<SpriteBank>> banks);
     void setSpriteTicks(qlonglong ticks);
+    // Shows an animator tick at once, repainting only what it changed: the
+    // blocks whose cells changed, the sprites whose frame changed, and the
+    // status line.
+    void showAnimationTick(qlonglong ticks, const QList<QRect> &changedAreas);
     void setMapVisibility(bool visible);
     void setObjectVisibility(bool visible);
     void setSpriteVisibility(bool visible);
@@ -189,6 +193,9 @@ private:
     // False, with an error, when a map of this many cells cannot be held.
     bool acceptsSize(qint64 columns, qint64 rows);
     void resetSpriteTemplate(bool exists);
+    // Where the status line is drawn.
+    QRect statusRect() const;
+    static constexpr int MaxTickRepaintRects = 16;
 
     QRubberBand *_rubberBand = nullptr;
     QColor _gridLineColour = QColor(64, 64, 64);
@@ -223,8 +230,9 @@ private:
     QHash<Lumivex::Ui::ToolButton, std::shared_ptr<MapTool>> _tools;
     MapTool *_currentTool = nullptr;
 
-    // Everything the background and tile layer picture depends on: an animator
-    // tick changes only the object layer, so most paints reuse the picture.
+    // Everything the picture of the background, the tile layer and the grid
+    // lines depends on: an animator tick changes only the object layer, so most
+    // paints reuse the picture.
     struct LayerPictureKey
     {
         const TileMap *layer = nullptr;
@@ -238,6 +246,7 @@ private:
         int backgroundIndex = -1;
         qint64 backgroundImage = 0;
         QBrush window;
+        bool gridLines = false;
 
         bool operator==(const LayerPictureKey &) const = default;
     };

@@ -28,6 +28,7 @@ MapPainter::MapPainter(MapGrid *grid, QPaintDevice *device)
     : QPainter(device)
     , _grid(grid)
     , _geometry(grid->gridGeometry())
+    , _paintRegion(grid->rect())
 {
     setRenderHint(QPainter::Antialiasing, false);
     setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -38,6 +39,11 @@ MapPainter::MapPainter(MapGrid *grid, QPaintDevice *device)
 QPoint MapPainter::cellOrigin(QPoint cell) const
 {
     return _geometry.mapRect().topLeft() + _geometry.cellSize() * (cell - _geometry.scrollPosition());
+}
+
+bool MapPainter::isPainted(const QRect &widgetRect) const
+{
+    return _paintRegion.intersects(widgetRect);
 }
 
 void MapPainter::drawBackground(const QBrush &tileBrush)
@@ -110,13 +116,25 @@ void MapPainter::drawObjectLayer(Map *map, int transparencyIndex)
     // taken: an animator tick then converts a few blocks, not the whole view.
     const int cellSize = _geometry.cellSize();
     if (cellSize <= TileMap::CellPixels || cellSize % TileMap::CellPixels == 0) {
-        for (const QRect &area : blocks)
+        for (const QRect &area : blocks) {
+            const QRect widgetArea = _geometry.widgetRectFromCells(area);
+            if (!isPainted(widgetArea))
+                continue;
             drawLayerCells(objects, area, transparencyIndex);
+            cover(widgetArea);
+        }
         return;
     }
     QRegion widgetBlocks;
-    for (const QRect &area : blocks)
-        widgetBlocks += _geometry.widgetRectFromCells(area);
+    for (const QRect &area : blocks) {
+        const QRect widgetArea = _geometry.widgetRectFromCells(area);
+        if (!isPainted(widgetArea))
+            continue;
+        widgetBlocks += widgetArea;
+        cover(widgetArea);
+    }
+    if (widgetBlocks.isEmpty())
+        return;
     save();
     setClipRegion(widgetBlocks, Qt::IntersectClip);
     drawLayerCells(objects, cells, transparencyIndex);
@@ -134,20 +152,20 @@ void MapPainter::drawSprites(Map *map, const SpriteRenderer &renderer, qlonglong
 {
     if (!map || !map->spriteLayerVisible())
         return;
-    const double scale = _geometry.pixelScale();
     const QRect widget = _grid->rect();
     for (const Map::PlacedSprite &sprite : map->sprites()) {
         // Sprites off the widget are not rendered at all.
         const QRect bounds = renderer.bounds(sprite);
         if (!bounds.isValid())
             continue;
-        const QRect shown(_geometry.widgetPointFromMapPixel(bounds.topLeft()),
-                          QSize(qCeil(bounds.width() * scale) + 1, qCeil(bounds.height() * scale) + 1));
-        if (!shown.intersects(widget))
+        const QRect shown = spriteWidgetBounds(_geometry, bounds);
+        if (!shown.intersects(widget) || !isPainted(shown))
             continue;
         const QImage image = renderer.image(sprite, tick);
-        if (!image.isNull())
-            drawImage(spriteRect(sprite, image), image, image.rect());
+        if (image.isNull())
+            continue;
+        drawImage(spriteRect(sprite, image), image, image.rect());
+        cover(shown);
     }
 }
 
@@ -158,8 +176,10 @@ void MapPainter::drawSpriteGhost(const SpriteRenderer &renderer, const Map::Plac
         return;
     save();
     setOpacity(0.6);
-    drawImage(spriteRect(sprite, image), image, image.rect());
+    const QRect target = spriteRect(sprite, image);
+    drawImage(target, image, image.rect());
     restore();
+    cover(target);
 }
 
 void MapPainter::drawSpriteFrame(const QRect &mapPixels)
@@ -168,26 +188,67 @@ void MapPainter::drawSpriteFrame(const QRect &mapPixels)
         return;
     const QPoint topLeft = _geometry.widgetPointFromMapPixel(mapPixels.topLeft());
     const QPoint bottomRight = _geometry.widgetPointFromMapPixel(mapPixels.bottomRight() + QPoint(1, 1)) - QPoint(1, 1);
-    drawSelectionRect(*this, QRect(topLeft, bottomRight), Qt::darkGray, Qt::lightGray);
+    const QRect frame(topLeft, bottomRight);
+    drawSelectionRect(*this, frame, Qt::darkGray, Qt::lightGray);
+    cover(selectionRectBounds(frame));
 }
 
 void MapPainter::drawGridLines()
 {
     const QRect r = _geometry.mapRect();
     const int step = _geometry.cellSize();
+    if (r.isEmpty() || step <= 0)
+        return;
+    const QColor colour(64, 64, 64);
+    if (step == 1) {
+        // Every pixel but the bottom right one is on a line: filling is far
+        // cheaper than two thousand lines.
+        fillRect(QRect(r.left(), r.top(), r.width(), r.height() - 1), colour);
+        fillRect(QRect(r.left(), r.bottom(), r.width() - 1, 1), colour);
+        return;
+    }
     QList<QLine> lines;
     for (int y = r.top(); y < r.bottom(); y += step)
         lines.append(QLine(r.left(), y, r.right(), y));
     for (int x = r.left(); x < r.right(); x += step)
         lines.append(QLine(x, r.top(), x, r.bottom()));
+    setPen(colour);
+    drawLines(lines);
+}
+
+void MapPainter::drawGridLines(const QList<QRect> &within)
+{
+    // Horizontal lines run across the whole map rectangle at every step from
+    // its top, short of its bottom row; vertical ones likewise. Here each is cut
+    // to the rectangles.
+    const QRect r = _geometry.mapRect();
+    const int step = _geometry.cellSize();
+    if (r.isEmpty() || step <= 0)
+        return;
+    auto firstLine = [step](int from, int start) { return from + (start - from + step - 1) / step * step; };
+    QList<QLine> lines;
+    for (const QRect &area : within) {
+        const QRect part = area.intersected(r);
+        if (part.isEmpty() || !isPainted(part))
+            continue;
+        for (int y = firstLine(r.top(), part.top()); y <= part.bottom() && y < r.bottom(); y += step)
+            lines.append(QLine(part.left(), y, part.right(), y));
+        for (int x = firstLine(r.left(), part.left()); x <= part.right() && x < r.right(); x += step)
+            lines.append(QLine(x, part.top(), x, part.bottom()));
+    }
+    if (lines.isEmpty())
+        return;
     setPen(QColor(64, 64, 64));
     drawLines(lines);
 }
 
 void MapPainter::drawCellFrame(const QRect &cells)
 {
-    if (cells.isValid())
-        drawSelectionRect(*this, _geometry.widgetRectFromCells(cells), Qt::darkGray, Qt::lightGray);
+    if (!cells.isValid())
+        return;
+    const QRect frame = _geometry.widgetRectFromCells(cells);
+    drawSelectionRect(*this, frame, Qt::darkGray, Qt::lightGray);
+    cover(selectionRectBounds(frame));
 }
 
 void MapPainter::drawTileImage(QPoint cell, const QImage &image)
@@ -196,6 +257,7 @@ void MapPainter::drawTileImage(QPoint cell, const QImage &image)
         return;
     const int size = _geometry.cellSize();
     drawImage(cellOrigin(cell), image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    cover(QRect(cellOrigin(cell), QSize(size, size)));
 }
 
 void MapPainter::drawAnimation(QPoint cell, TileAnimation *animation)
@@ -204,8 +266,10 @@ void MapPainter::drawAnimation(QPoint cell, TileAnimation *animation)
         return;
     const QSize size = animation->size() * _geometry.cellSize();
     const QImage image = animation->image(size);
-    if (!image.isNull())
-        drawImage(cellOrigin(cell), image);
+    if (image.isNull())
+        return;
+    drawImage(cellOrigin(cell), image);
+    cover(QRect(cellOrigin(cell), image.size()));
 }
 
 void MapPainter::drawStatus(QPoint hoverCell, qint64 milliseconds)
@@ -215,6 +279,19 @@ void MapPainter::drawStatus(QPoint hoverCell, qint64 milliseconds)
     setBrush(Qt::transparent);
     setFont(_grid->font());
     drawText(QPoint(10, 10), QStringLiteral("  [%1:%2] %4ms  ").arg(hoverCell.x()).arg(hoverCell.y()).arg(milliseconds));
+}
+
+QRect spriteWidgetBounds(const GridGeometry &geometry, const QRect &mapPixels)
+{
+    const double scale = geometry.pixelScale();
+    return QRect(geometry.widgetPointFromMapPixel(mapPixels.topLeft()),
+                 QSize(qCeil(mapPixels.width() * scale) + 1, qCeil(mapPixels.height() * scale) + 1));
+}
+
+QRect selectionRectBounds(const QRect &r)
+{
+    // The 2 pixel frame and the 6 pixel handles reach at most 4 pixels out.
+    return r.normalized().adjusted(-5, -5, 5, 5);
 }
 
 void drawSelectionRect(QPainter &painter, const QRect &r, Qt::GlobalColor outer, Qt::GlobalColor inner)

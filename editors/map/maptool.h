@@ -35,6 +35,8 @@ public:
     virtual bool mousePressed(QMouseEvent *) { return false; }
     virtual void mouseMoved(QMouseEvent *) {}
     virtual void mouseReleased(QMouseEvent *) {}
+    // Draw with the painter's own draw functions: the grid lines are drawn
+    // again only over what those note as covered.
     virtual void paintUnderGrid(MapPainter &) {}
     virtual void paintOverGrid(MapPainter &) {}
 

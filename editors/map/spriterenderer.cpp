@@ -45,7 +45,8 @@ QImage SpriteRenderer::cachedImage(const ImageKey &key, const ImageSource &sourc
     // Old entries of edited banks are never read again: start afresh now and then.
     if (_images.size() >= MaxCachedImages)
         _images.clear();
-    const QImage image = render();
+    // Kept in the painter's own format, so drawing does not convert it each time.
+    const QImage image = render().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     _images.insert(key, CachedImage{source, image});
     return image;
 }
@@ -76,6 +77,14 @@ QImage SpriteRenderer::image(const Map::PlacedSprite &sprite, qlonglong tick) co
     return cachedImage(key, source, [&] {
         return animation->renderFrame(frame, sprite.paletteOffset, sprite.rotate, sprite.flip, sprite.mirror);
     });
+}
+
+int SpriteRenderer::frameAt(const Map::PlacedSprite &sprite, qlonglong tick) const
+{
+    if (sprite.animation.isNull())
+        return -1;
+    const SpriteAnim *animation = animationFor(sprite);
+    return animation ? sprite.frameAt(animation->frameCount(), animation->delay(), tick) : -1;
 }
 
 QRect SpriteRenderer::bounds(const Map::PlacedSprite &sprite) const

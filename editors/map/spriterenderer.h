@@ -31,6 +31,9 @@ public:
     SpriteAnim *animationFor(const Map::PlacedSprite &sprite) const;
     // Null when the bank, sprite or animation is gone.
     QImage image(const Map::PlacedSprite &sprite, qlonglong tick) const;
+    // The animation frame the sprite shows at a tick; -1 for a single sprite or
+    // a missing animation, which look the same at every tick.
+    int frameAt(const Map::PlacedSprite &sprite, qlonglong tick) const;
     // In map pixels; null when the sprite cannot be drawn, so it can be neither
     // hit nor framed.
     QRect bounds(const Map::PlacedSprite &sprite) const;

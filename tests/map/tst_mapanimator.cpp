@@ -57,6 +57,13 @@ void TestMapAnimator::ticksAgainstDelay()
         const bool stamps = tick == 0 || (delay > 0 && tick % delay == 0);
         QCOMPARE(advanced.count(), stamps ? 1 : 0);
         advanced.clear();
+        // Only the areas whose cells the stamp changed, for the view to repaint.
+        const bool changes = stamps && (tick == 0 || frame != previous);
+        QCOMPARE(animator.changedAreas().size(), changes ? 2 : 0);
+        if (changes) {
+            QVERIFY(animator.changedAreas().contains(QRect(0, 0, 2, 2)));
+            QVERIFY(animator.changedAreas().contains(QRect(6, 3, 2, 2)));
+        }
         for (const QPoint topLeft : {QPoint(0, 0), QPoint(6, 3)}) {
             QCOMPARE(f.objectLayer->tileAt(topLeft).index, 1 + 4 * frame);
             QCOMPARE(f.objectLayer->tileAt(topLeft + QPoint(1, 1)).index, stamps ? 4 + 4 * frame : (previous < 0 ? 30 : 4 + 4 * previous));

@@ -1,13 +1,18 @@
 #include "mapfixture.h"
 
+#include "editors/map/mapanimator.h"
 #include "editors/map/mapgrid.h"
 #include "editors/map/maptools.h"
 
 #include "model/animatedblocks.h"
+#include "model/spriteanim.h"
 #include "model/spritebank.h"
 
+#include <QBackingStore>
 #include <QClipboard>
 #include <QMimeData>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QUndoStack>
 #include <QtTest>
@@ -85,6 +90,104 @@ TileMap::TileData setCell(int n)
     return data;
 }
 
+// A scene of everything the grid paints: tiles, placed blocks that change frame
+// on every tick, a single sprite and two animated ones, the background tile
+// showing through transparent colour 0, and grid lines. The blocks and sprites
+// start at the origin cell.
+struct AnimatedScene
+{
+    ToolFixture t;
+    QPointer<SpriteBank> bank;
+    MapEditor::MapAnimator animator;
+
+    AnimatedScene(QSize mapSize, int blocks, QPoint origin = QPoint(0, 0))
+        : t(mapSize, true)
+    {
+        for (int y = 0; y < mapSize.height(); ++y)
+            for (int x = 0; x < mapSize.width(); ++x)
+                if ((x + y) % 3 != 0)
+                    t.f.tileLayer->setTile(QPoint(x, y), setCell((x * 5 + y) % 20 + 1));
+        TileAnimation *block = t.f.addBlock(3, 1, 4);
+        for (int b = 0; b < blocks; ++b)
+            t.f.map->placeAnimation(block, origin + QPoint(1 + 3 * (b % 8), 1 + 3 * (b / 8)));
+
+        bank = new SpriteBank(Lumivex::EightBit, t.f.owner.get());
+        bank->setPalette(t.f.palette);
+        bank->addSprite();
+        bank->addSprite();
+        for (int s = 0; s < bank->count(); ++s) {
+            QImage image(16, 16, QImage::Format_Indexed8);
+            image.setColorTable(bank->image().colorTable());
+            image.fill(uint(9 + 3 * s));
+            image.setPixel(3, 5, 0);   // transparent
+            bank->setImage(s, image);
+        }
+        QPointer<SpriteAnim> walk = bank->addAnimation();
+        walk->setSize(QSize(1, 1));
+        for (int f = 1; f <= 2; ++f) {
+            AnimationFrame::Cell cell;
+            cell.index = f;
+            walk->addFrame()->setCells({{cell}});
+        }
+        walk->setDelay(1);
+        Map::PlacedSprite single;
+        single.bank = bank->id();
+        single.sprite = 0;
+        single.position = origin * 8 + QPoint(20, 12);
+        t.f.map->addSprite(single);
+        Map::PlacedSprite walking;
+        walking.bank = bank->id();
+        walking.animation = walk->id();
+        walking.position = origin * 8 + QPoint(45, 29);
+        t.f.map->addSprite(walking);
+        walking.position = origin * 8 + QPoint(70, 51);
+        walking.rotate = true;
+        t.f.map->addSprite(walking);
+
+        t.grid.setSpriteBanks({bank});
+        t.grid.setGridLinesVisible(true);
+        t.grid.setTransparencyIndex(0);
+        t.grid.setBackgroundTileIndex(3);
+        animator.setMap(t.f.map);
+        // As the map view connects them.
+        QObject::connect(&animator, &MapEditor::MapAnimator::framesAdvanced, &t.grid,
+                         [this] { t.grid.showAnimationTick(animator.ticks(), animator.changedAreas()); });
+    }
+};
+
+// The status text tells how long the paint took: hidden before comparing paints.
+QImage withoutStatus(QImage image, const MapGrid &grid)
+{
+    const QFontMetrics metrics(grid.font());
+    const QRect status(0, 0, 14 + metrics.horizontalAdvance(QStringLiteral("  [9999:9999] 99999ms  ")),
+                       12 + metrics.descent());
+    image = image.convertToFormat(QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(status, Qt::magenta);
+    return image;
+}
+
+// What the window shows now: its backing store, not a fresh paint.
+QImage onScreen(QWidget &widget)
+{
+    QPaintDevice *device = widget.backingStore() ? widget.backingStore()->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return {};
+    return static_cast<QImage *>(device)->copy(widget.rect());
+}
+
+// Collects the areas the grid's paint events covered.
+struct PaintedArea : QObject
+{
+    QRegion painted;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
 } // namespace
 
 class TestMapTools : public QObject
@@ -110,6 +213,10 @@ private Q_SLOTS:
     void paintsFollowEdits();
     void gridLinesAndBackground();
     void objectLayerWithTransparencyOff();
+    void gridLinesOverEverything_data();
+    void gridLinesOverEverything();
+    void tickRepaintMatchesFullPaint_data();
+    void tickRepaintMatchesFullPaint();
 };
 
 void TestMapTools::gridMakesEveryTool()
@@ -578,6 +685,114 @@ void TestMapTools::objectLayerWithTransparencyOff()
     const QImage hidden = t.grid.grab().toImage();
     QCOMPARE(hidden.pixelColor(16, 16), QColor(Qt::black));
     QCOMPARE(hidden.pixelColor(48, 16), paletteColour(t.f, 8));
+}
+
+void TestMapTools::gridLinesOverEverything_data()
+{
+    QTest::addColumn<QSize>("mapSize");
+    QTest::addColumn<int>("zoom");   // 0 fits the map
+
+    QTest::newRow("zoom 1") << QSize(50, 40) << 1;
+    QTest::newRow("zoom 3") << QSize(20, 16) << 3;
+    QTest::newRow("fitted, 3 pixels a cell") << QSize(100, 80) << 0;
+    QTest::newRow("fitted, 1 pixel a cell") << QSize(300, 250) << 0;
+}
+
+// The lines are kept in a picture under the layers and drawn again only where
+// something covered them: the result must be the lines drawn over everything.
+void TestMapTools::gridLinesOverEverything()
+{
+    QFETCH(QSize, mapSize);
+    QFETCH(int, zoom);
+    // Away from the status text, which is left out of the comparison.
+    const QPoint origin(mapSize.width() / 3, mapSize.height() / 3);
+    AnimatedScene s(mapSize, 3, origin);
+    MapGrid &grid = s.t.grid;
+    if (zoom > 0)
+        grid.setZoom(zoom);
+    else
+        grid.fitTo(true);
+    if (zoom == 0)
+        QCOMPARE(grid.gridGeometry().cellSize(), mapSize.width() > 100 ? 1 : 3);
+    grid.setCurrentTileIndex(4);
+    grid.setHoverCell(origin + QPoint(0, 6));
+    grid.setSelection(QRect(origin + QPoint(3, 3), QSize(2, 2)));
+    grid.setHighlightedSprite(1);
+
+    grid.setGridLinesVisible(false);
+    QImage expected = grid.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    {
+        const QRect r = grid.gridGeometry().mapRect();
+        const int step = grid.gridGeometry().cellSize();
+        QList<QLine> lines;
+        for (int y = r.top(); y < r.bottom(); y += step)
+            lines.append(QLine(r.left(), y, r.right(), y));
+        for (int x = r.left(); x < r.right(); x += step)
+            lines.append(QLine(x, r.top(), x, r.bottom()));
+        QPainter painter(&expected);
+        painter.setPen(QColor(64, 64, 64));
+        painter.drawLines(lines);
+    }
+    grid.setGridLinesVisible(true);
+    const QImage shot = grid.grab().toImage();
+    QCOMPARE(withoutStatus(shot, grid), withoutStatus(expected, grid));
+}
+
+void TestMapTools::tickRepaintMatchesFullPaint_data()
+{
+    QTest::addColumn<int>("blocks");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("paintedBetween");
+
+    QTest::newRow("few blocks") << 2 << "none" << true;
+    QTest::newRow("many blocks") << 24 << "none" << true;
+    QTest::newRow("scrolled") << 2 << "scroll" << true;
+    QTest::newRow("scrolled, not yet painted") << 2 << "scroll" << false;
+    QTest::newRow("zoomed out") << 24 << "zoom" << true;
+    QTest::newRow("fitted") << 2 << "fit" << true;
+    QTest::newRow("cell edited") << 2 << "edit" << true;
+    QTest::newRow("lines and sprites hidden") << 2 << "hide" << true;
+}
+
+// A tick repaints only what it changed: what the window then shows must be
+// exactly a fresh paint of the whole grid.
+void TestMapTools::tickRepaintMatchesFullPaint()
+{
+    QFETCH(int, blocks);
+    QFETCH(QString, change);
+    QFETCH(bool, paintedBetween);
+    AnimatedScene s(QSize(30, 24), blocks);
+    MapGrid &grid = s.t.grid;
+    QCoreApplication::processEvents();
+    QVERIFY(!onScreen(grid).isNull());
+
+    if (change == "scroll") {
+        grid.setHorizontalScrollPosition(1);
+        grid.setVerticalScrollPosition(2);
+    } else if (change == "zoom") {
+        grid.setZoom(2);
+    } else if (change == "fit") {
+        grid.fitTo(true);
+    } else if (change == "edit") {
+        s.t.stroke({QPoint(1, 1), QPoint(2, 1)});
+    } else if (change == "hide") {
+        grid.setGridLinesVisible(false);
+        grid.setSpriteVisibility(false);
+    }
+    if (paintedBetween)
+        QCoreApplication::processEvents();
+
+    PaintedArea area;
+    grid.installEventFilter(&area);
+    for (int tick = 0; tick < 4; ++tick) {
+        area.painted = QRegion();
+        s.animator.tick();
+        QVERIFY(!area.painted.isEmpty());
+        if (paintedBetween && blocks < 5)
+            QVERIFY(area.painted != QRegion(grid.rect()));
+        QCOMPARE(withoutStatus(onScreen(grid), grid), withoutStatus(grid.grab().toImage(), grid));
+    }
+    grid.removeEventFilter(&area);
 }
 
 QTEST_MAIN(TestMapTools)
