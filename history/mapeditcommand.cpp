@@ -1,5 +1,6 @@
 #include "mapeditcommand.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -28,6 +29,24 @@ MapEditCommand::MapEditCommand(const QString &text, Map *map, Map::State &&befor
                   std::move(after.sprites));
 }
 
+MapEditCommand::MapEditCommand(const QString &text, Map *map, Map::KeptRows &&kept, Map::State &&before,
+                               Map::State &&after)
+    : QUndoCommand(text)
+    , _map(map)
+    , _tiles(compare(std::move(kept.tiles), map ? map->tileLayer() : nullptr))
+    , _objects(compare(std::move(kept.objects), map ? map->objectLayer() : nullptr))
+{
+    keepIfChanged(_animations.changed, _animations.before, _animations.after, std::move(before.animations),
+                  std::move(after.animations));
+    keepIfChanged(_sprites.changed, _sprites.before, _sprites.after, std::move(before.sprites),
+                  std::move(after.sprites));
+}
+
+bool MapEditCommand::changesUserContent() const
+{
+    return _tiles.whole || !_tiles.spans.isEmpty() || _objects.whole || _animations.changed || _sprites.changed;
+}
+
 void MapEditCommand::undo()
 {
     apply(Side::Before);
@@ -54,30 +73,51 @@ MapEditCommand::LayerChange MapEditCommand::compare(TileMap::Rows &&before, Tile
         return change;
     }
 
-    for (qsizetype y = 0; y < before.size(); ++y) {
-        const TileMap::Row &from = before.at(y);
-        const TileMap::Row &to = after.at(y);
-        // Rows the edit did not touch still share their data.
-        if (from.constData() == to.constData())
-            continue;
-        const qsizetype width = from.size();
-        qsizetype first = 0;
-        while (first < width && from.at(first) == to.at(first))
-            ++first;
-        if (first == width)
-            continue;
-        qsizetype last = width - 1;
-        while (from.at(last) == to.at(last))
-            --last;
-        const qsizetype length = last - first + 1;
-        if (length * 2 > width) {
-            // Sharing the whole rows costs less than copying most of them.
-            change.spans.append({int(y), 0, from, to});
-        } else {
-            change.spans.append({int(y), int(first), from.mid(first, length), to.mid(first, length)});
-        }
+    for (qsizetype y = 0; y < before.size(); ++y)
+        addSpan(change.spans, int(y), before.at(y), after.at(y));
+    return change;
+}
+
+MapEditCommand::LayerChange MapEditCommand::compare(TileMap::KeptRows &&kept, const TileMap *layer)
+{
+    if (!layer)
+        return {};
+    if (kept.whole)
+        return compare(std::move(kept.before), layer->tiles());
+    LayerChange change;
+    QList<int> rows = kept.rows.keys();
+    std::sort(rows.begin(), rows.end());
+    for (int y : rows) {
+        const TileMap::Row now = layer->row(y);
+        const TileMap::Row &before = kept.rows[y];
+        // Rows keep their length unless the layer changed shape, which keeps it whole.
+        if (now.size() == before.size())
+            addSpan(change.spans, y, before, now);
     }
     return change;
+}
+
+void MapEditCommand::addSpan(QList<Span> &spans, int y, const TileMap::Row &from, const TileMap::Row &to)
+{
+    // Rows the edit did not touch still share their data.
+    if (from.constData() == to.constData())
+        return;
+    const qsizetype width = from.size();
+    qsizetype first = 0;
+    while (first < width && from.at(first) == to.at(first))
+        ++first;
+    if (first == width)
+        return;
+    qsizetype last = width - 1;
+    while (from.at(last) == to.at(last))
+        --last;
+    const qsizetype length = last - first + 1;
+    if (length * 2 > width) {
+        // Sharing the whole rows costs less than copying most of them.
+        spans.append({y, 0, from, to});
+    } else {
+        spans.append({y, int(first), from.mid(first, length), to.mid(first, length)});
+    }
 }
 
 void MapEditCommand::write(TileMap::Rows &rows, const LayerChange &change, Side side)

@@ -16,6 +16,15 @@ class MapEditCommand final : public QUndoCommand
 {
 public:
     MapEditCommand(const QString &text, Map *map, Map::State &&before, Map::State &&after);
+    // From the rows the map's layers kept during the edit (the layers are read
+    // for the rows as they are now) and the placements and sprites before and
+    // after it, so a small edit of a large map costs what it touched.
+    MapEditCommand(const QString &text, Map *map, Map::KeptRows &&kept, Map::State &&before, Map::State &&after);
+
+    // Whether the edit changed what the user made: the tile layer, the
+    // placements, the sprites or the layers' shape. The object layer's cells
+    // show the animator's frames, which are no content of the user's.
+    bool changesUserContent() const;
 
     void undo() override;
     void redo() override;
@@ -51,6 +60,8 @@ private:
     };
 
     static LayerChange compare(TileMap::Rows &&before, TileMap::Rows &&after);
+    static LayerChange compare(TileMap::KeptRows &&kept, const TileMap *layer);
+    static void addSpan(QList<Span> &spans, int y, const TileMap::Row &from, const TileMap::Row &to);
     static void write(TileMap::Rows &rows, const LayerChange &change, Side side);
     void apply(Side side);
 

@@ -363,11 +363,35 @@ void Map::restoreBankSprite(QList<PlacedSprite> &sprites, const QUuid &bank, int
 
 Map::State Map::state() const
 {
-    State result;
+    State result = stateWithoutCells();
     if (_tileLayer)
         result.tileCells = _tileLayer->tiles();
     if (_objectLayer)
         result.objectCells = _objectLayer->tiles();
+    return result;
+}
+
+void Map::startKeepingRows()
+{
+    if (_tileLayer)
+        _tileLayer->startKeepingRows();
+    if (_objectLayer)
+        _objectLayer->startKeepingRows();
+}
+
+Map::KeptRows Map::takeKeptRows()
+{
+    KeptRows kept;
+    if (_tileLayer)
+        kept.tiles = _tileLayer->takeKeptRows();
+    if (_objectLayer)
+        kept.objects = _objectLayer->takeKeptRows();
+    return kept;
+}
+
+Map::State Map::stateWithoutCells() const
+{
+    State result;
     for (const auto &placement : _animatedBlocks->placements()) {
         if (!placement)
             continue;

@@ -142,6 +142,17 @@ public:
     State state() const;
     void restore(const State &state);
 
+    // An edit's record without copies of the layers: its placements and
+    // sprites, and from startKeepingRows on the rows the edit changes.
+    struct KeptRows
+    {
+        TileMap::KeptRows tiles;
+        TileMap::KeptRows objects;
+    };
+    State stateWithoutCells() const;
+    void startKeepingRows();
+    KeptRows takeKeptRows();
+
     // The tile layer as Next tilemap data. Written through a save file, so a
     // failure leaves an existing file as it was.
     bool exportData(const QString &fileName) const;

@@ -212,10 +212,56 @@ TileMap::Rows TileMap::tiles() const
     return rows;
 }
 
+TileMap::Row TileMap::row(int y) const
+{
+    if (y < 0 || y >= _rows.size())
+        return {};
+    Row cells = _rows.at(y);
+    if (!_pendingSwaps.swaps.isEmpty()) {
+        for (TileData &cell : cells)
+            cell.index = shownIndex(cell.index);
+    }
+    return cells;
+}
+
+void TileMap::startKeepingRows()
+{
+    settleSwaps();
+    _keeping = true;
+    _kept = KeptRows();
+}
+
+TileMap::KeptRows TileMap::takeKeptRows()
+{
+    _keeping = false;
+    return std::exchange(_kept, KeptRows());
+}
+
+void TileMap::keepRow(int y)
+{
+    // Every writer settles the swaps first, and a swap while keeping keeps
+    // everything: a kept row holds what it showed.
+    if (_keeping && !_kept.whole && y >= 0 && y < _rows.size() && !_kept.rows.contains(y))
+        _kept.rows.insert(y, _rows.at(y));
+}
+
+void TileMap::keepAll()
+{
+    if (!_keeping || _kept.whole)
+        return;
+    Rows before = tiles();
+    for (auto it = _kept.rows.cbegin(); it != _kept.rows.cend(); ++it)
+        before[it.key()] = it.value();
+    _kept.whole = true;
+    _kept.before = std::move(before);
+    _kept.rows.clear();
+}
+
 void TileMap::queueSwap(int first, int second)
 {
     if (first == second)
         return;
+    keepAll();
     const int heldFirst = _pendingSwaps.held.value(first, first);
     const int heldSecond = _pendingSwaps.held.value(second, second);
     _pendingSwaps.swaps.append({heldFirst, heldSecond});
@@ -284,6 +330,7 @@ bool TileMap::setTile(const QPoint &cell, const TileData &data)
     settleSwaps();
     if (!rect().contains(cell) || _rows.at(cell.y()).at(cell.x()) == data)
         return false;
+    keepRow(cell.y());
     _rows[cell.y()][cell.x()] = data;
     drawTile(cell, data);
     return true;
@@ -303,6 +350,7 @@ void TileMap::fill(const QRect &cells, int index, bool rotate, bool flip, bool m
 void TileMap::setTiles(const Rows &rows)
 {
     settleSwaps();
+    keepAll();
     const qsizetype width = rows.isEmpty() ? 0 : rows.first().size();
     _rows = rows;
     for (Row &row : _rows) {
@@ -318,6 +366,7 @@ void TileMap::setTiles(const Rows &rows)
 void TileMap::updateOffsets()
 {
     settleSwaps();
+    keepAll();
     bool changed = false;
     for (Row &row : _rows) {
         for (TileData &cell : row) {
@@ -337,6 +386,7 @@ void TileMap::swapTiles(int first, int second)
     finishSwaps();
     if (first == second)
         return;
+    keepAll();
     bool changed = false;
     for (Row &row : _rows) {
         for (TileData &cell : row) {
@@ -361,6 +411,7 @@ void TileMap::adjustTileIndices(int index, int delta)
     settleSwaps();
     if (delta == 0)
         return;
+    keepAll();
     bool changed = false;
     for (Row &row : _rows) {
         for (TileData &cell : row) {
@@ -387,6 +438,7 @@ void TileMap::adjustTileIndices(int index, int delta)
 void TileMap::addRow(Lumivex::Position where)
 {
     settleSwaps();
+    keepAll();
     _rows.insert(where == Lumivex::Begin ? 0 : _rows.size(), Row(_size.width()));
     _size.rheight() += 1;
     dropRendering();
@@ -395,6 +447,7 @@ void TileMap::addRow(Lumivex::Position where)
 void TileMap::addColumn(Lumivex::Position where)
 {
     settleSwaps();
+    keepAll();
     for (Row &row : _rows)
         row.insert(where == Lumivex::Begin ? 0 : row.size(), TileData());
     _size.rwidth() += 1;
@@ -404,6 +457,7 @@ void TileMap::addColumn(Lumivex::Position where)
 void TileMap::removeRow(Lumivex::Position where)
 {
     settleSwaps();
+    keepAll();
     if (_size.height() == 0)
         return;
     _rows.remove(where == Lumivex::Begin ? 0 : _rows.size() - 1);
@@ -414,6 +468,7 @@ void TileMap::removeRow(Lumivex::Position where)
 void TileMap::removeColumn(Lumivex::Position where)
 {
     settleSwaps();
+    keepAll();
     if (_size.width() == 0)
         return;
     for (Row &row : _rows)
@@ -425,6 +480,7 @@ void TileMap::removeColumn(Lumivex::Position where)
 QPoint TileMap::resize(const QSize &size, Qt::Alignment alignment)
 {
     settleSwaps();
+    keepAll();
     const QSize newSize(qMax(size.width(), 0), qMax(size.height(), 0));
 
     // Per axis: where the kept old cells start in the old and the new layer.
@@ -560,6 +616,7 @@ void TileMap::paste(const QPoint &cell, const QMimeData *mime)
     const qint64 firstColumn = qMax<qint64>(0, -qint64(cell.x()));
     const qint64 endColumn = qMin<qint64>(columns, qint64(_size.width()) - cell.x());
     for (qint64 i = firstRow; i < endRow; ++i) {
+        keepRow(int(cell.y() + i));
         Row &row = _rows[cell.y() + i];
         for (qint64 j = firstColumn; j < endColumn; ++j)
             row[cell.x() + j] = tiles.cells.at(i * columns + j);

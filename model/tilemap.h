@@ -44,6 +44,16 @@ public:
     using Row = QList<TileData>;
     using Rows = QList<Row>;
 
+    // The rows an edit changed, as they were before it.
+    struct KeptRows
+    {
+        // Set when the layer was changed as a whole (reshaped, renumbered,
+        // replaced): then `before` holds all of it.
+        bool whole = false;
+        Rows before;
+        QHash<int, Row> rows;
+    };
+
     // A map clipboard record; size -1 x -1 when there was none or it was damaged.
     struct ClipboardTiles
     {
@@ -68,6 +78,8 @@ public:
     // An empty cell for a point outside the layer.
     TileData tileAt(const QPoint &cell) const;
     Rows tiles() const;
+    // One row as tiles() would give it; empty outside the layer.
+    Row row(int y) const;
     bool isVisible() const { return _visible; }
     void setVisible(bool visible) { _visible = visible; }
 
@@ -76,6 +88,13 @@ public:
     void fill(const QRect &cells, int index, bool rotate, bool flip, bool mirror, bool set);
     // Rows shorter or longer than the first are padded or cut to its length.
     void setTiles(const Rows &rows);
+
+    // From now on the first change of each row keeps that row as it was, so
+    // that an edit's undo step costs what the edit touched rather than a copy
+    // of the whole layer.
+    void startKeepingRows();
+    // What was kept since startKeepingRows; stops keeping.
+    KeptRows takeKeptRows();
     void updateOffsets();
     // Renumbers cells after a tile was deleted (delta < 0) or inserted at index.
     void adjustTileIndices(int index, int delta);
@@ -134,6 +153,9 @@ private:
     int shownIndex(int index) const { return _pendingSwaps.shown.value(index, index); }
     // Writes the gathered swaps into the cells.
     void settleSwaps();
+    // Before row y, or every row, is changed.
+    void keepRow(int y);
+    void keepAll();
     // settleSwaps, then one tilesChanged for every swap that changed a cell.
     void finishSwaps();
 
@@ -156,6 +178,8 @@ private:
     bool _visible = true;
     PendingSwaps _pendingSwaps;
     int _owedSwapSignals = 0;
+    bool _keeping = false;
+    KeptRows _kept;
 };
 
 Q_DECLARE_METATYPE(TileMap::TileData)

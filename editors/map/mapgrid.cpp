@@ -68,6 +68,14 @@ MapTool *MapGrid::tool(ToolButton mode) const
 
 void MapGrid::setMap(QPointer<Map> map)
 {
+    // An edit still open on the old map ends without a step: it would compare
+    // two different maps.
+    if (_editDepth > 0) {
+        if (_map)
+            _map->takeKeptRows();
+        _editDepth = 0;
+        _beforeState = Map::State();
+    }
     if (_map && _map->tileSet())
         _map->tileSet()->disconnect(this);
     if (_map)

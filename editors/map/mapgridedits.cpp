@@ -14,28 +14,17 @@
 #include <QMimeData>
 #include <QRubberBand>
 
+#include <memory>
+
 namespace MapEditor {
-
-namespace {
-
-// The object layer holds the frames the animator stamps while animations play:
-// it is derived from the placements and never saved, so a frame that advanced
-// while an edit was open is no change of the user's.
-bool userContentDiffers(const Map::State &before, const Map::State &after)
-{
-    auto shape = [](const TileMap::Rows &rows) {
-        return QSize(rows.isEmpty() ? 0 : int(rows.first().size()), int(rows.size()));
-    };
-    return before.tileCells != after.tileCells || before.animations != after.animations
-        || before.sprites != after.sprites || shape(before.objectCells) != shape(after.objectCells);
-}
-
-} // namespace
 
 void MapGrid::beginEdit()
 {
-    if (_editDepth++ == 0 && _map)
-        _beforeState = _map->state();
+    if (_editDepth++ == 0 && _map) {
+        // No copy of the layers: they keep the rows the edit changes.
+        _beforeState = _map->stateWithoutCells();
+        _map->startKeepingRows();
+    }
 }
 
 void MapGrid::endEdit(const QString &text)
@@ -44,10 +33,12 @@ void MapGrid::endEdit(const QString &text)
         return;
     if (--_editDepth > 0 || !_map)
         return;
-    Map::State after = _map->state();
-    if (_undoStack && userContentDiffers(_beforeState, after))
-        _undoStack->push(new MapEditCommand(text, _map, std::move(_beforeState), std::move(after)));
+    auto command = std::make_unique<MapEditCommand>(text, _map, _map->takeKeptRows(), std::move(_beforeState),
+                                                    _map->stateWithoutCells());
     _beforeState = Map::State();
+    // A frame the animator stamped while the edit was open is no change of the user's.
+    if (_undoStack && command->changesUserContent())
+        _undoStack->push(command.release());
 }
 
 void MapGrid::copy()

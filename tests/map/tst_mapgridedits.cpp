@@ -55,6 +55,8 @@ private Q_SLOTS:
     void oneStepPerEdit_data();
     void oneStepPerEdit();
     void nestedEditsPushOnce();
+    void mixedEditUndoesExactly_data();
+    void mixedEditUndoesExactly();
     void editWithoutStackOrMap();
     void animatorFramesAreNoEdit();
     void cutIsOneStep();
@@ -169,6 +171,81 @@ void TestMapGridEdits::nestedEditsPushOnce()
     QCOMPARE(e.stack.count(), 1);
 }
 
+void TestMapGridEdits::mixedEditUndoesExactly_data()
+{
+    QTest::addColumn<GridAction>("action");
+    QTest::addColumn<bool>("changes");
+
+    auto set = [](MapGrid &g, QPoint cell, int index) {
+        g.map()->setTile(cell, TileMap::TileData{index, false, false, false, 0, true});
+    };
+    QTest::newRow("cells in several rows") << GridAction([set](MapGrid &g) {
+        set(g, QPoint(0, 0), 30);
+        set(g, QPoint(5, 0), 29);
+        set(g, QPoint(2, 3), 28);
+    }) << true;
+    QTest::newRow("a cell changed and changed back") << GridAction([set](MapGrid &g) {
+        set(g, QPoint(1, 1), 30);
+        set(g, QPoint(1, 1), 1 + 1 + 6);
+    }) << false;
+    QTest::newRow("cells, rows added, cells") << GridAction([set](MapGrid &g) {
+        set(g, QPoint(1, 1), 30);
+        g.addRows(Lumivex::Begin, 1);
+        set(g, QPoint(2, 2), 29);
+    }) << true;
+    QTest::newRow("cells, a tile moved, cells") << GridAction([set](MapGrid &g) {
+        set(g, QPoint(1, 1), 30);
+        g.map()->tileSet()->moveTile(3, 20);
+        set(g, QPoint(0, 3), 29);
+    }) << true;
+    QTest::newRow("cells, resized, cells") << GridAction([set](MapGrid &g) {
+        set(g, QPoint(4, 2), 30);
+        g.resizeMap(QSize(4, 6), Qt::AlignCenter);
+        set(g, QPoint(3, 5), 29);
+    }) << true;
+    QTest::newRow("paste") << GridAction([set](MapGrid &g) {
+        const std::unique_ptr<QMimeData> copied = g.map()->tileLayer()->mimeData(QRect(0, 0, 3, 2));
+        set(g, QPoint(0, 0), 30);
+        g.map()->paste(QPoint(2, 1), copied.get());
+    }) << true;
+}
+
+// The layers keep only the rows an edit changes: whatever mix of cell, shape
+// and numbering changes one edit holds, undo and redo give back the maps
+// before and after it exactly.
+void TestMapGridEdits::mixedEditUndoesExactly()
+{
+    QFETCH(GridAction, action);
+    QFETCH(bool, changes);
+
+    EditFixture e;
+    const Map::State before = e.state();
+    e.grid.beginEdit();
+    action(e.grid);
+    e.grid.endEdit("Edit");
+    QCOMPARE(e.stack.count(), changes ? 1 : 0);
+    QCOMPARE(e.state() != before, changes);
+    if (!changes)
+        return;
+    const Map::State after = e.state();
+    e.stack.undo();
+    QCOMPARE(e.state(), before);
+    e.stack.redo();
+    QCOMPARE(e.state(), after);
+    e.stack.undo();
+    QCOMPARE(e.state(), before);
+
+    // Nothing is kept once the edit is closed: a later change outside an edit
+    // leaves the next edit's step alone.
+    e.f.map->setTile(QPoint(0, 1), TileMap::TileData{31, false, false, false, 0, true});
+    const Map::State between = e.state();
+    e.grid.beginEdit();
+    e.f.map->setTile(QPoint(1, 0), TileMap::TileData{27, false, false, false, 0, true});
+    e.grid.endEdit("Second");
+    e.stack.undo();
+    QCOMPARE(e.state(), between);
+}
+
 void TestMapGridEdits::editWithoutStackOrMap()
 {
     EditFixture e;
@@ -186,6 +263,23 @@ void TestMapGridEdits::editWithoutStackOrMap()
     stack.reset();
     e.grid.endEdit("Paint");
     QCOMPARE(e.grid.editDepth(), 0);
+
+    // Another map shown while an edit is open: the edit ends without a step,
+    // rather than one made of two different maps.
+    MapFixture other(QSize(3, 3));
+    e.grid.setUndoStack(&e.stack);
+    e.grid.beginEdit();
+    e.f.map->setTile(QPoint(2, 2), TileMap::TileData{5, false, false, false, 0, true});
+    e.grid.setMap(other.map);
+    QCOMPARE(e.grid.editDepth(), 0);
+    e.grid.endEdit("Paint");
+    QCOMPARE(e.stack.count(), 0);
+    other.map->setTile(QPoint(1, 1), TileMap::TileData{5, false, false, false, 0, true});
+    e.grid.setSelection(QRect(0, 0, 1, 1));
+    e.grid.clearSelection();
+    QCOMPARE(e.stack.count(), 1);
+    e.stack.undo();
+    QCOMPARE(other.tileLayer->tileAt(QPoint(1, 1)).index, 5);
 }
 
 // Frames stamped by the animator while a stroke is open are not the user's
