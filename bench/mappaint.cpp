@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -156,6 +157,23 @@ Times repeatMs(const std::function<void()> &work)
     return {median(times), *std::min_element(times.begin(), times.end())};
 }
 
+// Counts the pixels the grid's paint events cover.
+struct PaintedArea : QObject
+{
+    qint64 paints = 0;
+    qint64 pixels = 0;
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+                pixels += qint64(r.width()) * r.height();
+        }
+        return false;
+    }
+};
+
 void click(MapEditor::MapGrid &grid, QPoint at)
 {
     const QPointF local(at);
@@ -206,8 +224,15 @@ void run(int mapSize)
 
     grid.setZoom(4);
     grid.repaint();
-    // The tick with the repaint it makes of what it changed.
+    // The tick with the repaint it makes of what it changed, and how much of
+    // the widget that repaint covered.
+    PaintedArea painted;
+    grid.installEventFilter(&painted);
     printTimes("tick_and_repaint", repeatMs([&] { animator.tick(); }));
+    grid.removeEventFilter(&painted);
+    const qint64 widgetPixels = qint64(grid.width()) * grid.height();
+    const double share = painted.paints > 0 ? 100.0 * double(painted.pixels) / double(painted.paints * widgetPixels) : 0;
+    print("tick_repainted_share", share, "%");
 
     // One-cell strokes alternate between two tiles so that each one changes the map.
     const QPoint at = grid.gridGeometry().mapRect().topLeft() + QPoint(150 * 32 / 8 + 3, 3);

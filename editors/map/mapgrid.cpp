@@ -352,7 +352,8 @@ void MapGrid::showAnimationTick(qlonglong ticks, const QList<QRect> &changedArea
     if (_map->spriteLayerVisible()) {
         const QRect widget = rect();
         for (const Map::PlacedSprite &sprite : _map->sprites()) {
-            if (sprite.animation.isNull() || _spriteRenderer.frameAt(sprite, shown) == _spriteRenderer.frameAt(sprite, ticks))
+            if (sprite.animation.isNull()
+                || _spriteRenderer.frameAt(sprite, shown) == _spriteRenderer.frameAt(sprite, ticks))
                 continue;
             const QRect bounds = spriteWidgetBounds(_geometry, _spriteRenderer.bounds(sprite)).intersected(widget);
             if (!bounds.isEmpty())
