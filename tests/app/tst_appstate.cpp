@@ -1,6 +1,7 @@
 #include "app/appstate.h"
 
 #include "temporaryhome.h"
+#include "tests/testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_appstate {
 
 class TestAppState : public QObject
 {
@@ -210,5 +213,8 @@ void TestAppState::missingHomeNeverWritesWorkingFolder()
     QCOMPARE(reread.tileZoom(), 4);
 }
 
-QTEST_MAIN(TestAppState)
+LUMIVEX_TEST_MAIN(TestAppState)
+
+} // namespace tst_appstate
+
 #include "tst_appstate.moc"

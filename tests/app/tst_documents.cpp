@@ -15,6 +15,7 @@
 #include "model/tileset.h"
 
 #include "temporaryhome.h"
+#include "tests/testmain.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -24,6 +25,8 @@
 #include <QUndoStack>
 
 #include <memory>
+
+namespace tst_documents {
 
 namespace {
 
@@ -90,9 +93,9 @@ TileMap::TileData cellAt(const Map *map, QPoint cell)
 
 // The real main window with a fresh project: a palette, a tile set and two
 // images, the first image sharing its id with the tile set.
-struct Fixture
+struct DocumentsFixture
 {
-    Fixture()
+    DocumentsFixture()
     {
         window = std::make_unique<MainWindow>();
         window->activateWindow();
@@ -223,7 +226,7 @@ void TestDocuments::editMenuWithoutProject()
 
 void TestDocuments::firstTabTakesItsOwnStack()
 {
-    Fixture f;
+    DocumentsFixture f;
     QCOMPARE(f.tabs()->count(), 0);
     QSignalSpy activated(f.tabs(), &DocumentTabView::ImageEditorActivated);
     ImageEditor::View *view = f.newImage(QStringLiteral("Title"));
@@ -243,7 +246,7 @@ void TestDocuments::firstTabTakesItsOwnStack()
 
 void TestDocuments::undoFollowsTabsAndFocusedDocks()
 {
-    Fixture f;
+    DocumentsFixture f;
     QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
     ImageEditor::View *first = f.newImage(QStringLiteral("First"));
     ImageEditor::View *second = f.newImage(QStringLiteral("Second"));
@@ -284,7 +287,7 @@ void TestDocuments::undoFollowsTabsAndFocusedDocks()
 
 void TestDocuments::stacksKeyedByKindAndId()
 {
-    Fixture f;
+    DocumentsFixture f;
     ImageEditor::View *view = f.newImage(QStringLiteral("Twin"));
     const QUuid id = f.imageId(view);
     QUndoStack *imageStack = f.documents()->undoStack(DocumentKind::Image, id);
@@ -312,7 +315,7 @@ void TestDocuments::stacksKeyedByKindAndId()
 
 void TestDocuments::editCommandsReachCurrentView()
 {
-    Fixture f;
+    DocumentsFixture f;
     QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
     ImageEditor::View *first = f.newImage(QStringLiteral("First"));
     ImageEditor::View *second = f.newImage(QStringLiteral("Second"));
@@ -357,7 +360,7 @@ void TestDocuments::editCommandsReachCurrentView()
 
 void TestDocuments::imageUndoReachesTheProject()
 {
-    Fixture f;
+    DocumentsFixture f;
     ImageEditor::View *view = f.newImage(QStringLiteral("Title"));
     const QPointer<Image> image = f.project()->image(f.imageId(view));
     const QByteArray blank = indices(image->image());
@@ -371,7 +374,7 @@ void TestDocuments::imageUndoReachesTheProject()
 
 void TestDocuments::closingImageTabDropsItsHistory()
 {
-    Fixture f;
+    DocumentsFixture f;
     ImageEditor::View *view = f.newImage(QStringLiteral("Title"));
     const QUuid id = f.imageId(view);
     drawPixel(view->canvas(), QPoint(1, 1));
@@ -395,7 +398,7 @@ void TestDocuments::closingImageTabDropsItsHistory()
 
 void TestDocuments::deletedDocumentClosesItsTab()
 {
-    Fixture f;
+    DocumentsFixture f;
     ImageEditor::View *kept = f.newImage(QStringLiteral("Kept"));
     ImageEditor::View *doomed = f.newImage(QStringLiteral("Doomed"));
     const QUuid id = f.imageId(doomed);
@@ -418,7 +421,7 @@ void TestDocuments::deletedDocumentClosesItsTab()
 
 void TestDocuments::scratchTabKeepsItsHistory()
 {
-    Fixture f;
+    DocumentsFixture f;
     ViewMenu *view = f.window->menus()->viewMenu();
     QVERIFY(view->scratchAction()->isEnabled());
     ImageEditor::View *scratch = f.tabs()->scratchEditor();
@@ -453,7 +456,7 @@ void TestDocuments::modifiedState()
     window.tabView()->closeAll();
 
     // New documents change the content, which no undo stack recorded.
-    Fixture f;
+    DocumentsFixture f;
     QVERIFY(f.controller()->isDirty());
     controller = f.controller();
     ImageEditor::View *view = f.newImage(QStringLiteral("Title"));
@@ -489,7 +492,7 @@ void TestDocuments::modifiedState()
 
 void TestDocuments::tabOnlyChangesKeepProjectClean()
 {
-    Fixture f;
+    DocumentsFixture f;
     f.newImage(QStringLiteral("First"));
     f.newImage(QStringLiteral("Second"));
     const QString file = f.home.filePath(QStringLiteral("castle.lumivex"));
@@ -519,7 +522,7 @@ void TestDocuments::tabOnlyChangesKeepProjectClean()
 
 void TestDocuments::openDocumentIdsInTabOrder()
 {
-    Fixture f;
+    DocumentsFixture f;
     ImageEditor::View *first = f.newImage(QStringLiteral("First"));
     ImageEditor::View *second = f.newImage(QStringLiteral("Second"));
     f.tabs()->setScratchEditorVisible(true);
@@ -538,7 +541,7 @@ void TestDocuments::openDocumentIdsInTabOrder()
 
 void TestDocuments::doubleClickInBrowserOpensTabs()
 {
-    Fixture f;
+    DocumentsFixture f;
     const QUuid map = f.newMap(QStringLiteral("Attic"));
     const QUuid blocks = f.project()->createBlockList(QStringLiteral("Doors"), f.tiles)->id();
     ProjectTree *tree = f.window->projectWindow()->tree();
@@ -558,7 +561,7 @@ void TestDocuments::doubleClickInBrowserOpensTabs()
 
 void TestDocuments::mapTabRoutesDocksAndMenus()
 {
-    Fixture f;
+    DocumentsFixture f;
     const QUuid first = f.newMap(QStringLiteral("Keep"));
     const QUuid second = f.newMap(QStringLiteral("Moat"));
     MapEditor::View *keep = f.chooseMap(first);
@@ -600,7 +603,7 @@ void TestDocuments::mapTabRoutesDocksAndMenus()
 
 void TestDocuments::mapEditsOnTheMapStack()
 {
-    Fixture f;
+    DocumentsFixture f;
     const QUuid id = f.newMap(QStringLiteral("Keep"));
     MapEditor::View *view = f.chooseMap(id);
     clickTile(f.window->tilePickerTool(), 2);
@@ -624,7 +627,7 @@ void TestDocuments::mapEditsOnTheMapStack()
 
 void TestDocuments::mapDocksPickMapTools()
 {
-    Fixture f;
+    DocumentsFixture f;
     MapEditor::View *view = f.chooseMap(f.newMap(QStringLiteral("Keep")));
     QCOMPARE(view->grid()->mode(), Lumivex::Ui::Draw);
     clickDockTab(f.window.get(), QStringLiteral("Map Objects"));
@@ -644,7 +647,7 @@ void TestDocuments::mapDocksPickMapTools()
 
 void TestDocuments::mapAnimationsPausedWhileSaving()
 {
-    Fixture f;
+    DocumentsFixture f;
     MapEditor::View *view = f.chooseMap(f.newMap(QStringLiteral("Keep")));
     view->animator()->setRunning(true);
     bool runningWhileSaving = true;
@@ -657,7 +660,7 @@ void TestDocuments::mapAnimationsPausedWhileSaving()
 
 void TestDocuments::tabsReopenedWithProject()
 {
-    Fixture f;
+    DocumentsFixture f;
     const QUuid keep = f.newMap(QStringLiteral("Keep"));
     const QUuid moat = f.newMap(QStringLiteral("Moat"));
     const QUuid bank =
@@ -691,7 +694,7 @@ void TestDocuments::tabsReopenedWithProject()
 
 void TestDocuments::deletingDocumentsClosesTheirTabs()
 {
-    Fixture f;
+    DocumentsFixture f;
     const QUuid doomed = f.newMap(QStringLiteral("Doomed"));
     const QUuid kept = f.newMap(QStringLiteral("Kept"));
     MapEditor::View *view = f.chooseMap(doomed);
@@ -771,5 +774,8 @@ void TestDocuments::endToEnd()
     QCOMPARE(window.tabView()->tabText(0), QStringLiteral("Level 1"));
 }
 
-QTEST_MAIN(TestDocuments)
+LUMIVEX_TEST_MAIN(TestDocuments)
+
+} // namespace tst_documents
+
 #include "tst_documents.moc"

@@ -1,6 +1,7 @@
 #include "app/filemenu.h"
 
 #include "model/project.h"
+#include "tests/testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+
+namespace tst_filemenu {
 
 namespace {
 
@@ -242,5 +245,8 @@ void TestFileMenu::newProjectDialog()
     QCOMPARE(created.at(0).at(0).toString(), QStringLiteral("  "));
 }
 
-QTEST_MAIN(TestFileMenu)
+LUMIVEX_TEST_MAIN(TestFileMenu)
+
+} // namespace tst_filemenu
+
 #include "tst_filemenu.moc"

@@ -3,6 +3,7 @@
 #include "app/viewmenu.h"
 
 #include "temporaryhome.h"
+#include "tests/testmain.h"
 
 #include <QDockWidget>
 #include <QMainWindow>
@@ -10,6 +11,8 @@
 #include <QTest>
 
 #include <memory>
+
+namespace tst_layoutcontroller {
 
 namespace {
 
@@ -219,5 +222,8 @@ void TestLayoutController::unreadableStateKeepsDefault()
     QCOMPARE(w.tabGroups(), QList<QStringList>({{"Blocks", "Map Sprites"}, {"Palette", "Tiles", "Sprites"}}));
 }
 
-QTEST_MAIN(TestLayoutController)
+LUMIVEX_TEST_MAIN(TestLayoutController)
+
+} // namespace tst_layoutcontroller
+
 #include "tst_layoutcontroller.moc"

@@ -1,4 +1,5 @@
 #include "app/logfile.h"
+#include "tests/testmain.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QTest>
 
 #include <cstdio>
+
+namespace tst_logfile {
 
 namespace {
 
@@ -145,5 +148,8 @@ void TestLogFile::openLogFileInLogFolder()
     QVERIFY(QDir::setCurrent(previous));
 }
 
-QTEST_MAIN(TestLogFile)
+LUMIVEX_TEST_MAIN(TestLogFile)
+
+} // namespace tst_logfile
+
 #include "tst_logfile.moc"

@@ -5,6 +5,7 @@
 #include "model/tileset.h"
 
 #include "temporaryhome.h"
+#include "tests/testmain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
+
+namespace tst_mainwindow {
 
 class TestMainWindow : public QObject
 {
@@ -318,5 +321,8 @@ void TestMainWindow::discardWritesStateAndClosesProjectAfter()
     QCOMPARE(project->name(), QStringLiteral("Castle"));
 }
 
-QTEST_MAIN(TestMainWindow)
+LUMIVEX_TEST_MAIN(TestMainWindow)
+
+} // namespace tst_mainwindow
+
 #include "tst_mainwindow.moc"

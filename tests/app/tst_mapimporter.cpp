@@ -8,9 +8,12 @@
 #include "model/tileset.h"
 
 #include "../testfiles.h"
+#include "tests/testmain.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_mapimporter {
 
 namespace {
 
@@ -316,5 +319,8 @@ void TestMapImporter::pictureRefused()
     QCOMPARE(itemCount(project), 0);
 }
 
-QTEST_MAIN(TestMapImporter)
+LUMIVEX_TEST_MAIN(TestMapImporter)
+
+} // namespace tst_mapimporter
+
 #include "tst_mapimporter.moc"

@@ -11,11 +11,14 @@
 #include "model/project.h"
 #include "model/spritebank.h"
 #include "model/tileset.h"
+#include "tests/testmain.h"
 
 #include <QLineEdit>
 #include <QTest>
 
 #include <memory>
+
+namespace tst_menusinwindow {
 
 using Node = ProjectTree::ProjectNode;
 
@@ -104,5 +107,8 @@ void TestMenusInWindow::newTileSetFromTheMenu()
     QVERIFY(window.menus()->mapMenu()->exportAction()->isEnabled());
 }
 
-QTEST_MAIN(TestMenusInWindow)
+LUMIVEX_TEST_MAIN(TestMenusInWindow)
+
+} // namespace tst_menusinwindow
+
 #include "tst_menusinwindow.moc"

@@ -7,6 +7,7 @@
 #include "model/project.h"
 #include "model/spritebank.h"
 #include "tests/testfiles.h"
+#include "tests/testmain.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -16,6 +17,8 @@
 #include <QTest>
 
 #include <memory>
+
+namespace tst_palettespritemenus {
 
 namespace {
 
@@ -56,13 +59,13 @@ QImage spritePicture(int columns, int rows)
     return picture;
 }
 
-struct Fixture {
+struct PaletteSpriteMenusFixture {
     QTemporaryDir dir;
     std::unique_ptr<Project> project = std::make_unique<Project>();
     QPointer<Palette> dusk;
     Warnings warnings;
 
-    Fixture() { dusk = project->createPalette(DefaultPalette, QStringLiteral("Dusk")); }
+    PaletteSpriteMenusFixture() { dusk = project->createPalette(DefaultPalette, QStringLiteral("Dusk")); }
 
     QString path(const QString &name) const { return dir.filePath(name); }
 };
@@ -93,7 +96,7 @@ private Q_SLOTS:
 
 void TestPaletteSpriteMenus::paletteEntriesFollowTheCurrentPalette()
 {
-    Fixture f;
+    PaletteSpriteMenusFixture f;
     PaletteMenu menu;
     QVERIFY(!menu.isEnabled());
     menu.setProject(f.project.get());
@@ -119,7 +122,7 @@ void TestPaletteSpriteMenus::paletteEntriesFollowTheCurrentPalette()
 
 void TestPaletteSpriteMenus::newPaletteCopiesTheCurrentOne()
 {
-    Fixture f;
+    PaletteSpriteMenusFixture f;
     QWidget window;
     PaletteMenu menu(&window);
     menu.setProject(f.project.get());
@@ -164,7 +167,7 @@ void TestPaletteSpriteMenus::paletteImport()
     QFETCH(QString, file);
     QFETCH(int, extra);
     QFETCH(bool, imported);
-    Fixture f;
+    PaletteSpriteMenusFixture f;
     PaletteMenu menu;
     menu.setWarningBox(f.warnings.box());
     menu.setProject(f.project.get());
@@ -195,7 +198,7 @@ void TestPaletteSpriteMenus::paletteImport()
 
 void TestPaletteSpriteMenus::paletteFromPicture()
 {
-    Fixture f;
+    PaletteSpriteMenusFixture f;
     PaletteMenu menu;
     menu.setWarningBox(f.warnings.box());
     menu.setProject(f.project.get());
@@ -256,7 +259,7 @@ void TestPaletteSpriteMenus::paletteExport()
     QFETCH(QString, typed);
     QFETCH(QString, written);
     QFETCH(qint64, size);
-    Fixture f;
+    PaletteSpriteMenusFixture f;
     PaletteMenu menu;
     menu.setWarningBox(f.warnings.box());
     menu.setProject(f.project.get());
@@ -280,7 +283,7 @@ void TestPaletteSpriteMenus::paletteExport()
 
 void TestPaletteSpriteMenus::spriteMenuEntries()
 {
-    Fixture f;
+    PaletteSpriteMenusFixture f;
     SpriteMenu menu;
     QVERIFY(!menu.isEnabled());
     menu.setProject(f.project.get());
@@ -317,7 +320,7 @@ void TestPaletteSpriteMenus::spriteImportRoad()
 {
     QFETCH(QString, file);
     QFETCH(bool, binary);
-    Fixture f;
+    PaletteSpriteMenusFixture f;
     QWidget window;
     SpriteMenu menu(&window);
     menu.setProject(f.project.get());
@@ -333,7 +336,7 @@ void TestPaletteSpriteMenus::spriteImportRoad()
 
 void TestPaletteSpriteMenus::binaryImport()
 {
-    Fixture f;
+    PaletteSpriteMenusFixture f;
     SpriteMenu menu;
     menu.setWarningBox(f.warnings.box());
     menu.setProject(f.project.get());
@@ -370,7 +373,7 @@ void TestPaletteSpriteMenus::binaryImport()
 
 void TestPaletteSpriteMenus::imageImport()
 {
-    Fixture f;
+    PaletteSpriteMenusFixture f;
     SpriteMenu menu;
     menu.setWarningBox(f.warnings.box());
     menu.setProject(f.project.get());
@@ -413,7 +416,7 @@ void TestPaletteSpriteMenus::imageImport()
 
 void TestPaletteSpriteMenus::failedSpriteImportsAreReported()
 {
-    Fixture f;
+    PaletteSpriteMenusFixture f;
     SpriteMenu menu;
     menu.setWarningBox(f.warnings.box());
     menu.setProject(f.project.get());
@@ -445,7 +448,7 @@ void TestPaletteSpriteMenus::failedSpriteImportsAreReported()
 
 void TestPaletteSpriteMenus::spriteExport()
 {
-    Fixture f;
+    PaletteSpriteMenusFixture f;
     SpriteMenu menu;
     menu.setWarningBox(f.warnings.box());
     menu.setProject(f.project.get());
@@ -471,7 +474,7 @@ void TestPaletteSpriteMenus::spriteExport()
 
 void TestPaletteSpriteMenus::swapPaletteAndRemovedBanks()
 {
-    Fixture f;
+    PaletteSpriteMenusFixture f;
     QWidget window;
     SpriteMenu menu(&window);
     menu.setProject(f.project.get());
@@ -503,5 +506,8 @@ void TestPaletteSpriteMenus::swapPaletteAndRemovedBanks()
     QVERIFY(!menu.createDialog()->isVisible());
 }
 
-QTEST_MAIN(TestPaletteSpriteMenus)
+LUMIVEX_TEST_MAIN(TestPaletteSpriteMenus)
+
+} // namespace tst_palettespritemenus
+
 #include "tst_palettespritemenus.moc"

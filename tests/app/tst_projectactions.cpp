@@ -18,6 +18,7 @@
 #include "model/tilemap.h"
 #include "model/tileset.h"
 #include "tests/testfiles.h"
+#include "tests/testmain.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -29,6 +30,8 @@
 #include <QTest>
 
 #include <memory>
+
+namespace tst_projectactions {
 
 using Node = ProjectTree::ProjectNode;
 
@@ -599,5 +602,8 @@ void TestProjectActions::unknownIdsAndNoProject()
     QVERIFY(!shell.tileWindow.tileSet());
 }
 
-QTEST_MAIN(TestProjectActions)
+LUMIVEX_TEST_MAIN(TestProjectActions)
+
+} // namespace tst_projectactions
+
 #include "tst_projectactions.moc"

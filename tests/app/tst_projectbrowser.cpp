@@ -6,6 +6,7 @@
 #include "model/project.h"
 #include "model/spritebank.h"
 #include "model/tileset.h"
+#include "tests/testmain.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -17,13 +18,15 @@
 
 #include <memory>
 
+namespace tst_projectbrowser {
+
 using Node = ProjectTree::ProjectNode;
 
 namespace {
 
 // A small project: two tile sets (one with two block sets), two maps, a sprite
 // bank, a palette of its own and an image, which the browser never lists.
-struct Fixture {
+struct ProjectBrowserFixture {
     std::unique_ptr<Project> project = std::make_unique<Project>();
     QPointer<Palette> palette;
     QPointer<TileSet> walls;
@@ -35,9 +38,9 @@ struct Fixture {
     QPointer<SpriteBank> heroes;
 };
 
-Fixture makeProject()
+ProjectBrowserFixture makeProject()
 {
-    Fixture f;
+    ProjectBrowserFixture f;
     f.project->setName(QStringLiteral("Castle"));
     f.palette = f.project->createPalette(DefaultPalette, QStringLiteral("Dusk"));
     f.walls = f.project->createTileSet(QStringLiteral("Walls"), f.palette->id(), 4);
@@ -171,7 +174,7 @@ QStringList TestProjectBrowser::contextMenu(QTreeWidgetItem *item, const QString
 
 void TestProjectBrowser::listsProjectItems()
 {
-    Fixture f = makeProject();
+    ProjectBrowserFixture f = makeProject();
     QCOMPARE(_window->windowTitle(), QStringLiteral("Project"));
     QCOMPARE(_window->objectName(), QStringLiteral("ProjectWindow"));
     QVERIFY(!_window->isActive());
@@ -257,7 +260,7 @@ void TestProjectBrowser::blockSetWithoutTileSetLeafIsNotShown()
 
 void TestProjectBrowser::switchingProjectsLeavesTheOldOne()
 {
-    Fixture first = makeProject();
+    ProjectBrowserFixture first = makeProject();
     Project second;
     second.setName(QStringLiteral("Second"));
     _window->setProject(first.project.get());
@@ -298,7 +301,7 @@ void TestProjectBrowser::removeItem()
     QFETCH(int, node);
     QFETCH(QStringList, expected);
 
-    Fixture f = makeProject();
+    ProjectBrowserFixture f = makeProject();
     _window->setProject(f.project.get());
     const QUuid id = findItem(_window->tree(), remove)->data(0, Qt::UserRole).toUuid();
     _window->removeItem(Node(node), id);
@@ -321,7 +324,7 @@ void TestProjectBrowser::doubleClickOpens()
     QFETCH(QString, item);
     QFETCH(QByteArray, signal);
 
-    Fixture f = makeProject();
+    ProjectBrowserFixture f = makeProject();
     _window->setProject(f.project.get());
     const QList<QByteArray> signalNames = {
         SIGNAL(selectedPaletteChanged(QUuid)), SIGNAL(selectedTileSetChanged(QUuid)),
@@ -351,7 +354,7 @@ void TestProjectBrowser::doubleClickOpens()
 
 void TestProjectBrowser::doubleClickOnGroupsDoesNothing()
 {
-    Fixture f = makeProject();
+    ProjectBrowserFixture f = makeProject();
     _window->setProject(f.project.get());
     ProjectTree *tree = _window->tree();
     QSignalSpy spy(tree, &ProjectTree::itemDoubleClicked);
@@ -379,7 +382,7 @@ void TestProjectBrowser::contextMenuRequests()
     QFETCH(QString, choose);
     QFETCH(int, node);
 
-    Fixture f = makeProject();
+    ProjectBrowserFixture f = makeProject();
     _window->setProject(f.project.get());
     QSignalSpy deletes(_window.get(), &ProjectWindow::deleteItemTriggered);
     QSignalSpy copies(_window.get(), &ProjectWindow::copyItemTriggered);
@@ -397,7 +400,7 @@ void TestProjectBrowser::contextMenuRequests()
 
 void TestProjectBrowser::noContextMenuOnGroupsOrRoot()
 {
-    Fixture f = makeProject();
+    ProjectBrowserFixture f = makeProject();
     _window->setProject(f.project.get());
     ProjectTree *tree = _window->tree();
     for (QTreeWidgetItem *item : {tree->root(), tree->group(Node::TileSet), tree->group(Node::Map)})
@@ -422,7 +425,7 @@ void TestProjectBrowser::renameInPlace()
     QFETCH(QString, newName);
     QFETCH(QStringList, siblings);
 
-    Fixture f = makeProject();
+    ProjectBrowserFixture f = makeProject();
     _window->setProject(f.project.get());
     ProjectTree *tree = _window->tree();
     QTreeWidgetItem *leaf = findItem(tree, item);
@@ -460,7 +463,7 @@ void TestProjectBrowser::renameInPlace()
 
 void TestProjectBrowser::editsOfRootAndGroupsRenameNothing()
 {
-    Fixture f = makeProject();
+    ProjectBrowserFixture f = makeProject();
     _window->setProject(f.project.get());
     ProjectTree *tree = _window->tree();
     QSignalSpy mapName(f.castle.data(), &Map::nameChanged);
@@ -477,5 +480,8 @@ void TestProjectBrowser::editsOfRootAndGroupsRenameNothing()
     QCOMPARE(f.castle->name(), QStringLiteral("Keep"));
 }
 
-QTEST_MAIN(TestProjectBrowser)
+LUMIVEX_TEST_MAIN(TestProjectBrowser)
+
+} // namespace tst_projectbrowser
+
 #include "tst_projectbrowser.moc"

@@ -2,6 +2,7 @@
 #include "app/projectcontroller.h"
 
 #include "model/project.h"
+#include "tests/testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,13 +10,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace tst_projectcontroller {
+
 namespace {
 
 // A controller on the real store with scripted answers in place of the
 // question box and the save dialog.
-struct Fixture
+struct ProjectControllerFixture
 {
-    Fixture()
+    ProjectControllerFixture()
         : controller(nullptr, &menu)
     {
         controller.setUnsavedChangesPrompt([this](const QString &name) {
@@ -123,7 +126,7 @@ void TestProjectController::question()
     QFETCH(bool, closed);
     QFETCH(QString, nameOnDisk);
 
-    Fixture f;
+    ProjectControllerFixture f;
     if (onDisk)
         f.savedProject();
     else
@@ -159,7 +162,7 @@ void TestProjectController::question()
 
 void TestProjectController::historyHookMakesDirty()
 {
-    Fixture f;
+    ProjectControllerFixture f;
     bool clean = true;
     int marked = 0;
     f.controller.setCleanHooks([&clean] { return clean; }, [&marked] { ++marked; });
@@ -174,7 +177,7 @@ void TestProjectController::historyHookMakesDirty()
 
 void TestProjectController::newProjectIsClean()
 {
-    Fixture f;
+    ProjectControllerFixture f;
     QSignalSpy opened(&f.controller, &ProjectController::projectOpened);
     Q_EMIT f.menu.newProject(QStringLiteral("Fresh"));
     QCOMPARE(opened.size(), 1);
@@ -188,7 +191,7 @@ void TestProjectController::newProjectIsClean()
 
 void TestProjectController::newSaveSaveAsOpenClose()
 {
-    Fixture f;
+    ProjectControllerFixture f;
     QStringList events;
     connect(&f.controller, &ProjectController::aboutToSave, &f.controller, [&] { events << "aboutToSave"; });
     connect(&f.controller, &ProjectController::saveFinished, &f.controller, [&] { events << "saveFinished"; });
@@ -236,7 +239,7 @@ void TestProjectController::newSaveSaveAsOpenClose()
 
 void TestProjectController::saveAsCancelledKeepsPath()
 {
-    Fixture f;
+    ProjectControllerFixture f;
     f.savedProject();
     const QString path = f.controller.filePath();
     f.controller.project()->setName(QStringLiteral("Renamed"));
@@ -262,7 +265,7 @@ void TestProjectController::saveAsCancelledKeepsPath()
 
 void TestProjectController::saveWithBackup()
 {
-    Fixture f;
+    ProjectControllerFixture f;
     f.controller.setBackupOnSave([] { return true; });
     f.savedProject();
     const QString path = f.controller.filePath();
@@ -277,7 +280,7 @@ void TestProjectController::saveWithBackup()
 
 void TestProjectController::failedOpenWithoutProject()
 {
-    Fixture f;
+    ProjectControllerFixture f;
     const QString bad = f.path(QStringLiteral("bad.lumivex"));
     writeGarbage(bad);
     QSignalSpy loadErrors(f.controller.store(), &ProjectStore::loadError);
@@ -296,7 +299,7 @@ void TestProjectController::failedOpenWithoutProject()
 
 void TestProjectController::failedOpenAfterDiscardKeepsProject()
 {
-    Fixture f;
+    ProjectControllerFixture f;
     f.savedProject();
     Project *project = f.controller.project();
     project->setName(QStringLiteral("Edited"));
@@ -321,7 +324,7 @@ void TestProjectController::failedOpenAfterDiscardKeepsProject()
 
 void TestProjectController::failedOpenAfterSaveKeepsProject()
 {
-    Fixture f;
+    ProjectControllerFixture f;
     f.savedProject();
     f.controller.project()->setName(QStringLiteral("Edited"));
     const QString bad = f.path(QStringLiteral("bad.lumivex"));
@@ -337,7 +340,7 @@ void TestProjectController::failedOpenAfterSaveKeepsProject()
 
 void TestProjectController::goneRecentFileIsHarmless()
 {
-    Fixture f;
+    ProjectControllerFixture f;
     f.savedProject();
     const QString gone = f.path(QStringLiteral("gone.lumivex"));
     f.menu.addRecentFile(gone);
@@ -353,7 +356,7 @@ void TestProjectController::goneRecentFileIsHarmless()
 
 void TestProjectController::nothingOpenDoesNothing()
 {
-    Fixture f;
+    ProjectControllerFixture f;
     QSignalSpy about(&f.controller, &ProjectController::aboutToSave);
     QSignalSpy finished(&f.controller, &ProjectController::saveFinished);
     QSignalSpy closing(&f.controller, &ProjectController::projectClosing);
@@ -367,5 +370,8 @@ void TestProjectController::nothingOpenDoesNothing()
     QVERIFY(f.asked.isEmpty());
 }
 
-QTEST_MAIN(TestProjectController)
+LUMIVEX_TEST_MAIN(TestProjectController)
+
+} // namespace tst_projectcontroller
+
 #include "tst_projectcontroller.moc"

@@ -10,6 +10,7 @@
 #include "model/tilemap.h"
 #include "model/tileset.h"
 #include "tests/testfiles.h"
+#include "tests/testmain.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -19,15 +20,17 @@
 
 #include <memory>
 
+namespace tst_tilemapimagemenus {
+
 namespace {
 
-struct Fixture {
+struct TileMapImageMenusFixture {
     std::unique_ptr<Project> project = std::make_unique<Project>();
     QPointer<Palette> palette;
     QPointer<TileSet> tiles;
     QPointer<Map> map;
 
-    Fixture()
+    TileMapImageMenusFixture()
     {
         palette = project->createPalette(DefaultPalette, QStringLiteral("Dusk"));
         tiles = project->createTileSet(QStringLiteral("Walls"), palette->id(), 6);
@@ -88,7 +91,7 @@ void TestTileMapImageMenus::barOrderAndProjectMenus()
 
 void TestTileMapImageMenus::setProjectForgetsCurrentDocuments()
 {
-    Fixture f;
+    TileMapImageMenusFixture f;
     MenuBar bar;
     bar.setProject(f.project.get());
     const QPointer<SpriteBank> bank =
@@ -115,7 +118,7 @@ void TestTileMapImageMenus::setProjectForgetsCurrentDocuments()
 
 void TestTileMapImageMenus::tileMenuStates()
 {
-    Fixture f;
+    TileMapImageMenusFixture f;
     TileMenu menu;
     QSignalSpy next(&menu, &TileMenu::nextTile);
     QSignalSpy previous(&menu, &TileMenu::previousTile);
@@ -152,7 +155,7 @@ void TestTileMapImageMenus::tileMenuStates()
 
 void TestTileMapImageMenus::tileMenuRelaysItsDialogs()
 {
-    Fixture f;
+    TileMapImageMenusFixture f;
     QWidget window;
     TileMenu menu(&window);
     menu.setProject(f.project.get());
@@ -239,7 +242,7 @@ void TestTileMapImageMenus::tileDataExport()
     QFETCH(qint64, bytes);
     QFETCH(QString, warning);
     QTemporaryDir dir;
-    Fixture f;
+    TileMapImageMenusFixture f;
     TileMenu menu;
     Warnings warnings;
     menu.setWarningBox(warnings.box());
@@ -276,7 +279,7 @@ void TestTileMapImageMenus::attributeExport()
     QFETCH(QString, file);
     QFETCH(bool, assembler);
     QTemporaryDir dir;
-    Fixture f;
+    TileMapImageMenusFixture f;
     TileMenu menu;
     Warnings warnings;
     menu.setWarningBox(warnings.box());
@@ -307,7 +310,7 @@ void TestTileMapImageMenus::attributeExport()
 void TestTileMapImageMenus::attributeExportWithoutTileSet()
 {
     QTemporaryDir dir;
-    Fixture f;
+    TileMapImageMenusFixture f;
     TileMenu menu;
     Warnings warnings;
     menu.setWarningBox(warnings.box());
@@ -332,7 +335,7 @@ void TestTileMapImageMenus::attributeExportWithoutTileSet()
 
 void TestTileMapImageMenus::mapMenuEntries()
 {
-    Fixture f;
+    TileMapImageMenusFixture f;
     QWidget window;
     MapMenu menu(&window);
     QVERIFY(!menu.isEnabled());
@@ -364,7 +367,7 @@ void TestTileMapImageMenus::mapMenuEntries()
 void TestTileMapImageMenus::mapExport()
 {
     QTemporaryDir dir;
-    Fixture f;
+    TileMapImageMenusFixture f;
     MapMenu menu;
     Warnings warnings;
     menu.setWarningBox(warnings.box());
@@ -382,7 +385,7 @@ void TestTileMapImageMenus::mapExport()
 void TestTileMapImageMenus::mapExportFailures()
 {
     QTemporaryDir dir;
-    Fixture f;
+    TileMapImageMenusFixture f;
     MapMenu menu;
     Warnings warnings;
     menu.setWarningBox(warnings.box());
@@ -399,7 +402,7 @@ void TestTileMapImageMenus::mapExportFailures()
 void TestTileMapImageMenus::mapImportHandsThePathOn()
 {
     QTemporaryDir dir;
-    Fixture f;
+    TileMapImageMenusFixture f;
     MapMenu menu;
     menu.setProject(f.project.get());
     QSignalSpy requested(&menu, &MapMenu::importRequested);
@@ -425,7 +428,7 @@ void TestTileMapImageMenus::newImage()
 {
     QFETCH(QString, choice);
     QFETCH(int, newPalettes);
-    Fixture f;
+    TileMapImageMenusFixture f;
     QWidget window;
     ImageMenu menu(&window);
     QVERIFY(!menu.isEnabled());
@@ -453,5 +456,8 @@ void TestTileMapImageMenus::newImage()
     }
 }
 
-QTEST_MAIN(TestTileMapImageMenus)
+LUMIVEX_TEST_MAIN(TestTileMapImageMenus)
+
+} // namespace tst_tilemapimagemenus
+
 #include "tst_tilemapimagemenus.moc"

@@ -2,6 +2,7 @@
 
 #include "tests/feedserver.h"
 #include "temporaryhome.h"
+#include "tests/testmain.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -12,6 +13,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+
+namespace tst_updates {
 
 using Update::Release;
 
@@ -234,5 +237,8 @@ void TestUpdates::noStartupCheckWhenSwitchedOff()
     QCOMPARE(_server->paths.count(), 1);
 }
 
-QTEST_MAIN(TestUpdates)
+LUMIVEX_TEST_MAIN(TestUpdates)
+
+} // namespace tst_updates
+
 #include "tst_updates.moc"

@@ -1,9 +1,12 @@
 #include "app/helpmenu.h"
 #include "app/viewmenu.h"
+#include "tests/testmain.h"
 
 #include <QMainWindow>
 #include <QSignalSpy>
 #include <QTest>
+
+namespace tst_viewhelpmenus {
 
 namespace {
 
@@ -151,5 +154,8 @@ void TestViewHelpMenus::aboutOpensWindowModal()
     menu.about()->close();
 }
 
-QTEST_MAIN(TestViewHelpMenus)
+LUMIVEX_TEST_MAIN(TestViewHelpMenus)
+
+} // namespace tst_viewhelpmenus
+
 #include "tst_viewhelpmenus.moc"

@@ -12,6 +12,7 @@
 #include "model/tilemap.h"
 #include "model/tileset.h"
 #include "tests/mapcell.h"
+#include "tests/testmain.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -19,6 +20,8 @@
 #include <QtTest>
 
 #include <memory>
+
+namespace tst_editrecorder {
 
 namespace {
 
@@ -43,7 +46,7 @@ Map::PlacedSprite placed(const QUuid &bank, int sprite, const QUuid &animation =
 // sprite bank whose sprites are placed on those maps, and a tile set, map and
 // bank that have nothing to do with them. The recorder is made last, so the
 // setting up records nothing.
-struct Fixture
+struct EditRecorderFixture
 {
     enum class Stacks { PerDocument, Shared, None };
 
@@ -100,9 +103,9 @@ struct Fixture
     }
 };
 
-std::unique_ptr<Fixture> makeFixture()
+std::unique_ptr<EditRecorderFixture> makeFixture()
 {
-    auto f = std::make_unique<Fixture>();
+    auto f = std::make_unique<EditRecorderFixture>();
     Project &p = *f->project;
     f->palette = p.createPalette(DefaultPalette, "Colours");
     f->palette2 = p.createPalette(DefaultPalette, "More colours");
@@ -400,7 +403,7 @@ void TestEditRecorder::mergeBoundaries()
     qint64 now = 1700000000000;
     UndoClock::setSource([&] { return now; });
     auto f = makeFixture();
-    f->mode = Fixture::Stacks::Shared;   // as the shell's active stack
+    f->mode = EditRecorderFixture::Stacks::Shared;   // as the shell's active stack
     int value = 0;
     auto edit = [&](const QString &what) {
         ++value;
@@ -544,12 +547,12 @@ void TestEditRecorder::documentsCreatedLater()
 void TestEditRecorder::noStackDropsTheStep()
 {
     auto f = makeFixture();
-    f->mode = Fixture::Stacks::None;
+    f->mode = EditRecorderFixture::Stacks::None;
     f->palette->setColour(20, QColor(255, 0, 0), false);
     const ushort red = f->palette->raw(20);
     QCOMPARE(f->steps(), 0);
 
-    f->mode = Fixture::Stacks::PerDocument;
+    f->mode = EditRecorderFixture::Stacks::PerDocument;
     f->palette->setColour(20, QColor(0, 0, 255), false);
     QUndoStack *stack = f->stack(f->palette->id());
     QCOMPARE(stack->count(), 1);
@@ -560,7 +563,7 @@ void TestEditRecorder::noStackDropsTheStep()
 void TestEditRecorder::commandsAfterProjectDeleted()
 {
     auto f = makeFixture();
-    f->mode = Fixture::Stacks::Shared;
+    f->mode = EditRecorderFixture::Stacks::Shared;
     f->palette->setColour(3, Qt::green, false);
     f->tiles->insertTile(1);
     f->block->setDelay(9);
@@ -599,5 +602,8 @@ void TestEditRecorder::commandsAfterRecorderDeleted()
     QCOMPARE(f->block->delay(), 9);
 }
 
-QTEST_MAIN(TestEditRecorder)
+LUMIVEX_TEST_MAIN(TestEditRecorder)
+
+} // namespace tst_editrecorder
+
 #include "tst_editrecorder.moc"

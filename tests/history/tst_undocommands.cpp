@@ -10,6 +10,7 @@
 #include "model/tilemap.h"
 #include "model/tileset.h"
 #include "tests/mapcell.h"
+#include "tests/testmain.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -21,6 +22,8 @@
 #endif
 
 #include <memory>
+
+namespace tst_undocommands {
 
 namespace {
 
@@ -472,5 +475,8 @@ void TestUndoCommands::pixelMerge()
     QCOMPARE(model, last);
 }
 
-QTEST_MAIN(TestUndoCommands)
+LUMIVEX_TEST_MAIN(TestUndoCommands)
+
+} // namespace tst_undocommands
+
 #include "tst_undocommands.moc"

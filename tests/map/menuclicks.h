@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -40,4 +42,33 @@ inline void clickMenuEntryLater(QObject *context, const QString &entry, bool &cl
         if (!clicked)
             menu->close();
     });
+}
+
+// Opens the list's context menu with a real context-menu event and clicks the
+// entry while the menu runs its own event loop.
+inline void chooseFromContextMenu(QObject *context, QListWidget *list, const QString &entry)
+{
+    QWidget *viewport = list->viewport();
+    bool clicked = false;
+    clickMenuEntryLater(context, entry, clicked);
+    const QPoint pos(5, 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
+    QApplication::sendEvent(viewport, &event);
+    QVERIFY2(clicked, qPrintable(entry));
+}
+
+// A right-click on the list as the window system delivers it: the press moves
+// the focus into the list, the window then asks for the context menu, and the
+// list takes the focus back when the menu closes. On a desktop the list's
+// window stays active under its menu; offscreen the menu would become the
+// active window instead.
+inline void rightClickAndChoose(QListWidget *list, QPoint pos, const QString &entry)
+{
+    QWidget *window = list->window();
+    const QPoint at = list->viewport()->mapTo(window, pos);
+    bool clicked = false;
+    clickMenuEntryLater(list, entry, clicked, [window] { QApplication::setActiveWindow(window); });
+    QTest::mousePress(window->windowHandle(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(window->windowHandle(), Qt::RightButton, {}, at);
+    QVERIFY2(clicked, qPrintable(entry));
 }

@@ -1,10 +1,13 @@
 #include "editors/map/animationcontrolwidget.h"
+#include "tests/testmain.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+
+namespace tst_animationcontrol {
 
 namespace {
 
@@ -208,5 +211,8 @@ void TestAnimationControl::playbackMode()
     QVERIFY(loop->isChecked());
 }
 
-QTEST_MAIN(TestAnimationControl)
+LUMIVEX_TEST_MAIN(TestAnimationControl)
+
+} // namespace tst_animationcontrol
+
 #include "tst_animationcontrol.moc"

@@ -4,6 +4,7 @@
 #include "model/palette.h"
 #include "model/spriteanim.h"
 #include "model/spritebank.h"
+#include "tests/testmain.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -17,6 +18,8 @@
 
 #include <functional>
 #include <memory>
+
+namespace tst_animationlist {
 
 using AnimationEditor::AnimationListWidget;
 
@@ -68,35 +71,6 @@ void clickItem(AnimationListWidget &widget, QListWidgetItem *item)
 {
     QListWidget *list = widget.list();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
-}
-
-// Opens the list's context menu with a real context-menu event and clicks the
-// entry while the menu runs its own event loop.
-void chooseFromContextMenu(AnimationListWidget &widget, const QString &entry)
-{
-    QWidget *viewport = widget.list()->viewport();
-    bool clicked = false;
-    clickMenuEntryLater(&widget, entry, clicked);
-    const QPoint pos(5, 5);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
-    QApplication::sendEvent(viewport, &event);
-    QVERIFY2(clicked, qPrintable(entry));
-}
-
-// A right-click as the window system delivers it: the window passes the press
-// to the list, which takes the focus, and then asks for the context menu.
-void rightClickAndChoose(QListWidget *list, QPoint pos, const QString &entry)
-{
-    QWidget *window = list->window();
-    const QPoint at = list->viewport()->mapTo(window, pos);
-    bool clicked = false;
-    // On a desktop the list's window stays active under its menu and the list
-    // takes the focus back when the menu closes; offscreen the menu would
-    // become the active window instead.
-    clickMenuEntryLater(list, entry, clicked, [window] { QApplication::setActiveWindow(window); });
-    QTest::mousePress(window->windowHandle(), Qt::RightButton, {}, at);
-    QTest::mouseRelease(window->windowHandle(), Qt::RightButton, {}, at);
-    QVERIFY2(clicked, qPrintable(entry));
 }
 
 } // namespace
@@ -313,7 +287,7 @@ void TestAnimationList::contextMenu()
     QSignalSpy removed(&widget, &AnimationListWidget::removeRequested);
     QSignalSpy cloned(&widget, &AnimationListWidget::cloneRequested);
 
-    chooseFromContextMenu(widget, entry);
+    chooseFromContextMenu(&widget, widget.list(), entry);
     QCOMPARE(added.count(), adds);
     QCOMPARE(removed.count(), removes);
     QCOMPARE(cloned.count(), clones);
@@ -472,7 +446,7 @@ void TestAnimationList::ownerAddsClonesAndDeletes()
     walk->setSize({2, 2});
     walk->addFrame();
 
-    chooseFromContextMenu(widget, "Clone");
+    chooseFromContextMenu(&widget, widget.list(), "Clone");
     QCOMPARE(texts(widget),
              QStringList({"Walk\n2 frame(s) [2x2]", "Walk (copy)\n2 frame(s) [2x2]"}));
     QCOMPARE(widget.currentAnimation()->name(), QString("Walk (copy)"));
@@ -483,7 +457,7 @@ void TestAnimationList::ownerAddsClonesAndDeletes()
     QCOMPARE(bank->bank.animations().size(), 1);
 
     clickItem(widget, widget.list()->item(0));
-    chooseFromContextMenu(widget, "Delete");
+    chooseFromContextMenu(&widget, widget.list(), "Delete");
     QVERIFY(texts(widget).isEmpty());
     QVERIFY(bank->bank.animations().isEmpty());
     QVERIFY(walk.isNull());
@@ -560,5 +534,8 @@ void TestAnimationList::setAnimations()
     QCOMPARE(widget.list()->count(), 0);
 }
 
-QTEST_MAIN(TestAnimationList)
+LUMIVEX_TEST_MAIN(TestAnimationList)
+
+} // namespace tst_animationlist
+
 #include "tst_animationlist.moc"

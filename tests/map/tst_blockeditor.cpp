@@ -10,6 +10,7 @@
 #include "model/project.h"
 #include "model/tileanimation.h"
 #include "model/tileset.h"
+#include "tests/testmain.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,6 +32,8 @@
 #include <functional>
 #include <memory>
 
+namespace tst_blockeditor {
+
 using AnimationEditor::AnimationListWidget;
 using BlockEditor::AnimationEditorWidget;
 using BlockEditor::View;
@@ -43,7 +46,7 @@ constexpr int TileCell = 64;   // 8 pixels at the frame editor's start zoom of 8
 // A project with one tile set of eight tiles (tile i filled with colour i and
 // palette offset i % 4) and one block set on it. The edit history follows the
 // project from the start, one undo stack per document, as in the program.
-struct Fixture
+struct BlockEditorFixture
 {
     std::unique_ptr<QObject> stackOwner = std::make_unique<QObject>();
     QHash<QUuid, QUndoStack *> stacks;
@@ -64,9 +67,9 @@ struct Fixture
     QUndoStack *blockStack() { return stack(blocks->id()); }
 };
 
-std::unique_ptr<Fixture> makeFixture()
+std::unique_ptr<BlockEditorFixture> makeFixture()
 {
-    auto f = std::make_unique<Fixture>();
+    auto f = std::make_unique<BlockEditorFixture>();
     f->palette = f->project->createPalette(DefaultPalette, "Colours");
     f->tiles = f->project->createTileSet("Tiles", f->palette->id(), 8);
     for (int i = 0; i < 8; ++i) {
@@ -204,34 +207,6 @@ struct PreviewClock
         }
     }
 };
-
-// Opens the list's context menu with a real event and clicks the entry while
-// the menu runs its own event loop.
-void chooseFromContextMenu(View &view, const QString &entry)
-{
-    QWidget *viewport = view.animationList()->list()->viewport();
-    bool clicked = false;
-    clickMenuEntryLater(&view, entry, clicked);
-    const QPoint pos(5, 5);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
-    QApplication::sendEvent(viewport, &event);
-    QVERIFY2(clicked, qPrintable(entry));
-}
-
-// A right-click on the list as the window system delivers it: the press moves
-// the focus into the list, the window then asks for the context menu, and the
-// list takes the focus back when the menu closes (the menu never becomes the
-// active window, as it would offscreen).
-void rightClickAndChoose(QListWidget *list, QPoint pos, const QString &entry)
-{
-    QWidget *window = list->window();
-    const QPoint at = list->viewport()->mapTo(window, pos);
-    bool clicked = false;
-    clickMenuEntryLater(list, entry, clicked, [window] { QApplication::setActiveWindow(window); });
-    QTest::mousePress(window->windowHandle(), Qt::RightButton, {}, at);
-    QTest::mouseRelease(window->windowHandle(), Qt::RightButton, {}, at);
-    QVERIFY2(clicked, qPrintable(entry));
-}
 
 void clickItem(View &view, const QString &text)
 {
@@ -783,7 +758,7 @@ void TestBlockEditor::deleteWithTheMessageBox()
             }
         });
         poll.start();
-        chooseFromContextMenu(view, "Delete");
+        chooseFromContextMenu(&view, view.animationList()->list(), "Delete");
         QCOMPARE(seen, QString("Delete?|Are you sure you want to remove this animation?"));
         QCOMPARE(door.isNull(), answer == "&Yes");
     }
@@ -852,7 +827,7 @@ void TestBlockEditor::cloneShowsTheCopy()
     QCOMPARE(f->blocks->animations().size(), 1);
 
     clickItem(view, "Door");
-    chooseFromContextMenu(view, "Clone");
+    chooseFromContextMenu(&view, view.animationList()->list(), "Clone");
     QCOMPARE(f->blocks->animations().size(), 2);
     QCOMPARE(added.size(), 1);
     auto *copy = added.first().first().value<TileAnimation *>();
@@ -1022,5 +997,8 @@ void TestBlockEditor::dialogWithoutTileSets()
     QVERIFY(!dialog.isVisible());
 }
 
-QTEST_MAIN(TestBlockEditor)
+LUMIVEX_TEST_MAIN(TestBlockEditor)
+
+} // namespace tst_blockeditor
+
 #include "tst_blockeditor.moc"

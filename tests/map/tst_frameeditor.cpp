@@ -3,6 +3,7 @@
 #include "editors/pixel/spritelist.h"
 #include "editors/pixel/tilepickergrid.h"
 #include "model/animation.h"
+#include "tests/testmain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +16,8 @@
 #include <QToolTip>
 
 #include <memory>
+
+namespace tst_frameeditor {
 
 using AnimationEditor::FrameEditorWidget;
 using Cell = AnimationFrame::Cell;
@@ -35,15 +38,15 @@ std::unique_ptr<Animation> makeAnimation(int kind, QSize size = {3, 2}, int fram
 }
 
 // A widget showing the animation, with IndexCount tiles or sprites to drop.
-struct Fixture
+struct FrameEditorFixture
 {
     std::unique_ptr<Animation> animation;
     std::unique_ptr<FrameEditorWidget> widget;
 };
 
-Fixture makeFixture(int kind, QSize size = {3, 2}, int frames = 1)
+FrameEditorFixture makeFixture(int kind, QSize size = {3, 2}, int frames = 1)
 {
-    Fixture fixture{makeAnimation(kind, size, frames), std::make_unique<FrameEditorWidget>()};
+    FrameEditorFixture fixture{makeAnimation(kind, size, frames), std::make_unique<FrameEditorWidget>()};
     fixture.widget->setIndexCount([] { return IndexCount; });
     fixture.widget->setAnimation(fixture.animation.get());
     return fixture;
@@ -138,7 +141,7 @@ void TestFrameEditor::sizeHint()
     QFETCH(int, kind);
     QFETCH(bool, withAnimation);
     QFETCH(QSize, hint);
-    Fixture fixture = makeFixture(kind);
+    FrameEditorFixture fixture = makeFixture(kind);
     if (!withAnimation)
         fixture.widget->setAnimation(nullptr);
     QCOMPARE(fixture.widget->sizeHint(), hint);
@@ -154,7 +157,7 @@ void TestFrameEditor::sizeHint()
 
 void TestFrameEditor::zoomStopsAtItsLimits()
 {
-    Fixture fixture = makeFixture(TileKind, QSize(1, 1));
+    FrameEditorFixture fixture = makeFixture(TileKind, QSize(1, 1));
     FrameEditorWidget &widget = *fixture.widget;
     QList<int> sizes;
     for (int i = 0; i < 4; ++i) {
@@ -171,7 +174,7 @@ void TestFrameEditor::zoomStopsAtItsLimits()
 
 void TestFrameEditor::navigationClamps()
 {
-    Fixture fixture = makeFixture(TileKind, QSize(1, 1), 4);
+    FrameEditorFixture fixture = makeFixture(TileKind, QSize(1, 1), 4);
     FrameEditorWidget &widget = *fixture.widget;
     QSignalSpy changed(&widget, &FrameEditorWidget::currentFrameChanged);
 
@@ -196,7 +199,7 @@ void TestFrameEditor::navigationClamps()
 
 void TestFrameEditor::addAndDeleteFrames()
 {
-    Fixture fixture = makeFixture(TileKind, QSize(2, 1), 2);
+    FrameEditorFixture fixture = makeFixture(TileKind, QSize(2, 1), 2);
     FrameEditorWidget &widget = *fixture.widget;
 
     widget.addFrame();
@@ -231,7 +234,7 @@ void TestFrameEditor::addAndDeleteFrames()
 
 void TestFrameEditor::clicksSelectAndRightClickOpensMenu()
 {
-    Fixture fixture = makeFixture(SpriteKind, QSize(2, 2));
+    FrameEditorFixture fixture = makeFixture(SpriteKind, QSize(2, 2));
     FrameEditorWidget &widget = *fixture.widget;
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
@@ -270,7 +273,7 @@ void TestFrameEditor::clicksSelectAndRightClickOpensMenu()
 
 void TestFrameEditor::selectionFollowsFramesAndAnimations()
 {
-    Fixture fixture = makeFixture(TileKind, QSize(2, 2), 3);
+    FrameEditorFixture fixture = makeFixture(TileKind, QSize(2, 2), 3);
     FrameEditorWidget &widget = *fixture.widget;
     fixture.animation->frame(2)->setCellIndex(1, 1, 7);
     widget.selectCell(QPoint(1, 1));
@@ -298,7 +301,7 @@ void TestFrameEditor::selectionFollowsFramesAndAnimations()
 
 void TestFrameEditor::cellSettersWriteTheSelectedCell()
 {
-    Fixture fixture = makeFixture(TileKind, QSize(2, 1), 2);
+    FrameEditorFixture fixture = makeFixture(TileKind, QSize(2, 1), 2);
     FrameEditorWidget &widget = *fixture.widget;
 
     // Nothing is selected yet.
@@ -322,7 +325,7 @@ void TestFrameEditor::cellSettersWriteTheSelectedCell()
 
 void TestFrameEditor::menuActionsApplyToTheCell()
 {
-    Fixture fixture = makeFixture(SpriteKind, QSize(2, 1));
+    FrameEditorFixture fixture = makeFixture(SpriteKind, QSize(2, 1));
     FrameEditorWidget &widget = *fixture.widget;
     widget.selectCell(QPoint(1, 0));
     QSignalSpy selected(&widget, &FrameEditorWidget::selectedCellChanged);
@@ -335,7 +338,7 @@ void TestFrameEditor::menuActionsApplyToTheCell()
 
 void TestFrameEditor::ownerActionsReplaceTheMenu()
 {
-    Fixture fixture = makeFixture(SpriteKind, QSize(2, 1));
+    FrameEditorFixture fixture = makeFixture(SpriteKind, QSize(2, 1));
     FrameEditorWidget &widget = *fixture.widget;
     QPointer<QAction> own = widget.menu()->actions().at(0);
     QAction rotate(QStringLiteral("Rotate"));
@@ -384,7 +387,7 @@ void TestFrameEditor::dropFillsCell()
     QFETCH(QString, format);
     QFETCH(QByteArray, record);
     QFETCH(Cell, cell);
-    Fixture fixture = makeFixture(kind, QSize(3, 2), 2);
+    FrameEditorFixture fixture = makeFixture(kind, QSize(3, 2), 2);
     FrameEditorWidget &widget = *fixture.widget;
     QCOMPARE(widget.dragMimeType(), format);
     widget.setCurrentFrame(1);
@@ -447,7 +450,7 @@ void TestFrameEditor::garbageDropsAreIgnored()
     QFETCH(QByteArray, record);
     QFETCH(bool, entered);
     QFETCH(QPoint, cell);
-    Fixture fixture = makeFixture(kind, QSize(3, 2));
+    FrameEditorFixture fixture = makeFixture(kind, QSize(3, 2));
     FrameEditorWidget &widget = *fixture.widget;
     widget.resize(widget.width() * 2, widget.height() * 2);
     QSignalSpy selected(&widget, &FrameEditorWidget::selectedCellChanged);
@@ -463,7 +466,7 @@ void TestFrameEditor::garbageDropsAreIgnored()
 
 void TestFrameEditor::dragMarksTheCellUnderIt()
 {
-    Fixture fixture = makeFixture(TileKind, QSize(2, 1));
+    FrameEditorFixture fixture = makeFixture(TileKind, QSize(2, 1));
     FrameEditorWidget &widget = *fixture.widget;
     widget.resize(widget.width() * 2, widget.height());
     QMimeData data;
@@ -492,7 +495,7 @@ void TestFrameEditor::dragMarksTheCellUnderIt()
 
 void TestFrameEditor::paintsCellsThroughTheProvider()
 {
-    Fixture fixture = makeFixture(TileKind, QSize(2, 1));
+    FrameEditorFixture fixture = makeFixture(TileKind, QSize(2, 1));
     FrameEditorWidget &widget = *fixture.widget;
     const QList<QColor> colours{Qt::red, Qt::green};
     fixture.animation->frame(0)->setCellIndex(0, 1, 1);
@@ -527,7 +530,7 @@ void TestFrameEditor::paintsCellsThroughTheProvider()
 
 void TestFrameEditor::toolTipDescribesTheCell()
 {
-    Fixture fixture = makeFixture(TileKind, QSize(2, 1));
+    FrameEditorFixture fixture = makeFixture(TileKind, QSize(2, 1));
     FrameEditorWidget &widget = *fixture.widget;
     widget.resize(widget.width() * 2, widget.height());
     widget.show();
@@ -551,7 +554,7 @@ void TestFrameEditor::toolTipDescribesTheCell()
 
 void TestFrameEditor::deletedAnimationIsLetGo()
 {
-    Fixture fixture = makeFixture(SpriteKind, QSize(2, 1));
+    FrameEditorFixture fixture = makeFixture(SpriteKind, QSize(2, 1));
     FrameEditorWidget &widget = *fixture.widget;
     widget.selectCell(QPoint(0, 0));
     fixture.animation.reset();
@@ -567,5 +570,8 @@ void TestFrameEditor::deletedAnimationIsLetGo()
     widget.grab();
 }
 
-QTEST_MAIN(TestFrameEditor)
+LUMIVEX_TEST_MAIN(TestFrameEditor)
+
+} // namespace tst_frameeditor
+
 #include "tst_frameeditor.moc"

@@ -1,6 +1,9 @@
 #include "editors/map/gridgeometry.h"
+#include "tests/testmain.h"
 
 #include <QtTest>
+
+namespace tst_gridgeometry {
 
 using MapEditor::GridGeometry;
 
@@ -237,5 +240,8 @@ void TestGridGeometry::zeroGridSizeDoesNotDivideByZero()
     QCOMPARE(g.mapPixelAt(QPoint(1, 0)), QPoint(8, 0));
 }
 
-QTEST_APPLESS_MAIN(TestGridGeometry)
+LUMIVEX_TEST_MAIN(TestGridGeometry)
+
+} // namespace tst_gridgeometry
+
 #include "tst_gridgeometry.moc"

@@ -1,9 +1,12 @@
 #include "mapfixture.h"
 
 #include "editors/map/mapanimator.h"
+#include "tests/testmain.h"
 
 #include <QSignalSpy>
 #include <QtTest>
+
+namespace tst_mapanimator {
 
 using MapEditor::MapAnimator;
 
@@ -152,5 +155,8 @@ void TestMapAnimator::timerRunsAtTwentyMilliseconds()
     QCOMPARE(animator.ticks(), stopped);
 }
 
-QTEST_MAIN(TestMapAnimator)
+LUMIVEX_TEST_MAIN(TestMapAnimator)
+
+} // namespace tst_mapanimator
+
 #include "tst_mapanimator.moc"

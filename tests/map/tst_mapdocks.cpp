@@ -12,6 +12,7 @@
 #include "model/spritebank.h"
 #include "model/tileanimation.h"
 #include "model/tileset.h"
+#include "tests/testmain.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -21,26 +22,28 @@
 
 #include <memory>
 
+namespace tst_mapdocks {
+
 using AnimationEditor::AnimationListWidget;
 
 namespace {
 
-struct Fixture
+struct MapDocksFixture
 {
     std::unique_ptr<Project> project = std::make_unique<Project>();
     QPointer<Palette> palette;
     QPointer<TileSet> tiles;
 };
 
-Fixture makeProject()
+MapDocksFixture makeProject()
 {
-    Fixture fixture;
+    MapDocksFixture fixture;
     fixture.palette = fixture.project->createPalette(DefaultPalette, "Colours");
     fixture.tiles = fixture.project->createTileSet("Forest", fixture.palette->id(), 8);
     return fixture;
 }
 
-QPointer<MapObjects> addBlockSet(Fixture &fixture, const QString &name, const QStringList &blocks,
+QPointer<MapObjects> addBlockSet(MapDocksFixture &fixture, const QString &name, const QStringList &blocks,
                                  QPointer<TileSet> tiles = nullptr)
 {
     QPointer<MapObjects> set =
@@ -52,7 +55,7 @@ QPointer<MapObjects> addBlockSet(Fixture &fixture, const QString &name, const QS
 
 // A bank of count sprites, sprite i filled with colour i + 1, with one
 // animation per name.
-QPointer<SpriteBank> addBank(Fixture &fixture, const QString &name, int count,
+QPointer<SpriteBank> addBank(MapDocksFixture &fixture, const QString &name, int count,
                              const QStringList &animations = {})
 {
     QPointer<SpriteBank> bank =
@@ -560,5 +563,8 @@ void TestMapDocks::docksChooseWhatTheMapPlaces()
     QCOMPARE(grid.spriteToPlace()->animation, bank->animations().first()->id());
 }
 
-QTEST_MAIN(TestMapDocks)
+LUMIVEX_TEST_MAIN(TestMapDocks)
+
+} // namespace tst_mapdocks
+
 #include "tst_mapdocks.moc"

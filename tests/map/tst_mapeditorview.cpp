@@ -1,4 +1,5 @@
 #include "mapfixture.h"
+#include "sendmove.h"
 
 #include "editors/map/mapeditorview.h"
 
@@ -7,6 +8,7 @@
 #include "model/spritebank.h"
 #include "model/tileset.h"
 #include "widgets/exportmapdialog.h"
+#include "tests/testmain.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +26,8 @@
 #include <QToolButton>
 #include <QUndoStack>
 #include <QtTest>
+
+namespace tst_mapeditorview {
 
 using namespace Lumivex::Ui;
 using MapEditor::MapGrid;
@@ -96,13 +100,6 @@ struct ViewFixture
 TileMap::TileData tile(int index, bool rotate = false, bool flip = false, bool mirror = false, int offset = 0)
 {
     return TileMap::TileData{index, rotate, flip, mirror, offset, true};
-}
-
-void sendMove(QWidget *widget, QPoint position, Qt::MouseButtons buttons)
-{
-    QMouseEvent move(QEvent::MouseMove, position, widget->mapToGlobal(position), Qt::NoButton, buttons,
-                     Qt::NoModifier);
-    QApplication::sendEvent(widget, &move);
 }
 
 // What a palette button is meant to change, as text, so one table covers all.
@@ -823,5 +820,8 @@ void TestMapEditorView::exportMap()
     QCOMPARE(emitted, expected);
 }
 
-QTEST_MAIN(TestMapEditorView)
+LUMIVEX_TEST_MAIN(TestMapEditorView)
+
+} // namespace tst_mapeditorview
+
 #include "tst_mapeditorview.moc"

@@ -1,15 +1,19 @@
 #include "mapfixture.h"
+#include "sendmove.h"
 #include "testtool.h"
 
 #include "editors/map/mapgrid.h"
 
 #include "model/spriteanim.h"
 #include "model/spritebank.h"
+#include "tests/testmain.h"
 
 #include <QRubberBand>
 #include <QSignalSpy>
 #include <QUndoStack>
 #include <QtTest>
+
+namespace tst_mapgrid {
 
 using Lumivex::Ui::ToolButton;
 using MapEditor::MapGrid;
@@ -51,14 +55,6 @@ struct GridFixture
         return grid.gridGeometry().widgetRectFromCells(QRect(cell, QSize(1, 1))).center();
     }
 };
-
-// A move with the given buttons held, delivered straight to the widget.
-void sendMove(QWidget *widget, QPoint position, Qt::MouseButtons buttons = Qt::NoButton)
-{
-    QMouseEvent move(QEvent::MouseMove, position, widget->mapToGlobal(position), Qt::NoButton, buttons,
-                     Qt::NoModifier);
-    QApplication::sendEvent(widget, &move);
-}
 
 } // namespace
 
@@ -582,5 +578,8 @@ void TestMapGrid::deletedMapIgnoresEverything()
     QCOMPARE(grid.editDepth(), 0);
 }
 
-QTEST_MAIN(TestMapGrid)
+LUMIVEX_TEST_MAIN(TestMapGrid)
+
+} // namespace tst_mapgrid
+
 #include "tst_mapgrid.moc"

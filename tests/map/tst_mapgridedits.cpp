@@ -3,6 +3,7 @@
 
 #include "editors/map/mapanimator.h"
 #include "editors/map/mapgrid.h"
+#include "tests/testmain.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -13,9 +14,11 @@
 
 #include <functional>
 
-using MapEditor::MapGrid;
+Q_DECLARE_METATYPE(std::function<void(MapEditor::MapGrid &)>)
 
-Q_DECLARE_METATYPE(std::function<void(MapGrid &)>)
+namespace tst_mapgridedits {
+
+using MapEditor::MapGrid;
 
 namespace {
 
@@ -513,5 +516,8 @@ void TestMapGridEdits::resetPaletteOffsetsIsNoStep()
     QCOMPARE(e.stack.count(), 0);
 }
 
-QTEST_MAIN(TestMapGridEdits)
+LUMIVEX_TEST_MAIN(TestMapGridEdits)
+
+} // namespace tst_mapgridedits
+
 #include "tst_mapgridedits.moc"

@@ -1,6 +1,7 @@
 #include "editors/map/maptoolbar.h"
 
 #include "widgets/themediconengine.h"
+#include "tests/testmain.h"
 
 #include <QAction>
 #include <QLabel>
@@ -9,6 +10,8 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
+
+namespace tst_maptoolbar {
 
 using MapEditor::ToolBar;
 
@@ -254,5 +257,8 @@ void TestMapToolBar::layerActionAndLabel()
     QCOMPARE(label->contentsMargins(), QMargins(6, 0, 4, 0));
 }
 
-QTEST_MAIN(TestMapToolBar)
+LUMIVEX_TEST_MAIN(TestMapToolBar)
+
+} // namespace tst_maptoolbar
+
 #include "tst_maptoolbar.moc"

@@ -1,6 +1,7 @@
 #include "editors/map/maptoolpalette.h"
 
 #include "widgets/themediconengine.h"
+#include "tests/testmain.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -10,10 +11,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+Q_DECLARE_METATYPE(QList<QKeySequence>)
+
+namespace tst_maptoolpalette {
+
 using namespace Lumivex::Ui;
 using MapEditor::MapToolPalette;
-
-Q_DECLARE_METATYPE(QList<QKeySequence>)
 
 namespace {
 
@@ -361,5 +364,8 @@ void TestMapToolPalette::shortcutsOnlyWithTheFocusInside()
     QCOMPARE(spy.at(1).at(0).value<ToolButton>(), id);
 }
 
-QTEST_MAIN(TestMapToolPalette)
+LUMIVEX_TEST_MAIN(TestMapToolPalette)
+
+} // namespace tst_maptoolpalette
+
 #include "tst_maptoolpalette.moc"

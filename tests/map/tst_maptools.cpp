@@ -7,6 +7,7 @@
 #include "model/animatedblocks.h"
 #include "model/spriteanim.h"
 #include "model/spritebank.h"
+#include "tests/testmain.h"
 
 #include <QBackingStore>
 #include <QClipboard>
@@ -16,6 +17,8 @@
 #include <QSignalSpy>
 #include <QUndoStack>
 #include <QtTest>
+
+namespace tst_maptools {
 
 using Lumivex::Ui::ToolButton;
 using MapEditor::MapGrid;
@@ -38,7 +41,6 @@ QColor paletteColour(const MapFixture &f, int index)
 {
     return QColor(f.palette->colourTable().at(index));
 }
-
 
 // A shown 320 x 256 grid (32 px a cell) on a 10 x 8 map with the grid's own tools.
 struct ToolFixture
@@ -523,7 +525,6 @@ void TestMapTools::pasteRefused()
     QCOMPARE(t.stack.count(), 0);
 }
 
-
 void TestMapTools::paintedPixels_data()
 {
     QTest::addColumn<int>("zoom");
@@ -795,5 +796,8 @@ void TestMapTools::tickRepaintMatchesFullPaint()
     grid.removeEventFilter(&area);
 }
 
-QTEST_MAIN(TestMapTools)
+LUMIVEX_TEST_MAIN(TestMapTools)
+
+} // namespace tst_maptools
+
 #include "tst_maptools.moc"

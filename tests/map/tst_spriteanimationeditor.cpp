@@ -9,6 +9,7 @@
 #include "model/project.h"
 #include "model/spritebank.h"
 #include "widgets/toolpalette.h"
+#include "tests/testmain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +27,8 @@
 
 #include <memory>
 
+namespace tst_spriteanimationeditor {
+
 using AnimationEditor::FrameEditorWidget;
 using SpriteEditor::View;
 using namespace Lumivex::Ui;
@@ -37,7 +40,7 @@ constexpr int SpriteCount = 4;
 // A project with one bank of four sprites, sprite i filled with colour i + 1,
 // and the edit history recording into one undo stack per document. The
 // recorder is made last, so the setting up records nothing.
-struct Fixture
+struct SpriteAnimationEditorFixture
 {
     std::unique_ptr<QObject> stackOwner = std::make_unique<QObject>();
     QHash<QUuid, QUndoStack *> stacks;
@@ -89,9 +92,9 @@ struct Fixture
     }
 };
 
-std::unique_ptr<Fixture> makeFixture()
+std::unique_ptr<SpriteAnimationEditorFixture> makeFixture()
 {
-    auto f = std::make_unique<Fixture>();
+    auto f = std::make_unique<SpriteAnimationEditorFixture>();
     f->palette = f->project->createPalette(DefaultPalette, "Colours");
     f->bank = f->project->createSpriteBank(Lumivex::EightBit, "Heroes", f->palette->id());
     while (f->bank->count() < SpriteCount)
@@ -704,5 +707,8 @@ void TestSpriteAnimationEditor::unhandledToolWarns()
                                       Q_ARG(bool, false)));
 }
 
-QTEST_MAIN(TestSpriteAnimationEditor)
+LUMIVEX_TEST_MAIN(TestSpriteAnimationEditor)
+
+} // namespace tst_spriteanimationeditor
+
 #include "tst_spriteanimationeditor.moc"

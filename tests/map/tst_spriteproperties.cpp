@@ -3,6 +3,7 @@
 #include "editors/map/mapgrid.h"
 #include "editors/map/spriteproperties.h"
 #include "editors/map/spritepropertiespopover.h"
+#include "tests/testmain.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -13,6 +14,8 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QUndoStack>
+
+namespace tst_spriteproperties {
 
 using MapEditor::SpriteProperties;
 using MapEditor::SpritePropertiesPopover;
@@ -472,5 +475,8 @@ void TestSpriteProperties::escapeHides()
     QCOMPARE(spy.count(), 0);
 }
 
-QTEST_MAIN(TestSpriteProperties)
+LUMIVEX_TEST_MAIN(TestSpriteProperties)
+
+} // namespace tst_spriteproperties
+
 #include "tst_spriteproperties.moc"

@@ -1,16 +1,19 @@
 #include "model/animation.h"
+#include "tests/testmain.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <functional>
 
-using Cell = AnimationFrame::Cell;
-using Rows = AnimationFrame::Rows;
-
 Q_DECLARE_METATYPE(AnimationFrame::Cell)
 Q_DECLARE_METATYPE(std::function<void(AnimationFrame *, int, int)>)
 Q_DECLARE_METATYPE(std::function<void(Animation::State &)>)
+
+namespace tst_animation {
+
+using Cell = AnimationFrame::Cell;
+using Rows = AnimationFrame::Rows;
 
 namespace {
 
@@ -628,5 +631,8 @@ void TestAnimation::thumbnailWithoutPicture()
     QCOMPARE(qAlpha(image.pixel(10, 10)), 0);
 }
 
-QTEST_MAIN(TestAnimation)
+LUMIVEX_TEST_MAIN(TestAnimation)
+
+} // namespace tst_animation
+
 #include "tst_animation.moc"

@@ -1,7 +1,10 @@
 #include "model/lumivex.h"
+#include "tests/testmain.h"
 
 #include <QMetaEnum>
 #include <QtTest>
+
+namespace tst_enums {
 
 class TestEnums : public QObject
 {
@@ -17,5 +20,8 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestEnums)
+LUMIVEX_TEST_MAIN(TestEnums)
+
+} // namespace tst_enums
+
 #include "tst_enums.moc"

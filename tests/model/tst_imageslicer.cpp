@@ -1,4 +1,5 @@
 #include "model/imageslicer.h"
+#include "tests/testmain.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -6,6 +7,8 @@
 #include <functional>
 
 Q_DECLARE_METATYPE(ImageSlicer::CellRef)
+
+namespace tst_imageslicer {
 
 namespace {
 
@@ -269,5 +272,8 @@ void TestImageSlicer::nullPicture()
     QVERIFY(slicer.cellTileImage(0).isNull());
 }
 
-QTEST_MAIN(TestImageSlicer)
+LUMIVEX_TEST_MAIN(TestImageSlicer)
+
+} // namespace tst_imageslicer
+
 #include "tst_imageslicer.moc"

@@ -1,9 +1,12 @@
 #include "model/image.h"
 #include "model/palette.h"
+#include "tests/testmain.h"
 
 #include <QtTest>
 
 #include <memory>
+
+namespace tst_layer2image {
 
 class TestLayer2Image : public QObject
 {
@@ -120,5 +123,8 @@ void TestLayer2Image::setImage()
     QCOMPARE(linked.image().size(), QSize(100, 50));
 }
 
-QTEST_MAIN(TestLayer2Image)
+LUMIVEX_TEST_MAIN(TestLayer2Image)
+
+} // namespace tst_layer2image
+
 #include "tst_layer2image.moc"

@@ -4,6 +4,7 @@
 #include "model/tileanimation.h"
 #include "model/tilemap.h"
 #include "model/tileset.h"
+#include "tests/testmain.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -12,11 +13,13 @@
 
 Q_DECLARE_METATYPE(Qt::Alignment)
 
+namespace tst_map {
+
 namespace {
 
 // A map as the project makes one: both layers of the map's size, the tile set
 // linked after the layers. Everything is owned by `owner`.
-struct Fixture
+struct MapFixture
 {
     std::unique_ptr<QObject> owner = std::make_unique<QObject>();
     Palette *palette = nullptr;
@@ -26,9 +29,9 @@ struct Fixture
     Map *map = nullptr;
 };
 
-Fixture makeMap(int width, int height, int tileCount = 16)
+MapFixture makeMap(int width, int height, int tileCount = 16)
 {
-    Fixture f;
+    MapFixture f;
     f.palette = new Palette(f.owner.get());
     f.tiles = new TileSet(tileCount, f.owner.get());
     f.tiles->setPalette(f.palette);
@@ -162,7 +165,7 @@ void TestMap::newMap()
 
 void TestMap::layersFollowTileSet()
 {
-    Fixture f = makeMap(3, 1);
+    MapFixture f = makeMap(3, 1);
     QCOMPARE(f.tileLayer->tileSet().data(), f.tiles);
     QCOMPARE(f.objectLayer->tileSet().data(), f.tiles);
     QCOMPARE(f.map->dataSize(), 6);
@@ -192,7 +195,7 @@ void TestMap::layersFollowTileSet()
 
 void TestMap::placeAndRemoveBlock()
 {
-    Fixture f = makeMap(8, 8);
+    MapFixture f = makeMap(8, 8);
     TileAnimation *block = makeBlock(f.owner.get(), 2);
     f.map->placeAnimation(block, QPoint(3, 4));
 
@@ -231,7 +234,7 @@ void TestMap::placeAndRemoveBlock()
 
 void TestMap::drawFrameSkipsOutside()
 {
-    Fixture f = makeMap(3, 3);
+    MapFixture f = makeMap(3, 3);
     auto *block = new TileAnimation(f.owner.get());
     block->setSize(QSize(2, 2));
     f.map->drawAnimationFrame(block, QPoint(0, 0), 0);   // no frames: nothing
@@ -259,7 +262,7 @@ void TestMap::drawFrameSkipsOutside()
 
 void TestMap::addRowBeginMovesObjects()
 {
-    Fixture f = makeMap(6, 4);
+    MapFixture f = makeMap(6, 4);
     TileAnimation *block = makeBlock(f.owner.get());
     f.map->placeAnimation(block, QPoint(2, 0));
     f.map->addSprite(sprite(QUuid::createUuid(), 0, QPoint(12, 0)));
@@ -284,7 +287,7 @@ void TestMap::addRowBeginMovesObjects()
 
 void TestMap::removeColumnEndDropsObjects()
 {
-    Fixture f = makeMap(10, 4);
+    MapFixture f = makeMap(10, 4);
     TileAnimation *block = makeBlock(f.owner.get());
     f.map->placeAnimation(block, QPoint(8, 1));   // reaches column 9
     f.map->placeAnimation(block, QPoint(6, 1));
@@ -335,7 +338,7 @@ void TestMap::resizeDropsObjectsOutside()
     QFETCH(QList<QPoint>, blocks);
     QFETCH(QList<QPoint>, sprites);
 
-    Fixture f = makeMap(6, 6);
+    MapFixture f = makeMap(6, 6);
     TileAnimation *block = makeBlock(f.owner.get());
     for (const QPoint at : {QPoint(0, 0), QPoint(4, 0), QPoint(0, 4), QPoint(4, 4), QPoint(2, 2)})
         f.map->placeAnimation(block, at);
@@ -367,7 +370,7 @@ void TestMap::resizeWithoutLayers()
 
 void TestMap::redrawPlacedBlocks()
 {
-    Fixture f = makeMap(6, 4);
+    MapFixture f = makeMap(6, 4);
     auto *blockSet = new MapObjects(f.owner.get());
     blockSet->setTileSet(f.tiles);
     const QPointer<TileAnimation> block = blockSet->addAnimation("Water");
@@ -515,7 +518,7 @@ void TestMap::spriteFrame()
 
 void TestMap::snapshotAndRestore()
 {
-    Fixture f = makeMap(5, 4);
+    MapFixture f = makeMap(5, 4);
     TileAnimation *block = makeBlock(f.owner.get());
     f.map->setTile(QPoint(0, 0), cell(3));
     f.map->placeAnimation(block, QPoint(1, 1));
@@ -555,5 +558,8 @@ void TestMap::snapshotAndRestore()
     QCOMPARE(f.map->state(), after);
 }
 
-QTEST_MAIN(TestMap)
+LUMIVEX_TEST_MAIN(TestMap)
+
+} // namespace tst_map
+
 #include "tst_map.moc"

@@ -3,6 +3,7 @@
 #include "model/tilemap.h"
 #include "model/tileset.h"
 #include "tests/testfiles.h"
+#include "tests/testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,9 +14,11 @@
 #include <algorithm>
 #include <memory>
 
+namespace tst_mapfiles {
+
 namespace {
 
-struct Fixture
+struct MapFilesFixture
 {
     std::unique_ptr<QObject> owner = std::make_unique<QObject>();
     TileMap *tileLayer = nullptr;
@@ -24,9 +27,9 @@ struct Fixture
 };
 
 // As the import road makes it: a fresh 1 x 1 map on a tile set.
-Fixture makeMap(const QString &name = "Level", QSize size = QSize(1, 1))
+MapFilesFixture makeMap(const QString &name = "Level", QSize size = QSize(1, 1))
 {
-    Fixture f;
+    MapFilesFixture f;
     auto *palette = new Palette(f.owner.get());
     auto *tiles = new TileSet(512, f.owner.get());
     tiles->setPalette(palette);
@@ -129,7 +132,7 @@ void TestMapFiles::importExample()
     QTemporaryDir dir;
     const QString mapFile = writeFile(dir, "level.nxm", nxm(4, 2, {1, 0}));
     const QString blockFile = writeFile(dir, "level.nxb", nxb(8));
-    Fixture f = makeMap();
+    MapFilesFixture f = makeMap();
     QSignalSpy resized(f.map, &Map::resized);
 
     QVERIFY(f.map->importNxm(mapFile, blockFile));
@@ -152,7 +155,7 @@ void TestMapFiles::importOddSize()
     const QString mapFile = writeFile(dir, "odd.nxm", nxm(3, 3, {0, 1, 1, 0}, false));
     QCOMPARE(QFileInfo(mapFile).size(), 2 + 257 + 4);
     const QString blockFile = writeFile(dir, "odd.nxb", nxb(8));
-    Fixture f = makeMap();
+    MapFilesFixture f = makeMap();
 
     QVERIFY(f.map->importNxm(mapFile, blockFile));
     QCOMPARE(f.tileLayer->size(), QSize(3, 3));
@@ -170,7 +173,7 @@ void TestMapFiles::importFullWidthByte()
     QCOMPARE(quint8(bytes.at(0)), quint8(0xC8));
     const QString mapFile = writeFile(dir, "wide.nxm", bytes);
     const QString blockFile = writeFile(dir, "wide.nxb", nxb(8));
-    Fixture f = makeMap();
+    MapFilesFixture f = makeMap();
 
     QVERIFY(f.map->importNxm(mapFile, blockFile));
     QCOMPARE(f.tileLayer->size(), QSize(200, 100));
@@ -209,7 +212,7 @@ void TestMapFiles::importRefused()
     QTemporaryDir dir;
     const QString mapFile = writeFile(dir, "bad.nxm", mapBytes);
     const QString blockFile = blockFileExists ? writeFile(dir, "bad.nxb", blockBytes) : dir.filePath("none.nxb");
-    Fixture f = makeMap();
+    MapFilesFixture f = makeMap();
     const TileMap::TileData marked{5, true, false, false, 3, true};
     f.map->setTile(QPoint(0, 0), marked);
     const Map::State before = f.map->state();
@@ -222,7 +225,7 @@ void TestMapFiles::importRefused()
 
 void TestMapFiles::exportBytes()
 {
-    Fixture f = makeMap("Level", QSize(2, 2));
+    MapFilesFixture f = makeMap("Level", QSize(2, 2));
     f.map->setTile(QPoint(0, 0), TileMap::TileData{300, true, false, true, 5, true});
     f.map->setTile(QPoint(1, 0), TileMap::TileData{7, false, true, false, 0, true});
     f.map->setTile(QPoint(0, 1), TileMap::TileData{3, false, false, false, 1, false});
@@ -252,7 +255,7 @@ void TestMapFiles::exportIntoFolder()
     QFETCH(QString, name);
     QFETCH(QString, fileName);
 
-    Fixture f = makeMap(name, QSize(40, 32));
+    MapFilesFixture f = makeMap(name, QSize(40, 32));
     f.map->setTile(QPoint(39, 31), TileMap::TileData{511, false, false, true, 15, true});
     QCOMPARE(f.map->dataSize(), 2560);
 
@@ -270,7 +273,7 @@ void TestMapFiles::exportIntoFolder()
 
 void TestMapFiles::exportFailures()
 {
-    Fixture f = makeMap("Level", QSize(2, 2));
+    MapFilesFixture f = makeMap("Level", QSize(2, 2));
     QTemporaryDir dir;
     QVERIFY(!f.map->exportData(dir.filePath("missing/level.map")));
     QVERIFY(!f.map->exportToDirectory(dir.filePath("missing")));
@@ -281,5 +284,8 @@ void TestMapFiles::exportFailures()
     QVERIFY(!QFile::exists(dir.filePath("bare.map")));
 }
 
-QTEST_MAIN(TestMapFiles)
+LUMIVEX_TEST_MAIN(TestMapFiles)
+
+} // namespace tst_mapfiles
+
 #include "tst_mapfiles.moc"

@@ -1,8 +1,11 @@
 #include "model/nximage.h"
 #include "model/palette.h"
+#include "tests/testmain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace tst_nximage {
 
 namespace {
 
@@ -346,5 +349,8 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestNxImage)
+LUMIVEX_TEST_MAIN(TestNxImage)
+
+} // namespace tst_nximage
+
 #include "tst_nximage.moc"

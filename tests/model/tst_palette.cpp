@@ -1,7 +1,10 @@
 #include "model/palette.h"
+#include "tests/testmain.h"
 
 #include <QSignalSpy>
 #include <QtTest>
+
+namespace tst_palette {
 
 class TestPalette : public QObject
 {
@@ -330,5 +333,8 @@ void TestPalette::setName()
     QCOMPARE(named.count(), 1);
 }
 
-QTEST_MAIN(TestPalette)
+LUMIVEX_TEST_MAIN(TestPalette)
+
+} // namespace tst_palette
+
 #include "tst_palette.moc"

@@ -1,5 +1,6 @@
 #include "model/palette.h"
 #include "tests/testfiles.h"
+#include "tests/testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+namespace tst_palettefiles {
 
 namespace {
 
@@ -343,5 +346,8 @@ void TestPaletteFiles::exportToMissingDirectory()
     QVERIFY(!palette.exportToDirectory(_dir.filePath(QStringLiteral("no such folder"))));
 }
 
-QTEST_MAIN(TestPaletteFiles)
+LUMIVEX_TEST_MAIN(TestPaletteFiles)
+
+} // namespace tst_palettefiles
+
 #include "tst_palettefiles.moc"

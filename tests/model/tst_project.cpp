@@ -8,6 +8,7 @@
 #include "model/tilemap.h"
 #include "model/tileset.h"
 #include "tests/mapcell.h"
+#include "tests/testmain.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <memory>
+
+namespace tst_project {
 
 namespace {
 
@@ -820,5 +823,8 @@ void TestProject::destructionOrder()
         QVERIFY(pointer.isNull());
 }
 
-QTEST_MAIN(TestProject)
+LUMIVEX_TEST_MAIN(TestProject)
+
+} // namespace tst_project
+
 #include "tst_project.moc"

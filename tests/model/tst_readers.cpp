@@ -1,12 +1,15 @@
 // Inputs found by fuzzing the readers of outside data, kept as small cases.
 
 #include "model/tilemap.h"
+#include "tests/testmain.h"
 
 #include <QMimeData>
 #include <QTest>
 #include <QtEndian>
 
 #include <limits>
+
+namespace tst_readers {
 
 namespace {
 
@@ -60,5 +63,8 @@ void TestReaders::pasteRecordWithoutCells()
     QCOMPARE(layer.tiles(), before);
 }
 
-QTEST_MAIN(TestReaders)
+LUMIVEX_TEST_MAIN(TestReaders)
+
+} // namespace tst_readers
+
 #include "tst_readers.moc"

@@ -1,11 +1,14 @@
 #include "model/palette.h"
 #include "model/spriteanim.h"
 #include "model/spritebank.h"
+#include "tests/testmain.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
+
+namespace tst_spritebank {
 
 namespace {
 
@@ -537,5 +540,8 @@ void TestSpriteBank::spriteAnimRenderFrame()
     QCOMPARE(thumbnail.size(), QSize(64, 32));
 }
 
-QTEST_MAIN(TestSpriteBank)
+LUMIVEX_TEST_MAIN(TestSpriteBank)
+
+} // namespace tst_spritebank
+
 #include "tst_spritebank.moc"

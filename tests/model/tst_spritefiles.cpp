@@ -1,6 +1,7 @@
 #include "model/palette.h"
 #include "model/spritebank.h"
 #include "tests/testfiles.h"
+#include "tests/testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QtTest>
 
 #include <memory>
+
+namespace tst_spritefiles {
 
 namespace {
 
@@ -331,5 +334,8 @@ void TestSpriteFiles::importImageWithPaletteRefused()
     QCOMPARE(palette->raw(0xE3), ushort(0xE301));
 }
 
-QTEST_MAIN(TestSpriteFiles)
+LUMIVEX_TEST_MAIN(TestSpriteFiles)
+
+} // namespace tst_spritefiles
+
 #include "tst_spritefiles.moc"

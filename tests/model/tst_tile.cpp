@@ -1,6 +1,9 @@
 #include "model/tile.h"
+#include "tests/testmain.h"
 
 #include <QtTest>
+
+namespace tst_tile {
 
 namespace {
 
@@ -212,5 +215,8 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTile)
+LUMIVEX_TEST_MAIN(TestTile)
+
+} // namespace tst_tile
+
 #include "tst_tile.moc"

@@ -2,11 +2,14 @@
 #include "model/mapobjects.h"
 #include "model/tileanimation.h"
 #include "model/tileset.h"
+#include "tests/testmain.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
+
+namespace tst_tileanimation {
 
 namespace {
 
@@ -470,5 +473,8 @@ void TestTileAnimation::ignoresTileInsertAndDelete()
     QCOMPARE(block->frame(0)->cell(0, 0).index, 3);
 }
 
-QTEST_MAIN(TestTileAnimation)
+LUMIVEX_TEST_MAIN(TestTileAnimation)
+
+} // namespace tst_tileanimation
+
 #include "tst_tileanimation.moc"

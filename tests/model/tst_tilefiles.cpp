@@ -1,6 +1,7 @@
 #include "model/palette.h"
 #include "model/tileset.h"
 #include "tests/testfiles.h"
+#include "tests/testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QTest>
 
 #include <limits>
+
+namespace tst_tilefiles {
 
 namespace {
 
@@ -360,5 +363,8 @@ void TestTileFiles::importZXFontEnds()
     }
 }
 
-QTEST_MAIN(TestTileFiles)
+LUMIVEX_TEST_MAIN(TestTileFiles)
+
+} // namespace tst_tilefiles
+
 #include "tst_tilefiles.moc"

@@ -2,12 +2,15 @@
 #include "model/tilemap.h"
 #include "model/tileset.h"
 #include "tests/mapcell.h"
+#include "tests/testmain.h"
 
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
+
+namespace tst_tilemap {
 
 using TileData = TileMap::TileData;
 
@@ -35,9 +38,9 @@ QList<int> indexes(const TileMap &layer)
 
 // A palette of default colours and a set whose tile i has every pixel (i & 15),
 // except pixel (1, 0), which is 15 so that orientation shows.
-struct Fixture
+struct TileMapFixture
 {
-    explicit Fixture(int count = 8)
+    explicit TileMapFixture(int count = 8)
         : tiles(count)
     {
         palette.setDefaultColours();
@@ -141,7 +144,7 @@ void TestTileMap::setTile()
 
 void TestTileMap::fill()
 {
-    Fixture fixture;
+    TileMapFixture fixture;
     fixture.tiles.setTileOffset(3, 6);
     TileMap layer(3, 3);
     layer.setTileSet(&fixture.tiles);
@@ -187,7 +190,7 @@ void TestTileMap::setTiles()
 
 void TestTileMap::updateOffsets()
 {
-    Fixture fixture;
+    TileMapFixture fixture;
     fixture.tiles.setTileOffset(1, 4);
     auto layer = makeLayer(3, {0, 1, 20});
     layer->setTileSet(&fixture.tiles);
@@ -215,7 +218,7 @@ void TestTileMap::adjustTileIndices()
     QFETCH(int, index);
     QFETCH(int, delta);
     QFETCH(QList<int>, expected);
-    Fixture fixture;
+    TileMapFixture fixture;
     auto layer = makeLayer(4, {4, 5, 6, 0});
     layer->setTile(QPoint(1, 0), cell(5, 3, true, true, false));
     layer->setTileSet(&fixture.tiles);
@@ -231,7 +234,7 @@ void TestTileMap::adjustTileIndices()
 
 void TestTileMap::followsMovedTiles()
 {
-    Fixture fixture(6);
+    TileMapFixture fixture(6);
     auto layer = makeLayer(6, {0, 1, 2, 3, 4, 5});
     layer->setTileSet(&fixture.tiles);
     QSignalSpy changed(layer.get(), &TileMap::tilesChanged);
@@ -248,7 +251,7 @@ void TestTileMap::followsMovedTiles()
     QList<QList<int>> seen;
     QList<int> atEnd;
     auto early = std::make_unique<QObject>();
-    Fixture other(6);
+    TileMapFixture other(6);
     auto late = makeLayer(3, {1, 2, 4});
     connect(&other.tiles, &TileSet::structureChanged, early.get(), [&] { atEnd = indexes(*late); });
     late->setTileSet(&other.tiles);
@@ -366,7 +369,7 @@ void TestTileMap::resize()
 
 void TestTileMap::cellStream()
 {
-    Fixture fixture;
+    TileMapFixture fixture;
     TileMap layer(3, 2);
     layer.setTile(QPoint(0, 0), cell(300, 5, true, false, true));
     layer.setTile(QPoint(2, 1), TileData{-2, false, true, false, 15, false});
@@ -482,7 +485,7 @@ void TestTileMap::clipboard()
     QVERIFY(none.cells.isEmpty());
     QVERIFY(none.tileSetId.isNull());
 
-    Fixture fixture;
+    TileMapFixture fixture;
     auto layer = makeLayer(3, {1, 2, 3, 4, 5, 6});
     layer->setTileSet(&fixture.tiles);
     const std::unique_ptr<QMimeData> mime = layer->mimeData(QRect(1, 0, 2, 2));
@@ -556,7 +559,7 @@ void TestTileMap::nextData()
 
 void TestTileMap::render()
 {
-    Fixture fixture;
+    TileMapFixture fixture;
     TileMap layer(3, 2);
     layer.setTileSet(&fixture.tiles);
     layer.setTile(QPoint(0, 0), cell(2, 1));
@@ -578,7 +581,7 @@ void TestTileMap::render()
 
 void TestTileMap::renderDrawsEachKeyOnce()
 {
-    Fixture fixture;
+    TileMapFixture fixture;
     TileMap layer(4, 1);
     layer.setTileSet(&fixture.tiles);
     layer.setTile(QPoint(0, 0), cell(2, 1));
@@ -593,7 +596,7 @@ void TestTileMap::renderDrawsEachKeyOnce()
 
 void TestTileMap::setTilePatchesRendering()
 {
-    Fixture fixture;
+    TileMapFixture fixture;
     auto layer = makeLayer(3, {1, 1, 1});
     layer->setTileSet(&fixture.tiles);
     QCOMPARE(block(layer->image(layer->rect(), 8, -1), 2, 0), tileBytes(fixture.tiles.tileImage(1, false, false, false, 0)));
@@ -613,7 +616,7 @@ void TestTileMap::setTilePatchesRendering()
 
 void TestTileMap::scaledImage()
 {
-    Fixture fixture;
+    TileMapFixture fixture;
     auto layer = makeLayer(3, {1, 2, 3});
     layer->setTileSet(&fixture.tiles);
 
@@ -661,7 +664,7 @@ void TestTileMap::scaledImageMatchesPlainScaling()
     // those of cutting the cells out and scaling them.
     QFETCH(QRect, cells);
     QFETCH(int, cellSize);
-    Fixture fixture;
+    TileMapFixture fixture;
     QList<int> indexes;
     for (int i = 0; i < 20; ++i)
         indexes.append(i % 8);
@@ -688,7 +691,7 @@ void TestTileMap::scaledImageMatchesPlainScaling()
 
 void TestTileMap::colourChangeRedraws()
 {
-    Fixture fixture;
+    TileMapFixture fixture;
     auto layer = makeLayer(1, {1});
     layer->setTileSet(&fixture.tiles);
     QCOMPARE(layer->image(layer->rect(), 8, -1).color(1), fixture.palette.colourTable().at(1));
@@ -704,7 +707,7 @@ void TestTileMap::colourChangeRedraws()
 void TestTileMap::rebuildLeavesNothingStale()
 {
     // A rebuild draws into the old rendering's memory: nothing of it may show through.
-    Fixture fixture;
+    TileMapFixture fixture;
     auto layer = makeLayer(2, {1, 2, 3, 4});
     layer->setTileSet(&fixture.tiles);
     QCOMPARE(block(layer->image(layer->rect(), 8, -1), 1, 1), tileBytes(fixture.tiles.tileImage(4, false, false, false, 0)));
@@ -744,7 +747,7 @@ void TestTileMap::withoutPalette()
 
 void TestTileMap::cacheSwap()
 {
-    Fixture fixture;
+    TileMapFixture fixture;
     TileImageCache cache;
     QVERIFY(cache.image({1, 0, false, false, false}).isNull());
     cache.setTileSet(&fixture.tiles);
@@ -764,5 +767,8 @@ void TestTileMap::cacheSwap()
     QCOMPARE(cache.count(), 0);
 }
 
-QTEST_MAIN(TestTileMap)
+LUMIVEX_TEST_MAIN(TestTileMap)
+
+} // namespace tst_tilemap
+
 #include "tst_tilemap.moc"

@@ -1,11 +1,14 @@
 #include "model/palette.h"
 #include "model/tileset.h"
+#include "tests/testmain.h"
 
 #include <QBuffer>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
+
+namespace tst_tileset {
 
 namespace {
 
@@ -458,5 +461,8 @@ void TestTileSet::stripRefused()
     QCOMPARE(tiles->state(), before);
 }
 
-QTEST_MAIN(TestTileSet)
+LUMIVEX_TEST_MAIN(TestTileSet)
+
+} // namespace tst_tileset
+
 #include "tst_tileset.moc"

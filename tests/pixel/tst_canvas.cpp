@@ -3,11 +3,14 @@
 #include "model/palette.h"
 
 #include "pixelindices.h"
+#include "tests/testmain.h"
 
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
+
+namespace tst_canvas {
 
 using namespace Lumivex::Ui;
 
@@ -22,9 +25,9 @@ QImage patternImage(QSize size)
     return layer.image();
 }
 
-struct Fixture
+struct CanvasFixture
 {
-    Fixture(QSize imageSize, int zoom, QSize widgetSize, bool tall = false)
+    CanvasFixture(QSize imageSize, int zoom, QSize widgetSize, bool tall = false)
         : canvas(imageSize)
     {
         palette.setDefaultColours();
@@ -165,13 +168,13 @@ void TestCanvas::pixelAt()
     QFETCH(bool, tall);
     QFETCH(QPoint, point);
     QFETCH(QPoint, pixel);
-    Fixture fixture(QSize(16, 16), zoom, QSize(200, 100), tall);
+    CanvasFixture fixture(QSize(16, 16), zoom, QSize(200, 100), tall);
     QCOMPARE(fixture.canvas.pixelAt(point), pixel);
 }
 
 void TestCanvas::keysAndWheelScrollToTheLimits()
 {
-    Fixture fixture(QSize(256, 192), 16, QSize(800, 600));
+    CanvasFixture fixture(QSize(256, 192), 16, QSize(800, 600));
     QSignalSpy positions(&fixture.canvas, &Canvas::scrollPositionChanged);
     fixture.key(Qt::Key_Right, 3);
     fixture.key(Qt::Key_Down, 2);
@@ -206,7 +209,7 @@ void TestCanvas::keysAndWheelScrollToTheLimits()
 void TestCanvas::onlyTheAxisThatDoesNotFitScrolls()
 {
     // 640x256 at zoom 2 in 900 pixels: 450 columns show, all rows fit.
-    Fixture fixture(QSize(640, 256), 2, QSize(900, 600));
+    CanvasFixture fixture(QSize(640, 256), 2, QSize(900, 600));
     fixture.key(Qt::Key_Right, 500);
     fixture.key(Qt::Key_Down, 10);
     QCOMPARE(fixture.canvas.scrollOffset(), QPoint(190, 0));
@@ -217,7 +220,7 @@ void TestCanvas::onlyTheAxisThatDoesNotFitScrolls()
 
 void TestCanvas::scrollOffsetIsClampedAtLayout()
 {
-    Fixture fixture(QSize(256, 192), 16, QSize(800, 600));
+    CanvasFixture fixture(QSize(256, 192), 16, QSize(800, 600));
     fixture.key(Qt::Key_Right, 300);
     fixture.key(Qt::Key_Down, 300);
     fixture.canvas.setZoomLevel(32);
@@ -230,7 +233,7 @@ void TestCanvas::scrollOffsetIsClampedAtLayout()
 
 void TestCanvas::scrollBarSlots()
 {
-    Fixture fixture(QSize(256, 192), 16, QSize(800, 600));
+    CanvasFixture fixture(QSize(256, 192), 16, QSize(800, 600));
     fixture.canvas.setHorizontalPosition(5);
     QCOMPARE(fixture.canvas.scrollOffset(), QPoint(0, 5));
     fixture.canvas.setVerticalPosition(7);
@@ -257,7 +260,7 @@ void TestCanvas::zoomSteps()
     QFETCH(int, from);
     QFETCH(int, id);
     QFETCH(int, to);
-    Fixture fixture(QSize(8, 8), from, QSize(100, 100));
+    CanvasFixture fixture(QSize(8, 8), from, QSize(100, 100));
     fixture.canvas.setMode(ToolButton(id));
     QCOMPARE(fixture.canvas.zoom(), to);
 
@@ -269,7 +272,7 @@ void TestCanvas::zoomSteps()
 
 void TestCanvas::ctrlWheelZooms()
 {
-    Fixture fixture(QSize(8, 8), 16, QSize(200, 200));
+    CanvasFixture fixture(QSize(8, 8), 16, QSize(200, 200));
     QTest::keyPress(&fixture.canvas, Qt::Key_Control, Qt::ControlModifier);
     fixture.wheel(QPoint(100, 100), QPoint(0, 120));
     QCOMPARE(fixture.canvas.zoom(), 18);
@@ -282,7 +285,7 @@ void TestCanvas::ctrlWheelZooms()
 
 void TestCanvas::oneEditPerStroke()
 {
-    Fixture fixture(QSize(16, 16), 8, QSize(128, 128));
+    CanvasFixture fixture(QSize(16, 16), 8, QSize(128, 128));
     fixture.canvas.setInk(77);
     const QImage before = fixture.canvas.image();
     QSignalSpy edited(&fixture.canvas, &Canvas::edited);
@@ -308,7 +311,7 @@ void TestCanvas::oneEditPerStroke()
 
 void TestCanvas::strokeThatChangesNothingEmitsNoEdit()
 {
-    Fixture fixture(QSize(16, 16), 8, QSize(128, 128));
+    CanvasFixture fixture(QSize(16, 16), 8, QSize(128, 128));
     // Pixel (2,1) holds 2 + 3 = 5.
     fixture.canvas.setInk(5);
     QSignalSpy edited(&fixture.canvas, &Canvas::edited);
@@ -325,7 +328,7 @@ void TestCanvas::strokeThatChangesNothingEmitsNoEdit()
 void TestCanvas::clickOutsideTheImageDrawsNothing()
 {
     // The image is centred: the click one screen pixel left of it is outside.
-    Fixture fixture(QSize(16, 16), 8, QSize(200, 200));
+    CanvasFixture fixture(QSize(16, 16), 8, QSize(200, 200));
     const QPoint topLeft = fixture.canvas.displayRect().topLeft();
     QSignalSpy edited(&fixture.canvas, &Canvas::edited);
     QTest::mouseClick(&fixture.canvas, Qt::LeftButton, Qt::NoModifier, topLeft - QPoint(1, 0));
@@ -358,7 +361,7 @@ void TestCanvas::commands()
     QFETCH(bool, flip);
     QFETCH(bool, mirror);
 
-    Fixture fixture(QSize(8, 8), 8, QSize(64, 64));
+    CanvasFixture fixture(QSize(8, 8), 8, QSize(64, 64));
     QSignalSpy edited(&fixture.canvas, &Canvas::edited);
     QSignalSpy changed(&fixture.canvas, &Canvas::imageChanged);
     fixture.canvas.setMode(ToolButton(id));
@@ -375,7 +378,7 @@ void TestCanvas::commands()
 
 void TestCanvas::scrollEditsMergeByKind()
 {
-    Fixture fixture(QSize(8, 8), 8, QSize(64, 64));
+    CanvasFixture fixture(QSize(8, 8), 8, QSize(64, 64));
     QSignalSpy edited(&fixture.canvas, &Canvas::edited);
     fixture.canvas.setMode(MoveLeft);
     fixture.canvas.setMode(MoveLeft);
@@ -394,7 +397,7 @@ void TestCanvas::scrollEditsMergeByKind()
 
 void TestCanvas::remapOnlyForOffset16()
 {
-    Fixture fixture(QSize(4, 4), 8, QSize(64, 64));
+    CanvasFixture fixture(QSize(4, 4), 8, QSize(64, 64));
     fixture.canvas.setInk(0x11);
     fixture.canvas.setPaper(0x02);
     fixture.canvas.remap(3);
@@ -412,7 +415,7 @@ void TestCanvas::remapOnlyForOffset16()
 
 void TestCanvas::selectAllCoversTheVisiblePart()
 {
-    Fixture fixture(QSize(256, 192), 16, QSize(800, 600));
+    CanvasFixture fixture(QSize(256, 192), 16, QSize(800, 600));
     fixture.canvas.setHorizontalPosition(5);
     fixture.canvas.setVerticalPosition(10);
     fixture.canvas.selectAll();
@@ -426,7 +429,7 @@ void TestCanvas::selectAllCoversTheVisiblePart()
 
 void TestCanvas::selectionEdits()
 {
-    Fixture fixture(QSize(16, 16), 8, QSize(128, 128));
+    CanvasFixture fixture(QSize(16, 16), 8, QSize(128, 128));
     fixture.canvas.setInk(90);
     fixture.canvas.setPaper(91);
     QSignalSpy edited(&fixture.canvas, &Canvas::edited);
@@ -457,7 +460,7 @@ void TestCanvas::selectionEdits()
 
 void TestCanvas::unknownModeIsLogged()
 {
-    Fixture fixture(QSize(8, 8), 8, QSize(64, 64));
+    CanvasFixture fixture(QSize(8, 8), 8, QSize(64, 64));
     QTest::ignoreMessage(QtInfoMsg, "PaintCanvas::setMode( Resize )");
     fixture.canvas.setMode(Resize);
     QCOMPARE(indices(fixture.canvas.image()), indices(patternImage(QSize(8, 8))));
@@ -478,7 +481,7 @@ void TestCanvas::paintsBackgroundWithoutPalette()
 
 void TestCanvas::paintsVisiblePart()
 {
-    Fixture fixture(QSize(64, 64), 4, QSize(100, 100));
+    CanvasFixture fixture(QSize(64, 64), 4, QSize(100, 100));
     fixture.canvas.setHorizontalPosition(10);
     fixture.canvas.setVerticalPosition(20);
     const QImage shot = fixture.canvas.grab().toImage();
@@ -492,7 +495,7 @@ void TestCanvas::paintsVisiblePart()
 void TestCanvas::gridLinesAndChecker()
 {
     // A black image, so that the overlays alone make the colours.
-    Fixture fixture(QSize(16, 16), 4, QSize(64, 64));
+    CanvasFixture fixture(QSize(16, 16), 4, QSize(64, 64));
     fixture.palette.fill(Qt::black, false);
     Layer2Image black(QSize(16, 16));
     fixture.canvas.setImage(black.image());
@@ -505,7 +508,7 @@ void TestCanvas::gridLinesAndChecker()
     QVERIFY(!lit(8, 8));
     QVERIFY(!lit(24, 8));
 
-    Fixture tall(QSize(8, 8), 16, QSize(128, 256), true);
+    CanvasFixture tall(QSize(8, 8), 16, QSize(128, 256), true);
     tall.palette.fill(Qt::black, false);
     tall.canvas.setImage(Layer2Image(QSize(8, 8)).image());
     tall.canvas.setMode(Grid, true);
@@ -518,5 +521,8 @@ void TestCanvas::gridLinesAndChecker()
     QCOMPARE(grey(8, 16), grey(24, 48));
 }
 
-QTEST_MAIN(TestCanvas)
+LUMIVEX_TEST_MAIN(TestCanvas)
+
+} // namespace tst_canvas
+
 #include "tst_canvas.moc"

@@ -4,6 +4,7 @@
 #include "model/palette.h"
 
 #include "pixelindices.h"
+#include "tests/testmain.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -13,6 +14,8 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+
+namespace tst_canvasclipboard {
 
 using namespace Lumivex::Ui;
 
@@ -54,9 +57,9 @@ void putOnClipboard(const QByteArray &record)
 }
 
 // A canvas laid out and shown, so that selections and the mouse map to pixels.
-struct Fixture
+struct CanvasClipboardFixture
 {
-    explicit Fixture(QSize imageSize = QSize(16, 16), int zoom = 8)
+    explicit CanvasClipboardFixture(QSize imageSize = QSize(16, 16), int zoom = 8)
         : canvas(imageSize)
     {
         palette.setDefaultColours();
@@ -112,7 +115,7 @@ void TestCanvasClipboard::recordBytes()
 
 void TestCanvasClipboard::roundTripBetweenCanvases()
 {
-    Fixture source;
+    CanvasClipboardFixture source;
     source.canvas.setImage(indexedImage(QSize(16, 16), 5));
     source.canvas.setImageType(UlaPlus);
     QSignalSpy copied(source.canvas.clipboard(), &CanvasClipboard::copied);
@@ -120,7 +123,7 @@ void TestCanvasClipboard::roundTripBetweenCanvases()
     QCOMPARE(copied.count(), 1);
     QCOMPARE(copied.first().first().toBool(), false);
 
-    Fixture target(QSize(20, 20));
+    CanvasClipboardFixture target(QSize(20, 20));
     QSignalSpy pasted(target.canvas.clipboard(), &CanvasClipboard::pasted);
     QTest::ignoreMessage(QtInfoMsg, "Pasting to image with different palette");
     QVERIFY(target.canvas.clipboard()->pasteFromClipboard());
@@ -136,7 +139,7 @@ void TestCanvasClipboard::roundTripBetweenCanvases()
 
 void TestCanvasClipboard::copyTakesTheSelectionOrTheWholeImage()
 {
-    Fixture fixture;
+    CanvasClipboardFixture fixture;
     fixture.canvas.setImage(indexedImage(QSize(16, 16), 9));
     fixture.canvas.copy();
     CanvasClipboard::Record record;
@@ -184,7 +187,7 @@ void TestCanvasClipboard::refusesForeignOrMalformedRecords()
 {
     QFETCH(QByteArray, bytes);
 
-    Fixture fixture;
+    CanvasClipboardFixture fixture;
     CanvasClipboard::Record record;
     record.image = indexedImage(QSize(2, 2), 0);
     record.type = Ula;
@@ -206,7 +209,7 @@ void TestCanvasClipboard::refusesForeignOrMalformedRecords()
 
 void TestCanvasClipboard::plainImageIsNoRecord()
 {
-    Fixture fixture;
+    CanvasClipboardFixture fixture;
     QGuiApplication::clipboard()->setImage(indexedImage(QSize(4, 4), 1));
     QSignalSpy pasted(fixture.canvas.clipboard(), &CanvasClipboard::pasted);
     fixture.canvas.paste();
@@ -217,7 +220,7 @@ void TestCanvasClipboard::plainImageIsNoRecord()
 
 void TestCanvasClipboard::cutFromTheContextMenuErases()
 {
-    Fixture fixture;
+    CanvasClipboardFixture fixture;
     fixture.canvas.setImage(indexedImage(QSize(16, 16), 3));
     fixture.canvas.setPaper(200);
     fixture.canvas.setMode(Select);
@@ -254,7 +257,7 @@ void TestCanvasClipboard::cutFromTheContextMenuErases()
 
 void TestCanvasClipboard::copyFromTheContextMenuLeavesTheImage()
 {
-    Fixture fixture;
+    CanvasClipboardFixture fixture;
     fixture.canvas.setImage(indexedImage(QSize(16, 16), 3));
     fixture.canvas.selectAll();
     QSignalSpy edited(&fixture.canvas, &Canvas::edited);
@@ -274,7 +277,7 @@ void TestCanvasClipboard::pasteOntoAnotherPaletteKeepsIndexes()
     record.paletteId = QUuid::createUuid();
     CanvasClipboard::writeRecord(record);
 
-    Fixture fixture;
+    CanvasClipboardFixture fixture;
     QTest::ignoreMessage(QtInfoMsg, "Pasting to image with different palette");
     fixture.canvas.setMode(Paste);
     QSignalSpy edited(&fixture.canvas, &Canvas::edited);
@@ -296,7 +299,7 @@ void TestCanvasClipboard::pasteOfAHugePictureIsClipped()
     CanvasClipboard::Record record;
     record.image = indexedImage(QSize(4000, 3000), 1);
     record.type = Full256;
-    Fixture fixture;
+    CanvasClipboardFixture fixture;
     record.paletteId = fixture.palette.id();
     CanvasClipboard::writeRecord(record);
     fixture.canvas.setMode(Paste);
@@ -310,5 +313,8 @@ void TestCanvasClipboard::pasteOfAHugePictureIsClipped()
     QCOMPARE(fixture.canvas.image().pixelIndex(15, 15), record.image.pixelIndex(2000 + 12, 1500 + 12));
 }
 
-QTEST_MAIN(TestCanvasClipboard)
+LUMIVEX_TEST_MAIN(TestCanvasClipboard)
+
+} // namespace tst_canvasclipboard
+
 #include "tst_canvasclipboard.moc"

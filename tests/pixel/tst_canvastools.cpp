@@ -3,6 +3,7 @@
 #include "model/palette.h"
 
 #include "pixelindices.h"
+#include "tests/testmain.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -12,9 +13,11 @@
 
 #include <functional>
 
-using namespace Lumivex::Ui;
-
 Q_DECLARE_METATYPE(Qt::MouseButton)
+
+namespace tst_canvastools {
+
+using namespace Lumivex::Ui;
 
 namespace {
 
@@ -37,9 +40,9 @@ QPoint at(QPoint pixel)
     return pixel * Zoom + QPoint(Zoom / 2, Zoom / 2);
 }
 
-struct Fixture
+struct CanvasToolsFixture
 {
-    Fixture()
+    CanvasToolsFixture()
         : canvas(QSize(16, 16))
     {
         palette.setDefaultColours();
@@ -135,7 +138,7 @@ void TestCanvasTools::outcomes()
     QFETCH(QString, text);
     QFETCH(Expected, expected);
 
-    Fixture fixture;
+    CanvasToolsFixture fixture;
     fixture.canvas.setMode(ToolButton(tool));
     QSignalSpy edited(&fixture.canvas, &Canvas::edited);
     QSignalSpy changed(&fixture.canvas, &Canvas::imageChanged);
@@ -161,7 +164,7 @@ void TestCanvasTools::outcomes()
 
 void TestCanvasTools::shapePreviewWhileDragging()
 {
-    Fixture fixture;
+    CanvasToolsFixture fixture;
     fixture.canvas.setMode(Line);
     QTest::mousePress(&fixture.canvas, Qt::LeftButton, Qt::NoModifier, at(QPoint(2, 2)));
     QTest::mouseMove(&fixture.canvas, at(QPoint(6, 4)));
@@ -175,7 +178,7 @@ void TestCanvasTools::shapePreviewWhileDragging()
 
 void TestCanvasTools::hoverShowsNoShape()
 {
-    Fixture fixture;
+    CanvasToolsFixture fixture;
     fixture.canvas.setMode(RectangleFill);
     QTest::mouseMove(&fixture.canvas, at(QPoint(3, 3)));
     QTest::mouseMove(&fixture.canvas, at(QPoint(5, 5)));
@@ -185,7 +188,7 @@ void TestCanvasTools::hoverShowsNoShape()
 
 void TestCanvasTools::fillWithBothButtons()
 {
-    Fixture fixture;
+    CanvasToolsFixture fixture;
     fixture.canvas.setMode(Fill);
     QSignalSpy edited(&fixture.canvas, &Canvas::edited);
     const QPoint point = at(QPoint(2, 2));
@@ -222,7 +225,7 @@ void TestCanvasTools::pick()
     QFETCH(int, ink);
     QFETCH(int, paper);
 
-    Fixture fixture;
+    CanvasToolsFixture fixture;
     fixture.canvas.setMode(Pick);
     QSignalSpy foreground(&fixture.canvas, &Canvas::foregroundPicked);
     QSignalSpy background(&fixture.canvas, &Canvas::backgroundPicked);
@@ -238,7 +241,7 @@ void TestCanvasTools::pick()
 
 void TestCanvasTools::pickOutsideTheImage()
 {
-    Fixture fixture;
+    CanvasToolsFixture fixture;
     fixture.canvas.resize(16 * Zoom + 40, 16 * Zoom + 40);
     fixture.canvas.setMode(Pick);
     QSignalSpy foreground(&fixture.canvas, &Canvas::foregroundPicked);
@@ -249,7 +252,7 @@ void TestCanvasTools::pickOutsideTheImage()
 
 void TestCanvasTools::rightReleaseWithSelectOpensTheMenuAndKeepsTheSelection()
 {
-    Fixture fixture;
+    CanvasToolsFixture fixture;
     fixture.canvas.setMode(Select);
     fixture.drag(Qt::LeftButton, QPoint(1, 1), QPoint(4, 3));
     QCOMPARE(fixture.canvas.selectionRect(), QRect(1, 1, 3, 2));
@@ -269,7 +272,7 @@ void TestCanvasTools::rightReleaseWithSelectOpensTheMenuAndKeepsTheSelection()
 
 void TestCanvasTools::drawLeavesGapsOnFastStrokes()
 {
-    Fixture fixture;
+    CanvasToolsFixture fixture;
     QTest::mousePress(&fixture.canvas, Qt::LeftButton, Qt::NoModifier, at(QPoint(1, 1)));
     QTest::mouseMove(&fixture.canvas, at(QPoint(5, 1)));
     QTest::mouseRelease(&fixture.canvas, Qt::LeftButton, Qt::NoModifier, at(QPoint(5, 1)));
@@ -278,5 +281,8 @@ void TestCanvasTools::drawLeavesGapsOnFastStrokes()
     QCOMPARE(fixture.canvas.image().pixelIndex(5, 1), Ink);
 }
 
-QTEST_MAIN(TestCanvasTools)
+LUMIVEX_TEST_MAIN(TestCanvasTools)
+
+} // namespace tst_canvastools
+
 #include "tst_canvastools.moc"

@@ -1,6 +1,7 @@
 #include "editors/pixel/layer2image.h"
 
 #include "model/palette.h"
+#include "tests/testmain.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <functional>
+
+namespace tst_drawingsurface {
 
 using Points = QList<QPoint>;
 
@@ -434,5 +437,8 @@ void TestDrawingSurface::paletteColours()
     QCOMPARE(qAlpha(layer.image().color(3)), 255);
 }
 
-QTEST_GUILESS_MAIN(TestDrawingSurface)
+LUMIVEX_TEST_MAIN(TestDrawingSurface)
+
+} // namespace tst_drawingsurface
+
 #include "tst_drawingsurface.moc"

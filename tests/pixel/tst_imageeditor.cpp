@@ -6,6 +6,7 @@
 #include "model/palette.h"
 
 #include "pixelindices.h"
+#include "tests/testmain.h"
 
 #include <QImageReader>
 #include <QLabel>
@@ -15,13 +16,15 @@
 #include <QToolButton>
 #include <QUndoStack>
 
+namespace tst_imageeditor {
+
 using namespace Lumivex::Ui;
 
 namespace {
 
-struct Fixture
+struct ImageEditorFixture
 {
-    explicit Fixture(Lumivex::ImageMode mode = Lumivex::Layer2_320x256)
+    explicit ImageEditorFixture(Lumivex::ImageMode mode = Lumivex::Layer2_320x256)
     {
         palette.setDefaultColours();
         Image document(mode);
@@ -101,7 +104,7 @@ private Q_SLOTS:
 
 void TestImageEditor::toolPaletteAtStart()
 {
-    Fixture f;
+    ImageEditorFixture f;
     QCOMPARE(f.view.canvas()->ink(), 1);
     QCOMPARE(f.view.canvas()->paper(), 0);
     QCOMPARE(f.view.colourPalette()->primaryIndex(), 1);
@@ -129,7 +132,7 @@ void TestImageEditor::toolPaletteAtStart()
 
 void TestImageEditor::strokeIsOneUndoStep()
 {
-    Fixture f;
+    ImageEditorFixture f;
     const QImage before = f.view.image();
     QSignalSpy changed(&f.view, &ImageEditor::View::imageChanged);
 
@@ -156,7 +159,7 @@ void TestImageEditor::strokeIsOneUndoStep()
 
 void TestImageEditor::scrollMovesMergeButStrokesDoNot()
 {
-    Fixture f;
+    ImageEditorFixture f;
     f.stroke({QPoint(0, 0)});
     f.stack.clear();
     f.click(MoveLeft);
@@ -176,7 +179,7 @@ void TestImageEditor::scrollMovesMergeButStrokesDoNot()
 
 void TestImageEditor::pickSetsInkAndReturnsToDraw()
 {
-    Fixture f;
+    ImageEditorFixture f;
     Layer2Image layer(QSize(320, 256));
     layer.setPixel(QPoint(5, 5), 7);
     layer.setPixel(QPoint(6, 5), 9);
@@ -204,7 +207,7 @@ void TestImageEditor::pickSetsInkAndReturnsToDraw()
 
 void TestImageEditor::arrowKeysScrollTheCanvas()
 {
-    Fixture f;
+    ImageEditorFixture f;
     f.view.canvas()->setZoomLevel(8);
     QVERIFY(f.view.horizontalBar()->maximum() > 0);
     QVERIFY(f.view.verticalBar()->maximum() > 0);
@@ -225,7 +228,7 @@ void TestImageEditor::arrowKeysScrollTheCanvas()
 
 void TestImageEditor::gridMenu()
 {
-    Fixture f;
+    ImageEditorFixture f;
     QMenu *menu = f.view.gridMenu();
     QCOMPARE(menu->title(), QStringLiteral("Grid"));
     QCOMPARE(menu->actions().size(), 2);
@@ -263,7 +266,7 @@ void TestImageEditor::imageModes()
 {
     QFETCH(int, mode);
     QFETCH(QSize, size);
-    Fixture f{Lumivex::ImageMode(mode)};
+    ImageEditorFixture f{Lumivex::ImageMode(mode)};
     QCOMPARE(f.view.image().size(), size);
     QCOMPARE(f.view.canvas()->layer().image().size(), size);
 
@@ -298,7 +301,7 @@ void TestImageEditor::exportThroughDialog()
     QFETCH(QString, typed);
     QFETCH(QString, written);
     QFETCH(QByteArray, format);
-    Fixture f;
+    ImageEditorFixture f;
     QTemporaryDir dir;
     QSignalSpy failed(&f.view, &ImageEditor::View::exportFailed);
 
@@ -329,7 +332,7 @@ void TestImageEditor::refusedExportIsReported_data()
 void TestImageEditor::refusedExportIsReported()
 {
     QFETCH(QString, name);
-    Fixture f;
+    ImageEditorFixture f;
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.png")));
     const QString path = dir.filePath(name);
@@ -345,7 +348,7 @@ void TestImageEditor::refusedExportIsReported()
 
 void TestImageEditor::editsWithoutStackAreNotRecorded()
 {
-    Fixture f;
+    ImageEditorFixture f;
     f.view.setUndoStack(nullptr);
     f.stroke({QPoint(3, 3)});
     QCOMPARE(f.pixel(QPoint(3, 3)), 1);
@@ -421,5 +424,8 @@ void TestImageEditor::newImageDialogNeedsName()
         QVERIFY(!label->isVisible() || label->text() != QStringLiteral("Please enter a name"));
 }
 
-QTEST_MAIN(TestImageEditor)
+LUMIVEX_TEST_MAIN(TestImageEditor)
+
+} // namespace tst_imageeditor
+
 #include "tst_imageeditor.moc"

@@ -4,6 +4,7 @@
 #include "history/undoclock.h"
 #include "model/palette.h"
 #include "model/project.h"
+#include "tests/testmain.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -12,11 +13,13 @@
 
 #include <memory>
 
+namespace tst_palettewindow {
+
 namespace {
 
-struct Fixture
+struct PaletteWindowFixture
 {
-    Fixture()
+    PaletteWindowFixture()
         : recorder(&project, [this](const QUuid &) { return &stack; })
     {
         palette = project.createPalette(BlankPalette, QStringLiteral("Colours"));
@@ -125,7 +128,7 @@ void TestPaletteWindow::placeholderAndTitle()
 
 void TestPaletteWindow::selectionEnablesButtons()
 {
-    Fixture f;
+    PaletteWindowFixture f;
     QVERIFY(!f.window.darkenButton()->isEnabled());
     QVERIFY(!f.window.gradientButton()->isEnabled());
 
@@ -142,7 +145,7 @@ void TestPaletteWindow::selectionEnablesButtons()
 
 void TestPaletteWindow::confirmedColourFillsRangeAsOneStep()
 {
-    Fixture f;
+    PaletteWindowFixture f;
     f.palette->setColour(5, QColor(0, 0, 255), false);
     f.stack.clear();
     f.select(4, 6);
@@ -171,7 +174,7 @@ void TestPaletteWindow::confirmedColourFillsRangeAsOneStep()
 
 void TestPaletteWindow::gradientValuesAndOneUndoStep()
 {
-    Fixture f;
+    PaletteWindowFixture f;
     f.palette->setColour(7, Qt::white, false);
     f.palette->setColour(3, QColor(0, 255, 0), true);   // keeps its priority flag
     _now += 1000;
@@ -210,7 +213,7 @@ void TestPaletteWindow::gradientThatChangesNothing()
 {
     QFETCH(int, last);
     QFETCH(QColor, end);
-    Fixture f;
+    PaletteWindowFixture f;
     f.palette->setColour(last, end, false);
     f.palette->setColour(0, end, false);
     const int steps = f.stack.count();
@@ -223,7 +226,7 @@ void TestPaletteWindow::gradientThatChangesNothing()
 
 void TestPaletteWindow::switchingPaletteReloadsEditor()
 {
-    Fixture f;
+    PaletteWindowFixture f;
     f.palette->setColour(2, QColor(255, 0, 0), false);
     f.select(2, 2);
     QCOMPARE(f.window.editor()->oldColour(), f.palette->colour(2));
@@ -241,7 +244,7 @@ void TestPaletteWindow::switchingPaletteReloadsEditor()
 
 void TestPaletteWindow::transparentEntryIsOneUndoStep()
 {
-    Fixture f;
+    PaletteWindowFixture f;
     f.palette->setColour(12, QColor(255, 0, 0), true);
     _now += 1000;
     QList<ushort> words;
@@ -289,5 +292,8 @@ void TestPaletteWindow::transparentEntryIsOneUndoStep()
     QCOMPARE(f.palette->transparencyIndex(), 12);
 }
 
-QTEST_MAIN(TestPaletteWindow)
+LUMIVEX_TEST_MAIN(TestPaletteWindow)
+
+} // namespace tst_palettewindow
+
 #include "tst_palettewindow.moc"

@@ -2,10 +2,13 @@
 #include "editors/pixel/scrollcanvas.h"
 
 #include "model/palette.h"
+#include "tests/testmain.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTest>
+
+namespace tst_scrollcanvas {
 
 class TestScrollCanvas : public QObject
 {
@@ -74,5 +77,8 @@ void TestScrollCanvas::canvasScrollingMovesTheBars()
     QCOMPARE(view.canvas()->scrollOffset(), QPoint(2, 1));
 }
 
-QTEST_MAIN(TestScrollCanvas)
+LUMIVEX_TEST_MAIN(TestScrollCanvas)
+
+} // namespace tst_scrollcanvas
+
 #include "tst_scrollcanvas.moc"

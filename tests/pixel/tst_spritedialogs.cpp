@@ -4,10 +4,13 @@
 
 #include "model/palette.h"
 #include "model/spritebank.h"
+#include "tests/testmain.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+
+namespace tst_spritedialogs {
 
 using SpriteEditor::ImportBinaryDialog;
 using SpriteEditor::ImportImageDialog;
@@ -213,5 +216,8 @@ void TestSpriteDialogs::imageDialog()
     QVERIFY(!dialog.appendBox()->isEnabled());
 }
 
-QTEST_MAIN(TestSpriteDialogs)
+LUMIVEX_TEST_MAIN(TestSpriteDialogs)
+
+} // namespace tst_spritedialogs
+
 #include "tst_spritedialogs.moc"

@@ -5,12 +5,15 @@
 #include "model/spritebank.h"
 
 #include "pixelindices.h"
+#include "tests/testmain.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+
+namespace tst_spritelist {
 
 using SpriteEditor::SpriteList;
 
@@ -28,9 +31,9 @@ QImage patterned(int seed, int modulo = 256)
 
 // A bank of count patterned sprites in the default palette, shown in a list
 // 100 pixels wide: two columns of 48-pixel cells with a margin of 2.
-struct Fixture
+struct SpriteListFixture
 {
-    explicit Fixture(int count = 5, Lumivex::Sprite depth = Lumivex::EightBit)
+    explicit SpriteListFixture(int count = 5, Lumivex::Sprite depth = Lumivex::EightBit)
         : bank(depth)
     {
         palette.setDefaultColours();
@@ -95,7 +98,7 @@ void TestSpriteList::geometry()
     QFETCH(int, count);
     QFETCH(int, height);
     QFETCH(QPoint, secondCell);
-    Fixture f(count);
+    SpriteListFixture f(count);
     f.list.resize(width, 10);
     QCOMPARE(f.list.heightForWidth(width), height);
     QCOMPARE(f.list.cellPosition(1), secondCell);
@@ -108,7 +111,7 @@ void TestSpriteList::geometry()
 
 void TestSpriteList::indexAtEdges()
 {
-    Fixture f(5);
+    SpriteListFixture f(5);
     QCOMPARE(f.list.indexAt(QPoint(1, 10)), -1);   // margin
     QCOMPARE(f.list.indexAt(QPoint(10, -1)), -1);  // above
     QCOMPARE(f.list.indexAt(QPoint(99, 10)), -1);  // right of the last column
@@ -123,7 +126,7 @@ void TestSpriteList::indexAtEdges()
 
 void TestSpriteList::bindingANewBankResizes()
 {
-    Fixture f(1);
+    SpriteListFixture f(1);
     QCOMPARE(f.list.height(), 48);
     SpriteBank big(Lumivex::EightBit);
     for (int i = 0; i < 9; ++i)
@@ -141,7 +144,7 @@ void TestSpriteList::bindingANewBankResizes()
 
 void TestSpriteList::leftClicks()
 {
-    Fixture f(5);
+    SpriteListFixture f(5);
     QSignalSpy changed(&f.list, &SpriteList::indexChanged);
     QSignalSpy add(&f.list, &SpriteList::addSprite);
 
@@ -162,7 +165,7 @@ void TestSpriteList::leftClicks()
 
 void TestSpriteList::rightClickMenu()
 {
-    Fixture f(5);
+    SpriteListFixture f(5);
     QTest::mouseClick(&f.list, Qt::RightButton, {}, f.centre(5));
     QVERIFY(!f.list.menu()->isVisible());
 
@@ -228,7 +231,7 @@ void TestSpriteList::drops()
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(int, moved);
     QFETCH(int, copied);
-    Fixture f(5);
+    SpriteListFixture f(5);
     QSignalSpy move(&f.list, &SpriteList::moveSprite);
     QSignalSpy copy(&f.list, &SpriteList::copySprite);
 
@@ -247,7 +250,7 @@ void TestSpriteList::drops()
 
 void TestSpriteList::foreignDropsChangeNothing()
 {
-    Fixture f(5);
+    SpriteListFixture f(5);
     SpriteList other;
     QSignalSpy move(&f.list, &SpriteList::moveSprite);
     QSignalSpy copy(&f.list, &SpriteList::copySprite);
@@ -272,7 +275,7 @@ void TestSpriteList::foreignDropsChangeNothing()
 
 void TestSpriteList::copyImageWritesRecord()
 {
-    Fixture f(4, Lumivex::FourBit);
+    SpriteListFixture f(4, Lumivex::FourBit);
     QTest::mouseClick(&f.list, Qt::RightButton, {}, f.centre(2));
     f.list.menu()->hide();
     f.list.menu()->actions().at(2)->trigger();
@@ -288,7 +291,7 @@ void TestSpriteList::copyImageWritesRecord()
 void TestSpriteList::pasteFromTheSamePaletteKeepsIndexes()
 {
     // A blank palette: every entry is black, so colours cannot tell them apart.
-    Fixture f(4);
+    SpriteListFixture f(4);
     f.palette.fill(Qt::black, false);
     QTest::mouseClick(&f.list, Qt::RightButton, {}, f.centre(1));
     f.list.menu()->hide();
@@ -305,7 +308,7 @@ void TestSpriteList::pasteFromTheSamePaletteKeepsIndexes()
 
 void TestSpriteList::pasteFromAnotherPaletteRemaps()
 {
-    Fixture f(2);
+    SpriteListFixture f(2);
     // An 8x8 picture of palette entry 200's colour from another palette.
     Palette other;
     other.setDefaultColours();
@@ -331,7 +334,7 @@ void TestSpriteList::pasteFromAnotherPaletteRemaps()
 
 void TestSpriteList::pastePlainPictureIsCut()
 {
-    Fixture f(2);
+    SpriteListFixture f(2);
     QImage picture(4000, 3000, QImage::Format_RGB32);
     picture.fill(f.palette.colour(100));
     QGuiApplication::clipboard()->setImage(picture);
@@ -350,5 +353,8 @@ void TestSpriteList::pastePlainPictureIsCut()
     QCOMPARE(changed.count(), 0);
 }
 
-QTEST_MAIN(TestSpriteList)
+LUMIVEX_TEST_MAIN(TestSpriteList)
+
+} // namespace tst_spritelist
+
 #include "tst_spritelist.moc"

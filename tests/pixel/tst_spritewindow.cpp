@@ -7,6 +7,7 @@
 #include "model/spritebank.h"
 
 #include "pixelindices.h"
+#include "tests/testmain.h"
 
 #include <QApplication>
 #include <QMimeData>
@@ -15,6 +16,8 @@
 #include <QUndoStack>
 
 #include <memory>
+
+namespace tst_spritewindow {
 
 using SpriteEditor::SpriteList;
 
@@ -30,9 +33,9 @@ QImage filled(int index)
 
 // A project with one bank of count sprites (sprite i filled with i + 10), the
 // edit history recording onto one stack, and the dock showing the bank.
-struct Fixture
+struct SpriteWindowFixture
 {
-    explicit Fixture(int count = 4, Lumivex::Sprite depth = Lumivex::EightBit)
+    explicit SpriteWindowFixture(int count = 4, Lumivex::Sprite depth = Lumivex::EightBit)
     {
         palette = project.createPalette(CreateAction(2), "Palette");
         bank = project.createSpriteBank(depth, "Bank", palette->id());
@@ -109,7 +112,7 @@ void TestSpriteWindow::states()
     QCOMPARE(window.windowTitle(), QString("Sprite Editor"));
     QVERIFY(!window.isActive());
 
-    Fixture f;
+    SpriteWindowFixture f;
     QCOMPARE(f.window.windowTitle(), QString("Sprites: Bank"));
     QVERIFY(f.window.isActive());
     QCOMPARE(f.window.spriteNumber()->value(), 1);
@@ -122,7 +125,7 @@ void TestSpriteWindow::states()
 
 void TestSpriteWindow::listAndStepperFollowEachOther()
 {
-    Fixture f(6);
+    SpriteWindowFixture f(6);
     QTest::mouseClick(f.list(), Qt::LeftButton, {}, f.cell(2));
     QCOMPARE(f.window.spriteNumber()->value(), 3);
     QCOMPARE(f.shown(), 12);
@@ -152,7 +155,7 @@ void TestSpriteWindow::structuralEdits()
     QFETCH(QString, edit);
     QFETCH(QString, text);
     QFETCH(QList<int>, after);
-    Fixture f(4);
+    SpriteWindowFixture f(4);
     QMimeData drag;
     drag.setData(SpriteList::MimeType, SpriteList::dragRecord(0));
 
@@ -198,7 +201,7 @@ void TestSpriteWindow::editsThatChangeNothingGetNoStep_data()
 void TestSpriteWindow::editsThatChangeNothingGetNoStep()
 {
     QFETCH(QString, edit);
-    Fixture f(4);
+    SpriteWindowFixture f(4);
     if (edit == "delete")
         Q_EMIT f.list()->deleteRequested(4);
     else if (edit == "clear")
@@ -217,7 +220,7 @@ void TestSpriteWindow::editsThatChangeNothingGetNoStep()
 
 void TestSpriteWindow::deletingTheShownLastSprite()
 {
-    Fixture f(4);
+    SpriteWindowFixture f(4);
     f.window.spriteNumber()->setValue(4);
     QCOMPARE(f.shown(), 13);
     f.menu(3, 0);
@@ -230,7 +233,7 @@ void TestSpriteWindow::deletingTheShownLastSprite()
 
 void TestSpriteWindow::strokeIsOneUndoStep()
 {
-    Fixture f(3);
+    SpriteWindowFixture f(3);
     f.window.spriteNumber()->setValue(2);
     f.window.colourPalette()->setPrimaryColour(77);
     QTest::mousePress(f.canvas(), Qt::LeftButton, {}, f.pixel(QPoint(1, 1)));
@@ -253,7 +256,7 @@ void TestSpriteWindow::strokeIsOneUndoStep()
 
 void TestSpriteWindow::undoOfAnotherSpriteWritesTheBank()
 {
-    Fixture f(3);
+    SpriteWindowFixture f(3);
     f.window.spriteNumber()->setValue(3);
     f.window.colourPalette()->setPrimaryColour(5);
     QTest::mouseClick(f.canvas(), Qt::LeftButton, {}, f.pixel(QPoint(0, 0)));
@@ -268,7 +271,7 @@ void TestSpriteWindow::undoOfAnotherSpriteWritesTheBank()
 
 void TestSpriteWindow::canvasFollowsTheModel()
 {
-    Fixture f(3);
+    SpriteWindowFixture f(3);
     f.window.spriteNumber()->setValue(2);
 
     // Paste Image through the list, with no undo step of its own.
@@ -296,7 +299,7 @@ void TestSpriteWindow::canvasFollowsTheModel()
 
 void TestSpriteWindow::switchingBanksNeverDuplicatesConnections()
 {
-    Fixture f(2);
+    SpriteWindowFixture f(2);
     QPointer<SpriteBank> other = f.project.createSpriteBank(Lumivex::EightBit, "Other", f.palette->id());
     for (int i = 0; i < 3; ++i) {
         f.window.setSprites(other);
@@ -316,17 +319,17 @@ void TestSpriteWindow::switchingBanksNeverDuplicatesConnections()
 
 void TestSpriteWindow::depthChoosesThePaletteStrip()
 {
-    Fixture eight(2, Lumivex::EightBit);
+    SpriteWindowFixture eight(2, Lumivex::EightBit);
     QVERIFY(!eight.window.colourPalette()->isFourBit());
     QCOMPARE(eight.canvas()->imageType(), Lumivex::Ui::Full256);
-    Fixture four(2, Lumivex::FourBit);
+    SpriteWindowFixture four(2, Lumivex::FourBit);
     QVERIFY(four.window.colourPalette()->isFourBit());
     QCOMPARE(four.canvas()->imageType(), Lumivex::Ui::Offset16);
 }
 
 void TestSpriteWindow::fourBitBankPaletteOffset()
 {
-    Fixture f(2, Lumivex::FourBit);
+    SpriteWindowFixture f(2, Lumivex::FourBit);
     f.bank->setImage(0, filled(0));
     ColourPalette *strip = f.window.colourPalette();
     // The strip shows the 16 colours of its bank: the last cell is entry 15,
@@ -345,5 +348,8 @@ void TestSpriteWindow::fourBitBankPaletteOffset()
     QCOMPARE(QColor(drawn.pixel(4, 4)), f.palette->colour(0x2f));
 }
 
-QTEST_MAIN(TestSpriteWindow)
+LUMIVEX_TEST_MAIN(TestSpriteWindow)
+
+} // namespace tst_spritewindow
+
 #include "tst_spritewindow.moc"

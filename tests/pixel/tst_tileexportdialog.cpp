@@ -1,5 +1,6 @@
 #include "editors/pixel/tileexportdialog.h"
 #include "tilefixture.h"
+#include "tests/testmain.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -9,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_tileexportdialog {
 
 using TileEditor::ExportDialog;
 
@@ -185,5 +188,8 @@ void TestTileExportDialog::acceptedCarriesTheShownNumbers()
     QCOMPARE(accepted.at(0).at(3).toBool(), false);
 }
 
-QTEST_MAIN(TestTileExportDialog)
+LUMIVEX_TEST_MAIN(TestTileExportDialog)
+
+} // namespace tst_tileexportdialog
+
 #include "tst_tileexportdialog.moc"

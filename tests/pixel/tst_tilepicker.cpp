@@ -1,6 +1,7 @@
 #include "editors/pixel/tilepickergrid.h"
 #include "editors/pixel/tilepickertool.h"
 #include "tilefixture.h"
+#include "tests/testmain.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -9,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
+
+namespace tst_tilepicker {
 
 namespace {
 
@@ -435,5 +438,8 @@ void TestTilePicker::dockFollowsTheTileSet()
     QCOMPARE(dock.grid()->tileSet(), nullptr);
 }
 
-QTEST_MAIN(TestTilePicker)
+LUMIVEX_TEST_MAIN(TestTilePicker)
+
+} // namespace tst_tilepicker
+
 #include "tst_tilepicker.moc"

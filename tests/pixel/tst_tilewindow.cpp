@@ -3,6 +3,7 @@
 #include "tilefixture.h"
 
 #include "widgets/expandable.h"
+#include "tests/testmain.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,6 +13,8 @@
 #include <QStandardItemModel>
 #include <QTest>
 #include <QToolButton>
+
+namespace tst_tilewindow {
 
 using namespace Lumivex::Ui;
 
@@ -438,5 +441,8 @@ void TestTileWindow::switchingTilesWritesNoAttributes()
     QCOMPARE(f.tiles->tile(1)->attributes(), 64);
 }
 
-QTEST_MAIN(TestTileWindow)
+LUMIVEX_TEST_MAIN(TestTileWindow)
+
+} // namespace tst_tilewindow
+
 #include "tst_tilewindow.moc"

@@ -3,11 +3,14 @@
 #include "storage/itemdescription.h"
 #include "storage/pngentry.h"
 #include "storage/projectdescription.h"
+#include "tests/testmain.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+
+namespace tst_projectdescription {
 
 using Entries = QMap<QString, QByteArray>;
 
@@ -744,5 +747,8 @@ void TestProjectDescription::itemsWithoutDataAreCapped()
     QCOMPARE(animation.frameCount(), 2);
 }
 
-QTEST_MAIN(TestProjectDescription)
+LUMIVEX_TEST_MAIN(TestProjectDescription)
+
+} // namespace tst_projectdescription
+
 #include "tst_projectdescription.moc"

@@ -6,6 +6,7 @@
 #include "storage/projectstore.h"
 #include "storage/zipfile.h"
 #include "tests/testfiles.h"
+#include "tests/testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,8 @@
 #include <QtEndian>
 
 #include <functional>
+
+namespace tst_projectstore {
 
 using Entries = QMap<QString, QByteArray>;
 
@@ -95,7 +98,11 @@ struct Damage
 
 } // namespace
 
-Q_DECLARE_METATYPE(Damage)
+} // namespace tst_projectstore
+
+Q_DECLARE_METATYPE(tst_projectstore::Damage)
+
+namespace tst_projectstore {
 
 class TestProjectStore : public QObject
 {
@@ -865,5 +872,8 @@ void TestProjectStore::exports()
     QCOMPARE(errors.at(2).at(0).toString(), QStringLiteral("Exporting the map failed"));
 }
 
-QTEST_MAIN(TestProjectStore)
+LUMIVEX_TEST_MAIN(TestProjectStore)
+
+} // namespace tst_projectstore
+
 #include "tst_projectstore.moc"

@@ -1,10 +1,13 @@
 #include "storage/zipfile.h"
 #include "tests/testfiles.h"
+#include "tests/testmain.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+
+namespace tst_zipfile {
 
 namespace {
 
@@ -243,5 +246,8 @@ void TestZipFile::damagedEntries()
     QCOMPARE(zip.read(QStringLiteral("first")), QByteArray("intact"));
 }
 
-QTEST_MAIN(TestZipFile)
+LUMIVEX_TEST_MAIN(TestZipFile)
+
+} // namespace tst_zipfile
+
 #include "tst_zipfile.moc"

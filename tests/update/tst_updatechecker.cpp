@@ -2,9 +2,12 @@
 #include "update/version.h"
 
 #include "tests/feedserver.h"
+#include "tests/testmain.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+namespace tst_updatechecker {
 
 using Update::Release;
 
@@ -362,5 +365,8 @@ void TestUpdateChecker::redirects()
     QVERIFY(plain.paths.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestUpdateChecker)
+LUMIVEX_TEST_MAIN(TestUpdateChecker)
+
+} // namespace tst_updatechecker
+
 #include "tst_updatechecker.moc"

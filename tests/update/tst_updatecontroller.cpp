@@ -3,12 +3,15 @@
 #include "widgets/generalpage.h"
 
 #include "tests/feedserver.h"
+#include "tests/testmain.h"
 
 #include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+
+namespace tst_updatecontroller {
 
 using Update::Release;
 
@@ -26,9 +29,9 @@ QByteArray feed(const QString &version, const QString &released = "2026-11-01")
 } // namespace
 
 // One controller on a fresh preferences page, with its outcomes recorded in order.
-struct Fixture
+struct UpdateControllerFixture
 {
-    explicit Fixture(const QUrl &url)
+    explicit UpdateControllerFixture(const QUrl &url)
         : controller(&page, [this] { ++saves; })
     {
         controller.setToday([] { return today; });
@@ -101,7 +104,7 @@ void TestUpdateController::outcomes()
     QFETCH(QString, lastCheck);
 
     _server->setResponse(FeedServer::Response{status, body, {}, true, true});
-    Fixture fixture(_server->url());
+    UpdateControllerFixture fixture(_server->url());
     fixture.controller.checkForUpdates(UpdateController::Menu);
     QTRY_COMPARE(fixture.outcomes.count(), 1);
     QCOMPARE(fixture.outcomes.first(), outcome);
@@ -134,7 +137,7 @@ void TestUpdateController::startupCheckOnlyWhenDue()
     QFETCH(bool, checks);
 
     _server->setFeed(feed("0.8.0.0"));
-    Fixture fixture(_server->url());
+    UpdateControllerFixture fixture(_server->url());
     fixture.page.load(QJsonObject{{"versionCheckEnabled", enabled}, {"updateInterval", interval},
                                   {"lastUpdateCheck", lastCheck}});
     fixture.controller.checkOnStartup();
@@ -152,7 +155,7 @@ void TestUpdateController::laterRequestTakesOverOrigin()
 {
     _server->setResponse(FeedServer::Response{200, "", {}, true, false});
     _server->paths.clear();
-    Fixture fixture(_server->url());
+    UpdateControllerFixture fixture(_server->url());
     fixture.controller.checkOnStartup();
     QTRY_COMPARE(_server->paths.count(), 1);
 
@@ -166,7 +169,7 @@ void TestUpdateController::laterRequestTakesOverOrigin()
 void TestUpdateController::skippedVersionStoredAtOnceAndNotOffered()
 {
     _server->setFeed(feed("0.8.0.0"));
-    Fixture fixture(_server->url());
+    UpdateControllerFixture fixture(_server->url());
     fixture.controller.setSkippedVersion("0.8.0.0");
     QCOMPARE(fixture.page.skippedVersion(), QString("0.8.0.0"));
     QCOMPARE(fixture.saves, 1);
@@ -180,5 +183,8 @@ void TestUpdateController::skippedVersionStoredAtOnceAndNotOffered()
     QCOMPARE(fixture.outcomes.last(), QString("available 0.8.1.0 1"));
 }
 
-QTEST_MAIN(TestUpdateController)
+LUMIVEX_TEST_MAIN(TestUpdateController)
+
+} // namespace tst_updatecontroller
+
 #include "tst_updatecontroller.moc"

@@ -1,10 +1,13 @@
 #include "update/updatedialog.h"
+#include "tests/testmain.h"
 
 #include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+
+namespace tst_updatedialog {
 
 using Update::Release;
 
@@ -177,5 +180,8 @@ void TestUpdateDialog::keysAnswerLater()
     QVERIFY(_opened.isEmpty());
 }
 
-QTEST_MAIN(TestUpdateDialog)
+LUMIVEX_TEST_MAIN(TestUpdateDialog)
+
+} // namespace tst_updatedialog
+
 #include "tst_updatedialog.moc"

@@ -1,7 +1,10 @@
 #include "update/version.h"
+#include "tests/testmain.h"
 
 #include <QDate>
 #include <QTest>
+
+namespace tst_version {
 
 class TestVersion : public QObject
 {
@@ -45,5 +48,8 @@ void TestVersion::identity()
     QCOMPARE(displayName(), QStringLiteral("Lumivex v0.7.0.0 [%1]").arg(buildDate()));
 }
 
-QTEST_MAIN(TestVersion)
+LUMIVEX_TEST_MAIN(TestVersion)
+
+} // namespace tst_version
+
 #include "tst_version.moc"

@@ -1,4 +1,5 @@
 #include "widgets/about.h"
+#include "tests/testmain.h"
 
 #include <QApplication>
 #include <QFile>
@@ -6,6 +7,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+
+namespace tst_aboutbox {
 
 class TestAboutBox : public QObject
 {
@@ -109,5 +112,8 @@ void TestAboutBox::layout()
     QCOMPARE(owned.windowTitle(), QString("Lumivex - game.lvx"));
 }
 
-QTEST_MAIN(TestAboutBox)
+LUMIVEX_TEST_MAIN(TestAboutBox)
+
+} // namespace tst_aboutbox
+
 #include "tst_aboutbox.moc"

@@ -2,6 +2,7 @@
 #include "widgets/colourselector.h"
 
 #include "model/palette.h"
+#include "tests/testmain.h"
 
 #include <QMouseEvent>
 #include <QPushButton>
@@ -10,6 +11,8 @@
 #include <QTest>
 
 #include <memory>
+
+namespace tst_colourpalette {
 
 namespace {
 
@@ -405,5 +408,8 @@ void TestColourPalette::selectorPaints()
     QCOMPARE(image.pixelColor(49 + 32 + 2, 24 + 2), palette->colour(0xF9));
 }
 
-QTEST_MAIN(TestColourPalette)
+LUMIVEX_TEST_MAIN(TestColourPalette)
+
+} // namespace tst_colourpalette
+
 #include "tst_colourpalette.moc"

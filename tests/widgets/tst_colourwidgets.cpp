@@ -4,10 +4,13 @@
 #include "widgets/rgbeditor.h"
 
 #include "model/palette.h"
+#include "tests/testmain.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+
+namespace tst_colourwidgets {
 
 namespace {
 
@@ -316,5 +319,8 @@ void TestColourWidgets::areaFillShowsColour()
     QCOMPARE(fill.grab().toImage().pixelColor(10, 5), QColor(0, 0, 0));
 }
 
-QTEST_MAIN(TestColourWidgets)
+LUMIVEX_TEST_MAIN(TestColourWidgets)
+
+} // namespace tst_colourwidgets
+
 #include "tst_colourwidgets.moc"

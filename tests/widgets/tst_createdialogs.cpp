@@ -8,6 +8,7 @@
 
 #include "model/palette.h"
 #include "model/tileset.h"
+#include "tests/testmain.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -24,6 +25,8 @@
 #include <QTest>
 
 #include <memory>
+
+namespace tst_createdialogs {
 
 namespace {
 
@@ -74,14 +77,14 @@ T *button(const QDialog &dialog, const QString &text)
     return nullptr;
 }
 
-struct Fixture
+struct CreateDialogsFixture
 {
     std::unique_ptr<Palette> palette1 = std::make_unique<Palette>();
     std::unique_ptr<Palette> palette2 = std::make_unique<Palette>();
     std::unique_ptr<TileSet> tiles1 = std::make_unique<TileSet>(256);
     std::unique_ptr<TileSet> tiles2 = std::make_unique<TileSet>(40);
 
-    Fixture()
+    CreateDialogsFixture()
     {
         palette1->setName("Sky");
         palette1->setId(QUuid::createUuid());
@@ -153,7 +156,7 @@ void TestCreateDialogs::validation()
     QFETCH(bool, withItems);
     QFETCH(QString, message);
 
-    Fixture fixture;
+    CreateDialogsFixture fixture;
     std::unique_ptr<DialogBase> shown;
     QString nameLabel = "Name";
     if (dialog == "project") {
@@ -198,7 +201,7 @@ void TestCreateDialogs::validation()
 
 void TestCreateDialogs::messageClearedOnNextShowing()
 {
-    Fixture fixture;
+    CreateDialogsFixture fixture;
     MapDialog dialog;
     dialog.show({});
     dialog.accept();
@@ -228,7 +231,7 @@ void TestCreateDialogs::projectName()
 
 void TestCreateDialogs::mapValues()
 {
-    Fixture fixture;
+    CreateDialogsFixture fixture;
     MapDialog dialog;
     QCOMPARE(dialog.windowTitle(), QString("Create a new Map"));
     QStringList received;
@@ -284,7 +287,7 @@ void TestCreateDialogs::mapSizeCap()
 {
     QFETCH(QSize, size);
     QFETCH(QString, message);
-    Fixture fixture;
+    CreateDialogsFixture fixture;
     MapDialog dialog;
     int accepted = 0;
     connect(&dialog, &MapDialog::accepted, this, [&accepted](const QString &, const QUuid &, QSize &) { ++accepted; });
@@ -352,7 +355,7 @@ void TestCreateDialogs::paletteCopyNeedsPalettes()
 
 void TestCreateDialogs::paletteSelector()
 {
-    Fixture fixture;
+    CreateDialogsFixture fixture;
     PaletteSelectorDialog dialog;
     QCOMPARE(dialog.windowTitle(), QString("Select a palette"));
     QSignalSpy accepted(&dialog, &PaletteSelectorDialog::accepted);
@@ -375,7 +378,7 @@ void TestCreateDialogs::paletteSelector()
 
 void TestCreateDialogs::tileSetWithoutPalettes()
 {
-    Fixture fixture;
+    CreateDialogsFixture fixture;
     TileSetDialog dialog;
     QSignalSpy accepted(&dialog, &TileSetDialog::accepted);
     auto *newPalette = button<QCheckBox>(dialog, "New empty palette");
@@ -399,7 +402,7 @@ void TestCreateDialogs::tileSetWithoutPalettes()
 
 void TestCreateDialogs::tileSetValues()
 {
-    Fixture fixture;
+    CreateDialogsFixture fixture;
     TileSetDialog dialog;
     QCOMPARE(dialog.windowTitle(), QString("Create a new Tile Set"));
     QSignalSpy accepted(&dialog, &TileSetDialog::accepted);
@@ -441,7 +444,7 @@ void TestCreateDialogs::tileSetValues()
 
 void TestCreateDialogs::zxFontHandsOverTypedName()
 {
-    Fixture fixture;
+    CreateDialogsFixture fixture;
     ImportZXFontDialog dialog;
     QCOMPARE(dialog.windowTitle(), QString("Import ZX Font Data"));
     QSignalSpy accepted(&dialog, &ImportZXFontDialog::accepted);
@@ -472,7 +475,7 @@ void TestCreateDialogs::zxFontFileDialog()
     file.write(QByteArray(768, '\x55'));
     file.close();
 
-    Fixture fixture;
+    CreateDialogsFixture fixture;
     ImportZXFontDialog dialog;
     QSignalSpy accepted(&dialog, &ImportZXFontDialog::accepted);
     dialog.show(fixture.tiles1.get());
@@ -500,7 +503,7 @@ void TestCreateDialogs::zxFontFileDialog()
 
 void TestCreateDialogs::zxFontRangeAndBank()
 {
-    Fixture fixture;
+    CreateDialogsFixture fixture;
     ImportZXFontDialog dialog;
     QSignalSpy accepted(&dialog, &ImportZXFontDialog::accepted);
     auto *start = field<QSpinBox>(dialog, "Start Tile");
@@ -536,5 +539,8 @@ void TestCreateDialogs::zxFontRangeAndBank()
     QCOMPARE(colours->foreIndex(), 53);
 }
 
-QTEST_MAIN(TestCreateDialogs)
+LUMIVEX_TEST_MAIN(TestCreateDialogs)
+
+} // namespace tst_createdialogs
+
 #include "tst_createdialogs.moc"

@@ -1,5 +1,6 @@
 #include "widgets/dialogbase.h"
 #include "widgets/messagedialog.h"
+#include "tests/testmain.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -9,6 +10,8 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+
+namespace tst_dialogs {
 
 namespace {
 
@@ -259,5 +262,8 @@ void TestDialogs::messageDialogIcons()
     QVERIFY(icon->pixmap().isNull());
 }
 
-QTEST_MAIN(TestDialogs)
+LUMIVEX_TEST_MAIN(TestDialogs)
+
+} // namespace tst_dialogs
+
 #include "tst_dialogs.moc"

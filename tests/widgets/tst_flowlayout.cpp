@@ -1,7 +1,10 @@
 #include "widgets/flowlayout.h"
+#include "tests/testmain.h"
 
 #include <QTest>
 #include <QWidget>
+
+namespace tst_flowlayout {
 
 namespace {
 
@@ -25,12 +28,12 @@ private:
     QRect _geometry;
 };
 
-struct Fixture
+struct FlowLayoutFixture
 {
     QWidget host;
     FlowLayout *layout;
 
-    Fixture(int columns, int spacing, QMargins margins, const QList<QSize> &sizes,
+    FlowLayoutFixture(int columns, int spacing, QMargins margins, const QList<QSize> &sizes,
             int hidden = -1)
         : layout(new FlowLayout(&host, columns))
     {
@@ -107,7 +110,7 @@ void TestFlowLayout::geometry()
     QFETCH(Points, positions);
     QFETCH(int, height);
 
-    Fixture fixture(1, spacing, margins, sizes);
+    FlowLayoutFixture fixture(1, spacing, margins, sizes);
     QCOMPARE(fixture.layout->layoutItems(rect, false), height);
     for (int i = 0; i < sizes.size(); ++i)
         QCOMPARE(fixture.layout->itemAt(i)->geometry(), QRect());   // nothing moved
@@ -124,7 +127,7 @@ void TestFlowLayout::geometry()
 
 void TestFlowLayout::hiddenItemTakesNoPlace()
 {
-    Fixture fixture(2, 1, QMargins(), squares(4), 1);
+    FlowLayoutFixture fixture(2, 1, QMargins(), squares(4), 1);
     fixture.layout->setGeometry(QRect(0, 0, 80, 0));
     QCOMPARE(fixture.position(0), QPoint(3, 0));
     QCOMPARE(fixture.position(2), QPoint(40, 0));
@@ -137,7 +140,7 @@ void TestFlowLayout::hiddenItemTakesNoPlace()
 
 void TestFlowLayout::emptyLayout()
 {
-    Fixture fixture(3, 1, QMargins(4, 5, 6, 7), {});
+    FlowLayoutFixture fixture(3, 1, QMargins(4, 5, 6, 7), {});
     QCOMPARE(fixture.layout->heightForWidth(100), 12);
     QCOMPARE(fixture.layout->minimumSize(), QSize(9, 11));
     QCOMPARE(fixture.layout->sizeHint(), QSize(10, 12));
@@ -164,14 +167,14 @@ void TestFlowLayout::sizeHintFollowsColumns()
     QFETCH(int, items);
     QFETCH(QSize, hint);
 
-    Fixture fixture(columns, 1, QMargins(), squares(items));
+    FlowLayoutFixture fixture(columns, 1, QMargins(), squares(items));
     QCOMPARE(fixture.layout->sizeHint(), hint);
     QCOMPARE(fixture.layout->minimumSize(), QSize(18, 18));
 }
 
 void TestFlowLayout::itemAccessAndOwnership()
 {
-    Fixture fixture(1, 1, QMargins(), squares(3));
+    FlowLayoutFixture fixture(1, 1, QMargins(), squares(3));
     QVERIFY(!fixture.layout->itemAt(-1));
     QVERIFY(!fixture.layout->itemAt(3));
     QVERIFY(!fixture.layout->takeAt(3));
@@ -207,5 +210,8 @@ void TestFlowLayout::widgetsInAWindow()
     QCOMPARE(children.at(4)->pos(), QPoint(37, 37));
 }
 
-QTEST_MAIN(TestFlowLayout)
+LUMIVEX_TEST_MAIN(TestFlowLayout)
+
+} // namespace tst_flowlayout
+
 #include "tst_flowlayout.moc"

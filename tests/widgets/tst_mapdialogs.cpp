@@ -1,5 +1,6 @@
 #include "widgets/exportmapdialog.h"
 #include "widgets/resizemapdialog.h"
+#include "tests/testmain.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -9,6 +10,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+
+namespace tst_mapdialogs {
 
 namespace {
 
@@ -224,5 +227,8 @@ void TestMapDialogs::sizeCap()
     QCOMPARE(dialog.isVisible(), !message.isEmpty());
 }
 
-QTEST_MAIN(TestMapDialogs)
+LUMIVEX_TEST_MAIN(TestMapDialogs)
+
+} // namespace tst_mapdialogs
+
 #include "tst_mapdialogs.moc"

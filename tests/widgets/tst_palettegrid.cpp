@@ -2,6 +2,7 @@
 #include "widgets/palettegrid.h"
 
 #include "model/palette.h"
+#include "tests/testmain.h"
 
 #include <QMouseEvent>
 #include <QPushButton>
@@ -10,6 +11,8 @@
 #include <QTest>
 
 #include <memory>
+
+namespace tst_palettegrid {
 
 namespace {
 
@@ -296,5 +299,8 @@ void TestPaletteGrid::editorWithoutPalette()
     QCOMPARE(edited.count(), 0);
 }
 
-QTEST_MAIN(TestPaletteGrid)
+LUMIVEX_TEST_MAIN(TestPaletteGrid)
+
+} // namespace tst_palettegrid
+
 #include "tst_palettegrid.moc"

@@ -1,6 +1,7 @@
 #include "widgets/coloureditorpopover.h"
 #include "widgets/colourpalette.h"
 #include "widgets/popover.h"
+#include "tests/testmain.h"
 
 #include <QGuiApplication>
 #include <QPushButton>
@@ -8,6 +9,8 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+
+namespace tst_popover {
 
 using Lumivex::Ui::DialogPosition;
 
@@ -221,5 +224,8 @@ void TestPopover::paletteOpensTowardsScreenCentre()
     QCOMPARE(int(ColourPalette::popoverPosition(pointer, screen)), position);
 }
 
-QTEST_MAIN(TestPopover)
+LUMIVEX_TEST_MAIN(TestPopover)
+
+} // namespace tst_popover
+
 #include "tst_popover.moc"

@@ -1,4 +1,5 @@
 #include "widgets/preferencesdialog.h"
+#include "tests/testmain.h"
 
 #include <QColorDialog>
 #include <QFormLayout>
@@ -9,6 +10,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+
+namespace tst_preferences {
 
 namespace {
 
@@ -384,5 +387,8 @@ void TestPreferences::pages()
     QCOMPARE(stack->currentWidget(), dialog.generalPage());
 }
 
-QTEST_MAIN(TestPreferences)
+LUMIVEX_TEST_MAIN(TestPreferences)
+
+} // namespace tst_preferences
+
 #include "tst_preferences.moc"

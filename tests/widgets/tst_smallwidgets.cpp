@@ -4,6 +4,7 @@
 #include "widgets/mapobjecttypecombo.h"
 #include "widgets/numberrange.h"
 #include "widgets/scrollbar.h"
+#include "tests/testmain.h"
 
 #include <QAbstractItemView>
 #include <QBoxLayout>
@@ -18,6 +19,8 @@
 #include <QStyleOptionViewItem>
 #include <QStandardItem>
 #include <QTest>
+
+namespace tst_smallwidgets {
 
 class TestSmallWidgets : public QObject
 {
@@ -482,5 +485,8 @@ void TestSmallWidgets::mapObjectTypeComboIgnoresUnlistedType()
     QCOMPARE(spy.at(0).at(0).value<MapObjectType>(), HorizontalPlatform);
 }
 
-QTEST_MAIN(TestSmallWidgets)
+LUMIVEX_TEST_MAIN(TestSmallWidgets)
+
+} // namespace tst_smallwidgets
+
 #include "tst_smallwidgets.moc"

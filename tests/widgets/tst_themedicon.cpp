@@ -1,4 +1,5 @@
 #include "widgets/themediconengine.h"
+#include "tests/testmain.h"
 
 #include <QApplication>
 #include <QFile>
@@ -6,6 +7,8 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QTest>
+
+namespace tst_themedicon {
 
 class TestThemedIcon : public QObject
 {
@@ -291,5 +294,8 @@ void TestThemedIcon::resourcePathWithoutSlash()
     QVERIFY(paintedPixels(application.pixmap(QSize(64, 64)).toImage()) > 1000);
 }
 
-QTEST_MAIN(TestThemedIcon)
+LUMIVEX_TEST_MAIN(TestThemedIcon)
+
+} // namespace tst_themedicon
+
 #include "tst_themedicon.moc"

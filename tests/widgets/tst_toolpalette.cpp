@@ -1,4 +1,5 @@
 #include "widgets/toolpalette.h"
+#include "tests/testmain.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -7,6 +8,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace tst_toolpalette {
 
 using namespace Lumivex::Ui;
 
@@ -351,5 +354,8 @@ void TestToolPalette::wrapsInANarrowDock()
     QCOMPARE(all.last()->pos(), QPoint(37, 13 * 37));
 }
 
-QTEST_MAIN(TestToolPalette)
+LUMIVEX_TEST_MAIN(TestToolPalette)
+
+} // namespace tst_toolpalette
+
 #include "tst_toolpalette.moc"
