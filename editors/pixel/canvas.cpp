@@ -2,6 +2,8 @@
 
 #include "canvaspainter.h"
 #include "canvastool.h"
+#include "floordivision.h"
+#include "sameindices.h"
 
 #include "model/palette.h"
 
@@ -15,31 +17,10 @@
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <cstring>
 
 using namespace Lumivex::Ui;
 
 namespace {
-
-int floorDivision(int value, int divisor)
-{
-    const int quotient = value / divisor;
-    return quotient * divisor > value ? quotient - 1 : quotient;
-}
-
-// QImage compares indexed images by colour, and entries that show alike
-// would hide a changed index.
-bool sameIndices(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size() || a.format() != b.format())
-        return false;
-    if (a.format() != QImage::Format_Indexed8)
-        return a == b;
-    for (int y = 0; y < a.height(); ++y)
-        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), size_t(a.width())) != 0)
-            return false;
-    return true;
-}
 
 int sign(int value)
 {
@@ -244,10 +225,10 @@ void Canvas::setRubberBand(QPoint a, QPoint b)
 {
     const int height = pixelHeight();
     const auto snapX = [this](int x) {
-        return _displayRect.left() + _zoom * floorDivision(x - _displayRect.left(), _zoom);
+        return _displayRect.left() + _zoom * int(floorDivision(x - _displayRect.left(), _zoom));
     };
     const auto snapY = [this, height](int y) {
-        return _displayRect.top() + height * floorDivision(y - _displayRect.top(), height);
+        return _displayRect.top() + height * int(floorDivision(y - _displayRect.top(), height));
     };
     const int ax = snapX(a.x());
     const int bx = snapX(b.x());
@@ -268,8 +249,8 @@ void Canvas::showContextMenu(QPoint global)
 
 QPoint Canvas::pixelAt(QPoint point) const
 {
-    return QPoint(floorDivision(point.x() - _displayRect.left(), _zoom) + _scrollOffset.x(),
-                  floorDivision(point.y() - _displayRect.top(), pixelHeight()) + _scrollOffset.y());
+    return QPoint(int(floorDivision(point.x() - _displayRect.left(), _zoom)) + _scrollOffset.x(),
+                  int(floorDivision(point.y() - _displayRect.top(), pixelHeight())) + _scrollOffset.y());
 }
 
 QRect Canvas::selectionRect() const

@@ -1,6 +1,7 @@
 #include "canvaspainter.h"
 
 #include "canvas.h"
+#include "floordivision.h"
 #include "layer2image.h"
 
 #include "model/palette.h"
@@ -9,12 +10,6 @@
 #include <cmath>
 
 namespace {
-
-qint64 floorDivision(qint64 value, qint64 divisor)
-{
-    const qint64 quotient = value / divisor;
-    return quotient * divisor > value ? quotient - 1 : quotient;
-}
 
 // The image's visible part as colours, so that the painter scales no more
 // than what is seen, whatever the image's size.

@@ -1,6 +1,7 @@
 #include "spritewindow.h"
 
 #include "canvas.h"
+#include "sameindices.h"
 
 #include "model/palette.h"
 
@@ -8,25 +9,8 @@
 #include <QKeyEvent>
 #include <QUndoStack>
 
-#include <cstring>
 
 using namespace Lumivex::Ui;
-
-namespace {
-
-// QImage compares indexed images by colour, and entries that look alike
-// would hide a changed index.
-bool sameIndices(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size() || a.format() != QImage::Format_Indexed8 || b.format() != QImage::Format_Indexed8)
-        return false;
-    for (int y = 0; y < a.height(); ++y)
-        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), size_t(a.width())) != 0)
-            return false;
-    return true;
-}
-
-} // namespace
 
 SpriteWindow::SpriteWindow(QWidget *parent)
     : DockWidget(parent)

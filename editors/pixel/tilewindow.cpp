@@ -1,5 +1,7 @@
 #include "tilewindow.h"
 
+#include "sameindices.h"
+
 #include "widgets/expandable.h"
 
 #include <QBoxLayout>
@@ -7,27 +9,8 @@
 #include <QScopedValueRollback>
 #include <QUndoStack>
 
-#include <cstring>
 
 using namespace Lumivex::Ui;
-
-namespace {
-
-// QImage compares indexed images by colour, and entries that show alike
-// would hide a changed index.
-bool sameIndices(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size())
-        return false;
-    if (a.format() != QImage::Format_Indexed8 || b.format() != QImage::Format_Indexed8)
-        return a == b;
-    for (int y = 0; y < a.height(); ++y)
-        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), size_t(a.width())) != 0)
-            return false;
-    return true;
-}
-
-} // namespace
 
 TileWindow::TileWindow(QWidget *parent)
     : DockWidget(parent)
