@@ -229,6 +229,7 @@ void TileMap::startKeepingRows()
     settleSwaps();
     _keeping = true;
     _kept = KeptRows();
+    _lastKeptRow = -1;
 }
 
 TileMap::KeptRows TileMap::takeKeptRows()
@@ -237,11 +238,14 @@ TileMap::KeptRows TileMap::takeKeptRows()
     return std::exchange(_kept, KeptRows());
 }
 
-void TileMap::keepRow(int y)
+void TileMap::keepNewRow(int y)
 {
     // Every writer settles the swaps first, and a swap while keeping keeps
     // everything: a kept row holds what it showed.
-    if (_keeping && !_kept.whole && y >= 0 && y < _rows.size() && !_kept.rows.contains(y))
+    if (_kept.whole || y < 0 || y >= _rows.size())
+        return;
+    _lastKeptRow = y;
+    if (!_kept.rows.contains(y))
         _kept.rows.insert(y, _rows.at(y));
 }
 

@@ -153,8 +153,13 @@ private:
     int shownIndex(int index) const { return _pendingSwaps.shown.value(index, index); }
     // Writes the gathered swaps into the cells.
     void settleSwaps();
-    // Before row y, or every row, is changed.
-    void keepRow(int y);
+    // Before row y, or every row, is changed. Inline: a fill calls it per cell.
+    void keepRow(int y)
+    {
+        if (_keeping && y != _lastKeptRow)
+            keepNewRow(y);
+    }
+    void keepNewRow(int y);
     void keepAll();
     // settleSwaps, then one tilesChanged for every swap that changed a cell.
     void finishSwaps();
@@ -180,6 +185,8 @@ private:
     int _owedSwapSignals = 0;
     bool _keeping = false;
     KeptRows _kept;
+    // The row kept last: a fill writes many cells of one row in turn.
+    int _lastKeptRow = -1;
 };
 
 Q_DECLARE_METATYPE(TileMap::TileData)
