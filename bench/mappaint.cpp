@@ -84,9 +84,12 @@ std::unique_ptr<Scene> makeScene(int mapSize)
 
     auto *tileLayer = new TileMap(mapSize, mapSize, owner);
     TileMap::Rows rows(mapSize, TileMap::Row(mapSize));
-    for (int y = 0; y < mapSize; ++y)
-        for (int x = 0; x < mapSize; ++x)
+    for (int y = 0; y < mapSize; ++y) {
+        for (int x = 0; x < mapSize; ++x) {
             rows[y][x].index = (x * 7 + y * 13) % 256;
+            rows[y][x].set = true;
+        }
+    }
     tileLayer->setTiles(rows);
     auto *objectLayer = new TileMap(mapSize, mapSize, owner);
     scene->map = new Map(QStringLiteral("Bench"), owner);
