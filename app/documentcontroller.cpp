@@ -76,26 +76,18 @@ DocumentController::DocumentController(const DocumentViews &views, ProjectContro
     // signals has run when the active stack is chosen.
     connect(tabs, &QTabWidget::currentChanged, this, &DocumentController::currentTabChanged);
 
-    connect(edit, &EditMenu::cut, this, [this] {
-        if (EditTarget *target = editTarget())
-            target->cut();
-    });
-    connect(edit, &EditMenu::copy, this, [this] {
-        if (EditTarget *target = editTarget())
-            target->copy();
-    });
-    connect(edit, &EditMenu::paste, this, [this] {
-        if (EditTarget *target = editTarget())
-            target->paste();
-    });
-    connect(edit, &EditMenu::selectAll, this, [this] {
-        if (EditTarget *target = editTarget())
-            target->selectAll();
-    });
-    connect(edit, &EditMenu::selectNone, this, [this] {
-        if (EditTarget *target = editTarget())
-            target->selectNone();
-    });
+    // Each Edit command goes to whatever edits now.
+    const auto forward = [this, edit](void (EditMenu::*command)(), void (EditTarget::*action)()) {
+        connect(edit, command, this, [this, action] {
+            if (EditTarget *target = editTarget())
+                (target->*action)();
+        });
+    };
+    forward(&EditMenu::cut, &EditTarget::cut);
+    forward(&EditMenu::copy, &EditTarget::copy);
+    forward(&EditMenu::paste, &EditTarget::paste);
+    forward(&EditMenu::selectAll, &EditTarget::selectAll);
+    forward(&EditMenu::selectNone, &EditTarget::selectNone);
 
     _views.tileWindow->setUndoStackLookup([this](const QUuid &id) -> QUndoStack * {
         return project() ? undoStack(DocumentKind::TileSet, id) : nullptr;
@@ -131,6 +123,12 @@ DocumentController::~DocumentController()
 Project *DocumentController::project() const
 {
     return _projects ? _projects->project() : nullptr;
+}
+
+QList<QPointer<SpriteBank>> DocumentController::spriteBanks() const
+{
+    Project *open = project();
+    return open ? open->spriteBanks() : QList<QPointer<SpriteBank>>();
 }
 
 QUndoStack *DocumentController::undoStack(DocumentKind kind, const QUuid &id)
@@ -190,7 +188,7 @@ QUndoStack *DocumentController::recordingStack(const QUuid &id)
 
 void DocumentController::refreshMapViews()
 {
-    const QList<QPointer<SpriteBank>> banks = project() ? project()->spriteBanks() : QList<QPointer<SpriteBank>>();
+    const QList<QPointer<SpriteBank>> banks = spriteBanks();
     _views.mapSpritesWindow->setSpriteBanks(banks);
     for (const QPointer<MapEditor::View> &view : _views.tabView->mapEditors()) {
         view->setSpriteBanks(banks);
@@ -348,7 +346,7 @@ void DocumentController::setUpMapEditor(MapEditor::View *view, const QUuid &mapI
 
 void DocumentController::wireMapEditor(MapEditor::View *view)
 {
-    const QList<QPointer<SpriteBank>> banks = project() ? project()->spriteBanks() : QList<QPointer<SpriteBank>>();
+    const QList<QPointer<SpriteBank>> banks = spriteBanks();
     view->setSpriteBanks(banks);
     MapSpritesWindow *spritesDock = _views.mapSpritesWindow;
     spritesDock->setSpriteBanks(banks);

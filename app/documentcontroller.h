@@ -19,6 +19,7 @@ class Project;
 class ProjectController;
 class QUndoStack;
 class QWidget;
+class SpriteBank;
 
 namespace ImageEditor {
 class View;
@@ -89,6 +90,8 @@ private:
     void setUpMapEditor(MapEditor::View *view, const QUuid &mapId);
     // The map editor of the current tab while a project is open.
     MapEditor::View *currentMapEditor() const;
+    // The open project's sprite banks; none without a project.
+    QList<QPointer<SpriteBank>> spriteBanks() const;
 
     DocumentViews _views;
     ProjectController *_projects;

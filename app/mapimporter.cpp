@@ -31,6 +31,20 @@ bool MapImporter::fail(const QString &text)
     return false;
 }
 
+QPointer<TileSet> MapImporter::addTileSet(const QString &name, const Palette &colours)
+{
+    const QPointer<Palette> palette = _project->createPalette(BlankPalette, name);
+    if (!palette) {
+        fail(QStringLiteral("Could not import the palette data"));
+        return nullptr;
+    }
+    palette->copyColours(&colours);
+    const QPointer<TileSet> tiles = _project->createTileSet(name, palette->id(), TileCount, false);
+    if (!tiles)
+        fail(QStringLiteral("Could not import the tile data"));
+    return tiles;
+}
+
 bool MapImporter::importMap(const QString &filePath)
 {
     _error.clear();
@@ -76,13 +90,9 @@ bool MapImporter::importMapFiles(const QFileInfo &file)
         return fail(QStringLiteral("Could not import the map data"));
 
     const QString name = file.completeBaseName();
-    const QPointer<Palette> newPalette = _project->createPalette(BlankPalette, name);
-    if (!newPalette)
-        return fail(QStringLiteral("Could not import the palette data"));
-    newPalette->copyColours(&palette);
-    const QPointer<TileSet> newTiles = _project->createTileSet(name, newPalette->id(), TileCount, false);
+    const QPointer<TileSet> newTiles = addTileSet(name, palette);
     if (!newTiles)
-        return fail(QStringLiteral("Could not import the tile data"));
+        return false;
     newTiles->copyTiles(&tiles);
     const QPointer<Map> newMap = _project->createMap(name, newTiles->id(), tileLayer.size());
     if (!newMap || !newMap->tileLayer())
@@ -138,13 +148,9 @@ bool MapImporter::importMapImage(const QFileInfo &file)
         colours.setColour(i, QColor::fromRgb(bankColours.value(i)), false);
 
     const QString name = file.baseName();
-    const QPointer<Palette> palette = _project->createPalette(BlankPalette, name);
-    if (!palette)
-        return fail(QStringLiteral("Could not import the palette data"));
-    palette->copyColours(&colours);
-    const QPointer<TileSet> tiles = _project->createTileSet(name, palette->id(), TileCount, false);
+    const QPointer<TileSet> tiles = addTileSet(name, colours);
     if (!tiles)
-        return fail(QStringLiteral("Could not import the tile data"));
+        return false;
     for (int i = 0; i < count; ++i) {
         Tile *tile = tiles->tile(i);
         tile->setOffset(slicer.cellBank(i));

@@ -4,7 +4,9 @@
 #include <QPointer>
 #include <QString>
 
+class Palette;
 class Project;
+class TileSet;
 
 // Imports a map into a project from a set of four Next files of one base name
 // (".nxp", ".nxt", ".nxm", ".nxb") or from a picture cut into 8x8 tiles. Either
@@ -29,6 +31,9 @@ public:
 
 private:
     bool fail(const QString &text);
+    // Adds a palette with these colours and an empty tile set on it, both
+    // named `name`; null, with the error set, when either cannot be made.
+    QPointer<TileSet> addTileSet(const QString &name, const Palette &colours);
 
     QPointer<Project> _project;
     QString _error;

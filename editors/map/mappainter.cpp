@@ -19,6 +19,12 @@
 
 namespace MapEditor {
 
+namespace {
+
+const QColor gridLineColour(64, 64, 64);
+
+} // namespace
+
 MapPainter::MapPainter(MapGrid *grid)
     : MapPainter(grid, grid)
 {
@@ -199,12 +205,11 @@ void MapPainter::drawGridLines()
     const int step = _geometry.cellSize();
     if (r.isEmpty() || step <= 0)
         return;
-    const QColor colour(64, 64, 64);
     if (step == 1) {
         // Every pixel but the bottom right one is on a line: filling is far
         // cheaper than two thousand lines.
-        fillRect(QRect(r.left(), r.top(), r.width(), r.height() - 1), colour);
-        fillRect(QRect(r.left(), r.bottom(), r.width() - 1, 1), colour);
+        fillRect(QRect(r.left(), r.top(), r.width(), r.height() - 1), gridLineColour);
+        fillRect(QRect(r.left(), r.bottom(), r.width() - 1, 1), gridLineColour);
         return;
     }
     QList<QLine> lines;
@@ -212,7 +217,7 @@ void MapPainter::drawGridLines()
         lines.append(QLine(r.left(), y, r.right(), y));
     for (int x = r.left(); x < r.right(); x += step)
         lines.append(QLine(x, r.top(), x, r.bottom()));
-    setPen(colour);
+    setPen(gridLineColour);
     drawLines(lines);
 }
 
@@ -238,7 +243,7 @@ void MapPainter::drawGridLines(const QList<QRect> &within)
     }
     if (lines.isEmpty())
         return;
-    setPen(QColor(64, 64, 64));
+    setPen(gridLineColour);
     drawLines(lines);
 }
 

@@ -73,6 +73,29 @@ void clickItem(AnimationListWidget &widget, QListWidgetItem *item)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
 }
 
+// A shown window with a button above a list of the animations "Alpha" and
+// "Beta", for moving the focus in and out of the list.
+struct FocusWindow
+{
+    std::unique_ptr<Bank> bank = makeBank();
+    QPointer<SpriteAnim> alpha = addAnimation(bank->bank, "Alpha");
+    QPointer<SpriteAnim> beta = addAnimation(bank->bank, "Beta");
+    QWidget window;
+    QPushButton *before = new QPushButton("Before", &window);
+    AnimationListWidget *widget;
+
+    explicit FocusWindow(int options)
+        : widget(new AnimationListWidget(options, &window))
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(before);
+        layout->addWidget(widget);
+        widget->setAnimations({alpha.data(), beta.data()});
+        window.resize(200, 300);
+        window.show();
+    }
+};
+
 } // namespace
 
 class TestAnimationList : public QObject
@@ -309,19 +332,10 @@ void TestAnimationList::focusMakesNothingCurrent_data()
 void TestAnimationList::focusMakesNothingCurrent()
 {
     QFETCH(int, reason);
-    auto bank = makeBank();
-    QPointer<SpriteAnim> a = addAnimation(bank->bank, "Alpha");
-    QPointer<SpriteAnim> b = addAnimation(bank->bank, "Beta");
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    auto *before = new QPushButton("Before", &window);
-    auto *widget = new AnimationListWidget(2, &window);
-    layout->addWidget(before);
-    layout->addWidget(widget);
-    widget->setAnimations({a.data(), b.data()});
-    window.resize(200, 300);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    FocusWindow w(2);
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    AnimationListWidget *widget = w.widget;
+    QPushButton *before = w.before;
     QListWidget *list = widget->list();
     before->setFocus();
     QVERIFY(before->hasFocus());
@@ -341,7 +355,7 @@ void TestAnimationList::focusMakesNothingCurrent()
     list->setFocus(Qt::TabFocusReason);
     QCOMPARE(selected.count(), 0);
     QTest::keyClick(list, Qt::Key_Down);
-    QCOMPARE(widget->currentAnimation(), a.data());
+    QCOMPARE(widget->currentAnimation(), w.alpha.data());
     QCOMPARE(selected.count(), 1);
 }
 
@@ -367,19 +381,10 @@ void TestAnimationList::rightClickActsOnTheChosenItem()
     QFETCH(QString, clickedOn);
     QFETCH(QString, entry);
     QFETCH(QString, actsOn);
-    auto bank = makeBank();
-    QPointer<SpriteAnim> a = addAnimation(bank->bank, "Alpha");
-    QPointer<SpriteAnim> b = addAnimation(bank->bank, "Beta");
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    auto *before = new QPushButton("Before", &window);
-    auto *widget = new AnimationListWidget(3, &window);
-    layout->addWidget(before);
-    layout->addWidget(widget);
-    widget->setAnimations({a.data(), b.data()});
-    window.resize(200, 300);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    FocusWindow w(3);
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    AnimationListWidget *widget = w.widget;
+    QPushButton *before = w.before;
     QListWidget *list = widget->list();
     auto itemNamed = [&](const QString &name) { return list->findItems(name, Qt::MatchExactly).value(0); };
     if (!chosen.isEmpty())
