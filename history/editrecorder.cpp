@@ -2,6 +2,7 @@
 
 #include "palettecolourcommand.h"
 #include "snapshotcommand.h"
+#include "tilesetcommand.h"
 #include "undoids.h"
 
 #include "model/mapobjects.h"
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -104,22 +106,26 @@ void EditRecorder::trackTileSet(TileSet *tileSet)
     connect(tileSet, &TileSet::structureChanged, this, [this, tileSet](const QString &text) {
         if (_restoring || !_pendingTileSetEdits.contains(tileSet))
             return;
-        TileSetEdit before = _pendingTileSetEdits.take(tileSet);
-        TileSetEdit after = captureTileSetEdit(tileSet);
+        const TileSetEdit before = _pendingTileSetEdits.take(tileSet);
+        const IndexVersion version = tileSet->indexVersion();
+        const QList<IndexChange> changes = version.changesSince(before.version);
+        // An edit of the tile set renumbers at most once.
+        std::optional<IndexChange> change;
+        if (!changes.isEmpty())
+            change = changes.constLast();
+        QList<TileSetCommand::ClearedCell> cleared;
+        if (change)
+            cleared = TileSetCommand::cellsClearedBy(*change, before.maps);
         // A move has swapped indexes in the blocks without telling anyone.
         refreshAnimationStates();
         QPointer<EditRecorder> recorder(this);
-        QPointer<TileSet> guarded(tileSet);
-        auto apply = [recorder, guarded](const TileSetEdit &edit) {
-            if (!recorder || !guarded)
-                return;
-            recorder->applyRestoring([&] {
-                if (guarded)
-                    recorder->restoreTileSetEdit(guarded, edit);
-            });
+        auto restoring = [recorder](const std::function<void()> &restore) {
+            if (recorder)
+                recorder->applyRestoring(restore);
         };
-        push(tileSet->id(), new SnapshotCommand<TileSetEdit>(text, std::move(before), std::move(after),
-                                                             std::move(apply), NoMergeId, QVariant(), -1));
+        push(tileSet->id(), new TileSetCommand(text, _project, tileSet, {before.tileSet, before.version},
+                                               {tileSet->state(), version}, change, std::move(cleared),
+                                               std::move(restoring)));
     });
     connect(tileSet, &QObject::destroyed, this, [this, tileSet] { _pendingTileSetEdits.remove(tileSet); });
 }
@@ -128,43 +134,15 @@ EditRecorder::TileSetEdit EditRecorder::captureTileSetEdit(TileSet *tileSet) con
 {
     TileSetEdit edit;
     edit.tileSet = tileSet->state();
+    edit.version = tileSet->indexVersion();
     if (_project) {
+        // Copies that share the cells until the change writes them.
         for (const QPointer<Map> &map : _project->maps()) {
             if (map && map->tileSet() == tileSet)
                 edit.maps.insert(map->id(), map->state());
         }
     }
-    for (const QPointer<MapObjects> &blockSet : tileSet->blockSets()) {
-        if (!blockSet)
-            continue;
-        for (const QPointer<TileAnimation> &animation : blockSet->animations()) {
-            if (animation)
-                edit.animations.insert(animation->id(), animation->state());
-        }
-    }
     return edit;
-}
-
-void EditRecorder::restoreTileSetEdit(TileSet *tileSet, const TileSetEdit &edit)
-{
-    tileSet->restore(edit.tileSet);
-    if (_project) {
-        for (auto it = edit.maps.cbegin(); it != edit.maps.cend(); ++it) {
-            if (const QPointer<Map> map = _project->map(it.key()))
-                map->restore(it.value());
-        }
-    }
-    for (const QPointer<MapObjects> &blockSet : tileSet->blockSets()) {
-        if (!blockSet)
-            continue;
-        for (const QPointer<TileAnimation> &animation : blockSet->animations()) {
-            if (!animation)
-                continue;
-            const auto state = edit.animations.constFind(animation->id());
-            if (state != edit.animations.cend())
-                animation->restore(*state);
-        }
-    }
 }
 
 void EditRecorder::trackBlocks(MapObjects *blockSet)
@@ -240,7 +218,8 @@ void EditRecorder::trackSprites(SpriteBank *bank)
                 recorder->applyRestoring(restore);
         };
         push(bank->id(), new SpriteBankCommand(text, _project, bank, std::move(edit.bank), bank->state(),
-                                               std::move(edit.steps), std::move(restoring)));
+                                               std::move(edit.steps), std::move(restoring), edit.version,
+                                               bank->indexVersion()));
     });
     connect(bank, &QObject::destroyed, this, [this, bank] { _pendingSpriteBankEdits.remove(bank); });
 }
@@ -249,6 +228,7 @@ EditRecorder::SpriteBankEdit EditRecorder::captureSpriteBankEdit(SpriteBank *ban
 {
     SpriteBankEdit edit;
     edit.bank = bank->state();
+    edit.version = bank->indexVersion();
     if (_project) {
         for (const QPointer<Map> &map : _project->maps()) {
             if (map && holdsSingleSprites(*map, bank->id()))
@@ -315,17 +295,42 @@ void EditRecorder::animationChanged(AnimationType *animation, const QUuid &docum
 
     QPointer<EditRecorder> recorder(this);
     QPointer<AnimationType> guarded(animation);
-    auto apply = [recorder, guarded](const State &state) {
-        if (!recorder || !guarded)
-            return;
-        recorder->applyRestoring([&] {
-            if (guarded)
+    const QString text = QStringLiteral("Edit Frames");
+    const QVariant mergeKey = animation->id().toString(QUuid::WithBraces);
+    if constexpr (std::is_same_v<AnimationType, TileAnimation>) {
+        // A block's frames name tiles: keep the numbering they were taken at,
+        // so that a tile move undone since still leaves them on the same tiles.
+        auto apply = [recorder, guarded](const TileFrames &frames) {
+            if (!recorder || !guarded)
+                return;
+            recorder->applyRestoring([&] {
+                if (!guarded)
+                    return;
+                TileAnimation::State state = frames.state;
+                if (const QPointer<TileSet> tiles = guarded->tileSet()) {
+                    const IndexRenumbering renumbering(frames.version, tiles->indexVersion());
+                    if (!renumbering.isIdentity())
+                        TileSetCommand::renumberFrames(state, [&](int index) { return renumbering.mapMoves(index); });
+                }
                 guarded->restore(state);
-        });
-    };
-    push(documentId, new SnapshotCommand<State>(QStringLiteral("Edit Frames"), std::move(before), std::move(after),
-                                                std::move(apply), commandId,
-                                                animation->id().toString(QUuid::WithBraces), FrameMergeWindowMs));
+            });
+        };
+        const IndexVersion version = animation->tileSet() ? animation->tileSet()->indexVersion() : IndexVersion();
+        push(documentId, new SnapshotCommand<TileFrames>(text, {std::move(before), version},
+                                                         {std::move(after), version}, std::move(apply), commandId,
+                                                         mergeKey, FrameMergeWindowMs));
+    } else {
+        auto apply = [recorder, guarded](const State &state) {
+            if (!recorder || !guarded)
+                return;
+            recorder->applyRestoring([&] {
+                if (guarded)
+                    guarded->restore(state);
+            });
+        };
+        push(documentId, new SnapshotCommand<State>(text, std::move(before), std::move(after), std::move(apply),
+                                                    commandId, mergeKey, FrameMergeWindowMs));
+    }
 }
 
 void EditRecorder::applyRestoring(const std::function<void()> &restore)

@@ -39,22 +39,33 @@ public:
     // The undo stack for a document id; null drops the command.
     using StackLookup = std::function<QUndoStack *(const QUuid &)>;
 
-    // A tile set's structure with everything its change renumbers silently:
-    // the maps drawn from it and the blocks of its block sets.
+    // A tile set change under way: the tile set and its numbering before it,
+    // and the cells of the maps drawn from it, to find the cells it clears.
     struct TileSetEdit
     {
         TileSet::State tileSet;
+        IndexVersion version;
         QHash<QUuid, Map::State> maps;
-        QHash<QUuid, TileAnimation::State> animations;
     };
 
-    // A sprite bank change under way: the bank before it, the sprite lists of
-    // the maps holding single sprites of the bank, and the renumberings so far.
+    // A sprite bank change under way: the bank and its numbering before it,
+    // the sprite lists of the maps holding single sprites of the bank, and the
+    // renumberings so far.
     struct SpriteBankEdit
     {
         SpriteBank::State bank;
+        IndexVersion version;
         QHash<QUuid, QList<Map::PlacedSprite>> mapSprites;
         QList<SpriteBankCommand::Step> steps;
+    };
+
+    // A block's frames with the numbering of the tiles they were taken at.
+    struct TileFrames
+    {
+        TileAnimation::State state;
+        IndexVersion version;
+
+        bool operator==(const TileFrames &) const = default;
     };
 
     EditRecorder(Project *project, StackLookup stackFor, QObject *parent = nullptr);
@@ -76,7 +87,6 @@ private:
     void animationChanged(AnimationType *animation, const QUuid &documentId, QHash<AnimationType *, State> &states,
                           int commandId);
     TileSetEdit captureTileSetEdit(TileSet *tileSet) const;
-    void restoreTileSetEdit(TileSet *tileSet, const TileSetEdit &edit);
     SpriteBankEdit captureSpriteBankEdit(SpriteBank *bank) const;
     // The sprites each step took off each map, worked out on the lists captured before.
     static void findRemovedSprites(const QUuid &bankId, SpriteBankEdit &edit);

@@ -1,25 +1,39 @@
 #pragma once
 
+#include "model/indexversion.h"
 #include "model/map.h"
 #include "model/tilemap.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QUndoCommand>
+#include <QUuid>
 
-// One map edit. Built from whole-map snapshots, it keeps only what differs
-// between them, so a one-cell stroke on a large map costs a few hundred bytes
-// instead of two copies of the map. Undo and redo patch the map's current
-// state with the kept differences and restore that.
+#include <functional>
+
+class SpriteBank;
+
+// One map edit. It keeps only what the edit touched: the changed stretches of
+// the layers' rows and the changed run of the placed blocks and of the placed
+// sprites, so undoing it never takes back what other steps did to the rest of
+// the map. Tile and sprite indexes are kept with the numbering they were taken
+// at and translated to the numbering of the moment they are written back, so a
+// tile set or sprite bank edit undone since leaves them on the same pictures.
 class MapEditCommand final : public QUndoCommand
 {
 public:
-    MapEditCommand(const QString &text, Map *map, Map::State &&before, Map::State &&after);
+    // The sprite bank of an id, for the numbering of its sprites; null when unknown.
+    using BankLookup = std::function<SpriteBank *(const QUuid &)>;
+
+    MapEditCommand(const QString &text, Map *map, Map::State &&before, Map::State &&after,
+                   BankLookup banks = {});
     // From the rows the map's layers kept during the edit (the layers are read
     // for the rows as they are now) and the placements and sprites before and
     // after it, so a small edit of a large map costs what it touched.
-    MapEditCommand(const QString &text, Map *map, Map::KeptRows &&kept, Map::State &&before, Map::State &&after);
+    MapEditCommand(const QString &text, Map *map, Map::KeptRows &&kept, Map::State &&before, Map::State &&after,
+                   BankLookup banks = {});
 
     // Whether the edit changed what the user made: the tile layer, the
     // placements, the sprites or the layers' shape. The object layer's cells
@@ -51,10 +65,13 @@ private:
         QList<Span> spans;
     };
 
+    // The run of a list the edit replaced: what stood from `position` on
+    // before it, and what stands there after it.
     template<typename T>
     struct ListChange
     {
         bool changed = false;
+        int position = 0;
         QList<T> before;
         QList<T> after;
     };
@@ -62,7 +79,12 @@ private:
     static LayerChange compare(TileMap::Rows &&before, TileMap::Rows &&after);
     static LayerChange compare(TileMap::KeptRows &&kept, const TileMap *layer);
     static void addSpan(QList<Span> &spans, int y, const TileMap::Row &from, const TileMap::Row &to);
-    static void write(TileMap::Rows &rows, const LayerChange &change, Side side);
+    static void write(TileMap::Rows &rows, const LayerChange &change, Side side, const IndexRenumbering &tiles);
+    template<typename T>
+    static ListChange<T> compare(const QList<T> &before, const QList<T> &after);
+    template<typename T, typename Translate>
+    static void write(QList<T> &list, const ListChange<T> &change, Side side, const Translate &translate);
+    void keepNumberings(const BankLookup &banks);
     void apply(Side side);
 
     QPointer<Map> _map;
@@ -70,5 +92,9 @@ private:
     LayerChange _objects;
     ListChange<Map::PlacedAnimation> _animations;
     ListChange<Map::PlacedSprite> _sprites;
+    IndexVersion _tileVersion;
+    // The banks of the kept sprites, with the numbering their indexes were taken at.
+    QHash<QUuid, QPointer<SpriteBank>> _banks;
+    QHash<QUuid, IndexVersion> _bankVersions;
     bool _applied = true;
 };

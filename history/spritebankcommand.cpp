@@ -6,7 +6,8 @@
 
 SpriteBankCommand::SpriteBankCommand(const QString &text, Project *project, SpriteBank *bank,
                                      SpriteBank::State before, SpriteBank::State after, QList<Step> steps,
-                                     Restoring restoring)
+                                     Restoring restoring, IndexVersion versionBefore,
+                                     IndexVersion versionAfter)
     : QUndoCommand(text)
     , _project(project)
     , _bank(bank)
@@ -14,6 +15,8 @@ SpriteBankCommand::SpriteBankCommand(const QString &text, Project *project, Spri
     , _after(std::move(after))
     , _steps(std::move(steps))
     , _restoring(std::move(restoring))
+    , _versionBefore(std::move(versionBefore))
+    , _versionAfter(std::move(versionAfter))
 {
 }
 
@@ -26,6 +29,7 @@ void SpriteBankCommand::undo()
         if (!_bank)
             return;
         _bank->restore(_before);
+        _bank->setIndexVersion(_versionBefore);
         if (!_project)
             return;
         const QUuid bankId = _bank->id();
@@ -55,6 +59,7 @@ void SpriteBankCommand::redo()
         if (!_bank)
             return;
         _bank->restore(_after);
+        _bank->setIndexVersion(_versionAfter);
         if (!_project)
             return;
         const QUuid bankId = _bank->id();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/indexversion.h"
 #include "model/map.h"
 #include "model/spritebank.h"
 
@@ -37,7 +38,8 @@ public:
     using Restoring = std::function<void(const std::function<void()> &)>;
 
     SpriteBankCommand(const QString &text, Project *project, SpriteBank *bank, SpriteBank::State before,
-                      SpriteBank::State after, QList<Step> steps, Restoring restoring);
+                      SpriteBank::State after, QList<Step> steps, Restoring restoring,
+                      IndexVersion versionBefore, IndexVersion versionAfter);
 
     void undo() override;
     void redo() override;
@@ -49,5 +51,7 @@ private:
     SpriteBank::State _after;
     QList<Step> _steps;
     Restoring _restoring;
+    IndexVersion _versionBefore;
+    IndexVersion _versionAfter;
     bool _applied = true;
 };

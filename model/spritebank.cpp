@@ -186,6 +186,7 @@ void SpriteBank::moveSprite(int from, int to)
     // The bank's own animations keep their indexes; maps are renumbered by the project.
     setImage(to, kept);
     Q_EMIT spriteSwapped(to, from);
+    _indexVersion = _indexVersion.after({IndexChange::Kind::Move, from, to});
     Q_EMIT spriteMoved(from, to);
 }
 
@@ -243,6 +244,7 @@ void SpriteBank::deleteSprite(int index)
             animation->removeIndex(index);
     }
     _image = shrunk;
+    _indexVersion = _indexVersion.after({IndexChange::Kind::Delete, index, index});
     Q_EMIT spriteDeleted(index);
     Q_EMIT countChanged();
 }

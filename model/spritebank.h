@@ -1,6 +1,7 @@
 #pragma once
 
 #include "animation.h"
+#include "indexversion.h"
 #include "lumivex.h"
 
 #include <QByteArray>
@@ -82,6 +83,11 @@ public:
     State state() const;
     void restore(const State &state);
 
+    // The numbering of the sprites: each move and delete makes a new one; undo
+    // and redo of those edits set it back.
+    IndexVersion indexVersion() const { return _indexVersion; }
+    void setIndexVersion(const IndexVersion &version) { _indexVersion = version; }
+
     // Next sprite pattern files (".spr"): 256 bytes a sprite, one byte a pixel.
     // Errors, when asked for, are texts for the user.
     bool importBinary(const QString &fileName, QString *error = nullptr);
@@ -131,4 +137,5 @@ private:
     QImage _image;
     QPointer<Palette> _palette;
     QHash<QUuid, QPointer<SpriteAnim>> _animations;
+    IndexVersion _indexVersion = IndexVersion::start();
 };

@@ -145,6 +145,7 @@ void TileSet::insertTile(int index)
         return;
     Q_EMIT structureAboutToChange();
     _tiles.insert(index, new Tile(1, this));
+    _indexVersion = _indexVersion.after({IndexChange::Kind::Insert, index, index});
     Q_EMIT tileInserted(index);
     Q_EMIT structureChanged(tr("Insert Tile"));
 }
@@ -155,6 +156,7 @@ void TileSet::deleteTile(int index)
         return;
     Q_EMIT structureAboutToChange();
     delete _tiles.takeAt(index);
+    _indexVersion = _indexVersion.after({IndexChange::Kind::Delete, index, index});
     Q_EMIT tileDeleted(index);
     Q_EMIT structureChanged(tr("Delete Tile"));
 }
@@ -190,6 +192,7 @@ void TileSet::moveTile(int from, int to)
         }
     }
     _tiles[to] = held;
+    _indexVersion = _indexVersion.after({IndexChange::Kind::Move, from, to});
     Q_EMIT structureChanged(tr("Move Tile"));
 }
 

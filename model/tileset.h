@@ -1,5 +1,6 @@
 #pragma once
 
+#include "indexversion.h"
 #include "palette.h"
 #include "tile.h"
 
@@ -71,6 +72,11 @@ public:
     State state() const;
     // Replaces every tile by the snapshot's; emits only restored.
     void restore(const State &state);
+
+    // The numbering of the tiles: each insert, delete and move makes a new one;
+    // undo and redo of those edits set it back.
+    IndexVersion indexVersion() const { return _indexVersion; }
+    void setIndexVersion(const IndexVersion &version) { _indexVersion = version; }
 
     // Block sets register themselves by id; a second registration of an id changes
     // nothing. MapObjects is only declared here, so the id is read where the
@@ -148,4 +154,5 @@ private:
     QList<Tile *> _tiles;
     QPointer<Palette> _palette;
     QHash<QUuid, QPointer<MapObjects>> _blockSets;
+    IndexVersion _indexVersion = IndexVersion::start();
 };

@@ -326,6 +326,7 @@ void MapGrid::setGridColours(QColor lines, QColor checker)
 
 void MapGrid::setSpriteBanks(QList<QPointer<SpriteBank>> banks)
 {
+    _spriteBanks = banks;
     _spriteRenderer.setBanks(banks);
     update();
 }

@@ -217,6 +217,8 @@ private:
     QPointer<Map> _map;
     Qt::MouseButtons _pressedButtons;
     QPointer<QUndoStack> _undoStack;
+    // For the numbering of placed sprites that an undo step keeps.
+    QList<QPointer<SpriteBank>> _spriteBanks;
     Map::State _beforeState;
     int _editDepth = 0;
     QPointer<TileAnimation> _currentAnimation;

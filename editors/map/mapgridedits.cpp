@@ -33,8 +33,15 @@ void MapGrid::endEdit(const QString &text)
         return;
     if (--_editDepth > 0 || !_map)
         return;
+    auto banks = [list = _spriteBanks](const QUuid &id) -> SpriteBank * {
+        for (const QPointer<SpriteBank> &bank : list) {
+            if (bank && bank->id() == id)
+                return bank;
+        }
+        return nullptr;
+    };
     auto command = std::make_unique<MapEditCommand>(text, _map, _map->takeKeptRows(), std::move(_beforeState),
-                                                    _map->stateWithoutCells());
+                                                    _map->stateWithoutCells(), std::move(banks));
     _beforeState = Map::State();
     // A frame the animator stamped while the edit was open is no change of the user's.
     if (_undoStack && command->changesUserContent())

@@ -170,7 +170,7 @@ private Q_SLOTS:
 
     void insertTileRestoresMaps();
     void moveTileRestoresBlocks();
-    void tileSetStepSkipsNewAndDeletedMaps();
+    void tileSetStepRenumbersNewMapsAndSkipsDeletedOnes();
     void spriteBankStepRestoresPlacedSprites_data();
     void spriteBankStepRestoresPlacedSprites();
     void undoDeleteSpriteKeepsSpritesPlacedSince();
@@ -255,7 +255,7 @@ void TestEditRecorder::moveTileRestoresBlocks()
     QCOMPARE(f->block->state(), blockBefore);
 }
 
-void TestEditRecorder::tileSetStepSkipsNewAndDeletedMaps()
+void TestEditRecorder::tileSetStepRenumbersNewMapsAndSkipsDeletedOnes()
 {
     auto f = makeFixture();
     const Map::State firstBefore = f->first->state();
@@ -269,7 +269,15 @@ void TestEditRecorder::tileSetStepSkipsNewAndDeletedMaps()
 
     f->stack(f->tiles->id())->undo();
     QCOMPARE(f->first->state(), firstBefore);
-    QCOMPARE(late->state(), lateState);
+    // A map made since keeps its cells on the same tiles: undoing the
+    // deletion of tile 0 moves every index up by one.
+    Map::State renumbered = lateState;
+    for (TileMap::Rows *rows : {&renumbered.tileCells, &renumbered.objectCells})
+        for (TileMap::Row &row : *rows)
+            for (TileMap::TileData &data : row)
+                ++data.index;
+    QCOMPARE(late->state(), renumbered);
+    QCOMPARE(late->tileLayer()->tileAt(QPoint(0, 0)).index, 7);
 }
 
 void TestEditRecorder::spriteBankStepRestoresPlacedSprites_data()

@@ -1,0 +1,110 @@
+#include "indexversion.h"
+
+#include <algorithm>
+
+int IndexChange::forward(int index) const
+{
+    switch (kind) {
+    case Kind::Insert:
+        return index >= from ? index + 1 : index;
+    case Kind::Delete:
+        if (index == from)
+            return -1;
+        return index > from ? index - 1 : index;
+    case Kind::Move:
+        if (index == from)
+            return to;
+        if (from < to && from < index && index <= to)
+            return index - 1;
+        if (to < from && to <= index && index < from)
+            return index + 1;
+        return index;
+    }
+    return index;
+}
+
+int IndexChange::backward(int index) const
+{
+    switch (kind) {
+    case Kind::Insert:
+        return IndexChange{Kind::Delete, from, from}.forward(index);
+    case Kind::Delete:
+        return IndexChange{Kind::Insert, from, from}.forward(index);
+    case Kind::Move:
+        return IndexChange{Kind::Move, to, from}.forward(index);
+    }
+    return index;
+}
+
+IndexVersion IndexVersion::start()
+{
+    return IndexVersion(std::make_shared<const Node>());
+}
+
+IndexVersion IndexVersion::after(const IndexChange &change) const
+{
+    if (!_node)
+        return *this;
+    return IndexVersion(std::make_shared<const Node>(Node{_node, change, _node->depth + 1}));
+}
+
+QList<IndexChange> IndexVersion::changesSince(const IndexVersion &earlier) const
+{
+    QList<IndexChange> changes;
+    for (const Node *node = _node.get(); node; node = node->parent.get()) {
+        if (node == earlier._node.get()) {
+            std::reverse(changes.begin(), changes.end());
+            return changes;
+        }
+        changes.append(node->change);
+    }
+    return {};
+}
+
+IndexRenumbering::IndexRenumbering(const IndexVersion &from, const IndexVersion &to)
+{
+    const IndexVersion::Node *a = from._node.get();
+    const IndexVersion::Node *b = to._node.get();
+    if (!a || !b || a == b)
+        return;
+    QList<Step> up;
+    QList<Step> down;
+    while (a->depth > b->depth) {
+        up.append({a->change, true});
+        a = a->parent.get();
+    }
+    while (b->depth > a->depth) {
+        down.append({b->change, false});
+        b = b->parent.get();
+    }
+    while (a != b) {
+        // Chains that never meet belong to different lists.
+        if (!a->parent || !b->parent)
+            return;
+        up.append({a->change, true});
+        down.append({b->change, false});
+        a = a->parent.get();
+        b = b->parent.get();
+    }
+    std::reverse(down.begin(), down.end());
+    _steps = up + down;
+}
+
+int IndexRenumbering::map(int index) const
+{
+    for (const Step &step : _steps) {
+        index = step.backward ? step.change.backward(index) : step.change.forward(index);
+        if (index < 0)
+            return -1;
+    }
+    return index;
+}
+
+int IndexRenumbering::mapMoves(int index) const
+{
+    for (const Step &step : _steps) {
+        if (step.change.kind == IndexChange::Kind::Move)
+            index = step.backward ? step.change.backward(index) : step.change.forward(index);
+    }
+    return index;
+}

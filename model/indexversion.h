@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QList>
+
+#include <memory>
+#include <utility>
+
+// One structural edit of a numbered list (the tiles of a tile set, the sprites
+// of a bank), as it renumbers whatever names the list's entries by index.
+struct IndexChange
+{
+    enum class Kind { Insert, Delete, Move };
+    Kind kind = Kind::Move;
+    int from = 0;   // the inserted or deleted index for Insert and Delete
+    int to = 0;
+
+    // Where an index valid before the edit points after it; -1 when its entry is gone.
+    int forward(int index) const;
+    // The same from after the edit back to before it.
+    int backward(int index) const;
+
+    bool operator==(const IndexChange &) const = default;
+};
+
+// The numbering of a list at one moment: the chain of structural edits that
+// led to it. Undo steps of other documents keep the version their indexes were
+// taken at, and translate them to whatever numbering the list has when they
+// are applied, so undoing an edit of the list out of order never leaves them
+// naming the wrong entries. Versions share their chains and cost a pointer.
+class IndexVersion
+{
+public:
+    // A version no chain knows: it translates nothing.
+    IndexVersion() = default;
+    // The first version of a new list.
+    static IndexVersion start();
+
+    IndexVersion after(const IndexChange &change) const;
+    // The edits from an earlier version of the same chain to this one, in the
+    // order they were made; empty when `earlier` is not on this chain.
+    QList<IndexChange> changesSince(const IndexVersion &earlier) const;
+
+    bool operator==(const IndexVersion &other) const { return _node == other._node; }
+
+private:
+    friend class IndexRenumbering;
+    struct Node
+    {
+        std::shared_ptr<const Node> parent;
+        IndexChange change;
+        int depth = 0;
+    };
+    explicit IndexVersion(std::shared_ptr<const Node> node) : _node(std::move(node)) {}
+
+    std::shared_ptr<const Node> _node;
+};
+
+// Takes indexes from one version of a list to another: back through the edits
+// only the first has seen, then forward through those only the second has.
+class IndexRenumbering
+{
+public:
+    IndexRenumbering() = default;
+    // Versions of different lists, or unknown ones, give no renumbering.
+    IndexRenumbering(const IndexVersion &from, const IndexVersion &to);
+
+    bool isIdentity() const { return _steps.isEmpty(); }
+    // -1 when the entry does not exist in the target version.
+    int map(int index) const;
+    // Only the moves: what the blocks of a block set follow, since inserting
+    // and deleting tiles leaves their frames as they are.
+    int mapMoves(int index) const;
+
+private:
+    struct Step
+    {
+        IndexChange change;
+        bool backward = false;
+    };
+    QList<Step> _steps;
+};
