@@ -396,6 +396,20 @@ QPointer<Map> Project::cloneMap(QUuid id)
     return copy;
 }
 
+QPointer<Image> Project::cloneImage(QUuid id)
+{
+    const QPointer<Image> source = image(id);
+    if (!source)
+        return nullptr;
+    auto *copy = new Image(source->mode(), this);
+    copy->setName(source->name() + QStringLiteral(" (copy)"));
+    copy->setPalette(source->palette());
+    copy->setImage(source->image());
+    registerDocument(_images, copy, "image");
+    Q_EMIT imageCreated(copy);
+    return copy;
+}
+
 bool Project::deletePalette(QUuid id)
 {
     if (isPaletteUsed(id))
@@ -438,6 +452,12 @@ bool Project::deleteMap(QUuid id)
 bool Project::deleteSpriteBank(QUuid id)
 {
     unregisterAndDelete(_spriteBanks, id);
+    return true;
+}
+
+bool Project::deleteImage(QUuid id)
+{
+    unregisterAndDelete(_images, id);
     return true;
 }
 

@@ -129,6 +129,8 @@ public Q_SLOTS:
     QPointer<Palette> clonePalette(QUuid id);
     QPointer<TileSet> cloneTileSet(QUuid id);
     QPointer<Map> cloneMap(QUuid id);
+    // Unlike the others, announced with its pixels in place: its editor opens at once.
+    QPointer<Image> cloneImage(QUuid id);
 
     // False when refused because the document is in use; true otherwise, also
     // when nothing is registered under the id.
@@ -137,6 +139,7 @@ public Q_SLOTS:
     bool deleteBlocks(QUuid id);
     bool deleteMap(QUuid id);
     bool deleteSpriteBank(QUuid id);
+    bool deleteImage(QUuid id);
 
     QStringList paletteNames() const;
 

@@ -94,6 +94,7 @@ private Q_SLOTS:
 
     void clonesShareNothingMutable();
     void cloneOfUnknownIdMakesNothing();
+    void cloneAndDeleteImage();
 
     void deletePaletteInUse_data();
     void deletePaletteInUse();
@@ -543,6 +544,45 @@ void TestProject::cloneOfUnknownIdMakesNothing()
     QCOMPARE(project.palettes().size(), 1);
     QCOMPARE(project.tileSets().size(), 1);
     QCOMPARE(project.maps().size(), 1);
+}
+
+void TestProject::cloneAndDeleteImage()
+{
+    Project project;
+    const auto palette = project.createPalette(DefaultPalette, "P");
+    const auto image = project.createImage(Lumivex::Layer2_320x256, "Title", palette->id());
+    QImage pixels = image->image();
+    pixels.setPixel(3, 4, 9);
+    QVERIFY(image->setImage(pixels));
+
+    // The copy's editor opens on imageCreated: its pixels are in place by then.
+    int shownPixel = -1;
+    connect(&project, &Project::imageCreated, &project,
+            [&](QPointer<Image> created) { shownPixel = created->image().pixelIndex(3, 4); });
+    const auto copy = project.cloneImage(image->id());
+    QVERIFY(copy);
+    QCOMPARE(shownPixel, 9);
+    QCOMPARE(copy->name(), QStringLiteral("Title (copy)"));
+    QCOMPARE(copy->mode(), Lumivex::Layer2_320x256);
+    QCOMPARE(copy->palette(), palette);
+    QVERIFY(copy->id() != image->id());
+    QCOMPARE(project.image(copy->id()), copy);
+
+    pixels.setPixel(3, 4, 2);
+    QVERIFY(image->setImage(pixels));
+    QCOMPARE(copy->image().pixelIndex(3, 4), 9);
+
+    QVERIFY(project.cloneImage(palette->id()).isNull());
+    QVERIFY(project.deleteImage(palette->id()));
+    QCOMPARE(project.images().size(), 2);
+
+    // Once its images are gone, nothing holds the palette.
+    QVERIFY(project.deleteImage(image->id()));
+    QVERIFY(!image);
+    QVERIFY(!project.deletePalette(palette->id()));
+    QVERIFY(project.deleteImage(copy->id()));
+    QVERIFY(project.images().isEmpty());
+    QVERIFY(project.deletePalette(palette->id()));
 }
 
 void TestProject::deletePaletteInUse_data()
