@@ -3,6 +3,7 @@
 #include "model/imageslicer.h"
 #include "model/map.h"
 #include "model/palette.h"
+#include "model/picturefile.h"
 #include "model/project.h"
 #include "model/tile.h"
 #include "model/tilemap.h"
@@ -114,7 +115,7 @@ bool MapImporter::importMapImage(const QFileInfo &file)
         return fail(ResizeMapDialog::tooManyCells(statedGrid));
     const QImage image = reader.read();
     if (image.isNull())
-        return fail(QStringLiteral("Could not read the image file"));
+        return fail(QStringLiteral("Could not read the image file\n") + pictureReadFailure(reader));
 
     ImageSlicer slicer(image);
     const QSize grid = slicer.gridSize();

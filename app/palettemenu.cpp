@@ -1,9 +1,9 @@
 #include "palettemenu.h"
 
 #include "model/palette.h"
+#include "model/picturefile.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 #include <QSet>
 #include <QDebug>
 
@@ -20,10 +20,10 @@ bool isPicture(const QString &fileName)
 bool pictureColours(const QString &fileName, QList<QRgb> &colours, QString &error)
 {
     const QString shown = QFileInfo(fileName).fileName();
-    QImageReader reader(fileName);
-    const QImage picture = reader.read();
+    QString failure;
+    const QImage picture = readPicture(fileName, &failure);
     if (picture.isNull()) {
-        error = QStringLiteral("Cannot read the picture %1").arg(shown);
+        error = QStringLiteral("Cannot read the picture %1\n%2").arg(shown, failure);
         return false;
     }
     colours.clear();

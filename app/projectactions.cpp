@@ -4,6 +4,7 @@
 #include "menubar.h"
 #include "projectcontroller.h"
 #include "projectwindow.h"
+#include "warningbox.h"
 
 #include "editors/map/blockselectorwindow.h"
 #include "editors/map/mapspriteswindow.h"
@@ -302,6 +303,6 @@ void ProjectActions::importMap(QString filePath)
 void ProjectActions::showImportError(const QString &text)
 {
     _importErrorBox.setText(QStringLiteral("Import Incomplete"));
-    _importErrorBox.setInformativeText(text);
+    setPlainInformativeText(&_importErrorBox, text);
     _importErrorBox.open();
 }

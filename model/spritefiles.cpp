@@ -6,6 +6,7 @@
 #include "imageslicer.h"
 #include "nximage.h"
 #include "palette.h"
+#include "picturefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,10 +100,12 @@ bool SpriteBank::exportToDirectory(const QString &dir, QString *error) const
 
 int SpriteBank::importImage(const QString &fileName, QString *error)
 {
+    QString failure;
+    const QImage read = readPicture(fileName, &failure);
     NxImage picture;
-    if (!picture.load(fileName) || _image.format() != QImage::Format_Indexed8) {
+    if (read.isNull() || !picture.setImage(read) || _image.format() != QImage::Format_Indexed8) {
         qInfo("Failed to load image");
-        setError(error, tr("Cannot read the picture %1.").arg(displayName(fileName)));
+        setError(error, tr("Cannot read the picture %1.\n%2").arg(displayName(fileName), failure));
         return -1;
     }
     const QImage remapped = picture.remap(_palette);
@@ -138,9 +141,10 @@ void SpriteBank::importSprite(int index, const QImage &image)
 
 int SpriteBank::importImageWithPalette(const QString &fileName, QString *error)
 {
-    const QImage picture(fileName);
+    QString failure;
+    const QImage picture = readPicture(fileName, &failure);
     if (picture.isNull()) {
-        setError(error, tr("Cannot read the picture %1.").arg(displayName(fileName)));
+        setError(error, tr("Cannot read the picture %1.\n%2").arg(displayName(fileName), failure));
         return 0;
     }
     ImageSlicer slicer(picture);

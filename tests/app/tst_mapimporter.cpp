@@ -10,6 +10,7 @@
 #include "../testfiles.h"
 #include "tests/testmain.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -277,7 +278,8 @@ void TestMapImporter::pictureRefused_data()
         << "513" << "Cannot import the image as it would need more than 512 tiles\n513 required";
     QTest::newRow("17 colours in a tile") << "colours" << "Tile 0 of the picture has 17 colours; a tile can have at most 16.";
     QTest::newRow("more than 16 banks") << "banks" << "The picture's tiles need more than 16 banks of 16 colours.";
-    QTest::newRow("not a picture") << "garbage" << "Could not read the image file";
+    QTest::newRow("not a picture")
+        << "garbage" << "Could not read the image file\n{path}: The image data is damaged or incomplete";
     QTest::newRow("smaller than a tile") << "tiny" << "The image is smaller than one 8x8 tile";
 }
 
@@ -315,7 +317,7 @@ void TestMapImporter::pictureRefused()
 
     MapImporter importer(&project);
     QVERIFY(!importer.importMap(path));
-    QCOMPARE(importer.errorString(), message);
+    QCOMPARE(importer.errorString(), message.replace(QStringLiteral("{path}"), QDir::toNativeSeparators(path)));
     QCOMPARE(itemCount(project), 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/palettemenu.h"
 #include "app/spritemenu.h"
+#include "app/warningbox.h"
 
 #include "model/palette.h"
 #include "model/project.h"
@@ -9,8 +10,11 @@
 #include "tests/testfiles.h"
 #include "tests/testmain.h"
 
+#include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -92,6 +96,7 @@ private Q_SLOTS:
     void failedSpriteImportsAreReported();
     void spriteExport();
     void swapPaletteAndRemovedBanks();
+    void warningBoxShowsTheDetailLine();
 };
 
 void TestPaletteSpriteMenus::paletteEntriesFollowTheCurrentPalette()
@@ -240,8 +245,10 @@ void TestPaletteSpriteMenus::paletteFromPicture()
     QTest::ignoreMessage(QtWarningMsg, "Read error");
     chooseFile(menu.importDialog(), f.path(QStringLiteral("broken.png")));
     QCOMPARE(paletteNames(*f.project), before);
-    QCOMPARE(f.warnings.shown, QStringList({"Import Error: The picture many.png has more than 256 colours",
-                                             "Import Error: Cannot read the picture broken.png"}));
+    QCOMPARE(f.warnings.shown,
+             QStringList({"Import Error: The picture many.png has more than 256 colours",
+                          "Import Error: Cannot read the picture broken.png\n"
+                              + QDir::toNativeSeparators(f.path(QStringLiteral("broken.png"))) + ": Not an image"}));
 }
 
 void TestPaletteSpriteMenus::paletteExport_data()
@@ -441,8 +448,9 @@ void TestPaletteSpriteMenus::failedSpriteImportsAreReported()
     menu.importImage(SpriteEditor::ImportImageDialog::Append, QUuid());
     menu.importImage(SpriteEditor::ImportImageDialog::ImagePalette, QUuid());
     QCOMPARE(f.warnings.shown.size(), 3);
-    QCOMPARE(f.warnings.shown.at(1),
-             QStringLiteral("Import Error: Cannot read the picture %1.").arg(f.path(QStringLiteral("junk.png"))));
+    const QString junk = QDir::toNativeSeparators(f.path(QStringLiteral("junk.png")));
+    QCOMPARE(f.warnings.shown.at(1), QStringLiteral("Import Error: Cannot read the picture %1.\n%1: Not an image").arg(junk));
+    QCOMPARE(f.warnings.shown.at(2), f.warnings.shown.at(1));
     QCOMPARE(current->count(), count);
 }
 
@@ -504,6 +512,32 @@ void TestPaletteSpriteMenus::swapPaletteAndRemovedBanks()
     menu.newAction()->trigger();
     QVERIFY(!menu.importFileDialog()->isVisible());
     QVERIFY(!menu.createDialog()->isVisible());
+}
+
+// The failed imports' second line names the file, which may look like markup.
+void TestPaletteSpriteMenus::warningBoxShowsTheDetailLine()
+{
+    QWidget parent;
+    openWarningBox(&parent, QStringLiteral("Import Error"),
+                   QStringLiteral("Cannot read the picture <i>x</i>.png\n/tmp/<i>x</i>.png: Not an image"));
+    auto *box = parent.findChild<QMessageBox *>();
+    QVERIFY(box);
+    QCOMPARE(box->windowTitle(), QStringLiteral("Import Error"));
+    QCOMPARE(box->text(), QStringLiteral("Cannot read the picture <i>x</i>.png"));
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+    QCOMPARE(box->informativeText(), QStringLiteral("/tmp/<i>x</i>.png: Not an image"));
+    auto *detail = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+    QVERIFY(detail);
+    QCOMPARE(detail->textFormat(), Qt::PlainText);
+    delete box;
+
+    // A one-line text has no detail.
+    openWarningBox(&parent, QStringLiteral("Save Error"), QStringLiteral("There was a problem exporting data"));
+    box = parent.findChild<QMessageBox *>();
+    QVERIFY(box);
+    QCOMPARE(box->text(), QStringLiteral("There was a problem exporting data"));
+    QVERIFY(box->informativeText().isEmpty());
+    delete box;
 }
 
 LUMIVEX_TEST_MAIN(TestPaletteSpriteMenus)

@@ -20,6 +20,7 @@
 #include "tests/testfiles.h"
 #include "tests/testmain.h"
 
+#include <QDir>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -167,6 +168,7 @@ private Q_SLOTS:
     void deleteSpriteBankRefreshesTheMapSide();
     void deletePaletteAndBlockSet();
     void mapImportFromTheMenu();
+    void unreadablePictureSaysWhy();
     void unknownIdsAndNoProject();
 };
 
@@ -572,6 +574,27 @@ void TestProjectActions::mapImportFromTheMenu()
     QCOMPARE(shell.project->maps().size(), maps);
     QCOMPARE(shell.project->palettes().size(), palettes + 1);
     QVERIFY(shell.log.calls.isEmpty());
+}
+
+// A mistyped path, and a name that looks like markup: the box says which file
+// and why, as plain text.
+void TestProjectActions::unreadablePictureSaysWhy()
+{
+    QTemporaryDir dir;
+    Shell shell;
+    const QString path = dir.filePath(QStringLiteral("<b>levle</b>.png"));
+    const int maps = shell.project->maps().size();
+    Q_EMIT shell.menus.mapMenu()->importRequested(path);
+
+    QMessageBox *box = shell.actions->importErrorBox();
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->text(), QStringLiteral("Import Incomplete"));
+    QCOMPARE(box->informativeText(),
+             QStringLiteral("Could not read the image file\n%1: No such file").arg(QDir::toNativeSeparators(path)));
+    auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+    QVERIFY(label);
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QCOMPARE(shell.project->maps().size(), maps);
 }
 
 void TestProjectActions::unknownIdsAndNoProject()
