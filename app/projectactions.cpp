@@ -210,6 +210,11 @@ void ProjectActions::deleteItem(ProjectTree::ProjectNode node, QUuid id)
             _views.projectWindow->removeItem(node, id);
         break;
     case Node::TileSet: {
+        if (open->isTileSetUsed(id)) {
+            refuse(QStringLiteral("Tile Set In Use"),
+                   QStringLiteral("You may not delete this Tile Set; it is used by one or more maps"));
+            return;
+        }
         // Block sets are reached through their tile set's leaf in the browser
         // and draw with its tiles: deleting it would lose them.
         const QPointer<TileSet> tileSet = open->tileSet(id);
@@ -222,11 +227,7 @@ void ProjectActions::deleteItem(ProjectTree::ProjectNode node, QUuid id)
                 }
             }
         }
-        if (!open->deleteTileSet(id)) {
-            refuse(QStringLiteral("Tile Set In Use"),
-                   QStringLiteral("You may not delete this Tile Set; it is used by one or more maps"));
-            return;
-        }
+        open->deleteTileSet(id);
         if (_views.tileWindow)
             _views.tileWindow->setTileSet(nullptr);
         if (_views.tilePickerTool)

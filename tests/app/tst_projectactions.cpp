@@ -393,6 +393,8 @@ void TestProjectActions::refusedDeletes_data()
     QTest::newRow("tile set with block sets")
         << int(Node::TileSet) + 10
         << "<h2>Tile Set In Use</h2>|You may not delete this Tile Set; it is used by one or more block sets";
+    QTest::newRow("tile set used by a map and a block set")
+        << int(Node::TileSet) + 20 << "<h2>Tile Set In Use</h2>|You may not delete this Tile Set; it is used by one or more maps";
     QTest::newRow("block set on a map's tile set")
         << int(Node::MapObjects)
         << "<h2>Objects in use</h2>|You may not delete these objects; they are in use by one or more maps";
@@ -413,6 +415,11 @@ void TestProjectActions::refusedDeletes()
         break;
     case int(Node::TileSet) + 10:
         id = shell.blocky->id();
+        node = int(Node::TileSet);
+        break;
+    case int(Node::TileSet) + 20:
+        shell.project->createBlockList(QStringLiteral("Gates"), shell.used->id());
+        id = shell.used->id();
         node = int(Node::TileSet);
         break;
     case int(Node::MapObjects): {
