@@ -220,6 +220,8 @@ void DocumentController::openProject(Project *project)
             setActiveBlockEditor(id);
         else if (project->spriteBank(id) && tabs->findTab(DocumentKind::SpriteBank, id) < 0)
             setActiveSpriteEditor(id);
+        else if (project->image(id) && tabs->findTab(DocumentKind::Image, id) < 0)
+            setActiveImageEditor(id);
     }
 }
 

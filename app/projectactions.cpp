@@ -181,9 +181,11 @@ void ProjectActions::copyItem(ProjectTree::ProjectNode node, QUuid id)
     case Node::Map:
         open->cloneMap(id);
         break;
+    case Node::Image:
+        open->cloneImage(id);
+        break;
     case Node::MapObjects:
     case Node::SpriteBank:
-    case Node::Image:
         qWarning("%d Not implemented", int(node));
         break;
     }
@@ -265,6 +267,8 @@ void ProjectActions::deleteItem(ProjectTree::ProjectNode node, QUuid id)
         removeDocument(node, id);
         break;
     case Node::Image:
+        open->deleteImage(id);
+        removeDocument(node, id);
         break;
     }
 }

@@ -94,9 +94,6 @@ void ProjectTree::addItem(const QString &name, const QUuid &id, ProjectNode type
     parent->addChild(item);
     parent->sortChildren(0, Qt::AscendingOrder);
     parent->setExpanded(true);
-    // Palettes are opened from their menu; the group only keeps their ids.
-    if (parent->text(0) == QLatin1String("Palettes"))
-        parent->setHidden(true);
 }
 
 void ProjectTree::addBlocks(const QString &name, const QUuid &id, const QUuid &tileSetId)

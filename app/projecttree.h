@@ -29,7 +29,7 @@ public:
     // Empties the tree and starts again with the project's name and hidden groups.
     void reset(const QString &projectName);
     void addGroup(const QString &title, ProjectNode type, const QColor &colour);
-    // Shows the kind's group, except "Palettes", which stays hidden.
+    // Shows the kind's group.
     void addItem(const QString &name, const QUuid &id, ProjectNode type);
     // Hangs the block set under its tile set's leaf; without that leaf nothing is added.
     void addBlocks(const QString &name, const QUuid &id, const QUuid &tileSetId);

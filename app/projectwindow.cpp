@@ -65,6 +65,8 @@ void ProjectWindow::setProject(QPointer<Project> project)
     }
     for (const QPointer<SpriteBank> &bank : project->spriteBanks())
         _tree.addItem(bank->name(), bank->id(), Node::SpriteBank);
+    for (const QPointer<Image> &image : project->images())
+        _tree.addItem(image->name(), image->id(), Node::Image);
 
     connect(project, &Project::paletteCreated, this, [this](QPointer<Palette> palette) {
         if (palette)
@@ -87,6 +89,10 @@ void ProjectWindow::setProject(QPointer<Project> project)
     connect(project, &Project::spritesCreated, this, [this](QPointer<SpriteBank> bank) {
         if (bank)
             _tree.addItem(bank->name(), bank->id(), Node::SpriteBank);
+    });
+    connect(project, &Project::imageCreated, this, [this](QPointer<Image> image) {
+        if (image)
+            _tree.addItem(image->name(), image->id(), Node::Image);
     });
 }
 

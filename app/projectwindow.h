@@ -9,10 +9,10 @@
 
 class Project;
 
-// The "Project" dock: the open project's tile sets with their block sets,
-// sprite banks and maps in a tree. It follows the documents the project
-// creates; deletions arrive through removeItem, and renaming in the tree
-// renames the document.
+// The "Project" dock: the open project's palettes, tile sets with their block
+// sets, sprite banks, maps and images in a tree. It follows the documents the
+// project creates; deletions arrive through removeItem, and renaming in the
+// tree renames the document.
 class ProjectWindow final : public DockWidget
 {
     Q_OBJECT

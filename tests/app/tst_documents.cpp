@@ -686,8 +686,9 @@ void TestDocuments::tabsReopenedWithProject()
     QStringList texts;
     for (int i = 0; i < f.tabs()->count(); ++i)
         texts << f.tabs()->tabText(i);
-    QCOMPARE(texts, QStringList({"Moat", "Heroes", "Doors", "Keep"}));
-    QCOMPARE(f.tabs()->currentIndex(), 3);
+    // Every document tab comes back in its place; the scratch tab does not.
+    QCOMPARE(texts, QStringList({"Moat", "Title", "Heroes", "Doors", "Keep"}));
+    QCOMPARE(f.tabs()->currentIndex(), 4);
     QCOMPARE(f.activeStack(), f.documents()->undoStack(DocumentKind::Map, keep));
     QVERIFY(!f.controller()->isDirty());
 }

@@ -10,6 +10,7 @@
 #include "editors/pixel/spritewindow.h"
 #include "editors/pixel/tilepickertool.h"
 #include "editors/pixel/tilewindow.h"
+#include "model/image.h"
 #include "model/map.h"
 #include "model/mapobjects.h"
 #include "model/palette.h"
@@ -92,6 +93,7 @@ struct Shell {
     QPointer<MapObjects> doors;
     QPointer<Map> level;
     QPointer<SpriteBank> heroes;
+    QPointer<Image> title;
 
     Shell()
     {
@@ -118,6 +120,7 @@ struct Shell {
         doors = project->createBlockList(QStringLiteral("Doors"), blocky->id());
         level = project->createMap(QStringLiteral("Level"), used->id(), QSize(8, 6));
         heroes = project->createSpriteBank(Lumivex::EightBit, QStringLiteral("Heroes"), palette->id());
+        title = project->createImage(Lumivex::Layer2_256x192, QStringLiteral("Title"), palette->id());
     }
 
     bool inBrowser(const QUuid &id)
@@ -167,6 +170,7 @@ private Q_SLOTS:
     void deleteMapClosesItsTab();
     void deleteSpriteBankRefreshesTheMapSide();
     void deletePaletteAndBlockSet();
+    void deleteImage();
     void mapImportFromTheMenu();
     void unreadablePictureSaysWhy();
     void unknownIdsAndNoProject();
@@ -332,7 +336,7 @@ void TestProjectActions::copies_data()
     QTest::newRow("map") << int(Node::Map) << "Level (copy)";
     QTest::newRow("block set") << int(Node::MapObjects) << "";
     QTest::newRow("sprite bank") << int(Node::SpriteBank) << "";
-    QTest::newRow("image") << int(Node::Image) << "";
+    QTest::newRow("image") << int(Node::Image) << "Title (copy)";
 }
 
 void TestProjectActions::copies()
@@ -341,7 +345,7 @@ void TestProjectActions::copies()
     QFETCH(QString, copyName);
     Shell shell;
     const QUuid ids[] = {shell.palette->id(), shell.spare->id(), shell.doors->id(),
-                         shell.heroes->id(), shell.level->id(), QUuid::createUuid()};
+                         shell.heroes->id(), shell.level->id(), shell.title->id()};
     auto names = [&shell] {
         QStringList all;
         for (const auto &p : shell.project->palettes())
@@ -354,6 +358,8 @@ void TestProjectActions::copies()
             all << b->name();
         for (const auto &s : shell.project->spriteBanks())
             all << s->name();
+        for (const auto &i : shell.project->images())
+            all << i->name();
         all.sort();
         return all;
     };
@@ -376,6 +382,15 @@ void TestProjectActions::copies()
             if (t->name() == copyName) {
                 QCOMPARE(t->palette(), shell.palette);
                 QVERIFY(shell.inBrowser(t->id()));
+            }
+        }
+    }
+    if (node == int(Node::Image)) {
+        for (const auto &i : shell.project->images()) {
+            if (i->name() == copyName) {
+                QCOMPARE(i->palette(), shell.palette);
+                QCOMPARE(i->image(), shell.title->image());
+                QVERIFY(shell.inBrowser(i->id()));
             }
         }
     }
@@ -543,6 +558,18 @@ void TestProjectActions::deletePaletteAndBlockSet()
     QCOMPARE(shell.refusal(), QString());
 }
 
+void TestProjectActions::deleteImage()
+{
+    Shell shell;
+    const QUuid id = shell.title->id();
+    shell.actions->deleteItem(Node::Image, id);
+    QVERIFY(!shell.title);
+    QVERIFY(!shell.project->image(id));
+    QVERIFY(!shell.inBrowser(id));
+    QCOMPARE(shell.log.calls, QStringList({"close " + id.toString(), "undo " + id.toString()}));
+    QCOMPARE(shell.refusal(), QString());
+}
+
 void TestProjectActions::mapImportFromTheMenu()
 {
     QTemporaryDir dir;
@@ -612,12 +639,12 @@ void TestProjectActions::unknownIdsAndNoProject()
     for (Node node : {Node::Palette, Node::TileSet, Node::MapObjects, Node::SpriteBank, Node::Map, Node::Image})
         shell.actions->deleteItem(node, nobody);
     shell.actions->deleteItem(Node(42), nobody);
-    for (Node node : {Node::Palette, Node::TileSet, Node::Map})
+    for (Node node : {Node::Palette, Node::TileSet, Node::Map, Node::Image})
         shell.actions->copyItem(node, nobody);
     shell.actions->copyItem(Node(42), nobody);
     QCOMPARE(shell.refusal(), QString());
     QCOMPARE(shell.project->palettes().size(), palettes);
-    QVERIFY(shell.level && shell.used && shell.heroes && shell.doors);
+    QVERIFY(shell.level && shell.used && shell.heroes && shell.doors && shell.title);
 
     QSize size(4, 4);
     shell.controller.close();

@@ -1,5 +1,6 @@
 #include "app/projectwindow.h"
 
+#include "model/image.h"
 #include "model/map.h"
 #include "model/mapobjects.h"
 #include "model/palette.h"
@@ -8,24 +9,24 @@
 #include "model/tileset.h"
 #include "tests/testmain.h"
 
-#include <QApplication>
-#include <QContextMenuEvent>
+#include "browsertesting.h"
+
 #include <QLineEdit>
-#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
 namespace tst_projectbrowser {
 
 using Node = ProjectTree::ProjectNode;
+using BrowserTesting::doubleClick;
+using BrowserTesting::findItem;
 
 namespace {
 
 // A small project: two tile sets (one with two block sets), two maps, a sprite
-// bank, a palette of its own and an image, which the browser never lists.
+// bank, a palette and an image.
 struct ProjectBrowserFixture {
     std::unique_ptr<Project> project = std::make_unique<Project>();
     QPointer<Palette> palette;
@@ -36,6 +37,7 @@ struct ProjectBrowserFixture {
     QPointer<Map> castle;
     QPointer<Map> attic;
     QPointer<SpriteBank> heroes;
+    QPointer<Image> title;
 };
 
 ProjectBrowserFixture makeProject()
@@ -50,48 +52,13 @@ ProjectBrowserFixture makeProject()
     f.castle = f.project->createMap(QStringLiteral("Keep"), f.walls->id(), QSize(4, 4));
     f.attic = f.project->createMap(QStringLiteral("Attic"), f.floors->id(), QSize(4, 4));
     f.heroes = f.project->createSpriteBank(Lumivex::FourBit, QStringLiteral("Heroes"), f.palette->id());
-    f.project->createImage(Lumivex::Layer2_256x192, QStringLiteral("Title"), f.palette->id());
+    f.title = f.project->createImage(Lumivex::Layer2_256x192, QStringLiteral("Title"), f.palette->id());
     return f;
-}
-
-// What the user sees: visible items, indented by depth.
-void describe(const QTreeWidgetItem *item, int depth, QStringList &lines)
-{
-    if (item->isHidden())
-        return;
-    lines << QString(depth * 2, QLatin1Char(' ')) + item->text(0);
-    for (int i = 0; i < item->childCount(); ++i)
-        describe(item->child(i), depth + 1, lines);
 }
 
 QStringList visibleTree(ProjectWindow &window)
 {
-    QStringList lines;
-    if (QTreeWidgetItem *root = window.tree()->root())
-        describe(root, 0, lines);
-    return lines;
-}
-
-QTreeWidgetItem *findItem(ProjectTree *tree, const QString &text)
-{
-    const QList<QTreeWidgetItem *> found =
-        tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-    return found.size() == 1 ? found.first() : nullptr;
-}
-
-QPoint centreOf(ProjectTree *tree, QTreeWidgetItem *item)
-{
-    return tree->visualItemRect(item).center();
-}
-
-// What a double click sends: the view acts only on a second click on the
-// item that took the first.
-void doubleClick(ProjectTree *tree, QTreeWidgetItem *item)
-{
-    const QPoint pos = centreOf(tree, item);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, pos);
-    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, pos);
-    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, pos);
+    return BrowserTesting::visibleTree(window.tree());
 }
 
 } // namespace
@@ -121,9 +88,10 @@ private Q_SLOTS:
     void editsOfRootAndGroupsRenameNothing();
 
 private:
-    // Sends a right-click menu request to the item and, when a menu opens,
-    // records its entries and clicks `choose` (or closes it for an empty text).
-    QStringList contextMenu(QTreeWidgetItem *item, const QString &choose);
+    QStringList contextMenu(QTreeWidgetItem *item, const QString &choose)
+    {
+        return BrowserTesting::contextMenu(_window->tree(), item, choose);
+    }
 
     std::unique_ptr<ProjectWindow> _window;
 };
@@ -141,37 +109,6 @@ void TestProjectBrowser::cleanup()
     _window.reset();
 }
 
-QStringList TestProjectBrowser::contextMenu(QTreeWidgetItem *item, const QString &choose)
-{
-    ProjectTree *tree = _window->tree();
-    QStringList entries;
-    bool opened = false;
-    QTimer::singleShot(0, this, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        opened = true;
-        QAction *chosen = nullptr;
-        for (QAction *action : menu->actions()) {
-            entries << action->text();
-            if (action->text() == choose)
-                chosen = action;
-        }
-        if (chosen)
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
-        else
-            menu->close();
-    });
-    const QPoint pos = centreOf(tree, item);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, tree->viewport()->mapToGlobal(pos));
-    QApplication::sendEvent(tree->viewport(), &event);
-    // Without a menu the timer has not fired yet.
-    QCoreApplication::processEvents();
-    if (!opened)
-        return {};
-    return entries;
-}
-
 void TestProjectBrowser::listsProjectItems()
 {
     ProjectBrowserFixture f = makeProject();
@@ -181,8 +118,11 @@ void TestProjectBrowser::listsProjectItems()
 
     _window->setProject(f.project.get());
     QVERIFY(_window->isActive());
+    // Block sets hang under their tile set, so "Objects" stays hidden.
     QCOMPARE(visibleTree(*_window), QStringList({
                                         "Castle",
+                                        "  Palettes",
+                                        "    Dusk",
                                         "  Tile Sets",
                                         "    Floors",
                                         "    Walls",
@@ -193,14 +133,9 @@ void TestProjectBrowser::listsProjectItems()
                                         "  Maps",
                                         "    Attic",
                                         "    Keep",
+                                        "  Images",
+                                        "    Title",
                                     }));
-
-    // The palettes are kept, hidden; nothing lists the image.
-    QTreeWidgetItem *palettes = _window->tree()->group(Node::Palette);
-    QCOMPARE(palettes->text(0), QStringLiteral("Palettes"));
-    QVERIFY(palettes->isHidden());
-    QCOMPARE(palettes->childCount(), f.project->palettes().size());
-    QCOMPARE(_window->tree()->group(Node::Image)->childCount(), 0);
 
     // Leaves carry their ids, groups their kind and colour.
     QCOMPARE(findItem(_window->tree(), "Doors")->data(0, Qt::UserRole).toUuid(), f.doors->id());
@@ -226,14 +161,19 @@ void TestProjectBrowser::followsCreations()
     _window->setProject(&project);
 
     QPointer<Palette> palette = project.createPalette(DefaultPalette, QStringLiteral("Dusk"));
-    QCOMPARE(visibleTree(*_window), QStringList({"Growing"}));
+    QCOMPARE(visibleTree(*_window), QStringList({"Growing", "  Palettes", "    Dusk"}));
     QPointer<TileSet> tiles = project.createTileSet(QStringLiteral("Walls"), palette->id(), 4);
     project.createMap(QStringLiteral("Keep"), tiles->id(), QSize(2, 2));
     project.createBlockList(QStringLiteral("Doors"), tiles->id());
     project.createSpriteBank(Lumivex::EightBit, QStringLiteral("Heroes"), palette->id());
     project.createMap(QStringLiteral("Attic"), tiles->id(), QSize(2, 2));
+    project.createImage(Lumivex::LoRes_128x96, QStringLiteral("Logo"), palette->id());
+    project.clonePalette(palette->id());
     QCOMPARE(visibleTree(*_window), QStringList({
                                         "Growing",
+                                        "  Palettes",
+                                        "    Dusk",
+                                        "    Dusk (copy)",
                                         "  Tile Sets",
                                         "    Walls",
                                         "      Doors",
@@ -242,8 +182,9 @@ void TestProjectBrowser::followsCreations()
                                         "  Maps",
                                         "    Attic",
                                         "    Keep",
+                                        "  Images",
+                                        "    Logo",
                                     }));
-    QCOMPARE(_window->tree()->group(Node::Palette)->childCount(), project.palettes().size());
 }
 
 void TestProjectBrowser::blockSetWithoutTileSetLeafIsNotShown()
@@ -280,19 +221,23 @@ void TestProjectBrowser::removeItem_data()
     QTest::addColumn<int>("node");
     QTest::addColumn<QStringList>("expected");
 
+    const QStringList top = {"Castle", "  Palettes", "    Dusk"};
     const QStringList tileSets = {"  Tile Sets", "    Floors", "    Walls", "      Chests", "      Doors"};
     const QStringList sprites = {"  Sprites", "    Heroes"};
     const QStringList maps = {"  Maps", "    Attic", "    Keep"};
+    const QStringList images = {"  Images", "    Title"};
     QTest::newRow("last sprite bank hides its group")
-        << "Heroes" << int(Node::SpriteBank) << QStringList({"Castle"}) + tileSets + maps;
+        << "Heroes" << int(Node::SpriteBank) << top + tileSets + maps + images;
     QTest::newRow("one of two maps")
-        << "Keep" << int(Node::Map)
-        << QStringList({"Castle"}) + tileSets + sprites + QStringList({"  Maps", "    Attic"});
+        << "Keep" << int(Node::Map) << top + tileSets + sprites + QStringList({"  Maps", "    Attic"}) + images;
     QTest::newRow("block set leaves its tile set")
         << "Doors" << int(Node::MapObjects)
-        << QStringList({"Castle", "  Tile Sets", "    Floors", "    Walls", "      Chests"}) + sprites + maps;
+        << top + QStringList({"  Tile Sets", "    Floors", "    Walls", "      Chests"}) + sprites + maps + images;
+    QTest::newRow("last palette hides its group")
+        << "Dusk" << int(Node::Palette) << QStringList({"Castle"}) + tileSets + sprites + maps + images;
+    QTest::newRow("last image hides its group") << "Title" << int(Node::Image) << top + tileSets + sprites + maps;
     QTest::newRow("wrong kind removes nothing")
-        << "Keep" << int(Node::TileSet) << QStringList({"Castle"}) + tileSets + sprites + maps;
+        << "Keep" << int(Node::TileSet) << top + tileSets + sprites + maps + images;
 }
 
 void TestProjectBrowser::removeItem()
@@ -317,6 +262,8 @@ void TestProjectBrowser::doubleClickOpens_data()
     QTest::newRow("block set") << "Doors" << QByteArray(SIGNAL(selectedBlocksChanged(QUuid)));
     QTest::newRow("sprite bank") << "Heroes" << QByteArray(SIGNAL(selectedSpritesChanged(QUuid)));
     QTest::newRow("map") << "Attic" << QByteArray(SIGNAL(selectedMapChanged(QUuid)));
+    QTest::newRow("palette") << "Dusk" << QByteArray(SIGNAL(selectedPaletteChanged(QUuid)));
+    QTest::newRow("image") << "Title" << QByteArray(SIGNAL(selectedImageChanged(QUuid)));
 }
 
 void TestProjectBrowser::doubleClickOpens()
@@ -374,6 +321,8 @@ void TestProjectBrowser::contextMenuRequests_data()
     QTest::newRow("delete map") << "Keep" << "Delete" << int(Node::Map);
     QTest::newRow("copy tile set") << "Floors" << "Copy" << int(Node::TileSet);
     QTest::newRow("delete sprite bank") << "Heroes" << "Delete" << int(Node::SpriteBank);
+    QTest::newRow("copy palette") << "Dusk" << "Copy" << int(Node::Palette);
+    QTest::newRow("delete image") << "Title" << "Delete" << int(Node::Image);
 }
 
 void TestProjectBrowser::contextMenuRequests()
@@ -417,6 +366,8 @@ void TestProjectBrowser::renameInPlace_data()
     QTest::newRow("block set") << "Chests" << "Traps" << QStringList({"Doors", "Traps"});
     QTest::newRow("tile set") << "Walls" << "Bricks" << QStringList({"Bricks", "Floors"});
     QTest::newRow("empty name is kept") << "Heroes" << "" << QStringList({""});
+    QTest::newRow("palette") << "Dusk" << "Dawn" << QStringList({"Dawn"});
+    QTest::newRow("image") << "Title" << "Intro" << QStringList({"Intro"});
 }
 
 void TestProjectBrowser::renameInPlace()
@@ -456,6 +407,10 @@ void TestProjectBrowser::renameInPlace()
         renamed = tiles->name();
     else if (SpriteBank *bank = f.project->spriteBank(id))
         renamed = bank->name();
+    else if (Palette *palette = f.project->palette(id))
+        renamed = palette->name();
+    else if (Image *image = f.project->image(id))
+        renamed = image->name();
     else
         QFAIL("no document under the leaf's id");
     QCOMPARE(renamed, newName);

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "app/projecttree.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidgetItem>
+
+// Shared by the browser tests: what the project browser shows, and the user's
+// double clicks and right-click menus on it.
+
+namespace BrowserTesting {
+
+inline void describe(const QTreeWidgetItem *item, int depth, QStringList &lines)
+{
+    if (item->isHidden())
+        return;
+    lines << QString(depth * 2, QLatin1Char(' ')) + item->text(0);
+    for (int i = 0; i < item->childCount(); ++i)
+        describe(item->child(i), depth + 1, lines);
+}
+
+// What the user sees: visible items, indented by depth.
+inline QStringList visibleTree(const ProjectTree *tree)
+{
+    QStringList lines;
+    if (QTreeWidgetItem *root = tree->root())
+        describe(root, 0, lines);
+    return lines;
+}
+
+// The one item of that text; null when there is none or more than one.
+inline QTreeWidgetItem *findItem(const ProjectTree *tree, const QString &text)
+{
+    const QList<QTreeWidgetItem *> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.size() == 1 ? found.first() : nullptr;
+}
+
+inline QPoint centreOf(const ProjectTree *tree, QTreeWidgetItem *item)
+{
+    return tree->visualItemRect(item).center();
+}
+
+// What a double click sends: the view acts only on a second click on the
+// item that took the first.
+inline void doubleClick(ProjectTree *tree, QTreeWidgetItem *item)
+{
+    const QPoint pos = centreOf(tree, item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, pos);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, pos);
+    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, pos);
+}
+
+// Sends a right-click menu request to the item and, when a menu opens,
+// returns its entries and clicks `choose` (or closes it for an empty text).
+inline QStringList contextMenu(ProjectTree *tree, QTreeWidgetItem *item, const QString &choose)
+{
+    QStringList entries;
+    bool opened = false;
+    QTimer::singleShot(0, tree, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        opened = true;
+        QAction *chosen = nullptr;
+        for (QAction *action : menu->actions()) {
+            entries << action->text();
+            if (action->text() == choose)
+                chosen = action;
+        }
+        if (chosen)
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+        else
+            menu->close();
+    });
+    const QPoint pos = centreOf(tree, item);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, tree->viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(tree->viewport(), &event);
+    // Without a menu the timer has not fired yet.
+    QCoreApplication::processEvents();
+    if (!opened)
+        return {};
+    return entries;
+}
+
+} // namespace BrowserTesting
