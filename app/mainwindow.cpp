@@ -250,8 +250,11 @@ void MainWindow::projectClosing()
     _tabView.closeAll();
     _menuBar.viewMenu()->setScratchEnabled(false);
     _projectWindow.setActive(false);
-    _tileWindow.setActive(false);
-    _paletteWindow.setActive(false);
+    // Emptied, not only covered: their titles and the tool bar named the closing documents.
+    _tileWindow.setTileSet(nullptr);
+    _paletteWindow.setPalette(nullptr);
+    _spriteWindow.setSprites(nullptr);
+    _mapToolBar.showSettings({});
     _documentController.closeProject();
 }
 

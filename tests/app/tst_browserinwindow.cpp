@@ -76,6 +76,19 @@ struct Window
         QTRY_VERIFY(!tree()->viewport()->findChild<QLineEdit *>());
     }
 
+    // The texts of every dock tab in the window, the document tabs left out.
+    QStringList dockTabTexts() const
+    {
+        QStringList texts;
+        for (QTabBar *bar : window->findChildren<QTabBar *>()) {
+            if (bar == tabs()->tabBar())
+                continue;
+            for (int i = 0; i < bar->count(); ++i)
+                texts << bar->tabText(i);
+        }
+        return texts;
+    }
+
     TemporaryHome home;
     std::unique_ptr<MainWindow> window;
 };
@@ -91,6 +104,7 @@ private Q_SLOTS:
     void imagesComeBackWithTheProject();
     void imageRenameCopyAndDelete();
     void paletteOnItsOwnIsShownAndManaged();
+    void closeLeavesNoStaleLabels();
 };
 
 void TestBrowserInWindow::initTestCase()
@@ -203,6 +217,41 @@ void TestBrowserInWindow::paletteOnItsOwnIsShownAndManaged()
     QCOMPARE(w.project()->paletteNames(), QStringList({"Sunset"}));
     QVERIFY(!dock->palette());
     QCOMPARE(visibleTree(w.tree()), QStringList({"Castle", "  Palettes", "    Sunset"}));
+}
+
+void TestBrowserInWindow::closeLeavesNoStaleLabels()
+{
+    Window w;
+    Project *project = w.project();
+    const QUuid main = project->createPalette(DefaultPalette, QStringLiteral("Main"))->id();
+    const QUuid big = project->createTileSet(QStringLiteral("big"), main, 16)->id();
+    project->createSpriteBank(Lumivex::FourBit, QStringLiteral("Hero"), main);
+    project->createMap(QStringLiteral("Level"), big, QSize(144, 144));
+    doubleClick(w.tree(), w.item(QStringLiteral("Level")));
+    doubleClick(w.tree(), w.item(QStringLiteral("Hero")));
+    doubleClick(w.tree(), w.item(QStringLiteral("Main")));
+    w.tabs()->setCurrentIndex(0);
+    QCOMPARE(w.window->mapToolBar()->settings().mapSizeText, QStringLiteral("144x144 (41472 bytes)"));
+    const QStringList shown = w.dockTabTexts();
+    for (const char *title : {"big", "Palette: Main", "Sprites: Hero"})
+        QVERIFY2(shown.contains(QLatin1String(title)), title);
+
+    w.fileMenu()->closeAction()->trigger();
+    QVERIFY(!w.project());
+    QCOMPARE(w.window->tileWindow()->windowTitle(), QStringLiteral("Tile Editor"));
+    QCOMPARE(w.window->paletteWindow()->windowTitle(), QStringLiteral("Palette Editor"));
+    QCOMPARE(w.window->spriteWindow()->windowTitle(), QStringLiteral("Sprite Editor"));
+    for (DockWidget *dock : std::initializer_list<DockWidget *>{
+             w.window->projectWindow(), w.window->tileWindow(), w.window->paletteWindow(), w.window->spriteWindow()})
+        QVERIFY2(!dock->isActive(), qPrintable(dock->objectName()));
+    QVERIFY(!w.window->tileWindow()->tileSet());
+    QVERIFY(!w.window->spriteWindow()->sprites());
+    const QStringList after = w.dockTabTexts();
+    for (const char *title : {"big", "Palette: Main", "Sprites: Hero"})
+        QVERIFY2(!after.contains(QLatin1String(title)), title);
+    QVERIFY(!w.window->mapToolBar()->isEnabled());
+    QCOMPARE(w.window->mapToolBar()->settings(), MapEditor::ToolBar::Settings());
+    QCOMPARE(w.window->windowTitle(), QStringLiteral("Lumivex"));
 }
 
 LUMIVEX_TEST_MAIN(TestBrowserInWindow)
