@@ -3,11 +3,21 @@
 #include <QLabel>
 #include <QMessageBox>
 
+#include <algorithm>
+
 void setPlainInformativeText(QMessageBox *box, const QString &text)
 {
     box->setInformativeText(text);
-    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
-        label->setTextFormat(Qt::PlainText);
+    auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+    if (!label)
+        return;
+    label->setTextFormat(Qt::PlainText);
+    // The box takes the width of its short heading and wraps the rest word by
+    // word; a line such as a file's path reads better whole, up to a limit.
+    int widest = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+    label->setMinimumWidth(std::min(widest + 1, 560));
 }
 
 void openWarningBox(QWidget *parent, const QString &title, const QString &text)

@@ -529,6 +529,8 @@ void TestPaletteSpriteMenus::warningBoxShowsTheDetailLine()
     auto *detail = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
     QVERIFY(detail);
     QCOMPARE(detail->textFormat(), Qt::PlainText);
+    // A short path is kept on one line rather than wrapped word by word.
+    QVERIFY(detail->minimumWidth() > detail->fontMetrics().horizontalAdvance(box->informativeText()));
     delete box;
 
     // A one-line text has no detail.
