@@ -38,8 +38,10 @@ QImage *TileSet::image(int index) const
 
 void TileSet::setTileImage(int index, const QImage &image)
 {
-    if (isValid(index))
-        _tiles.at(index)->setImage(image);
+    if (!isValid(index))
+        return;
+    _tiles.at(index)->setImage(image);
+    Q_EMIT tileChanged(index);
 }
 
 void TileSet::setTileOffset(int index, int offset)

@@ -54,8 +54,9 @@ public:
     // Null for an index outside the set.
     Tile *tile(int index) const;
     QImage *image(int index) const;
-    // Neither announces the change: callers follow with notifyImageChanged.
+    // Emits tileChanged, so that maps and views drop what they drew of the tile.
     void setTileImage(int index, const QImage &image);
+    // No signal: callers follow with setTileImage or notifyImageChanged.
     void setTileOffset(int index, int offset);
     // 0 for an index outside the set.
     int tileOffset(int index) const;

@@ -182,7 +182,6 @@ void TileWindow::imageChanged()
     if (index < 0)
         return;
     _tileSet->setTileImage(index, _canvas->image());
-    _tileSet->notifyImageChanged(index);
 }
 
 void TileWindow::paletteOffsetChanged(int offset)
@@ -195,7 +194,6 @@ void TileWindow::paletteOffsetChanged(int offset)
     _colourSelector->setOffset(offset);
     _canvas->remap(offset);
     _tileSet->setTileImage(index, _canvas->image());
-    _tileSet->notifyImageChanged(index);
 }
 
 void TileWindow::tileCountChanged(int)
@@ -265,7 +263,6 @@ void TileWindow::pushEdit(const QString &text, const QImage &before, const QImag
             return;
         }
         tileSet->setTileImage(index, image);
-        tileSet->notifyImageChanged(index);
     };
     stack->push(new PixelEditCommand(text, before, after, apply, mergeKey, kind));
 }

@@ -702,6 +702,12 @@ void TestTileMap::colourChangeRedraws()
     fixture.tiles.image(1)->fill(7);
     fixture.tiles.notifyImageChanged(1);
     QCOMPARE(layer->image(layer->rect(), 8, -1).pixelIndex(1, 0), 7);
+
+    // Giving a tile new pixels announces them by itself.
+    QImage pixels = *fixture.tiles.image(1);
+    pixels.fill(9);
+    fixture.tiles.setTileImage(1, pixels);
+    QCOMPARE(layer->image(layer->rect(), 8, -1).pixelIndex(1, 0), 9);
 }
 
 void TestTileMap::rebuildLeavesNothingStale()
