@@ -220,8 +220,10 @@ void SpriteBank::deleteSprite(int index)
 {
     const int n = count();
     if (index == 0 && n == 1) {
+        // The last sprite stays, cleared: views showing it must follow.
         for (int y = 0; y < SpriteSize; ++y)
             std::memset(_image.scanLine(y), 0, SpriteSize);
+        Q_EMIT imageChanged(0);
         return;
     }
     if (index < 0 || index >= n)

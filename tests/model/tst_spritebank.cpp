@@ -113,8 +113,10 @@ void TestSpriteBank::deleteOnlySprite()
     bank->deleteSprite(0);
     QCOMPARE(bank->count(), 1);
     QCOMPARE(bank->spriteImage(0).pixelIndex(3, 3), 0);
-    QVERIFY(events.isEmpty());
+    // The sprite stays but its pixels changed: views showing it must follow.
+    QCOMPARE(events, QStringList{"image 0"});
 
+    events.clear();
     bank->deleteSprite(1);
     bank->deleteSprite(-1);
     QVERIFY(events.isEmpty());
