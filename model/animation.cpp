@@ -221,6 +221,8 @@ void Animation::setSize(QSize size)
 
 void Animation::setDelay(int delay)
 {
+    if (delay == _delay)
+        return;
     _delay = delay;
     Q_EMIT delayChanged(_delay);
 }

@@ -468,7 +468,8 @@ void TestEditRecorder::unchangedStatesRecordNothing()
     auto f = makeFixture();
     QUndoStack *stack = f->stack(f->blocks->id());
 
-    f->block->setDelay(f->block->delay());   // emits, changes nothing
+    // A cell setter emits even when the cell keeps its value.
+    f->block->frame(0)->setCellIndex(0, 0, f->block->frame(0)->cell(0, 0).index);
     f->block->setName("Renamed");             // renames are not recorded
     QCOMPARE(stack->count(), 0);
 

@@ -278,10 +278,10 @@ void TestAnimation::nameAndDelay()
     QCOMPARE(nameSpy.at(0).at(0).toString(), QString("Jump"));
 
     animation.setDelay(4);
-    animation.setDelay(4);
+    animation.setDelay(4);   // unchanged: nothing to announce
     QCOMPARE(animation.delay(), 4);
-    QCOMPARE(delaySpy.count(), 2);
-    QCOMPARE(delaySpy.at(1).at(0).toInt(), 4);
+    QCOMPARE(delaySpy.count(), 1);
+    QCOMPARE(delaySpy.at(0).at(0).toInt(), 4);
 
     const QUuid id = QUuid::createUuid();
     animation.setId(id);
