@@ -127,12 +127,32 @@ void Map::resetPaletteOffsets()
 
 void Map::addRow(Lumivex::Position where)
 {
-    changeEdge(&TileMap::addRow, where, QPoint(0, 1));
+    addRows(where, 1);
 }
 
 void Map::addColumn(Lumivex::Position where)
 {
-    changeEdge(&TileMap::addColumn, where, QPoint(1, 0));
+    addColumns(where, 1);
+}
+
+void Map::addRows(Lumivex::Position where, int count)
+{
+    if (!_tileLayer || count <= 0)
+        return;
+    _tileLayer->addRows(where, count);
+    if (_objectLayer)
+        _objectLayer->addRows(where, count);
+    moveObjects(where == Lumivex::Begin ? QPoint(0, count) : QPoint(0, 0));
+}
+
+void Map::addColumns(Lumivex::Position where, int count)
+{
+    if (!_tileLayer || count <= 0)
+        return;
+    _tileLayer->addColumns(where, count);
+    if (_objectLayer)
+        _objectLayer->addColumns(where, count);
+    moveObjects(where == Lumivex::Begin ? QPoint(count, 0) : QPoint(0, 0));
 }
 
 void Map::removeRow(Lumivex::Position where)

@@ -119,6 +119,9 @@ public:
     // those that end up outside the map.
     void addRow(Lumivex::Position where);
     void addColumn(Lumivex::Position where);
+    // As many addRow or addColumn calls, in one pass over the cells.
+    void addRows(Lumivex::Position where, int count);
+    void addColumns(Lumivex::Position where, int count);
     void removeRow(Lumivex::Position where);
     void removeColumn(Lumivex::Position where);
     void resize(const QSize &size, Qt::Alignment alignment);

@@ -439,22 +439,26 @@ void TileMap::adjustTileIndices(int index, int delta)
     _cache.clear();
 }
 
-void TileMap::addRow(Lumivex::Position where)
+void TileMap::addRows(Lumivex::Position where, int count)
 {
+    if (count <= 0)
+        return;
     settleSwaps();
     keepAll();
-    _rows.insert(where == Lumivex::Begin ? 0 : _rows.size(), Row(_size.width()));
-    _size.rheight() += 1;
+    _rows.insert(where == Lumivex::Begin ? 0 : _rows.size(), count, Row(_size.width()));
+    _size.rheight() += count;
     dropRendering();
 }
 
-void TileMap::addColumn(Lumivex::Position where)
+void TileMap::addColumns(Lumivex::Position where, int count)
 {
+    if (count <= 0)
+        return;
     settleSwaps();
     keepAll();
     for (Row &row : _rows)
-        row.insert(where == Lumivex::Begin ? 0 : row.size(), TileData());
-    _size.rwidth() += 1;
+        row.insert(where == Lumivex::Begin ? 0 : row.size(), count, TileData());
+    _size.rwidth() += count;
     dropRendering();
 }
 

@@ -99,8 +99,11 @@ public:
     // Renumbers cells after a tile was deleted (delta < 0) or inserted at index.
     void adjustTileIndices(int index, int delta);
 
-    void addRow(Lumivex::Position where);
-    void addColumn(Lumivex::Position where);
+    void addRow(Lumivex::Position where) { addRows(where, 1); }
+    void addColumn(Lumivex::Position where) { addColumns(where, 1); }
+    // Empty cells, in one pass however many.
+    void addRows(Lumivex::Position where, int count);
+    void addColumns(Lumivex::Position where, int count);
     void removeRow(Lumivex::Position where);
     void removeColumn(Lumivex::Position where);
     // Returns how far the old content moved.

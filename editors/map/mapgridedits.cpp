@@ -158,8 +158,7 @@ void MapGrid::addRows(Lumivex::Position where, int count)
     if (count > 0 && !acceptsSize(size.width(), qint64(size.height()) + count))
         return;
     beginEdit();
-    for (int i = 0; i < count; ++i)
-        _map->addRow(where);
+    _map->addRows(where, count);
     endEdit(tr("Add Rows"));
     mapShapeChanged();
 }
@@ -172,8 +171,7 @@ void MapGrid::addColumns(Lumivex::Position where, int count)
     if (count > 0 && !acceptsSize(qint64(size.width()) + count, size.height()))
         return;
     beginEdit();
-    for (int i = 0; i < count; ++i)
-        _map->addColumn(where);
+    _map->addColumns(where, count);
     endEdit(tr("Add Columns"));
     mapShapeChanged();
 }

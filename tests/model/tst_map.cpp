@@ -119,6 +119,8 @@ private Q_SLOTS:
     void placeAndRemoveBlock();
     void drawFrameSkipsOutside();
     void addRowBeginMovesObjects();
+    void addManyInOnePass_data();
+    void addManyInOnePass();
     void removeColumnEndDropsObjects();
     void resizeDropsObjectsOutside_data();
     void resizeDropsObjectsOutside();
@@ -283,6 +285,55 @@ void TestMap::addRowBeginMovesObjects()
     f.map->removeRow(Lumivex::Begin);
     QCOMPARE(placementCorners(f.map), QList<QPoint>{QPoint(3, 0)});
     QCOMPARE(spritePositions(f.map), QList<QPoint>{QPoint(20, 0)});
+}
+
+void TestMap::addManyInOnePass_data()
+{
+    QTest::addColumn<bool>("rows");
+    QTest::addColumn<Lumivex::Position>("where");
+    QTest::addColumn<int>("count");
+    QTest::newRow("one row at the top") << true << Lumivex::Begin << 1;
+    QTest::newRow("three rows at the top") << true << Lumivex::Begin << 3;
+    QTest::newRow("seven rows at the bottom") << true << Lumivex::End << 7;
+    QTest::newRow("two columns on the left") << false << Lumivex::Begin << 2;
+    QTest::newRow("five columns on the right") << false << Lumivex::End << 5;
+}
+
+// Adding n rows or columns at once gives the map that n single ones give.
+void TestMap::addManyInOnePass()
+{
+    QFETCH(bool, rows);
+    QFETCH(Lumivex::Position, where);
+    QFETCH(int, count);
+    const QUuid blockId = QUuid::createUuid();
+    const QUuid bank = QUuid::createUuid();
+    auto makeScene = [&] {
+        MapFixture f = makeMap(5, 4);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x)
+                f.tileLayer->setTile(QPoint(x, y), cell(1 + x + 5 * y, (x + y) % 2 == 0, y % 3));
+        TileAnimation *block = makeBlock(f.owner.get());
+        block->setId(blockId);
+        f.map->placeAnimation(block, QPoint(3, 2));
+        f.map->addSprite(sprite(bank, 2, QPoint(39, 31)));
+        f.map->addSprite(sprite(bank, 3, QPoint(0, 0)));
+        return f;
+    };
+    MapFixture once = makeScene();
+    MapFixture stepwise = makeScene();
+    if (rows) {
+        once.map->addRows(where, count);
+        for (int i = 0; i < count; ++i)
+            stepwise.map->addRow(where);
+    } else {
+        once.map->addColumns(where, count);
+        for (int i = 0; i < count; ++i)
+            stepwise.map->addColumn(where);
+    }
+    QCOMPARE(once.tileLayer->size(), stepwise.tileLayer->size());
+    QCOMPARE(once.objectLayer->size(), stepwise.objectLayer->size());
+    QCOMPARE(once.map->state(), stepwise.map->state());
+    QCOMPARE(once.tileLayer->size(), rows ? QSize(5, 4 + count) : QSize(5 + count, 4));
 }
 
 void TestMap::removeColumnEndDropsObjects()
