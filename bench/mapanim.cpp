@@ -95,7 +95,7 @@ int tick(Scene &scene)
             continue;
         const int frame = block->frameAtTick(now);
         if (frame >= 0)
-            scene.map->drawAnimationFrame(block, area.topLeft(), frame);
+            scene.map->drawAnimationFrame(block, area, frame);
     }
     int shown = 0;
     for (const Map::PlacedSprite &sprite : scene.map->sprites())

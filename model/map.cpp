@@ -225,6 +225,11 @@ void Map::placeAnimation(TileAnimation *animation, const QPoint &topLeft)
 
 bool Map::drawAnimationFrame(TileAnimation *animation, const QPoint &topLeft, int frame)
 {
+    return animation && drawAnimationFrame(animation, QRect(topLeft, animation->size()), frame);
+}
+
+bool Map::drawAnimationFrame(TileAnimation *animation, const QRect &area, int frame)
+{
     if (!animation || !_objectLayer)
         return false;
     const QPointer<AnimationFrame> picture = animation->frame(frame);
@@ -232,7 +237,7 @@ bool Map::drawAnimationFrame(TileAnimation *animation, const QPoint &topLeft, in
         return false;
     // A frame from a damaged file need not match its animation's size: read
     // only the cells it has, and write none outside the block's own area.
-    const QSize size = animation->size();
+    const QSize size = animation->size().boundedTo(area.size());
     const AnimationFrame::Rows rows = picture->cells();
     bool changed = false;
     for (qsizetype row = 0; row < std::min<qsizetype>(rows.size(), size.height()); ++row) {
@@ -240,7 +245,7 @@ bool Map::drawAnimationFrame(TileAnimation *animation, const QPoint &topLeft, in
         for (qsizetype column = 0; column < std::min<qsizetype>(cells.size(), size.width()); ++column) {
             const AnimationFrame::Cell &cell = cells.at(column);
             changed |= _objectLayer->setTile(
-                topLeft + QPoint(int(column), int(row)),
+                area.topLeft() + QPoint(int(column), int(row)),
                 TileMap::TileData{cell.index, cell.rotate, cell.flip, cell.mirror, cell.offset, true});
         }
     }
@@ -288,7 +293,7 @@ void Map::redrawAnimations(const QList<QPointer<MapObjects>> &blockSets)
         const auto matches = animations.values(placement->animationId());
         // values() lists the latest insertion first; draw in block set order.
         for (auto it = matches.crbegin(); it != matches.crend(); ++it)
-            drawAnimationFrame(*it, area.topLeft(), 0);
+            drawAnimationFrame(*it, area, 0);
     }
 }
 

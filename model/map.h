@@ -130,6 +130,9 @@ public:
     void placeAnimation(TileAnimation *animation, const QPoint &topLeft);
     // Cells outside the object layer are skipped. True when a cell changed.
     bool drawAnimationFrame(TileAnimation *animation, const QPoint &topLeft, int frame);
+    // The same, cut to a placement's area: a block resized after it was placed
+    // must not write over its neighbours.
+    bool drawAnimationFrame(TileAnimation *animation, const QRect &area, int frame);
     bool removeAnimation(const QRect &area);
     // Records a placement without touching the layers.
     void addAnimation(const PlacedAnimation &placement);

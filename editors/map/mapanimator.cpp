@@ -56,7 +56,7 @@ void MapAnimator::tick()
                 const int frame = known.value();
                 if (frame < 0)
                     continue;
-                if (_map->drawAnimationFrame(animation, area.key().topLeft(), frame))
+                if (_map->drawAnimationFrame(animation, area.key(), frame))
                     _changedAreas.append(area.key());
                 stamped = true;
             }

@@ -17,6 +17,7 @@ class TestMapAnimator : public QObject
 private Q_SLOTS:
     void ticksAgainstDelay_data();
     void ticksAgainstDelay();
+    void resizedBlockStaysInItsArea();
     void spritesAdvanceEveryTick();
     void idleMapEmitsNothing();
     void noMapStopsCounting();
@@ -76,6 +77,47 @@ void TestMapAnimator::ticksAgainstDelay()
     QCOMPARE(animator.ticks(), qlonglong(frames.size()));
     // The tile layer under the blocks is never touched.
     QCOMPARE(f.tileLayer->tileAt(QPoint(0, 0)).index, 0);
+}
+
+// A block made larger after it was placed plays only inside the area it was
+// placed on: the cells around it belong to whatever else is on the map.
+void TestMapAnimator::resizedBlockStaysInItsArea()
+{
+    MapFixture f(QSize(8, 8));
+    TileAnimation *block = f.addBlock(2, 1);
+    f.map->placeAnimation(block, QPoint(2, 2));
+    const QRect area(2, 2, 2, 2);
+    const TileMap::TileData neighbour{30, false, false, false, 0, true};
+    for (int i = 0; i < 3; ++i) {
+        f.objectLayer->setTile(QPoint(4, 2 + i), neighbour);
+        f.objectLayer->setTile(QPoint(2 + i, 4), neighbour);
+    }
+    const TileMap::Rows before = f.objectLayer->tiles();
+
+    block->setSize(QSize(3, 3));
+    for (int frame = 0; frame < block->frameCount(); ++frame) {
+        AnimationFrame::Rows rows(3, AnimationFrame::Row(3));
+        for (AnimationFrame::Row &row : rows)
+            for (AnimationFrame::Cell &cell : row)
+                cell.index = 20 + frame;
+        block->frame(frame)->setCells(rows);
+    }
+    MapAnimator animator;
+    animator.setMap(f.map);
+    for (int tick = 0; tick < 4; ++tick) {
+        animator.tick();
+        QCOMPARE(animator.changedAreas(), QList<QRect>{area});
+        QCOMPARE(f.objectLayer->tileAt(area.topLeft()).index, 20 + tick % 2);
+    }
+    TileMap::Rows outside = f.objectLayer->tiles();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            outside[y][x] = before[y][x];
+    QCOMPARE(outside, before);
+
+    QVERIFY(f.map->removeAnimation(area));
+    QCOMPARE(f.objectLayer->tileAt(QPoint(4, 4)), neighbour);
+    QCOMPARE(f.objectLayer->tileAt(QPoint(4, 2)), neighbour);
 }
 
 void TestMapAnimator::spritesAdvanceEveryTick()

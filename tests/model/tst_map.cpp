@@ -444,6 +444,14 @@ void TestMap::redrawPlacedBlocks()
     // A placement whose block is unknown still reserves its tile-layer cells.
     QCOMPARE(f.tileLayer->tileAt(QPoint(5, 1)), cell(0, true));
     QCOMPARE(f.objectLayer->tileAt(QPoint(5, 1)), cell(0, false));
+
+    // A block that grew since it was placed is drawn inside its placed area only.
+    block->setSize(QSize(3, 3));
+    block->frame(0)->setCells(AnimationFrame::Rows(3, AnimationFrame::Row(3, frameCell(11))));
+    f.map->redrawAnimations({blockSet});
+    QCOMPARE(f.objectLayer->tileAt(QPoint(2, 2)).index, 11);
+    QCOMPARE(f.objectLayer->tileAt(QPoint(3, 1)), cell(0, false));
+    QCOMPARE(f.objectLayer->tileAt(QPoint(1, 3)), cell(0, false));
 }
 
 void TestMap::spriteList()
