@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -108,8 +109,7 @@ void AnimationEditorWidget::setAnimation(TileAnimation *anim)
     connect(&_toolBar, &BlockEditorToolBar::blockTypeChanged, anim, &TileAnimation::setMapObjectType);
     connect(&_toolBar, &BlockEditorToolBar::delayChanged, this, &AnimationEditorWidget::setAnimationDelay);
 
-    // The fields write what they are given straight back; the model ignores
-    // equal values and the history records no step for an unchanged block.
+    // Showing a block never writes it: the fields report only the user's edits.
     _toolBar.setName(anim->name());
     _toolBar.setFrameWidth(anim->size().width());
     _toolBar.setFrameHeight(anim->size().height());
@@ -118,7 +118,7 @@ void AnimationEditorWidget::setAnimation(TileAnimation *anim)
 
     _frameEditor.setAnimation(anim);
     _controls.setFrame(1, anim->frameCount());
-    setAnimationDelay(anim->delay());
+    _timer.setInterval(previewInterval(anim->delay()));
 
     // Undo and redo change the block behind the fields' back.
     connect(anim, &Animation::nameChanged, this, &AnimationEditorWidget::followAnimation);
@@ -299,6 +299,9 @@ void AnimationEditorWidget::selectionChanged()
     _toolPalette.setButtonChecked(ToolButton::RotateCW, cell.rotate);
     _toolPalette.setButtonChecked(ToolButton::Flip, cell.flip);
     _toolPalette.setButtonChecked(ToolButton::Mirror, cell.mirror);
+    // Only a change the user makes reaches the cell, not one the field makes
+    // to an offset it cannot show.
+    const QSignalBlocker blocker(&_offsetSpin);
     _offsetSpin.setValue(cell.offset);
 }
 

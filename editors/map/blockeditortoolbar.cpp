@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -49,25 +50,30 @@ BlockEditorToolBar::BlockEditorToolBar(QWidget *parent)
 
 void BlockEditorToolBar::setName(const QString &name)
 {
+    const QSignalBlocker blocker(&_nameEdit);
     _nameEdit.setText(name);
 }
 
 void BlockEditorToolBar::setBlockType(MapObjectType type)
 {
+    const QSignalBlocker blocker(&_typeCombo);
     _typeCombo.setType(type);
 }
 
 void BlockEditorToolBar::setFrameWidth(int width)
 {
+    const QSignalBlocker blocker(&_widthSpin);
     _widthSpin.setValue(width);
 }
 
 void BlockEditorToolBar::setFrameHeight(int height)
 {
+    const QSignalBlocker blocker(&_heightSpin);
     _heightSpin.setValue(height);
 }
 
 void BlockEditorToolBar::setDelay(int delay)
 {
+    const QSignalBlocker blocker(&_delaySpin);
     _delaySpin.setValue(delay);
 }

@@ -9,7 +9,7 @@
 #include <QWidget>
 
 // The name, kind, size and delay of one animated block. The fields only
-// report; the block editor connects them to the block it shows.
+// report the user's edits; the block editor connects them to the block it shows.
 class BlockEditorToolBar final : public QWidget
 {
     Q_OBJECT
@@ -17,7 +17,8 @@ class BlockEditorToolBar final : public QWidget
 public:
     explicit BlockEditorToolBar(QWidget *parent = nullptr);
 
-    // Each emits its field's signal when the value differs from the one shown.
+    // Each shows a value without reporting it: a value the field cannot show
+    // (a delay above its maximum, a size of 0) must not come back as an edit.
     void setName(const QString &name);
     void setBlockType(MapObjectType type);
     void setFrameWidth(int width);

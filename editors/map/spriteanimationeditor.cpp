@@ -114,16 +114,18 @@ void ToolBar::showValues()
         return;
     if (_nameEdit->text() != _animation->name())
         _nameEdit->setText(_animation->name());
-    // The size fields only show the size here; writing it back would change an
-    // animation larger than the fields allow.
+    // The fields only show the values here; writing them back would change an
+    // animation whose size or delay is beyond what the fields allow.
     {
         const QSignalBlocker widthBlocker(_widthSpin);
         const QSignalBlocker heightBlocker(_heightSpin);
+        const QSignalBlocker delayBlocker(_delaySpin);
         _widthSpin->setValue(_animation->size().width());
         _heightSpin->setValue(_animation->size().height());
+        _delaySpin->setValue(_animation->delay());
     }
-    // The delay reaches delayChanged, and so the preview's interval.
-    _delaySpin->setValue(_animation->delay());
+    // The preview plays at the animation's own delay.
+    Q_EMIT delayChanged(_animation->delay());
 }
 
 View::View(SpriteBank *sprites, QWidget *parent)

@@ -239,6 +239,7 @@ private Q_SLOTS:
     void editBlockFrameByFrame();
     void dropsNameExistingTiles();
     void choosingABlockFillsTheEditor();
+    void showingABlockNeverWritesIt();
     void navigationStaysInRange();
     void deleteFrame_data();
     void deleteFrame();
@@ -415,6 +416,52 @@ void TestBlockEditor::choosingABlockFillsTheEditor()
     // The fields no longer reach the block.
     editor.toolBar()->setDelay(9);
     QCOMPARE(lift->delay(), 0);
+}
+
+// Values a field cannot show (read from a file) stay as they are until the
+// user edits that field; following an undo writes nothing back either.
+void TestBlockEditor::showingABlockNeverWritesIt()
+{
+    qint64 now = 1000;
+    UndoClock::setSource([&] { return now; });
+    auto f = makeFixture();
+    QPointer<TileAnimation> door = addBlock(*f->blocks, "Door", QSize(2, 1), 1);
+    door->setDelay(120);
+    door->frame(0)->setCellOffset(0, 0, 20);
+    QPointer<TileAnimation> flat = addBlock(*f->blocks, "Flat", QSize(3, 2), 1);
+    flat->setSize(QSize(0, 2));
+    const TileAnimation::State doorState = door->state();
+    const TileAnimation::State flatState = flat->state();
+    QUndoStack *stack = f->blockStack();
+    stack->clear();
+    View view(f->blocks);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    AnimationEditorWidget &editor = *view.editor();
+
+    clickItem(view, "Door");
+    clickCell(editor, 0, 0);
+    QCOMPARE(editor.toolBar()->delay(), 50);
+    QCOMPARE(editor.offsetSpin()->value(), 15);
+    clickItem(view, "Flat");
+    QCOMPARE(editor.toolBar()->frameWidth(), 1);
+    clickItem(view, "Door");
+    QCOMPARE(door->state(), doorState);
+    QCOMPARE(flat->state(), flatState);
+    QCOMPARE(stack->count(), 0);
+
+    // The user's own edit is written, and its undo is followed without a write.
+    typeNumber(editor.toolBar()->delaySpin(), 7);
+    QCOMPARE(door->delay(), 7);
+    QCOMPARE(editor.previewTimer()->interval(), 160);
+    QCOMPARE(stack->count(), 1);
+    now += 1000;
+    stack->undo();
+    QCOMPARE(door->state(), doorState);
+    QCOMPARE(editor.toolBar()->delay(), 50);
+    QCOMPARE(editor.previewTimer()->interval(), 120 * 20 + 20);
+    QCOMPARE(stack->count(), 1);
+    QCOMPARE(stack->index(), 0);
 }
 
 void TestBlockEditor::navigationStaysInRange()

@@ -213,6 +213,7 @@ private Q_SLOTS:
     void cloneCopiesTheAnimation();
     void deleteTakesNoQuestion();
     void toolBarEditsTheAnimation();
+    void showingNeverWritesTheAnimation();
     void previewInterval_data();
     void previewInterval();
     void previewPlaysPausesAndStops();
@@ -455,6 +456,33 @@ void TestSpriteAnimationEditor::toolBarEditsTheAnimation()
     // Deleting the animation behind the view's back leaves the fields inert.
     f->bank->deleteAnimation(walk->id());
     QTest::keyClick(bar.delaySpin(), Qt::Key_Up);
+}
+
+// A delay beyond what the field shows, read from a file, stays the animation's.
+void TestSpriteAnimationEditor::showingNeverWritesTheAnimation()
+{
+    auto f = makeFixture();
+    QPointer<SpriteAnim> slow = f->addAnimation("Slow", 2, {1, 1}, 120);
+    f->open();
+    View &view = *f->view;
+    chooseAnimation(view, "Slow");
+    QSpinBox *delay = view.toolBar()->delaySpin();
+    QCOMPARE(delay->value(), 50);
+    QCOMPARE(slow->delay(), 120);
+    QCOMPARE(view.previewTimer().interval(), 120 * 20 + 20);
+    QCOMPARE(f->steps(), 0);
+
+    // The user's change is written; its undo is shown, not written back.
+    delay->setFocus();
+    QTest::keyClick(delay, Qt::Key_Down);
+    QCOMPARE(slow->delay(), 49);
+    QCOMPARE(f->bankStack()->count(), 1);
+    f->bankStack()->undo();
+    QCOMPARE(slow->delay(), 120);
+    QCOMPARE(delay->value(), 50);
+    QCOMPARE(view.previewTimer().interval(), 120 * 20 + 20);
+    QCOMPARE(f->bankStack()->count(), 1);
+    QVERIFY(f->bankStack()->canRedo());
 }
 
 void TestSpriteAnimationEditor::previewInterval_data()
