@@ -89,9 +89,12 @@ DocumentController::DocumentController(const DocumentViews &views, ProjectContro
     forward(&EditMenu::selectAll, &EditTarget::selectAll);
     forward(&EditMenu::selectNone, &EditTarget::selectNone);
 
-    _views.tileWindow->setUndoStackLookup([this](const QUuid &id) -> QUndoStack * {
+    const auto tileSetStack = [this](const QUuid &id) -> QUndoStack * {
         return project() ? undoStack(DocumentKind::TileSet, id) : nullptr;
-    });
+    };
+    _views.tileWindow->setUndoStackLookup(tileSetStack);
+    // The picker's clear goes with the tile editor's pixel edits of the same tiles.
+    _views.tilePickerTool->setUndoStackLookup(tileSetStack);
     _views.spriteWindow->setUndoStackLookup([this](const QUuid &id) -> QUndoStack * {
         return project() ? undoStack(DocumentKind::SpriteBank, id) : nullptr;
     });

@@ -1,5 +1,9 @@
 #include "tilepickergrid.h"
 
+#include "sameindices.h"
+
+#include "history/pixeleditcommand.h"
+
 #include <QApplication>
 #include <QDataStream>
 #include <QDrag>
@@ -10,6 +14,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QUndoStack>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -53,10 +58,7 @@ TilePickerGrid::TilePickerGrid(QWidget *parent)
 
     _menu.addActions(_zoomActions);
     _menu.addSeparator();
-    connect(_menu.addAction(tr("Clear")), &QAction::triggered, this, [this] {
-        if (_tileSet)
-            _tileSet->clearImage(_clickedIndex);
-    });
+    connect(_menu.addAction(tr("Clear")), &QAction::triggered, this, [this] { clearTile(_clickedIndex); });
     connect(_menu.addAction(tr("Copy Image")), &QAction::triggered, this, [this] { _copySource = _clickedIndex; });
     connect(_menu.addAction(tr("Paste Image")), &QAction::triggered, this, [this] {
         if (_tileSet && _copySource >= 0)
@@ -73,6 +75,29 @@ TilePickerGrid::TilePickerGrid(QWidget *parent)
         update();
     });
     setZoom(_zoom);
+}
+
+void TilePickerGrid::setUndoStackLookup(UndoStackLookup lookup)
+{
+    _undoStackLookup = std::move(lookup);
+}
+
+void TilePickerGrid::clearTile(int index)
+{
+    if (!_tileSet || !_tileSet->image(index))
+        return;
+    const QImage before = *_tileSet->image(index);
+    _tileSet->clearImage(index);
+    const QImage after = *_tileSet->image(index);
+    QUndoStack *stack = _undoStackLookup ? _undoStackLookup(_tileSet->id()) : nullptr;
+    if (!stack || sameIndices(before, after))
+        return;
+    QPointer<TileSet> tileSet = _tileSet;
+    auto apply = [tileSet, index](const QImage &image) {
+        if (tileSet)
+            tileSet->setTileImage(index, image);
+    };
+    stack->push(new PixelEditCommand(tr("Clear Tile"), before, after, apply, QVariant(), PixelEditCommand::NoMerge));
 }
 
 void TilePickerGrid::setTileSet(TileSet *tileSet)

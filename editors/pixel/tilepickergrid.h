@@ -8,7 +8,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QMimeData;
+class QUndoStack;
 
 // Every tile of a tile set as a grid of enlarged tiles. A click selects the
 // map brush tile, a double click opens the tile in the tile editor, a drag
@@ -20,8 +23,13 @@ class TilePickerGrid : public QWidget
 
 public:
     static constexpr const char *DragFormat = "lumivex/tile-drag-anim";
+    using UndoStackLookup = std::function<QUndoStack *(const QUuid &)>;
 
     explicit TilePickerGrid(QWidget *parent = nullptr);
+
+    // Where "Clear" records its undo step: the stack of the tile set's id.
+    // Without one, or when it gives none, a clear is not undoable.
+    void setUndoStackLookup(UndoStackLookup lookup);
 
     QPointer<TileSet> tileSet() const { return _tileSet; }
     void setTileSet(TileSet *tileSet);
@@ -76,6 +84,7 @@ protected:
 
 private:
     void fitToContents();
+    void clearTile(int index);
     bool acceptsDrag(const QMimeData *data, const QObject *source) const;
 
     QPointer<TileSet> _tileSet;
@@ -90,4 +99,5 @@ private:
     int _copySource = -1;
     Qt::MouseButtons _pressedButtons;
     QPoint _pressPosition;
+    UndoStackLookup _undoStackLookup;
 };

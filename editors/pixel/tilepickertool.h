@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QScrollArea>
 
+#include <utility>
+
 // The "Tiles" dock: the tile picker grid of the active tile set in a scroll area.
 class TilePickerTool : public DockWidget
 {
@@ -21,6 +23,7 @@ public:
     void setZoom(int zoom);
     QList<QAction *> zoomActions() const;
     TilePickerGrid *grid() const { return _grid; }
+    void setUndoStackLookup(TilePickerGrid::UndoStackLookup lookup) { _grid->setUndoStackLookup(std::move(lookup)); }
     QScrollArea *scrollArea() const { return _scrollArea; }
 
 public Q_SLOTS:

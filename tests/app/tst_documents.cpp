@@ -18,6 +18,7 @@
 #include "tests/testmain.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
@@ -58,18 +59,34 @@ void paintCell(MapEditor::View *view, QPoint cell)
     QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, at);
 }
 
-void clickTile(TilePickerTool *picker, int index)
+void clickTile(TilePickerTool *picker, int index, Qt::MouseButton button = Qt::LeftButton)
 {
     TilePickerGrid *grid = picker->grid();
     for (int y = 0; y < grid->height(); y += 2) {
         for (int x = 0; x < grid->width(); x += 2) {
             if (grid->indexAt(QPoint(x, y)) == index) {
-                QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+                // The tile's centre: its corner is the picker's edge.
+                const int half = 4 * grid->zoom();
+                QTest::mouseClick(grid, button, Qt::NoModifier, QPoint(x + half, y + half));
                 return;
             }
         }
     }
     QFAIL("the tile is not on the picker");
+}
+
+// A right click on a tile of the picker, then a click on the menu entry.
+void chooseFromTileMenu(TilePickerTool *picker, int index, const QString &text)
+{
+    clickTile(picker, index, Qt::RightButton);
+    QMenu *menu = picker->grid()->contextMenu();
+    QVERIFY(menu->isVisible());
+    for (QAction *action : menu->actions())
+        if (action->text() == text) {
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+            return;
+        }
+    QFAIL(qPrintable(text));
 }
 
 // Brings a tabbed dock to the front as a click on its tab does.
@@ -163,6 +180,7 @@ private Q_SLOTS:
     void firstTabTakesItsOwnStack();
     void undoFollowsTabsAndFocusedDocks();
     void stacksKeyedByKindAndId();
+    void pickerClearGoesWithTheTileEdits();
     void editCommandsReachCurrentView();
     void imageUndoReachesTheProject();
     void closingImageTabDropsItsHistory();
@@ -311,6 +329,35 @@ void TestDocuments::stacksKeyedByKindAndId()
     f.tabs()->closeDocument(DocumentKind::Image, id);
     QVERIFY(!f.documents()->hasUndoStack(DocumentKind::Image, id));
     QCOMPARE(f.documents()->undoStack(DocumentKind::TileSet, id)->count(), 1);
+}
+
+// Clearing a tile in the picker is undone on the tile set's stack, in order
+// with the tile editor's drawing on the same tiles.
+void TestDocuments::pickerClearGoesWithTheTileEdits()
+{
+    DocumentsFixture f;
+    f.showTileSet();
+    TileWindow *tileDock = f.window->tileWindow();
+    QUndoStack *tileStack = f.documents()->undoStack(DocumentKind::TileSet, f.tiles);
+    tileDock->canvas()->setFocus(Qt::MouseFocusReason);
+    drawPixel(tileDock->canvas(), QPoint(2, 2));
+    const QImage *tile = f.project()->tileSet(f.tiles)->image(0);
+    const int drawn = tile->pixelIndex(2, 2);
+    QVERIFY(drawn != 0);
+
+    chooseFromTileMenu(f.window->tilePickerTool(), 0, QStringLiteral("Clear"));
+    QCOMPARE(tileStack->count(), 2);
+    QCOMPARE(tileStack->undoText(), QStringLiteral("Clear Tile"));
+    QCOMPARE(f.project()->tileSet(f.tiles)->image(0)->pixelIndex(2, 2), 0);
+    QCOMPARE(tileDock->canvas()->image().pixelIndex(2, 2), 0);
+
+    tileDock->canvas()->setFocus(Qt::MouseFocusReason);
+    f.editMenu()->undoAction()->trigger();
+    QCOMPARE(f.project()->tileSet(f.tiles)->image(0)->pixelIndex(2, 2), drawn);
+    QCOMPARE(tileDock->canvas()->image().pixelIndex(2, 2), drawn);
+    f.editMenu()->undoAction()->trigger();
+    QCOMPARE(f.project()->tileSet(f.tiles)->image(0)->pixelIndex(2, 2), 0);
+    QCOMPARE(tileStack->index(), 0);
 }
 
 void TestDocuments::editCommandsReachCurrentView()

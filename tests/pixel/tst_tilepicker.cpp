@@ -83,6 +83,7 @@ private Q_SLOTS:
     void dropsFromElsewhereChangeNothing();
     void dragStartsOnlyOnATile();
     void contextMenuEdits();
+    void clearIsOneUndoStep();
     void insertAndDeleteKeepEveryTileReachable();
     void tilesPast512AreDarkened();
     void dockFollowsTheTileSet();
@@ -366,6 +367,42 @@ void TestTilePicker::contextMenuEdits()
     menuOn(0, "Delete");
     QCOMPARE(f.tiles->count(), 16);
     QCOMPARE(f.stack.undoText(), "Delete Tile");
+}
+
+void TestTilePicker::clearIsOneUndoStep()
+{
+    PickerFixture f;
+    QUndoStack tileSetStack;
+    f.grid.setUndoStackLookup([&](const QUuid &id) { return id == f.tiles->id() ? &tileSetStack : nullptr; });
+    QSignalSpy changed(f.tiles.data(), &TileSet::tileChanged);
+    auto clear = [&f](int index) {
+        QTest::mouseClick(&f.grid, Qt::RightButton, Qt::NoModifier, f.centreOf(index));
+        QMenu *menu = f.grid.contextMenu();
+        QVERIFY(menu->isVisible());
+        QAction *action = nullptr;
+        for (QAction *candidate : menu->actions())
+            if (candidate->text() == "Clear")
+                action = candidate;
+        QVERIFY(action);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    };
+
+    clear(4);
+    QCOMPARE(f.tileIndices(4), f.filledIndices(0));
+    QCOMPARE(tileSetStack.count(), 1);
+    QCOMPARE(tileSetStack.undoText(), "Clear Tile");
+    changed.clear();
+    tileSetStack.undo();
+    QCOMPARE(f.tileIndices(4), f.filledIndices(5));
+    // Announced, so that maps and the tile editor show the pixels again.
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.first().first().toInt(), 4);
+    tileSetStack.redo();
+    QCOMPARE(f.tileIndices(4), f.filledIndices(0));
+
+    // A tile that is clear already gives no step.
+    clear(4);
+    QCOMPARE(tileSetStack.count(), 1);
 }
 
 void TestTilePicker::insertAndDeleteKeepEveryTileReachable()
