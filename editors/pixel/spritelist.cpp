@@ -1,6 +1,7 @@
 #include "spritelist.h"
 
 #include "canvasclipboard.h"
+#include "sameindices.h"
 
 #include "model/palette.h"
 #include "widgets/themediconengine.h"
@@ -310,6 +311,17 @@ void SpriteList::pasteImage()
     const int target = indexAt(_pressPosition);
     if (!isValidIndex(target))
         return;
+    const QImage before = _sprites->spriteImage(target);
+    if (!writePastedImage(target))
+        return;
+    update();
+    const QImage after = _sprites->spriteImage(target);
+    if (!sameIndices(before, after))
+        Q_EMIT spriteEdited(tr("Paste Image"), target, before, after);
+}
+
+bool SpriteList::writePastedImage(int target)
+{
     const QRect cell(0, 0, SpriteBank::SpriteSize, SpriteBank::SpriteSize);
 
     CanvasClipboard::Record record;
@@ -324,8 +336,7 @@ void SpriteList::pasteImage()
             for (int y = 0; y < part.height(); ++y)
                 std::memcpy(sprite.scanLine(y), record.image.constScanLine(y), size_t(part.width()));
             _sprites->setImage(target, sprite);
-            update();
-            return;
+            return true;
         }
     }
 
@@ -336,7 +347,7 @@ void SpriteList::pasteImage()
             picture = qvariant_cast<QImage>(mime->imageData());
     }
     if (picture.isNull())
-        return;
+        return false;
 
     // Only the top-left 16x16 pixels are used; converting more is wasted work.
     picture = picture.copy(cell.intersected(picture.rect())).convertToFormat(QImage::Format_ARGB32);
@@ -347,7 +358,7 @@ void SpriteList::pasteImage()
         painter.drawImage(0, 0, picture);
     }
     _sprites->importSprite(target, sprite);
-    update();
+    return true;
 }
 
 } // namespace SpriteEditor

@@ -3,6 +3,7 @@
 #include "model/spritebank.h"
 
 #include <QIcon>
+#include <QImage>
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
@@ -13,7 +14,8 @@ namespace SpriteEditor {
 
 // The strip of a sprite bank's sprites, in rows that fill the width, followed
 // by an add cell. It picks the current sprite and asks its owner to add,
-// delete, clear, copy and move sprites; only pasting writes a sprite itself.
+// delete, clear, copy and move sprites; only pasting writes a sprite itself,
+// and reports it for undo.
 class SpriteList : public QWidget
 {
     Q_OBJECT
@@ -55,6 +57,8 @@ Q_SIGNALS:
     void clearRequested(int index);
     void copySprite(int source, int dest);
     void moveSprite(int source, int dest);
+    // The list wrote a sprite itself (a paste); the owner records the undo step.
+    void spriteEdited(QString text, int index, QImage before, QImage after);
 
 private Q_SLOTS:
     void copyImage();
@@ -75,6 +79,8 @@ private:
     int columns() const;
     int margin() const;
     void fitToWidth();
+    // False when the clipboard holds nothing to paste.
+    bool writePastedImage(int target);
 
     QPointer<SpriteBank> _sprites;
     int _zoom = 3;

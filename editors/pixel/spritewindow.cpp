@@ -134,6 +134,10 @@ void SpriteWindow::setSprites(QPointer<SpriteBank> sprites)
         if (source != dest && _spriteList.isValidIndex(source) && _spriteList.isValidIndex(dest))
             structural(tr("Move Sprite"), [=](SpriteBank &bank) { bank.moveSprite(source, dest); });
     });
+    connect(&_spriteList, &SpriteList::spriteEdited, this,
+            [this](const QString &text, int index, const QImage &before, const QImage &after) {
+                pushSpriteEdit(text, index, before, after, PixelEditCommand::NoMerge);
+            });
     connect(&_spriteList, &SpriteList::indexChanged, this, [this](int index) {
         _spriteNumber.setValue(index + 1);
     });
@@ -212,11 +216,16 @@ void SpriteWindow::updateSpriteImage()
 void SpriteWindow::pushEdit(const QString &text, const QImage &before, const QImage &after,
                             PixelEditCommand::Kind kind)
 {
-    if (!_sprites || !_undoStackLookup)
-        return;
     // The canvas may hold a sprite the bank no longer has.
     const int index = shownIndex();
-    if (index < 0)
+    if (index >= 0)
+        pushSpriteEdit(text, index, before, after, kind);
+}
+
+void SpriteWindow::pushSpriteEdit(const QString &text, int index, const QImage &before, const QImage &after,
+                                  PixelEditCommand::Kind kind)
+{
+    if (!_sprites || !_undoStackLookup)
         return;
     QUndoStack *stack = _undoStackLookup(_sprites->id());
     if (!stack)

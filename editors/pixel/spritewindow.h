@@ -65,6 +65,9 @@ private Q_SLOTS:
 
 private:
     void pushEdit(const QString &text, const QImage &before, const QImage &after, PixelEditCommand::Kind kind);
+    // One finished edit of sprite index, as an undo step on the bank's stack.
+    void pushSpriteEdit(const QString &text, int index, const QImage &before, const QImage &after,
+                        PixelEditCommand::Kind kind);
     void showSprite(int index);
     // The 0-based index of the stepper's sprite; -1 when it names none.
     int shownIndex() const;

@@ -10,6 +10,7 @@
 #include "tests/testmain.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -73,6 +74,20 @@ struct SpriteWindowFixture
         list()->menu()->actions().at(action)->trigger();
     }
 
+    // A right click on a sprite, then a click on the menu entry.
+    void chooseFromMenu(int index, const QString &text)
+    {
+        QTest::mouseClick(list(), Qt::RightButton, {}, cell(index));
+        QMenu *menu = list()->menu();
+        QVERIFY(menu->isVisible());
+        for (QAction *action : menu->actions())
+            if (action->text() == text) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        QFAIL(qPrintable(text));
+    }
+
     int shown() const { return indices(window.canvas()->image()).at(0); }
 
     Project project;
@@ -100,6 +115,7 @@ private Q_SLOTS:
     void strokeIsOneUndoStep();
     void undoOfAnotherSpriteWritesTheBank();
     void canvasFollowsTheModel();
+    void pasteImageIsOneUndoStep();
     void switchingBanksNeverDuplicatesConnections();
     void depthChoosesThePaletteStrip();
     void fourBitBankPaletteOffset();
@@ -274,13 +290,13 @@ void TestSpriteWindow::canvasFollowsTheModel()
     SpriteWindowFixture f(3);
     f.window.spriteNumber()->setValue(2);
 
-    // Paste Image through the list, with no undo step of its own.
+    // Paste Image through the list.
     QTest::mouseClick(f.list(), Qt::RightButton, {}, f.cell(0));
     f.list()->menu()->hide();
     f.list()->menu()->actions().at(2)->trigger();
     f.menu(1, 3);
     QCOMPARE(indices(f.canvas()->image()), indices(filled(10)));
-    QCOMPARE(f.stack.count(), 0);
+    QCOMPARE(f.stack.count(), 1);
 
     // An undo of a structural edit.
     f.menu(1, 1);
@@ -294,7 +310,35 @@ void TestSpriteWindow::canvasFollowsTheModel()
     // Other sprites leave the canvas alone.
     f.bank->setImage(2, filled(98));
     QCOMPARE(indices(f.canvas()->image()), indices(filled(99)));
-    QCOMPARE(f.stack.count(), 1);
+    QCOMPARE(f.stack.count(), 2);
+}
+
+void TestSpriteWindow::pasteImageIsOneUndoStep()
+{
+    SpriteWindowFixture f(4);
+    f.window.spriteNumber()->setValue(2);
+    f.chooseFromMenu(0, "Copy Image");
+    QCOMPARE(f.stack.count(), 0);
+
+    // Onto a sprite the canvas does not show, and onto the one it shows.
+    for (const int target : {2, 1}) {
+        const int before = f.stack.count();
+        f.chooseFromMenu(target, "Paste Image");
+        QCOMPARE(f.stack.count(), before + 1);
+        QCOMPARE(f.stack.undoText(), QString("Paste Image"));
+        QCOMPARE(indices(f.bank->spriteImage(target)), indices(filled(10)));
+        f.stack.undo();
+        QCOMPARE(indices(f.bank->spriteImage(target)), indices(filled(10 + target)));
+        QCOMPARE(f.shown(), 11);
+        f.stack.redo();
+        QCOMPARE(indices(f.bank->spriteImage(target)), indices(filled(10)));
+    }
+    QCOMPARE(f.shown(), 10);
+
+    // Pasting what the sprite holds already is no step.
+    f.chooseFromMenu(3, "Paste Image");
+    f.chooseFromMenu(3, "Paste Image");
+    QCOMPARE(f.stack.count(), 3);
 }
 
 void TestSpriteWindow::switchingBanksNeverDuplicatesConnections()
