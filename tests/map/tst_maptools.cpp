@@ -215,6 +215,7 @@ private Q_SLOTS:
     void paintsFollowEdits();
     void gridLinesAndBackground();
     void objectLayerWithTransparencyOff();
+    void spritesOverPlacedBlocks();
     void gridLinesOverEverything_data();
     void gridLinesOverEverything();
     void tickRepaintMatchesFullPaint_data();
@@ -686,6 +687,33 @@ void TestMapTools::objectLayerWithTransparencyOff()
     const QImage hidden = t.grid.grab().toImage();
     QCOMPARE(hidden.pixelColor(16, 16), QColor(Qt::black));
     QCOMPARE(hidden.pixelColor(48, 16), paletteColour(t.f, 8));
+}
+
+// Sprites are drawn over both layers, placed blocks included.
+void TestMapTools::spritesOverPlacedBlocks()
+{
+    ToolFixture t(QSize(8, 6), true);
+    TileAnimation *block = t.f.addBlock(1, 0, 8);
+    t.f.map->placeAnimation(block, QPoint(1, 1));
+    auto *bank = new SpriteBank(Lumivex::EightBit, t.f.owner.get());
+    bank->setPalette(t.f.palette);
+    QImage sprite(16, 16, QImage::Format_Indexed8);
+    sprite.setColorTable(bank->image().colorTable());
+    sprite.fill(12u);
+    bank->setImage(0, sprite);
+    t.grid.setSpriteBanks({bank});
+    Map::PlacedSprite placed;
+    placed.bank = bank->id();
+    placed.sprite = 0;
+    placed.position = QPoint(16, 8);   // over the block's right column and beyond
+    t.f.map->addSprite(placed);
+
+    const QImage shot = t.grid.grab().toImage();
+    auto shown = [&](QPoint cell) { return shot.pixelColor(t.centreOf(cell)); };
+    QCOMPARE(shown(QPoint(1, 1)), paletteColour(t.f, 8));
+    QCOMPARE(shown(QPoint(1, 2)), paletteColour(t.f, 10));
+    for (const QPoint cell : {QPoint(2, 1), QPoint(2, 2), QPoint(3, 1)})
+        QCOMPARE(shown(cell), paletteColour(t.f, 12));
 }
 
 void TestMapTools::gridLinesOverEverything_data()

@@ -81,6 +81,7 @@ private Q_SLOTS:
     void selectionEnablesButtons();
     void confirmedColourFillsRangeAsOneStep();
     void gradientValuesAndOneUndoStep();
+    void gradientKeepsItsEnds();
     void gradientThatChangesNothing_data();
     void gradientThatChangesNothing();
     void switchingPaletteReloadsEditor();
@@ -199,6 +200,22 @@ void TestPaletteWindow::gradientValuesAndOneUndoStep()
     f.stack.undo();
     for (int index = 0; index < 8; ++index)
         QCOMPARE(f.palette->raw(index), before[index]);
+}
+
+// Over 200 entries the step is 1 a channel, so the colour the steps would give
+// the last entry (200, 200, 200) is not the end colour: the ends must stay.
+void TestPaletteWindow::gradientKeepsItsEnds()
+{
+    PaletteWindowFixture f;
+    f.palette->setColour(200, Qt::white, false);
+    const ushort first = f.palette->raw(0);
+    const ushort last = f.palette->raw(200);
+    QVERIFY(last != stored(QColor(200, 200, 200)));
+    f.select(0, 200);
+    QTest::mousePress(f.window.gradientButton(), Qt::LeftButton);
+    QCOMPARE(f.palette->raw(199) & 0xff7f, stored(QColor(199, 199, 199)));
+    QCOMPARE(f.palette->raw(0), first);
+    QCOMPARE(f.palette->raw(200), last);
 }
 
 void TestPaletteWindow::gradientThatChangesNothing_data()

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void showPreparesTheRange();
     void chosenSuffixDecidesRotate();
     void emptyFileIsRefused();
+    void endBelowStartIsRefused();
     void limitsFollowTheOtherBox();
     void acceptedCarriesTheShownNumbers();
 
@@ -147,6 +149,35 @@ void TestTileExportDialog::emptyFileIsRefused()
     dialog.reject();
     dialog.show(fixture.tiles);
     QVERIFY(!showsMessage(dialog, "Please choose a file!"));
+}
+
+void TestTileExportDialog::endBelowStartIsRefused()
+{
+    TileFixture fixture(16);
+    ExportDialog dialog;
+    QSignalSpy accepted(&dialog, &ExportDialog::accepted);
+    dialog.show(fixture.tiles);
+    QTest::keyClicks(dialog.fileName(), "tiles.nxt");
+    // The boxes limit each other as the user types; a pair set past those
+    // limits is refused all the same.
+    dialog.startBlock()->setValue(9);
+    {
+        const QSignalBlocker blocker(dialog.endBlock());
+        dialog.endBlock()->setValue(4);
+    }
+    pressOk(dialog);
+    QVERIFY(dialog.isVisible());
+    QVERIFY(showsMessage(dialog, "The starting block is greater than then end block!"));
+    QCOMPARE(accepted.count(), 0);
+
+    // A step of the end box brings it back to the start.
+    QTest::keyClick(dialog.endBlock(), Qt::Key_Up);
+    QCOMPARE(dialog.endBlock()->value(), 9);
+    pressOk(dialog);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(accepted.count(), 1);
+    QCOMPARE(accepted.at(0).at(1).toInt(), 9);
+    QCOMPARE(accepted.at(0).at(2).toInt(), 9);
 }
 
 void TestTileExportDialog::limitsFollowTheOtherBox()
