@@ -234,14 +234,19 @@ void SpriteWindow::pushSpriteEdit(const QString &text, int index, const QImage &
     const QVariant mergeKey(QString("%1:%2").arg(_sprites->id().toString()).arg(index));
     QPointer<SpriteBank> bank = _sprites;
     QPointer<SpriteWindow> window = this;
-    auto apply = [bank, index, window](const QImage &image) {
+    const IndexVersion version = _sprites->indexVersion();
+    auto apply = [bank, index, version, window](const QImage &image) {
         if (!bank)
             return;
-        if (window && window->_sprites == bank && window->_spriteNumber.value() == index + 1) {
+        // Sprites deleted or moved since, by steps on other stacks, renumber this one.
+        const int now = IndexRenumbering(version, bank->indexVersion()).map(index);
+        if (now < 0)
+            return;
+        if (window && window->_sprites == bank && window->_spriteNumber.value() == now + 1) {
             window->canvas()->setImage(image);
             return;
         }
-        bank->setImage(index, image);
+        bank->setImage(now, image);
     };
     stack->push(new PixelEditCommand(text, before, after, apply, mergeKey, kind));
 }

@@ -93,9 +93,12 @@ void TilePickerGrid::clearTile(int index)
     if (!stack || sameIndices(before, after))
         return;
     QPointer<TileSet> tileSet = _tileSet;
-    auto apply = [tileSet, index](const QImage &image) {
+    const IndexVersion version = _tileSet->indexVersion();
+    auto apply = [tileSet, index, version](const QImage &image) {
+        // Tiles inserted, deleted or moved since, by steps on other stacks,
+        // renumber the cleared tile; a deleted one is left alone.
         if (tileSet)
-            tileSet->setTileImage(index, image);
+            tileSet->setTileImage(IndexRenumbering(version, tileSet->indexVersion()).map(index), image);
     };
     stack->push(new PixelEditCommand(tr("Clear Tile"), before, after, apply, QVariant(), PixelEditCommand::NoMerge));
 }

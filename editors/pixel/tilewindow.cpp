@@ -255,14 +255,19 @@ void TileWindow::pushEdit(const QString &text, const QImage &before, const QImag
     const QVariant mergeKey(QString("%1:%2").arg(_tileSet->id().toString()).arg(index));
     QPointer<TileSet> tileSet = _tileSet;
     QPointer<TileWindow> window = this;
-    auto apply = [tileSet, index, window](const QImage &image) {
-        if (!tileSet || index >= tileSet->count())
+    const IndexVersion version = _tileSet->indexVersion();
+    auto apply = [tileSet, index, version, window](const QImage &image) {
+        if (!tileSet)
             return;
-        if (window && window->_tileSet == tileSet && window->_tileNumber->value() == index + 1) {
+        // Tiles inserted, deleted or moved since, by steps on other stacks, renumber this one.
+        const int now = IndexRenumbering(version, tileSet->indexVersion()).map(index);
+        if (now < 0 || now >= tileSet->count())
+            return;
+        if (window && window->_tileSet == tileSet && window->_tileNumber->value() == now + 1) {
             window->_canvas->setImage(image);
             return;
         }
-        tileSet->setTileImage(index, image);
+        tileSet->setTileImage(now, image);
     };
     stack->push(new PixelEditCommand(text, before, after, apply, mergeKey, kind));
 }

@@ -116,6 +116,7 @@ private Q_SLOTS:
     void undoOfAnotherSpriteWritesTheBank();
     void canvasFollowsTheModel();
     void pasteImageIsOneUndoStep();
+    void undoFollowsSpritesRenumberedElsewhere();
     void switchingBanksNeverDuplicatesConnections();
     void depthChoosesThePaletteStrip();
     void fourBitBankPaletteOffset();
@@ -339,6 +340,24 @@ void TestSpriteWindow::pasteImageIsOneUndoStep()
     f.chooseFromMenu(3, "Paste Image");
     f.chooseFromMenu(3, "Paste Image");
     QCOMPARE(f.stack.count(), 3);
+}
+
+// A sprite deleted by a step on another stack moves the pasted sprite down one
+// place; the paste's undo follows it there.
+void TestSpriteWindow::undoFollowsSpritesRenumberedElsewhere()
+{
+    SpriteWindowFixture f(4);
+    f.chooseFromMenu(0, "Copy Image");
+    f.chooseFromMenu(3, "Paste Image");
+    f.bank->deleteSprite(1);   // unbracketed: no step of this stack
+    QCOMPARE(f.stack.count(), 1);
+
+    f.stack.undo();
+    QCOMPARE(indices(f.bank->spriteImage(2)), indices(filled(13)));
+    QCOMPARE(indices(f.bank->spriteImage(1)), indices(filled(12)));
+    f.stack.redo();
+    QCOMPARE(indices(f.bank->spriteImage(2)), indices(filled(10)));
+    QCOMPARE(f.bank->count(), 3);
 }
 
 void TestSpriteWindow::switchingBanksNeverDuplicatesConnections()

@@ -403,6 +403,14 @@ void TestTilePicker::clearIsOneUndoStep()
     // A tile that is clear already gives no step.
     clear(4);
     QCOMPARE(tileSetStack.count(), 1);
+
+    // A tile inserted before it by a step on another stack: the undo follows
+    // the cleared tile to its new place.
+    f.tiles->insertTile(0);
+    QCOMPARE(f.stack.undoText(), "Insert Tile");
+    tileSetStack.undo();
+    QCOMPARE(f.tileIndices(5), f.filledIndices(5));
+    QCOMPARE(f.tileIndices(4), f.filledIndices(4));
 }
 
 void TestTilePicker::insertAndDeleteKeepEveryTileReachable()

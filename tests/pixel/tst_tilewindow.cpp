@@ -78,6 +78,7 @@ private Q_SLOTS:
     void startsEmptyAndMatchesItsControls();
     void strokeWritesTheTileAndUndoes();
     void undoRoutesToTheEditedTile();
+    void undoFollowsTilesRenumberedElsewhere();
     void scrollsOfOneTileMerge();
     void canvasFollowsTheModel_data();
     void canvasFollowsTheModel();
@@ -162,6 +163,26 @@ void TestTileWindow::undoRoutesToTheEditedTile()
     f.stack.redo();
     QCOMPARE(f.canvasPixel(0, 0), 9);
     QCOMPARE(f.tiles->image(4)->pixelIndex(0, 0), 9);
+}
+
+// A tile inserted by a step on another document's stack moves the drawn tile
+// up one place; the drawing's undo follows it there.
+void TestTileWindow::undoFollowsTilesRenumberedElsewhere()
+{
+    DockFixture f;
+    f.dock.setTileIndex(5);
+    f.pickInk(9);
+    f.draw(0, 0);
+    f.recorder.reset();   // the insert is no step of this stack
+    f.tiles->insertTile(0);
+    QCOMPARE(f.tiles->image(5)->pixelIndex(0, 0), 9);
+
+    f.stack.undo();
+    QCOMPARE(f.tileIndices(5), f.filledIndices(5));
+    QCOMPARE(f.tileIndices(4), f.filledIndices(4));
+    f.stack.redo();
+    QCOMPARE(f.tiles->image(5)->pixelIndex(0, 0), 9);
+    QCOMPARE(f.tileIndices(4), f.filledIndices(4));
 }
 
 void TestTileWindow::scrollsOfOneTileMerge()
