@@ -12,23 +12,8 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 namespace {
-
-// A name beside the target that nothing else uses, for the new file while it
-// is being written. Same folder, so the final rename cannot cross file systems.
-QString temporaryName(const QString &path)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString candidate = QStringLiteral("%1.%2.saving")
-                                      .arg(path)
-                                      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        if (!QFileInfo::exists(candidate))
-            return candidate;
-    }
-    return {};
-}
 
 // The file a save really writes: a symbolic link is followed to what it names,
 // so the link stays and its target gets the new contents (and the backup
@@ -195,6 +180,10 @@ bool ProjectStore::save(bool backup)
         qWarning() << "ProjectStore: cannot create" << temporary << zip.errorString();
         return failSave(QStringLiteral("Could not create the project file"), temporary);
     }
+    if (!reached(SaveStep::TemporaryCreated)) {
+        zip.discard();
+        return false;
+    }
     for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
         if (!zip.write(it.key(), it.value())) {
             qWarning() << "ProjectStore:" << zip.errorString();
@@ -202,32 +191,80 @@ bool ProjectStore::save(bool backup)
             return failSave(QStringLiteral("Could not write %1").arg(it.key()), temporary);
         }
     }
+    bool stopped = false;
+    if (_saveStepHook)
+        zip.setWriteHook([this, &stopped] {
+            stopped = !reached(SaveStep::ArchiveWriting);
+            return !stopped;
+        });
     if (!zip.close()) {
+        if (stopped)
+            return false;
         qWarning() << "ProjectStore:" << zip.errorString();
         return failSave(QStringLiteral("Could not finish writing the project file"), temporary);
     }
+    if (!reached(SaveStep::ArchiveWritten))
+        return false;
 
     // Keep the user's permissions on the file they already have.
     const QFileInfo old(path);
     if (old.exists())
         QFile::setPermissions(temporary, old.permissions());
 
-    bool backedUp = false;
-    if (backup && old.exists()) {
-        backedUp = backupFile(path);
-        if (!backedUp)
-            qWarning() << "ProjectStore: could not keep a backup of" << path;
+    // The new file's bytes and its name must be on the disk before it takes
+    // the old one's place, or a power cut could leave an empty file there.
+    const QString folder = QFileInfo(path).absolutePath();
+    QString syncError;
+    if (!syncToDisk(temporary, &syncError) || !syncToDisk(folder, &syncError)) {
+        qWarning() << "ProjectStore: cannot flush" << temporary << syncError;
+        return failSave(QStringLiteral("Could not finish writing the project file"), temporary);
     }
+    if (!reached(SaveStep::TemporarySynced))
+        return false;
+
+    // The backup is a second name of the old file, so the path keeps it until
+    // the new one replaces it; it reaches ".bak" in one rename over an older one.
+    if (backup && old.exists()) {
+        const QString second = temporaryName(path);
+        QString backupError;
+        if (second.isEmpty() || !linkOrCopy(path, second, &backupError)) {
+            qWarning() << "ProjectStore: could not keep a backup of" << path << backupError;
+        } else {
+            if (!reached(SaveStep::BackupLinked))
+                return false;
+            if (!replaceFile(second, backupName(path), &backupError))
+                qWarning() << "ProjectStore: could not keep a backup of" << path << backupError;
+            // Renaming onto a name of the same file does nothing: the backup
+            // already was this file.
+            QFile::remove(second);
+            if (!reached(SaveStep::BackupMade))
+                return false;
+        }
+    }
+
     QString renameError;
     if (!replaceFile(temporary, path, &renameError)) {
         qWarning() << "ProjectStore: cannot replace" << path << renameError;
-        // Put the previous file back where the user expects it.
-        if (backedUp)
-            replaceFile(backupName(path), path);
         return failSave(QStringLiteral("Could not finish writing the project file"), temporary);
+    }
+    if (!reached(SaveStep::Replaced))
+        return false;
+    if (!syncToDisk(folder, &syncError)) {
+        qWarning() << "ProjectStore: cannot flush" << folder << syncError;
+        return failSave(QStringLiteral("Could not finish writing the project file"), {});
+    }
+
+    for (const QString &leftover : leftoverTemporaries(path)) {
+        if (!QFile::remove(leftover))
+            qWarning() << "ProjectStore: cannot remove" << leftover;
     }
     Q_EMIT showMessage(QStringLiteral("Saved %1 to %2").arg(_project->name(), _path), 2500);
     return true;
+}
+
+bool ProjectStore::reached(SaveStep step)
+{
+    return !_saveStepHook || _saveStepHook(step);
 }
 
 bool ProjectStore::saveAs(const QString &path)

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <utility>
+
 #include <zip.h>
 
 namespace {
@@ -247,6 +249,20 @@ bool ZipFile::close()
         return true;
     bool ok = true;
     if (_mode == Mode::Write) {
+        if (_writeHook) {
+            _writeCancelled = false;
+            zip_register_progress_callback_with_state(
+                _archive, 0.0,
+                [](zip_t *, double, void *self) {
+                    auto *zip = static_cast<ZipFile *>(self);
+                    if (zip->_writeHook)
+                        zip->_writeCancelled = !std::exchange(zip->_writeHook, {})();
+                },
+                nullptr, this);
+            zip_register_cancel_callback_with_state(
+                _archive, [](zip_t *, void *self) { return int(static_cast<ZipFile *>(self)->_writeCancelled); },
+                nullptr, this);
+        }
         if (zip_close(_archive) != 0) {
             setError(QStringLiteral("closing the archive"), zip_error_code_zip(zip_get_error(_archive)));
             zip_discard(_archive);
@@ -260,4 +276,14 @@ bool ZipFile::close()
     _pending.clear();
     _readData.clear();
     return ok;
+}
+
+void ZipFile::discard()
+{
+    if (_archive)
+        zip_discard(_archive);
+    _archive = nullptr;
+    _mode = Mode::None;
+    _pending.clear();
+    _readData.clear();
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 struct zip;
@@ -59,6 +60,13 @@ public:
     // in every case; true when there was nothing to do or all went well.
     bool close();
 
+    // Called once while close() writes, when libzip's own temporary file is on
+    // disk; returning false cancels the writing. Lets a test stop a save there.
+    void setWriteHook(std::function<bool()> hook) { _writeHook = std::move(hook); }
+
+    // Releases the archive without writing anything.
+    void discard();
+
     // The last failure as libzip describes it, for the log.
     QString errorString() const { return _error; }
 
@@ -74,4 +82,6 @@ private:
     // libzip reads entry data only when the archive is closed.
     std::vector<QByteArray> _pending;
     mutable QString _error;
+    std::function<bool()> _writeHook;
+    bool _writeCancelled = false;
 };

@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,6 +78,16 @@ QByteArray json(const QJsonObject &object)
     return QJsonDocument(object).toJson();
 }
 
+// The name of the project a file holds, or what went wrong.
+QString projectNameIn(const QString &path)
+{
+    ProjectStore store;
+    store.create(QStringLiteral("loading..."));
+    QString error;
+    QObject::connect(&store, &ProjectStore::loadError, &store, [&error](const QString &message) { error = message; });
+    return store.load(path) ? store.project()->name() : QStringLiteral("not loaded: ") + error;
+}
+
 // One document of each kind, for archive layout checks.
 void fillOneOfEach(Project *project)
 {
@@ -119,6 +130,9 @@ private Q_SLOTS:
     void backupKeepsThePreviousFile();
     void failedSavesLeaveTheOldFile_data();
     void failedSavesLeaveTheOldFile();
+    void saveStoppedAtEveryStep_data();
+    void saveStoppedAtEveryStep();
+    void backupCopyWhereLinksFail();
     void saveRefusesDocumentsThatCannotBeEncoded();
     void notAnArchiveKeepsTheEmptyProject();
     void malformedFiles_data();
@@ -449,6 +463,127 @@ void TestProjectStore::failedSavesLeaveTheOldFile()
     if (where == QLatin1String("folder"))
         QCOMPARE(readFile(path + QStringLiteral("/inside")), QByteArray("kept"));
     QCOMPARE(folderContents(dir.path()), before);
+}
+
+// A kill at any moment of a save leaves a whole project at the path, the old
+// one until the single rename that puts the new one there; the next save
+// clears what the stopped one left, and only that.
+void TestProjectStore::saveStoppedAtEveryStep_data()
+{
+    using Step = ProjectStore::SaveStep;
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("atPath");
+    QTest::addColumn<QString>("inBackup");
+    QTest::newRow("temporary created") << int(Step::TemporaryCreated) << "Old" << "Oldest";
+    QTest::newRow("libzip writing") << int(Step::ArchiveWriting) << "Old" << "Oldest";
+    QTest::newRow("archive written") << int(Step::ArchiveWritten) << "Old" << "Oldest";
+    QTest::newRow("temporary on disk") << int(Step::TemporarySynced) << "Old" << "Oldest";
+    QTest::newRow("backup linked") << int(Step::BackupLinked) << "Old" << "Oldest";
+    QTest::newRow("backup made") << int(Step::BackupMade) << "Old" << "Old";
+    QTest::newRow("replaced") << int(Step::Replaced) << "New" << "Old";
+}
+
+void TestProjectStore::saveStoppedAtEveryStep()
+{
+    using Step = ProjectStore::SaveStep;
+    QFETCH(int, step);
+    QFETCH(QString, atPath);
+    QFETCH(QString, inBackup);
+    QTemporaryDir dir;
+    QTemporaryDir snapshot;
+    const QString path = dir.filePath(QStringLiteral("castle.lumivex"));
+    const QString backup = path + QStringLiteral(".bak");
+
+    ProjectStore store;
+    Project *project = store.create(QStringLiteral("Oldest"));
+    fillOneOfEach(project);
+    QVERIFY(store.saveAs(path));
+    project->setName(QStringLiteral("Old"));
+    QList<int> steps;
+    store.setSaveStepHook([&steps](Step reached) {
+        steps << int(reached);
+        return true;
+    });
+    QVERIFY(store.save(true));
+    QCOMPARE(steps, QList<int>({0, 1, 2, 3, 4, 5, 6}));
+
+    // Names that only look like those a save makes, and a folder of that name.
+    const QStringList strangers = {
+        QStringLiteral("castle.lumivex.0123abcd.saving.tmp"), QStringLiteral("castle.lumivex.0123ABCD.saving"),
+        QStringLiteral("castle.lumivex.0123abc.saving"),      QStringLiteral("castle.lumivex.0123abcd.saving.abcdefg"),
+        QStringLiteral("other.lumivex.0123abcd.saving"),      QStringLiteral("castle.lumivex.bak.0123abcd.saving"),
+        QStringLiteral("xcastle.lumivex.0123abcd.saving"),    QStringLiteral("castle.lumivex.0123abcd.saving.ab.def"),
+    };
+    for (const QString &name : strangers)
+        QVERIFY(writeFile(dir.filePath(name), name.toUtf8()));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("castle.lumivex.89abcdef.saving")));
+    QStringList untouched = strangers;
+    untouched << QStringLiteral("castle.lumivex") << QStringLiteral("castle.lumivex.bak");
+    untouched.sort();
+
+    // libzip removes its temporary file when the writing is cancelled; a kill
+    // would not, so the test keeps what was on disk at that moment.
+    project->setName(QStringLiteral("New"));
+    QStringList libzipFiles;
+    store.setSaveStepHook([&](Step reached) {
+        if (int(reached) != step)
+            return true;
+        for (const QString &name : folderContents(dir.path())) {
+            QFile::copy(dir.filePath(name), snapshot.filePath(name));
+            if (QRegularExpression(QStringLiteral(R"(^castle\.lumivex\.[0-9a-f]{8}\.saving\.[A-Za-z0-9]{6}$)"))
+                    .match(name)
+                    .hasMatch())
+                libzipFiles << name;
+        }
+        return false;
+    });
+    QVERIFY(!store.save(true));
+    for (const QString &name : folderContents(snapshot.path())) {
+        if (!QFile::exists(dir.filePath(name)))
+            QVERIFY(QFile::copy(snapshot.filePath(name), dir.filePath(name)));
+    }
+    if (step == int(Step::ArchiveWriting))
+        QCOMPARE(libzipFiles.size(), 1);
+
+    QCOMPARE(projectNameIn(path), atPath);
+    QCOMPARE(projectNameIn(backup), inBackup);
+    if (step < int(Step::Replaced))
+        QVERIFY(folderContents(dir.path()).size() > untouched.size());
+
+    // The next run of the program saves the same file.
+    ProjectStore next;
+    next.create(QStringLiteral("loading..."));
+    QVERIFY(next.load(path));
+    next.project()->setName(QStringLiteral("Next"));
+    QVERIFY(next.save(true));
+    QCOMPARE(folderContents(dir.path()), untouched);
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("castle.lumivex.89abcdef.saving"))).isDir());
+    QCOMPARE(projectNameIn(path), QStringLiteral("Next"));
+    QCOMPARE(projectNameIn(backup), atPath);
+}
+
+// Where the old file cannot get a second name (here: another file system),
+// the backup is a copy, and nothing is written through a name already taken.
+void TestProjectStore::backupCopyWhereLinksFail()
+{
+    QTemporaryDir dir;
+    QTemporaryDir other(QStringLiteral("/dev/shm/lumivex-XXXXXX"));
+    if (!other.isValid())
+        QSKIP("no second file system at /dev/shm");
+    const QString from = other.filePath(QStringLiteral("a.lumivex"));
+    const QString to = dir.filePath(QStringLiteral("a.lumivex.0123abcd.saving"));
+    QByteArray bytes(3 << 20, 'p');
+    bytes[5] = 'q';
+    QVERIFY(writeFile(from, bytes));
+    QString error;
+    QVERIFY(linkOrCopy(from, to, &error));
+    QCOMPARE(readFile(to), bytes);
+    QCOMPARE(readFile(from), bytes);
+
+    QVERIFY(writeFile(to, "taken"));
+    QVERIFY(!linkOrCopy(from, to, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(readFile(to), QByteArray("taken"));
 }
 
 void TestProjectStore::saveRefusesDocumentsThatCannotBeEncoded()
