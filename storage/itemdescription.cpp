@@ -29,19 +29,27 @@ int animationSide(const QJsonValue &value, int fallback)
     return qBound(0, value.toInt(fallback), ProjectLimits::MaxAnimationSide);
 }
 
-// Whether the counts at the head of a cell stream are backed by its bytes and
-// within the map sizes the editor can make. Negative counts read as 0, as the
-// tile map itself reads them. cells gets the number of cells the stream holds.
-bool cellStreamFits(const QByteArray &bytes, qint64 &cells)
+// Why the counts at the head of a cell stream are not backed by its bytes or
+// not within the map sizes the editor can make, in plain words; empty when
+// they are. Negative counts read as 0, as the tile map itself reads them.
+// cells gets the number of cells the stream holds.
+QString cellStreamProblem(const QByteArray &bytes, const QString &map, qint64 &cells)
 {
+    if (bytes.isEmpty())
+        return QStringLiteral("The cells of map \"%1\" are missing.").arg(map);
     if (bytes.size() < CellStreamHeader)
-        return false;
+        return QStringLiteral("The cells of map \"%1\" are cut short.").arg(map);
     const qint64 rows = qMax(qFromBigEndian<qint32>(bytes.constData()), 0);
     const qint64 columns = qMax(qFromBigEndian<qint32>(bytes.constData() + 4), 0);
     if (rows > ProjectLimits::MaxMapSide || columns > ProjectLimits::MaxMapSide)
-        return false;
+        return QStringLiteral("The cells of map \"%1\" give a size of %2 x %3, larger than a map can be.")
+            .arg(map)
+            .arg(columns)
+            .arg(rows);
     cells = rows * columns;
-    return CellStreamHeader + rows * columns * TileMap::CellBytes <= bytes.size();
+    if (CellStreamHeader + rows * columns * TileMap::CellBytes > bytes.size())
+        return QStringLiteral("The cells of map \"%1\" are cut short.").arg(map);
+    return {};
 }
 
 // Palette offsets are 4-bit bank numbers; anything else in a file is masked.
@@ -199,8 +207,10 @@ bool readMap(Project *project, const QJsonObject &object, const EntryReader &rea
 
     const QByteArray stream = reader(QStringLiteral("tilemap/%1").arg(idText(map->id())));
     qint64 cells = 0;
-    if (stream.isEmpty() || !cellStreamFits(stream, cells)) {
+    const QString problem = cellStreamProblem(stream, name, cells);
+    if (!problem.isEmpty()) {
         error = QStringLiteral("Failed to load tile map anim for map %1").arg(name);
+        reading.explanation = problem;
         return false;
     }
     if (!ProjectReading::spend(reading.mapCells, cells)) {
@@ -348,28 +358,30 @@ bool readSpriteBank(Project *project, const QJsonObject &object, const EntryRead
     }
 
     bool overBudget = false;
-    const QImage image = decodeIndexedPng(
-        reader(QStringLiteral("sprite/%1.png").arg(idText(bank->id()))), [&reading, &overBudget](QSize size) {
-            if (size.width() != SpriteBank::SpriteSize || size.height() <= 0
-                || size.height() % SpriteBank::SpriteSize != 0
-                || size.height() / SpriteBank::SpriteSize > ProjectLimits::MaxSprites)
-                return false;
-            overBudget = !ProjectReading::spend(reading.sprites, size.height() / SpriteBank::SpriteSize);
-            return !overBudget;
-        });
+    const QByteArray bytes = reader(QStringLiteral("sprite/%1.png").arg(idText(bank->id())));
+    const QImage image = decodeIndexedPng(bytes, [&reading, &overBudget](QSize size) {
+        if (size.width() != SpriteBank::SpriteSize || size.height() <= 0 || size.height() % SpriteBank::SpriteSize != 0
+            || size.height() / SpriteBank::SpriteSize > ProjectLimits::MaxSprites)
+            return false;
+        overBudget = !ProjectReading::spend(reading.sprites, size.height() / SpriteBank::SpriteSize);
+        return !overBudget;
+    });
     if (overBudget) {
         error = QStringLiteral("The project file holds more sprites than can be loaded");
         return false;
     }
-    if (image.isNull()) {
+    auto missing = [&] {
         error = QStringLiteral("Project has a missing sprite anim");
+        reading.explanation = bytes.isEmpty()
+                                  ? QStringLiteral("The sprite pictures of sprite bank \"%1\" are missing.").arg(name)
+                                  : QStringLiteral("The sprite pictures of sprite bank \"%1\" are damaged.").arg(name);
         return false;
-    }
+    };
+    if (image.isNull())
+        return missing();
     bank->setPalette(project->palette(readUuid(object.value(QStringLiteral("palette")))));
-    if (!bank->setBankImage(image)) {
-        error = QStringLiteral("Project has a missing sprite anim");
-        return false;
-    }
+    if (!bank->setBankImage(image))
+        return missing();
     bank->setId(uniqueDocumentId(project->spriteBank(bank->id()), bank->id(), "sprite bank", name));
     project->addSpriteBank(bank);
     return true;

@@ -26,6 +26,15 @@
 
 namespace {
 
+bool readProjectFrom(Project *project, const EntryReader &reader, QString &error, ProjectReading &reading);
+
+QString stripMismatch(const QString &name, qint64 count)
+{
+    return QStringLiteral("The tile pictures of tile set \"%1\" are damaged or do not hold its %2 tiles.")
+        .arg(name)
+        .arg(count);
+}
+
 // A rectangle from a file, or the fallback when its far edge would not fit an int.
 QRect rectFrom(qint64 x, qint64 y, qint64 width, qint64 height, const QRect &fallback)
 {
@@ -85,18 +94,20 @@ bool readImage(Project *project, const QJsonObject &object, const EntryReader &r
     // The picture may have any size, as the image itself allows; only the
     // pixels of all images together are bounded.
     bool overBudget = false;
-    const QImage pixels = decodeIndexedPng(reader(QStringLiteral("images/%1.png").arg(idText(id))),
-                                           [&reading, &overBudget](QSize declared) {
-                                               overBudget = !ProjectReading::spend(
-                                                   reading.imagePixels, qint64(declared.width()) * declared.height());
-                                               return !overBudget;
-                                           });
+    const QByteArray bytes = reader(QStringLiteral("images/%1.png").arg(idText(id)));
+    const QImage pixels = decodeIndexedPng(bytes, [&reading, &overBudget](QSize declared) {
+        overBudget = !ProjectReading::spend(reading.imagePixels, qint64(declared.width()) * declared.height());
+        return !overBudget;
+    });
     if (overBudget) {
         error = QStringLiteral("The project file holds more images than can be loaded");
         return false;
     }
     if (pixels.isNull()) {
         error = QStringLiteral("Failed to load tile image %1").arg(name);
+        reading.explanation = bytes.isEmpty()
+                                  ? QStringLiteral("The picture of image \"%1\" is missing.").arg(name)
+                                  : QStringLiteral("The picture of image \"%1\" is damaged.").arg(name);
         return false;
     }
     auto *image = new Image(Lumivex::ImageMode(mode), project);
@@ -377,12 +388,14 @@ bool readTileSet(Project *project, const QJsonObject &object, const EntryReader 
     const QByteArray strip = reader(entry);
     if (strip.isEmpty()) {
         error = QStringLiteral("Failed to load tile set tileImage \"%1\" from project file").arg(entry);
+        reading.explanation = QStringLiteral("The tile pictures of tile set \"%1\" are missing.").arg(name);
         return false;
     }
     const QSize declared = declaredPngSize(strip);
     const QSize expected(Tile::Size, count == 0 ? 1 : int(qMin(count, ProjectLimits::MaxTiles) * Tile::Size));
     if (count > ProjectLimits::MaxTiles || declared != expected) {
         error = QStringLiteral("Error setting tile set anim - %1").arg(name);
+        reading.explanation = stripMismatch(name, count);
         return false;
     }
     if (!ProjectReading::spend(reading.tiles, count)) {
@@ -410,6 +423,7 @@ bool readTileSet(Project *project, const QJsonObject &object, const EntryReader 
 
     if (!tileSet->loadImageData(strip)) {
         error = QStringLiteral("Error setting tile set anim - %1").arg(name);
+        reading.explanation = stripMismatch(name, count);
         return false;
     }
     tileSet->setPalette(project->palette(readId(object.value(QStringLiteral("palette")))));
@@ -418,11 +432,23 @@ bool readTileSet(Project *project, const QJsonObject &object, const EntryReader 
     return true;
 }
 
-bool readProject(Project *project, const EntryReader &reader, QString &error)
+bool readProject(Project *project, const EntryReader &reader, QString &error, QString *explanation)
+{
+    ProjectReading reading;
+    const bool read = readProjectFrom(project, reader, error, reading);
+    if (!read && explanation)
+        *explanation = reading.explanation;
+    return read;
+}
+
+namespace {
+
+bool readProjectFrom(Project *project, const EntryReader &reader, QString &error, ProjectReading &reading)
 {
     const QByteArray json = reader(QStringLiteral("project.json"));
     if (json.isEmpty()) {
         error = QStringLiteral("Invalid project file");
+        reading.explanation = QStringLiteral("The file holds no project description.");
         return false;
     }
     if (!descriptionFits(json)) {
@@ -435,6 +461,11 @@ bool readProject(Project *project, const EntryReader &reader, QString &error)
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
         error = QStringLiteral("Invalid project file");
+        reading.explanation = parseError.error != QJsonParseError::NoError
+                                  ? QStringLiteral("The project description is damaged: %1 at byte %2.")
+                                        .arg(parseError.errorString())
+                                        .arg(parseError.offset)
+                                  : QStringLiteral("The project description is damaged: it is not a JSON object.");
         return false;
     }
     const QJsonObject root = document.object();
@@ -458,7 +489,6 @@ bool readProject(Project *project, const EntryReader &reader, QString &error)
         openDocuments.append(value.toString());
     project->setOpenDocuments(openDocuments);
 
-    ProjectReading reading;
     for (const QJsonValue &value : root.value(QStringLiteral("palettes")).toArray()) {
         if (!ProjectReading::spend(reading.palettes, 1)) {
             error = QStringLiteral("The project file holds more palettes than can be loaded");
@@ -516,3 +546,5 @@ bool readProject(Project *project, const EntryReader &reader, QString &error)
         map->redrawAnimations(blockSets);
     return true;
 }
+
+} // namespace

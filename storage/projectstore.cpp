@@ -4,12 +4,15 @@
 #include "projectfile.h"
 #include "zipfile.h"
 
+#include "model/image.h"
 #include "model/map.h"
 #include "model/palette.h"
 #include "model/project.h"
+#include "model/spritebank.h"
 #include "model/tileset.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -30,6 +33,52 @@ QString writtenPath(const QString &path)
             return path;
     }
     return path;
+}
+
+// The informative text of a failure: its cause, in plain words or as the
+// system gives it, and the file.
+QString failureDetails(const QString &cause, const QString &path)
+{
+    QStringList lines;
+    if (!cause.isEmpty())
+        lines << cause;
+    if (!path.isEmpty())
+        lines << QStringLiteral("File: %1").arg(QDir::toNativeSeparators(path));
+    return lines.join(QLatin1Char('\n'));
+}
+
+// What an entry of the project file holds, in the user's words.
+QString entryContents(const Project *project, const QString &entry)
+{
+    auto named = [&entry](const QString &prefix) {
+        return QUuid::fromString(entry.mid(prefix.size(), 38));
+    };
+    if (entry == QLatin1String("project.json"))
+        return QStringLiteral("The project's description");
+    if (entry == QLatin1String("scratch.png"))
+        return QStringLiteral("The scratch picture");
+    if (entry.startsWith(QLatin1String("tileset/"))) {
+        const QPointer<TileSet> tileSet = project->tileSet(named(QStringLiteral("tileset/")));
+        return QStringLiteral("The tile pictures of tile set \"%1\"").arg(tileSet ? tileSet->name() : QString());
+    }
+    if (entry.startsWith(QLatin1String("tilemap/"))) {
+        const QPointer<Map> map = project->map(named(QStringLiteral("tilemap/")));
+        return QStringLiteral("The cells of map \"%1\"").arg(map ? map->name() : QString());
+    }
+    if (entry.startsWith(QLatin1String("sprite/"))) {
+        const QPointer<SpriteBank> bank = project->spriteBank(named(QStringLiteral("sprite/")));
+        return QStringLiteral("The sprite pictures of sprite bank \"%1\"").arg(bank ? bank->name() : QString());
+    }
+    if (entry.startsWith(QLatin1String("images/"))) {
+        const QPointer<Image> image = project->image(named(QStringLiteral("images/")));
+        return QStringLiteral("The picture of image \"%1\"").arg(image ? image->name() : QString());
+    }
+    return entry;
+}
+
+QString exportDetails(const QString &dir)
+{
+    return QStringLiteral("Folder: %1").arg(QDir::toNativeSeparators(dir));
 }
 
 } // namespace
@@ -74,7 +123,11 @@ bool ProjectStore::load(const QString &path)
     ZipFile zip;
     if (!zip.openRead(path)) {
         qWarning() << "ProjectStore: cannot open" << path << zip.errorString();
-        Q_EMIT loadError(QStringLiteral("Invalid project file"));
+        // The system's reason when the file cannot be read at all, libzip's
+        // when it is not an archive it can open.
+        QFile probe(path);
+        const QString reason = probe.open(QIODevice::ReadOnly) ? zip.errorReason() : probe.errorString();
+        Q_EMIT loadError(QStringLiteral("Invalid project file"), failureDetails(reason, path));
         return false;
     }
     return readArchive(zip, path);
@@ -88,7 +141,7 @@ bool ProjectStore::loadData(const QByteArray &data)
     }
     ZipFile zip;
     if (!zip.openReadData(data)) {
-        Q_EMIT loadError(QStringLiteral("Invalid project file"));
+        Q_EMIT loadError(QStringLiteral("Invalid project file"), failureDetails(zip.errorReason(), _path));
         return false;
     }
     return readArchive(zip, _path);
@@ -101,9 +154,10 @@ bool ProjectStore::readArchive(ZipFile &zip, const QString &path)
     // that would inflate beyond what any loadable project needs is refused
     // before it is inflated, so a small file cannot stall or exhaust us.
     QString damaged;
+    QString damage;
     QString refused;
     qint64 inflated = ProjectLimits::MaxInflatedBytes;
-    const EntryReader reader = [&zip, &damaged, &refused, &inflated](const QString &name) -> QByteArray {
+    const EntryReader reader = [&zip, &damaged, &damage, &refused, &inflated](const QString &name) -> QByteArray {
         if (!zip.contains(name) || !refused.isEmpty())
             return {};
         const qint64 size = zip.entrySize(name);
@@ -119,18 +173,24 @@ bool ProjectStore::readArchive(ZipFile &zip, const QString &path)
         if (bytes.isNull() && damaged.isEmpty()) {
             qWarning() << "ProjectStore: cannot read" << name << zip.errorString();
             damaged = name;
+            damage = zip.errorReason();
         }
         return bytes;
     };
 
     QString error;
-    const bool read = readProject(_project, reader, error);
-    if (!damaged.isEmpty())
+    QString explanation;
+    const bool read = readProject(_project, reader, error, &explanation);
+    if (!damaged.isEmpty()) {
         error = QStringLiteral("The project file is damaged: %1 cannot be read").arg(damaged);
-    if (!refused.isEmpty())
+        explanation = damage;
+    }
+    if (!refused.isEmpty()) {
         error = refused;
+        explanation.clear();
+    }
     if (!read || !damaged.isEmpty() || !refused.isEmpty()) {
-        Q_EMIT loadError(error);
+        Q_EMIT loadError(error, failureDetails(explanation, path));
         close();
         return false;
     }
@@ -140,11 +200,11 @@ bool ProjectStore::readArchive(ZipFile &zip, const QString &path)
     return true;
 }
 
-bool ProjectStore::failSave(const QString &message, const QString &temporary)
+bool ProjectStore::failSave(const QString &message, const QString &reason, const QString &temporary)
 {
     if (!temporary.isEmpty())
         QFile::remove(temporary);
-    Q_EMIT saveError(message);
+    Q_EMIT saveError(message, failureDetails(reason, _path));
     return false;
 }
 
@@ -156,29 +216,32 @@ bool ProjectStore::save(bool backup)
     }
     const QString path = writtenPath(_path);
     // A folder in the way would otherwise be moved aside as the "backup".
-    if (path.isEmpty() || QFileInfo(path).isDir())
-        return failSave(QStringLiteral("Could not create the project file"), {});
+    if (path.isEmpty())
+        return failSave(QStringLiteral("Could not create the project file"), {}, {});
+    if (QFileInfo(path).isDir())
+        return failSave(QStringLiteral("Could not create the project file"), QStringLiteral("It is a folder."), {});
 
     // A file the reader would refuse is never written: the user would lose
     // the project at the next load. Counting is cheap, so it goes first.
     const QString overLimits = projectOverLimits(_project);
     if (!overLimits.isEmpty())
-        return failSave(overLimits, {});
+        return failSave(overLimits, {}, {});
 
     // Everything is encoded before the disk is touched; a document that cannot
     // be encoded stops the save while the old file is still whole.
     const QMap<QString, QByteArray> entries = projectEntries(_project, true);
     const QString missing = firstMissingEntry(entries);
     if (!missing.isEmpty())
-        return failSave(QStringLiteral("Could not write %1").arg(missing), {});
+        return failSave(QStringLiteral("Could not write %1").arg(missing),
+                        QStringLiteral("%1 could not be encoded.").arg(entryContents(_project, missing)), {});
     if (!descriptionFits(entries.value(QStringLiteral("project.json"))))
-        return failSave(QStringLiteral("The project's description is larger than a project file can hold"), {});
+        return failSave(QStringLiteral("The project's description is larger than a project file can hold"), {}, {});
 
     const QString temporary = temporaryName(path);
     ZipFile zip;
     if (temporary.isEmpty() || !zip.openWrite(temporary)) {
         qWarning() << "ProjectStore: cannot create" << temporary << zip.errorString();
-        return failSave(QStringLiteral("Could not create the project file"), temporary);
+        return failSave(QStringLiteral("Could not create the project file"), zip.errorReason(), temporary);
     }
     if (!reached(SaveStep::TemporaryCreated)) {
         zip.discard();
@@ -187,8 +250,10 @@ bool ProjectStore::save(bool backup)
     for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
         if (!zip.write(it.key(), it.value())) {
             qWarning() << "ProjectStore:" << zip.errorString();
-            zip.close();
-            return failSave(QStringLiteral("Could not write %1").arg(it.key()), temporary);
+            const QString reason = QStringLiteral("%1 could not be stored: %2")
+                                       .arg(entryContents(_project, it.key()), zip.errorReason());
+            zip.discard();
+            return failSave(QStringLiteral("Could not write %1").arg(it.key()), reason, temporary);
         }
     }
     bool stopped = false;
@@ -201,7 +266,7 @@ bool ProjectStore::save(bool backup)
         if (stopped)
             return false;
         qWarning() << "ProjectStore:" << zip.errorString();
-        return failSave(QStringLiteral("Could not finish writing the project file"), temporary);
+        return failSave(QStringLiteral("Could not finish writing the project file"), zip.errorReason(), temporary);
     }
     if (!reached(SaveStep::ArchiveWritten))
         return false;
@@ -217,7 +282,7 @@ bool ProjectStore::save(bool backup)
     QString syncError;
     if (!syncToDisk(temporary, &syncError) || !syncToDisk(folder, &syncError)) {
         qWarning() << "ProjectStore: cannot flush" << temporary << syncError;
-        return failSave(QStringLiteral("Could not finish writing the project file"), temporary);
+        return failSave(QStringLiteral("Could not finish writing the project file"), syncError, temporary);
     }
     if (!reached(SaveStep::TemporarySynced))
         return false;
@@ -245,13 +310,13 @@ bool ProjectStore::save(bool backup)
     QString renameError;
     if (!replaceFile(temporary, path, &renameError)) {
         qWarning() << "ProjectStore: cannot replace" << path << renameError;
-        return failSave(QStringLiteral("Could not finish writing the project file"), temporary);
+        return failSave(QStringLiteral("Could not finish writing the project file"), renameError, temporary);
     }
     if (!reached(SaveStep::Replaced))
         return false;
     if (!syncToDisk(folder, &syncError)) {
         qWarning() << "ProjectStore: cannot flush" << folder << syncError;
-        return failSave(QStringLiteral("Could not finish writing the project file"), {});
+        return failSave(QStringLiteral("Could not finish writing the project file"), syncError, {});
     }
 
     for (const QString &leftover : leftoverTemporaries(path)) {
@@ -285,37 +350,37 @@ void ProjectStore::exportMap(QString dir, QUuid id)
 {
     const QPointer<Map> map = _project ? _project->map(id) : nullptr;
     if (!map) {
-        Q_EMIT saveError(QStringLiteral("Invalid map id"));
+        Q_EMIT saveError(QStringLiteral("Invalid map id"), {});
         return;
     }
     if (map->exportToDirectory(dir))
         Q_EMIT showMessage(QStringLiteral("Map exported"), 2000);
     else
-        Q_EMIT saveError(QStringLiteral("Exporting the map failed"));
+        Q_EMIT saveError(QStringLiteral("Exporting the map failed"), exportDetails(dir));
 }
 
 void ProjectStore::exportTiles(QString dir, QUuid id)
 {
     const QPointer<TileSet> tileSet = _project ? _project->tileSet(id) : nullptr;
     if (!tileSet) {
-        Q_EMIT saveError(QStringLiteral("Invalid tile set id"));
+        Q_EMIT saveError(QStringLiteral("Invalid tile set id"), {});
         return;
     }
     if (tileSet->exportToDirectory(dir))
         Q_EMIT showMessage(QStringLiteral("Tile set exported"), 2000);
     else
-        Q_EMIT saveError(QStringLiteral("Exporting the tile set failed"));
+        Q_EMIT saveError(QStringLiteral("Exporting the tile set failed"), exportDetails(dir));
 }
 
 void ProjectStore::exportPalette(QString dir, QUuid id)
 {
     const QPointer<Palette> palette = _project ? _project->palette(id) : nullptr;
     if (!palette) {
-        Q_EMIT saveError(QStringLiteral("Invalid palette id"));
+        Q_EMIT saveError(QStringLiteral("Invalid palette id"), {});
         return;
     }
     if (palette->exportToDirectory(dir))
         Q_EMIT showMessage(QStringLiteral("Palette exported"), 2000);
     else
-        Q_EMIT saveError(QStringLiteral("Exporting the palette failed"));
+        Q_EMIT saveError(QStringLiteral("Exporting the palette failed"), exportDetails(dir));
 }

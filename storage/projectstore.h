@@ -68,8 +68,10 @@ public:
 
 Q_SIGNALS:
     void projectLoad(QString name);
-    void loadError(QString message);
-    void saveError(QString message);
+    // details is plain text for the message's informative part: the cause in
+    // plain words or as the system gives it, and the file; it may be empty.
+    void loadError(QString message, QString details);
+    void saveError(QString message, QString details);
     void showMessage(QString message, int timeout);
 
 public Q_SLOTS:
@@ -79,7 +81,8 @@ public Q_SLOTS:
 
 private:
     bool readArchive(ZipFile &zip, const QString &path);
-    bool failSave(const QString &message, const QString &temporary);
+    // Emits saveError; the temporary file, when given, is removed.
+    bool failSave(const QString &message, const QString &reason, const QString &temporary);
     bool reached(SaveStep step);
 
     QString _path;

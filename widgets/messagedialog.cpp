@@ -12,6 +12,7 @@ MessageDialog::MessageDialog(QWidget *parent)
     , _message(new QLabel("Message", this))
     , _buttons(new QDialogButtonBox(this))
     , _header(new QLabel("<h2>Header</h2>", this))
+    , _informative(new QLabel(this))
 {
     setModal(true);
     setContentsMargins(5, 10, 5, 5);
@@ -24,6 +25,11 @@ MessageDialog::MessageDialog(QWidget *parent)
     _message->setMaximumWidth(300);
     _message->setWordWrap(true);
     _message->setContentsMargins(0, 5, 0, 10);
+    _informative->setTextFormat(Qt::PlainText);
+    _informative->setWordWrap(true);
+    _informative->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    _informative->setContentsMargins(0, 0, 0, 10);
+    _informative->hide();
 
     auto *layout = new QVBoxLayout(this);
     auto *row = new QHBoxLayout();
@@ -39,6 +45,7 @@ MessageDialog::MessageDialog(QWidget *parent)
     row->addLayout(text, 10);
     text->addWidget(_header, 0, Qt::AlignTop);
     text->addWidget(_message, 0, Qt::AlignTop);
+    text->addWidget(_informative, 0, Qt::AlignTop);
 
     setIcon(1);
 
@@ -82,11 +89,18 @@ void MessageDialog::setMessage(const QString &message)
     _message->setText(message);
 }
 
-void MessageDialog::warning(const QString &header, const QString &text)
+void MessageDialog::setInformativeText(const QString &text)
+{
+    _informative->setText(text);
+    _informative->setVisible(!text.isEmpty());
+}
+
+void MessageDialog::warning(const QString &header, const QString &text, const QString &informative)
 {
     setIcon(2);
     setHeader(header);
     setMessage(text);
+    setInformativeText(informative);
     _buttons->clear();
     _buttons->addButton("Ok", QDialogButtonBox::AcceptRole);
     open();

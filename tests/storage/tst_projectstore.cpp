@@ -19,6 +19,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <QRandomGenerator>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 #include <functional>
 
@@ -103,8 +108,18 @@ void fillOneOfEach(Project *project)
 // Project files of a small project, each damaged in one way.
 struct Damage
 {
+    Damage() = default;
+    Damage(std::function<void(Entries &, Project *)> apply, QString message, QString explanation = {})
+        : apply(std::move(apply))
+        , message(std::move(message))
+        , explanation(std::move(explanation))
+    {
+    }
+
     std::function<void(Entries &, Project *)> apply;
     QString message;
+    // The plain line the details start with, where the message names insides.
+    QString explanation;
 };
 
 } // namespace
@@ -130,6 +145,8 @@ private Q_SLOTS:
     void backupKeepsThePreviousFile();
     void failedSavesLeaveTheOldFile_data();
     void failedSavesLeaveTheOldFile();
+    void failuresSayWhy_data();
+    void failuresSayWhy();
     void saveStoppedAtEveryStep_data();
     void saveStoppedAtEveryStep();
     void backupCopyWhereLinksFail();
@@ -465,6 +482,71 @@ void TestProjectStore::failedSavesLeaveTheOldFile()
     QCOMPARE(folderContents(dir.path()), before);
 }
 
+// Beside the message, the details give the cause as the system says it, and
+// the file.
+void TestProjectStore::failuresSayWhy_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("open a missing file") << "missing file" << "Invalid project file" << "No such file or directory";
+    QTest::newRow("open a file that is no archive") << "not an archive" << "Invalid project file"
+                                                    << "Not a zip archive";
+    QTest::newRow("save into a missing folder") << "missing folder" << "Could not create the project file"
+                                                << "No such file or directory";
+    QTest::newRow("save onto a full disk") << "full disk" << "Could not finish writing the project file"
+                                           << "File too large";
+}
+
+void TestProjectStore::failuresSayWhy()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, message);
+    QFETCH(QString, cause);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("castle.lumivex"));
+    ProjectStore store;
+    Project *project = store.create(QStringLiteral("Castle"));
+    QSignalSpy loadErrors(&store, &ProjectStore::loadError);
+    QSignalSpy saveErrors(&store, &ProjectStore::saveError);
+
+    if (situation == QLatin1String("missing file")) {
+        QVERIFY(!store.load(path));
+    } else if (situation == QLatin1String("not an archive")) {
+        QVERIFY(writeFile(path, "just some text"));
+        QVERIFY(!store.load(path));
+    } else if (situation == QLatin1String("missing folder")) {
+        path = dir.filePath(QStringLiteral("gone/castle.lumivex"));
+        QVERIFY(!store.saveAs(path));
+    } else {
+        // A disk that takes no more than a small file, the way a full one does.
+        QImage noise(1024, 1024, QImage::Format_Indexed8);
+        for (int y = 0; y < noise.height(); ++y) {
+            for (int x = 0; x < noise.width(); ++x)
+                noise.scanLine(y)[x] = uchar(QRandomGenerator::global()->generate());
+        }
+        project->createImage(Lumivex::Layer2_256x192, QStringLiteral("Noise"), QUuid())->setImage(noise);
+        rlimit previous;
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+        rlimit small = previous;
+        small.rlim_cur = 64 * 1024;
+        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool saved = store.saveAs(path);
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, handler);
+        QVERIFY(!saved);
+        QCOMPARE(folderContents(dir.path()), QStringList());
+    }
+
+    QSignalSpy &errors = loadErrors.isEmpty() ? saveErrors : loadErrors;
+    QCOMPARE(loadErrors.size() + saveErrors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), message);
+    const QString details = errors.at(0).at(1).toString();
+    QVERIFY2(details.contains(cause), qPrintable(details));
+    QVERIFY2(details.contains(QStringLiteral("File: ") + path), qPrintable(details));
+}
+
 // A kill at any moment of a save leaves a whole project at the path, the old
 // one until the single rename that puts the new one there; the next save
 // clears what the stopped one left, and only that.
@@ -649,14 +731,16 @@ void TestProjectStore::malformedFiles_data()
     };
 
     QTest::newRow("no project.json") << Damage{[](Entries &e, Project *) { e.remove(QStringLiteral("project.json")); },
-                                               QStringLiteral("Invalid project file")};
+                                               QStringLiteral("Invalid project file"),
+        QStringLiteral("The file holds no project description.")};
     QTest::newRow("empty project.json") << Damage{[](Entries &e, Project *) { e[QStringLiteral("project.json")].clear(); },
                                                   QStringLiteral("Invalid project file")};
     QTest::newRow("broken JSON") << Damage{[](Entries &e, Project *) { e[QStringLiteral("project.json")].chop(40); },
                                            QStringLiteral("Invalid project file")};
     QTest::newRow("JSON that is an array") << Damage{
         [](Entries &e, Project *) { e.insert(QStringLiteral("project.json"), "[1, 2, 3]"); },
-        QStringLiteral("Invalid project file")};
+        QStringLiteral("Invalid project file"),
+        QStringLiteral("The project description is damaged: it is not a JSON object.")};
     QTest::newRow("newer format version") << Damage{
         [](Entries &e, Project *) {
             QJsonObject root = description(e);
@@ -666,10 +750,12 @@ void TestProjectStore::malformedFiles_data()
         QStringLiteral("Project file is from a newer version of Lumivex")};
     QTest::newRow("missing strip") << Damage{
         [firstOf](Entries &e, Project *) { e.remove(firstOf(e, QStringLiteral("tileset/"))); },
-        QStringLiteral("Failed to load tile set tileImage \"tileset/%1.png\" from project file")};
+        QStringLiteral("Failed to load tile set tileImage \"tileset/%1.png\" from project file"),
+        QStringLiteral("The tile pictures of tile set \"Tiles\" are missing.")};
     QTest::newRow("strip one tile short") << Damage{
         [firstOf](Entries &e, Project *) { e.insert(firstOf(e, QStringLiteral("tileset/")), encodePng(Fixture::pattern(8, 24, 0))); },
-        QStringLiteral("Error setting tile set anim - Tiles")};
+        QStringLiteral("Error setting tile set anim - Tiles"),
+        QStringLiteral("The tile pictures of tile set \"Tiles\" are damaged or do not hold its 4 tiles.")};
     QTest::newRow("strip not indexed") << Damage{
         [firstOf](Entries &e, Project *) {
             e.insert(firstOf(e, QStringLiteral("tileset/")),
@@ -682,10 +768,12 @@ void TestProjectStore::malformedFiles_data()
             tiles.insert(QStringLiteral("count"), 2000000000);
             replaceFirst(e, QStringLiteral("tilesets"), tiles);
         },
-        QStringLiteral("Error setting tile set anim - Tiles")};
+        QStringLiteral("Error setting tile set anim - Tiles"),
+        QStringLiteral("The tile pictures of tile set \"Tiles\" are damaged or do not hold its 2000000000 tiles.")};
     QTest::newRow("missing cell stream") << Damage{
         [firstOf](Entries &e, Project *) { e.remove(firstOf(e, QStringLiteral("tilemap/"))); },
-        QStringLiteral("Failed to load tile map anim for map Level")};
+        QStringLiteral("Failed to load tile map anim for map Level"),
+        QStringLiteral("The cells of map \"Level\" are missing.")};
     QTest::newRow("cell stream with huge counts") << Damage{
         [firstOf](Entries &e, Project *) {
             QByteArray stream(40, '\0');
@@ -693,13 +781,16 @@ void TestProjectStore::malformedFiles_data()
             qToBigEndian<qint32>(60000, stream.data() + 4);
             e.insert(firstOf(e, QStringLiteral("tilemap/")), stream);
         },
-        QStringLiteral("Failed to load tile map anim for map Level")};
+        QStringLiteral("Failed to load tile map anim for map Level"),
+        QStringLiteral("The cells of map \"Level\" are cut short.")};
     QTest::newRow("cell stream cut short") << Damage{
         [firstOf](Entries &e, Project *) { e[firstOf(e, QStringLiteral("tilemap/"))].chop(30); },
-        QStringLiteral("Failed to load tile map anim for map Level")};
+        QStringLiteral("Failed to load tile map anim for map Level"),
+        QStringLiteral("The cells of map \"Level\" are cut short.")};
     QTest::newRow("missing sprite picture") << Damage{
         [firstOf](Entries &e, Project *) { e.remove(firstOf(e, QStringLiteral("sprite/"))); },
-        QStringLiteral("Project has a missing sprite anim")};
+        QStringLiteral("Project has a missing sprite anim"),
+        QStringLiteral("The sprite pictures of sprite bank \"Hero\" are missing.")};
     QTest::newRow("sprite picture in colour") << Damage{
         [firstOf](Entries &e, Project *) {
             e.insert(firstOf(e, QStringLiteral("sprite/")),
@@ -708,7 +799,8 @@ void TestProjectStore::malformedFiles_data()
         QStringLiteral("Project has a missing sprite anim")};
     QTest::newRow("sprite picture 17 wide") << Damage{
         [firstOf](Entries &e, Project *) { e.insert(firstOf(e, QStringLiteral("sprite/")), encodePng(Fixture::pattern(17, 16, 0))); },
-        QStringLiteral("Project has a missing sprite anim")};
+        QStringLiteral("Project has a missing sprite anim"),
+        QStringLiteral("The sprite pictures of sprite bank \"Hero\" are damaged.")};
     QTest::newRow("sprite picture half a sprite") << Damage{
         [firstOf](Entries &e, Project *) { e.insert(firstOf(e, QStringLiteral("sprite/")), encodePng(Fixture::pattern(16, 8, 0))); },
         QStringLiteral("Project has a missing sprite anim")};
@@ -724,13 +816,15 @@ void TestProjectStore::malformedFiles_data()
         QStringLiteral("Sprite bank Hero has an unknown colour depth")};
     QTest::newRow("missing image") << Damage{
         [firstOf](Entries &e, Project *) { e.remove(firstOf(e, QStringLiteral("images/"))); },
-        QStringLiteral("Failed to load tile image Title")};
+        QStringLiteral("Failed to load tile image Title"),
+        QStringLiteral("The picture of image \"Title\" is missing.")};
     QTest::newRow("image not indexed") << Damage{
         [firstOf](Entries &e, Project *) {
             e.insert(firstOf(e, QStringLiteral("images/")),
                      encodePng(Fixture::pattern(256, 192, 0).convertToFormat(QImage::Format_ARGB32)));
         },
-        QStringLiteral("Failed to load tile image Title")};
+        QStringLiteral("Failed to load tile image Title"),
+        QStringLiteral("The picture of image \"Title\" is damaged.")};
     QTest::newRow("image of an unknown type") << Damage{
         [replaceFirst](Entries &e, Project *) {
             QJsonObject image = description(e).value(QStringLiteral("images")).toArray().first().toObject();
@@ -773,6 +867,9 @@ void TestProjectStore::malformedFiles()
     QVERIFY(!store.load(path));
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors.at(0).at(0).toString(), message);
+    const QString details = errors.at(0).at(1).toString();
+    QVERIFY2(details.startsWith(damage.explanation), qPrintable(details));
+    QVERIFY2(details.endsWith(QStringLiteral("File: ") + path), qPrintable(details));
     QCOMPARE(loaded.size(), 0);
     QVERIFY(!store.project());
     QVERIFY(store.fileName().isEmpty());
