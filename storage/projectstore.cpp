@@ -220,6 +220,9 @@ bool ProjectStore::save(bool backup)
         return failSave(QStringLiteral("Could not create the project file"), {}, {});
     if (QFileInfo(path).isDir())
         return failSave(QStringLiteral("Could not create the project file"), QStringLiteral("It is a folder."), {});
+    QString denied;
+    if (!mayReplace(path, &denied))
+        return failSave(QStringLiteral("You may not write to the project file"), denied, {});
 
     // A file the reader would refuse is never written: the user would lose
     // the project at the next load. Counting is cheap, so it goes first.
@@ -292,7 +295,9 @@ bool ProjectStore::save(bool backup)
     if (backup && old.exists()) {
         const QString second = temporaryName(path);
         QString backupError;
-        if (second.isEmpty() || !linkOrCopy(path, second, &backupError)) {
+        if (!mayReplace(backupName(path), &backupError)) {
+            qWarning() << "ProjectStore: may not replace the backup" << backupName(path) << backupError;
+        } else if (second.isEmpty() || !linkOrCopy(path, second, &backupError)) {
             qWarning() << "ProjectStore: could not keep a backup of" << path << backupError;
         } else {
             if (!reached(SaveStep::BackupLinked))

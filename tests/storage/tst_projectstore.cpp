@@ -24,6 +24,7 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -145,6 +146,8 @@ private Q_SLOTS:
     void backupKeepsThePreviousFile();
     void failedSavesLeaveTheOldFile_data();
     void failedSavesLeaveTheOldFile();
+    void filesTheUserMayNotWrite_data();
+    void filesTheUserMayNotWrite();
     void failuresSayWhy_data();
     void failuresSayWhy();
     void saveStoppedAtEveryStep_data();
@@ -480,6 +483,63 @@ void TestProjectStore::failedSavesLeaveTheOldFile()
     if (where == QLatin1String("folder"))
         QCOMPARE(readFile(path + QStringLiteral("/inside")), QByteArray("kept"));
     QCOMPARE(folderContents(dir.path()), before);
+}
+
+// A file the user may not write is never replaced, not even by the
+// administrator, whom the system lets write anything: one of the file's write
+// permissions must name them.
+void TestProjectStore::filesTheUserMayNotWrite_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("saveAs");
+    QTest::newRow("own read-only file, Save") << "own read-only" << false;
+    QTest::newRow("own read-only file, Save As") << "own read-only" << true;
+    QTest::newRow("another user's file in a shared folder") << "another user's" << true;
+    QTest::newRow("another user's backup") << "another user's backup" << false;
+}
+
+void TestProjectStore::filesTheUserMayNotWrite()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, saveAs);
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)));
+    const QString path = dir.filePath(QStringLiteral("castle.lumivex"));
+    const QString backup = path + QStringLiteral(".bak");
+    ProjectStore owner;
+    owner.create(QStringLiteral("Theirs"));
+    QVERIFY(owner.saveAs(path));
+    QVERIFY(writeFile(backup, "their backup"));
+    const QByteArray old = readFile(path);
+    const QString guarded = file == QLatin1String("another user's backup") ? backup : path;
+    if (file == QLatin1String("own read-only")) {
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    } else if (::chown(QFile::encodeName(guarded).constData(), 65534, 65534) != 0) {
+        QSKIP("the test cannot give a file to another user");
+    }
+    const QFileDevice::Permissions permissions = QFileInfo(guarded).permissions();
+
+    ProjectStore store;
+    store.create(QStringLiteral("Mine"));
+    store.setFileName(path);
+    QSignalSpy errors(&store, &ProjectStore::saveError);
+    if (file == QLatin1String("another user's backup")) {
+        // The save goes on without the backup it may not replace.
+        QVERIFY(store.save(true));
+        QCOMPARE(projectNameIn(path), QStringLiteral("Mine"));
+        QCOMPARE(readFile(backup), QByteArray("their backup"));
+        QCOMPARE(errors.size(), 0);
+    } else {
+        QVERIFY(saveAs ? !store.saveAs(path) : !store.save(true));
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("You may not write to the project file"));
+        QCOMPARE(errors.at(0).at(1).toString(), QStringLiteral("Permission denied\nFile: %1").arg(path));
+        QCOMPARE(readFile(path), old);
+        QCOMPARE(readFile(backup), QByteArray("their backup"));
+        QCOMPARE(store.fileName(), saveAs ? QString() : path);
+    }
+    QCOMPARE(QFileInfo(guarded).permissions(), permissions);
+    QCOMPARE(folderContents(dir.path()), QStringList({QStringLiteral("castle.lumivex"), QStringLiteral("castle.lumivex.bak")}));
 }
 
 // Beside the message, the details give the cause as the system says it, and
