@@ -843,6 +843,15 @@ void TestProjectStore::malformedFiles_data()
         },
         QStringLiteral("Failed to load tile map anim for map Level"),
         QStringLiteral("The cells of map \"Level\" are cut short.")};
+    QTest::newRow("cell stream with negative counts") << Damage{
+        [firstOf](Entries &e, Project *) {
+            QByteArray stream(8, '\0');
+            qToBigEndian<qint32>(-3, stream.data());
+            qToBigEndian<qint32>(-4, stream.data() + 4);
+            e.insert(firstOf(e, QStringLiteral("tilemap/")), stream);
+        },
+        QStringLiteral("Failed to load tile map anim for map Level"),
+        QStringLiteral("The cells of map \"Level\" give a negative size of -4 x -3.")};
     QTest::newRow("cell stream cut short") << Damage{
         [firstOf](Entries &e, Project *) { e[firstOf(e, QStringLiteral("tilemap/"))].chop(30); },
         QStringLiteral("Failed to load tile map anim for map Level"),
@@ -944,7 +953,7 @@ void TestProjectStore::hostileDescriptionIsRefusedQuickly_data()
     QTest::addColumn<qint64>("zeros");
     QTest::addColumn<QString>("message");
     const QString tooLarge = QStringLiteral("The project file's description is larger than can be loaded");
-    QTest::newRow("over the byte bound") << ProjectLimits::MaxDescriptionBytes / 2 + 1 << tooLarge;
+    QTest::newRow("over the byte bound") << ProjectLimits::MaxDescriptionBytes / 3 + 1 << tooLarge;
     QTest::newRow("over the value bound") << ProjectLimits::MaxDescriptionValues + 1 << tooLarge;
     QTest::newRow("palettes") << ProjectLimits::MaxPalettes + 1
                               << QStringLiteral("The project file holds more palettes than can be loaded");
@@ -954,10 +963,10 @@ void TestProjectStore::hostileDescriptionIsRefusedQuickly()
 {
     QFETCH(qint64, zeros);
     QFETCH(QString, message);
-    QByteArray text = R"({"formatVersion":2,"name":"x","palettes":[0)";
-    text.reserve(zeros * 2 + 64);
+    QByteArray text = R"({"formatVersion":2,"name":"x","palettes":[{})";
+    text.reserve(zeros * 3 + 64);
     for (qint64 i = 1; i < zeros; ++i)
-        text.append(",0");
+        text.append(",{}");
     text.append("]}");
 
     const QString path = _dir.filePath(QStringLiteral("hostile.lumivex"));
