@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <algorithm>
+
 MessageDialog::MessageDialog(QWidget *parent)
     : QDialog(parent)
     , _icon(new QLabel(this))
@@ -93,6 +95,12 @@ void MessageDialog::setInformativeText(const QString &text)
 {
     _informative->setText(text);
     _informative->setVisible(!text.isEmpty());
+    // A line such as a file's path reads better whole than wrapped word by
+    // word at the heading's width, up to a limit.
+    int widest = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, _informative->fontMetrics().horizontalAdvance(line));
+    _informative->setMinimumWidth(std::min(widest + 1, 560));
 }
 
 void MessageDialog::warning(const QString &header, const QString &text, const QString &informative)
