@@ -173,9 +173,9 @@ void MainWindow::setupWindow()
     connect(store, &ProjectStore::saveError, this, &MainWindow::showError);
 }
 
-void MainWindow::showError(QString name)
+void MainWindow::showError(QString message, QString details)
 {
-    _messageDialog.warning(QStringLiteral("Warning!"), name);
+    _messageDialog.warning(QStringLiteral("Warning!"), message, details);
 }
 
 void MainWindow::messageChanged(QString message)
@@ -235,7 +235,7 @@ void MainWindow::projectOpened(Project *project)
     _projectWindow.setActive(true);
     _projectWindow.setProject(project);
     connect(project, &Project::showMessage, statusBar(), &QStatusBar::showMessage);
-    connect(project, &Project::error, this, &MainWindow::showError);
+    connect(project, &Project::error, this, [this](const QString &message) { showError(message); });
     _menuBar.viewMenu()->setScratchEnabled(true);
     _menuBar.tileMenu()->setEnabled(false);
     _menuBar.setProject(project);

@@ -65,7 +65,8 @@ public:
     ProjectActions *projectActions() { return &_projectActions; }
 
 public Q_SLOTS:
-    void showError(QString name);
+    // details, when given, is shown as plain text under the message.
+    void showError(QString message, QString details = QString());
     void messageChanged(QString message);
     void nextTile();
     void previousTile();

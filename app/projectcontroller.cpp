@@ -112,7 +112,7 @@ void ProjectController::createProject(const QString &name)
         Q_EMIT projectOpened(_project);
         markSaved();
     } else {
-        Q_EMIT error(QStringLiteral("Unable to create a new project"));
+        Q_EMIT error(QStringLiteral("Unable to create a new project"), QString());
     }
 }
 

@@ -56,7 +56,8 @@ Q_SIGNALS:
     void projectOpened(Project *project);
     void projectClosing();
     void projectClosed();
-    void error(QString message);
+    // details as ProjectStore's errors carry them; may be empty.
+    void error(QString message, QString details);
 
 public Q_SLOTS:
     void newProject(QString name);

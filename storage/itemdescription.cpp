@@ -1,5 +1,6 @@
 #include "itemdescription.h"
 
+#include "descriptionfields.h"
 #include "pngentry.h"
 
 #include "model/animatedblocks.h"
@@ -24,24 +25,28 @@ namespace {
 
 constexpr qint64 CellStreamHeader = 8;
 
-int animationSide(const QJsonValue &value, int fallback)
+// Why the counts at the head of a cell stream are not backed by its bytes or
+// not within the map sizes the editor can make, in plain words; empty when
+// they are. cells gets the number of cells the stream holds.
+QString cellStreamProblem(const QByteArray &bytes, const QString &map, qint64 &cells)
 {
-    return qBound(0, value.toInt(fallback), ProjectLimits::MaxAnimationSide);
-}
-
-// Whether the counts at the head of a cell stream are backed by its bytes and
-// within the map sizes the editor can make. Negative counts read as 0, as the
-// tile map itself reads them. cells gets the number of cells the stream holds.
-bool cellStreamFits(const QByteArray &bytes, qint64 &cells)
-{
+    if (bytes.isEmpty())
+        return QStringLiteral("The cells of map \"%1\" are missing.").arg(map);
     if (bytes.size() < CellStreamHeader)
-        return false;
-    const qint64 rows = qMax(qFromBigEndian<qint32>(bytes.constData()), 0);
-    const qint64 columns = qMax(qFromBigEndian<qint32>(bytes.constData() + 4), 0);
+        return QStringLiteral("The cells of map \"%1\" are cut short.").arg(map);
+    const qint64 rows = qFromBigEndian<qint32>(bytes.constData());
+    const qint64 columns = qFromBigEndian<qint32>(bytes.constData() + 4);
+    if (rows < 0 || columns < 0)
+        return QStringLiteral("The cells of map \"%1\" give a negative size of %2 x %3.").arg(map).arg(columns).arg(rows);
     if (rows > ProjectLimits::MaxMapSide || columns > ProjectLimits::MaxMapSide)
-        return false;
+        return QStringLiteral("The cells of map \"%1\" give a size of %2 x %3, larger than a map can be.")
+            .arg(map)
+            .arg(columns)
+            .arg(rows);
     cells = rows * columns;
-    return CellStreamHeader + rows * columns * TileMap::CellBytes <= bytes.size();
+    if (CellStreamHeader + rows * columns * TileMap::CellBytes > bytes.size())
+        return QStringLiteral("The cells of map \"%1\" are cut short.").arg(map);
+    return {};
 }
 
 // Palette offsets are 4-bit bank numbers; anything else in a file is masked.
@@ -63,22 +68,28 @@ void maskPaletteOffsets(TileMap *layer)
     layer->setTiles(masked);
 }
 
-// A placed block whose area does not fit int coordinates cannot be held; it is
-// dropped rather than wrapped around.
-bool placementFrom(const QJsonObject &object, Map::PlacedAnimation &placement)
+// A placed block whose area does not fit int coordinates cannot be held, nor
+// drawn; the file is refused rather than the block wrapped around or dropped.
+Map::PlacedAnimation readPlacement(DescriptionFields &fields)
 {
-    const qint64 x = object.value(QStringLiteral("x")).toInt(0);
-    const qint64 y = object.value(QStringLiteral("y")).toInt(0);
-    const qint64 width = object.value(QStringLiteral("width")).toInt(0);
-    const qint64 height = object.value(QStringLiteral("height")).toInt(0);
-    if (!rectFits(x, y, width, height))
-        return false;
-    placement.animation = readUuid(object.value(QStringLiteral("id")));
-    placement.area = QRect(int(x), int(y), int(width), int(height));
-    placement.initialDelay = object.value(QStringLiteral("initialDelay")).toInt(0);
-    placement.repeatDelay = object.value(QStringLiteral("repeatDelay")).toInt(0);
-    placement.startFrame = object.value(QStringLiteral("startFrame")).toInt(0);
-    return true;
+    Map::PlacedAnimation placement;
+    placement.animation = readUuid(fields.id("id"));
+    const qint64 x = fields.number("x", 0);
+    const qint64 y = fields.number("y", 0);
+    const qint64 width = fields.size("width", 0);
+    const qint64 height = fields.size("height", 0);
+    placement.initialDelay = fields.number("initialDelay", 0);
+    placement.repeatDelay = fields.number("repeatDelay", 0);
+    placement.startFrame = fields.number("startFrame", 0);
+    if (!fields.isDamaged() && !rectFits(x, y, width, height))
+        fields.refuse("width", QStringLiteral("%1 and \"height\" %2 from %3, %4, reaching beyond the largest coordinates")
+                                   .arg(width)
+                                   .arg(height)
+                                   .arg(x)
+                                   .arg(y));
+    if (!fields.isDamaged())
+        placement.area = QRect(int(x), int(y), int(width), int(height));
+    return placement;
 }
 
 QJsonObject writePlacement(const AnimationProperties *placement)
@@ -115,21 +126,21 @@ QJsonObject writePlacedSprite(const Map::PlacedSprite &sprite)
     };
 }
 
-Map::PlacedSprite readPlacedSprite(const QJsonObject &object)
+Map::PlacedSprite readPlacedSprite(DescriptionFields &fields)
 {
     Map::PlacedSprite sprite;
-    sprite.bank = readUuid(object.value(QStringLiteral("bank")));
-    sprite.animation = readUuid(object.value(QStringLiteral("animation")));
-    sprite.sprite = object.value(QStringLiteral("sprite")).toInt(-1);
-    sprite.position = QPoint(object.value(QStringLiteral("x")).toInt(0), object.value(QStringLiteral("y")).toInt(0));
-    sprite.mirror = object.value(QStringLiteral("mirror")).toBool(false);
-    sprite.flip = object.value(QStringLiteral("flip")).toBool(false);
-    sprite.rotate = object.value(QStringLiteral("rotate")).toBool(false);
-    sprite.startFrame = object.value(QStringLiteral("startFrame")).toInt(0);
-    sprite.initialDelay = object.value(QStringLiteral("initialDelay")).toInt(0);
-    sprite.repeatDelay = object.value(QStringLiteral("repeatDelay")).toInt(0);
-    sprite.paletteOffset = object.value(QStringLiteral("paletteOffset")).toInt(0) & 15;
-    sprite.name = object.value(QStringLiteral("name")).toString();
+    sprite.bank = readUuid(fields.id("bank"));
+    sprite.animation = readUuid(fields.id("animation"));
+    sprite.sprite = fields.number("sprite", -1);
+    sprite.position = QPoint(fields.number("x", 0), fields.number("y", 0));
+    sprite.mirror = fields.flag("mirror", false);
+    sprite.flip = fields.flag("flip", false);
+    sprite.rotate = fields.flag("rotate", false);
+    sprite.startFrame = fields.number("startFrame", 0);
+    sprite.initialDelay = fields.number("initialDelay", 0);
+    sprite.repeatDelay = fields.number("repeatDelay", 0);
+    sprite.paletteOffset = fields.number("paletteOffset", 0) & 15;
+    sprite.name = fields.text("name");
     return sprite;
 }
 
@@ -171,36 +182,62 @@ QJsonObject writeMap(Map *map)
 bool readMap(Project *project, const QJsonObject &object, const EntryReader &reader, QString &error,
              ProjectReading &reading)
 {
-    const QString name = object.value(QStringLiteral("name")).toString();
-    auto *map = new Map(name, project);
-    map->setId(readId(object.value(QStringLiteral("id"))));
-    map->setTileTransparencyIndex(object.value(QStringLiteral("tile_transparency")).toInt(-1));
-    map->setGridVisible(object.value(QStringLiteral("grid_visible")).toBool(true));
-    map->setBackgroundTileIndex(object.value(QStringLiteral("backgroundTileIndex")).toInt(-1));
+    DescriptionFields fields(object, QStringLiteral("a map"), error);
+    const QString name = fields.text("name");
+    const QString where = DescriptionFields::named(QStringLiteral("map"), name);
+    fields.setWhere(where);
+    const QUuid id = readId(fields.id("id"));
+    const int transparency = fields.number("tile_transparency", -1);
+    const bool gridVisible = fields.flag("grid_visible", true);
+    const int background = fields.number("backgroundTileIndex", -1);
+    const bool tilesVisible = fields.flag("tileLayerVisible", true);
+    const bool objectsVisible = fields.flag("objectLayerVisible", false);
+    const bool spritesVisible = fields.flag("spriteLayerVisible", true);
+    const QUuid tileSetId = readUuid(fields.id("tileset"));
+    const QJsonArray placements = fields.list("animations");
+    const QJsonArray sprites = fields.list("sprites");
+    if (fields.isDamaged())
+        return false;
 
-    for (const QJsonValue &value : object.value(QStringLiteral("animations")).toArray()) {
-        const QJsonObject placementObject = value.toObject();
+    auto *map = new Map(name, project);
+    map->setId(id);
+    map->setTileTransparencyIndex(transparency);
+    map->setGridVisible(gridVisible);
+    map->setBackgroundTileIndex(background);
+
+    for (qsizetype i = 0; i < placements.size(); ++i) {
+        const QJsonObject placementObject = fields.objectAt(placements, i, "animations");
+        if (fields.isDamaged())
+            return false;
         if (placementObject.isEmpty())
             continue;
         if (!reading.spendItem(error))
             return false;
-        Map::PlacedAnimation placement;
-        if (placementFrom(placementObject, placement))
-            map->addAnimation(placement);
-        else
-            qWarning() << "Project file: map" << name << "places a block outside any possible map; dropped";
+        DescriptionFields placementFields(placementObject, QStringLiteral("placed block %1 of %2").arg(i + 1).arg(where),
+                                          error);
+        const Map::PlacedAnimation placement = readPlacement(placementFields);
+        if (placementFields.isDamaged())
+            return false;
+        map->addAnimation(placement);
     }
-    map->setSpriteLayerVisible(object.value(QStringLiteral("spriteLayerVisible")).toBool(true));
-    for (const QJsonValue &value : object.value(QStringLiteral("sprites")).toArray()) {
+    map->setSpriteLayerVisible(spritesVisible);
+    for (qsizetype i = 0; i < sprites.size(); ++i) {
         if (!reading.spendItem(error))
             return false;
-        map->addSprite(readPlacedSprite(value.toObject()));
+        DescriptionFields spriteFields(fields.objectAt(sprites, i, "sprites"),
+                                       QStringLiteral("placed sprite %1 of %2").arg(i + 1).arg(where), error);
+        const Map::PlacedSprite sprite = readPlacedSprite(spriteFields);
+        if (spriteFields.isDamaged())
+            return false;
+        map->addSprite(sprite);
     }
 
     const QByteArray stream = reader(QStringLiteral("tilemap/%1").arg(idText(map->id())));
     qint64 cells = 0;
-    if (stream.isEmpty() || !cellStreamFits(stream, cells)) {
+    const QString problem = cellStreamProblem(stream, name, cells);
+    if (!problem.isEmpty()) {
         error = QStringLiteral("Failed to load tile map anim for map %1").arg(name);
+        reading.explanation = problem;
         return false;
     }
     if (!ProjectReading::spend(reading.mapCells, cells)) {
@@ -209,11 +246,11 @@ bool readMap(Project *project, const QJsonObject &object, const EntryReader &rea
     }
     TileMap *tiles = TileMap::fromByteArray(stream, project);
     maskPaletteOffsets(tiles);
-    tiles->setVisible(object.value(QStringLiteral("tileLayerVisible")).toBool(true));
+    tiles->setVisible(tilesVisible);
     auto *objects = new TileMap(tiles->size().width(), tiles->size().height(), project);
-    objects->setVisible(object.value(QStringLiteral("objectLayerVisible")).toBool(false));
+    objects->setVisible(objectsVisible);
     map->setLayers(tiles, objects);
-    map->setTileSet(project->tileSet(readUuid(object.value(QStringLiteral("tileset")))));
+    map->setTileSet(project->tileSet(tileSetId));
 
     map->setId(uniqueDocumentId(project->map(map->id()), map->id(), "map", name));
     project->addMap(map);
@@ -246,31 +283,44 @@ QJsonObject writeMapObjects(MapObjects *blockSet)
 
 bool readMapObjects(Project *project, const QJsonObject &object, QString &error, ProjectReading &reading)
 {
-    auto *blockSet = new MapObjects(project);
-    const QString name = object.value(QStringLiteral("name")).toString();
-    blockSet->setId(readUuid(object.value(QStringLiteral("id"))));
-    blockSet->setName(name);
-    blockSet->setTileSet(project->tileSet(readUuid(object.value(QStringLiteral("tiles")))));
+    DescriptionFields fields(object, QStringLiteral("a block set"), error);
+    const QString name = fields.text("name");
+    const QString where = DescriptionFields::named(QStringLiteral("block set"), name);
+    fields.setWhere(where);
+    const QUuid id = readUuid(fields.id("id"));
+    const QUuid tileSetId = readUuid(fields.id("tiles"));
+    const QJsonArray animations = fields.list("animations");
+    if (fields.isDamaged())
+        return false;
 
-    for (const QJsonValue &value : object.value(QStringLiteral("animations")).toArray()) {
+    auto *blockSet = new MapObjects(project);
+    blockSet->setId(id);
+    blockSet->setName(name);
+    blockSet->setTileSet(project->tileSet(tileSetId));
+
+    for (qsizetype i = 0; i < animations.size(); ++i) {
         if (!reading.spendItem(error))
             return false;
-        const QJsonObject element = value.toObject();
-        const QUuid id = ProjectReading::uniqueAnimationId(reading.blockAnimationIds,
-                                                           readUuid(element.value(QStringLiteral("id"))));
-        const QPointer<TileAnimation> animation =
-            blockSet->addAnimation(id, element.value(QStringLiteral("name")).toString());
-        animation->setSize(QSize(animationSide(element.value(QStringLiteral("width")), 0),
-                                 animationSide(element.value(QStringLiteral("height")), 0)));
-        animation->setDelay(element.value(QStringLiteral("delay")).toInt(0));
-        animation->setMapObjectType(element.value(QStringLiteral("type")).toInt(0) == HorizontalPlatform
-                                        ? HorizontalPlatform
-                                        : Normal);
-        if (!readFrames(animation, element.value(QStringLiteral("frames")).toArray(), QStringLiteral("tileData"),
-                        true, reading)) {
-            error = budgetMessage();
+        DescriptionFields element(fields.objectAt(animations, i, "animations"),
+                                  QStringLiteral("block animation %1 of %2").arg(i + 1).arg(where), error);
+        const QString animationName = element.text("name");
+        if (!animationName.isEmpty())
+            element.setWhere(QStringLiteral("block animation \"%1\" of %2").arg(animationName, where));
+        const QUuid animationId = readUuid(element.id("id"));
+        const QSize size(element.size("width", 0, ProjectLimits::MaxAnimationSide),
+                         element.size("height", 0, ProjectLimits::MaxAnimationSide));
+        const int delay = element.number("delay", 0);
+        const int type = element.number("type", 0);
+        const QJsonArray frames = element.list("frames");
+        if (element.isDamaged())
             return false;
-        }
+        const QPointer<TileAnimation> animation = blockSet->addAnimation(
+            ProjectReading::uniqueAnimationId(reading.blockAnimationIds, animationId), animationName);
+        animation->setSize(size);
+        animation->setDelay(delay);
+        animation->setMapObjectType(type == HorizontalPlatform ? HorizontalPlatform : Normal);
+        if (!readFrames(animation, frames, QStringLiteral("tileData"), true, error, reading))
+            return false;
     }
     blockSet->setId(uniqueDocumentId(project->blockList(blockSet->id()), blockSet->id(), "block set", name));
     project->addBlockList(blockSet);
@@ -309,67 +359,83 @@ QJsonObject writeSpriteBank(SpriteBank *bank)
 bool readSpriteBank(Project *project, const QJsonObject &object, const EntryReader &reader, QString &error,
                     ProjectReading &reading)
 {
-    const QString name = object.value(QStringLiteral("name")).toString();
-    const int depth = object.value(QStringLiteral("depth")).toInt(1);
+    DescriptionFields fields(object, QStringLiteral("a sprite bank"), error);
+    const QString name = fields.text("name");
+    const QString where = DescriptionFields::named(QStringLiteral("sprite bank"), name);
+    fields.setWhere(where);
+    const int depth = fields.number("depth", 1);
+    const QUuid id = readId(fields.id("id"));
+    const int transparency = fields.number("transparency", -1);
+    const QJsonArray offsetValues = fields.list("offsets");
+    QByteArray offsets;
+    offsets.reserve(offsetValues.size());
+    for (qsizetype i = 0; i < offsetValues.size(); ++i)
+        offsets.append(char(fields.numberAt(offsetValues, i, "offsets") & 0xFF));
+    const QJsonArray animations = fields.list("animations");
+    const QUuid paletteId = readUuid(fields.id("palette"));
+    if (fields.isDamaged())
+        return false;
     if (depth != Lumivex::FourBit && depth != Lumivex::EightBit) {
         error = QStringLiteral("Sprite bank %1 has an unknown colour depth").arg(name);
         return false;
     }
     auto *bank = new SpriteBank(Lumivex::Sprite(depth), project);
-    bank->setId(readId(object.value(QStringLiteral("id"))));
+    bank->setId(id);
     bank->setName(name);
-    bank->setTransparencyIndex(object.value(QStringLiteral("transparency")).toInt(-1));
-    const QJsonArray offsetValues = object.value(QStringLiteral("offsets")).toArray();
-    if (!offsetValues.isEmpty()) {
-        QByteArray offsets;
-        offsets.reserve(offsetValues.size());
-        for (const QJsonValue &value : offsetValues)
-            offsets.append(char(value.toInt(0) & 0xFF));
+    bank->setTransparencyIndex(transparency);
+    if (!offsets.isEmpty())
         bank->setOffsets(offsets);
-    }
 
-    for (const QJsonValue &value : object.value(QStringLiteral("animations")).toArray()) {
+    for (qsizetype i = 0; i < animations.size(); ++i) {
         if (!reading.spendItem(error))
             return false;
-        const QJsonObject element = value.toObject();
-        const QPointer<SpriteAnim> animation =
-            bank->createAnimation(ProjectReading::uniqueAnimationId(reading.spriteAnimationIds,
-                                                                    readUuid(element.value(QStringLiteral("id")))));
-        animation->setName(element.value(QStringLiteral("name")).toString());
-        animation->setDelay(element.value(QStringLiteral("delay")).toInt(0));
-        animation->setSize(QSize(animationSide(element.value(QStringLiteral("width")), 1),
-                                 animationSide(element.value(QStringLiteral("height")), 1)));
-        animation->clearFrames();
-        if (!readFrames(animation, element.value(QStringLiteral("frames")).toArray(), QStringLiteral("anim"), false,
-                        reading)) {
-            error = budgetMessage();
+        DescriptionFields element(fields.objectAt(animations, i, "animations"),
+                                  QStringLiteral("sprite animation %1 of %2").arg(i + 1).arg(where), error);
+        const QString animationName = element.text("name");
+        if (!animationName.isEmpty())
+            element.setWhere(QStringLiteral("sprite animation \"%1\" of %2").arg(animationName, where));
+        const QUuid animationId = readUuid(element.id("id"));
+        const int delay = element.number("delay", 0);
+        const QSize size(element.size("width", 1, ProjectLimits::MaxAnimationSide),
+                         element.size("height", 1, ProjectLimits::MaxAnimationSide));
+        const QJsonArray frames = element.list("frames");
+        if (element.isDamaged())
             return false;
-        }
+        const QPointer<SpriteAnim> animation =
+            bank->createAnimation(ProjectReading::uniqueAnimationId(reading.spriteAnimationIds, animationId));
+        animation->setName(animationName);
+        animation->setDelay(delay);
+        animation->setSize(size);
+        animation->clearFrames();
+        if (!readFrames(animation, frames, QStringLiteral("anim"), false, error, reading))
+            return false;
     }
 
     bool overBudget = false;
-    const QImage image = decodeIndexedPng(
-        reader(QStringLiteral("sprite/%1.png").arg(idText(bank->id()))), [&reading, &overBudget](QSize size) {
-            if (size.width() != SpriteBank::SpriteSize || size.height() <= 0
-                || size.height() % SpriteBank::SpriteSize != 0
-                || size.height() / SpriteBank::SpriteSize > ProjectLimits::MaxSprites)
-                return false;
-            overBudget = !ProjectReading::spend(reading.sprites, size.height() / SpriteBank::SpriteSize);
-            return !overBudget;
-        });
+    const QByteArray bytes = reader(QStringLiteral("sprite/%1.png").arg(idText(bank->id())));
+    const QImage image = decodeIndexedPng(bytes, [&reading, &overBudget](QSize size) {
+        if (size.width() != SpriteBank::SpriteSize || size.height() <= 0 || size.height() % SpriteBank::SpriteSize != 0
+            || size.height() / SpriteBank::SpriteSize > ProjectLimits::MaxSprites)
+            return false;
+        overBudget = !ProjectReading::spend(reading.sprites, size.height() / SpriteBank::SpriteSize);
+        return !overBudget;
+    });
     if (overBudget) {
         error = QStringLiteral("The project file holds more sprites than can be loaded");
         return false;
     }
-    if (image.isNull()) {
+    auto missing = [&] {
         error = QStringLiteral("Project has a missing sprite anim");
+        reading.explanation = bytes.isEmpty()
+                                  ? QStringLiteral("The sprite pictures of sprite bank \"%1\" are missing.").arg(name)
+                                  : QStringLiteral("The sprite pictures of sprite bank \"%1\" are damaged.").arg(name);
         return false;
-    }
-    bank->setPalette(project->palette(readUuid(object.value(QStringLiteral("palette")))));
-    if (!bank->setBankImage(image)) {
-        error = QStringLiteral("Project has a missing sprite anim");
-        return false;
-    }
+    };
+    if (image.isNull())
+        return missing();
+    bank->setPalette(project->palette(paletteId));
+    if (!bank->setBankImage(image))
+        return missing();
     bank->setId(uniqueDocumentId(project->spriteBank(bank->id()), bank->id(), "sprite bank", name));
     project->addSpriteBank(bank);
     return true;
@@ -400,35 +466,47 @@ QJsonArray writeFrames(Animation *animation, const QString &cellKey)
 }
 
 bool readFrames(Animation *animation, const QJsonArray &frames, const QString &cellKey, bool keepIds,
-                ProjectReading &reading)
+                QString &error, ProjectReading &reading)
 {
     const QSize size = animation->size();
     const qint64 cellsPerFrame = qint64(size.width()) * size.height();
-    for (const QJsonValue &value : frames) {
-        if (reading.frameCells < cellsPerFrame || !reading.spendItem())
+    const QByteArray key = cellKey.toLatin1();
+    const QString where = DescriptionFields::named(
+        keepIds ? QStringLiteral("block animation") : QStringLiteral("sprite animation"), animation->name());
+    DescriptionFields list(QJsonObject{{QStringLiteral("frames"), frames}}, where, error);
+    for (qsizetype f = 0; f < frames.size(); ++f) {
+        if (reading.frameCells < cellsPerFrame || !reading.spendItem()) {
+            error = budgetMessage();
             return false;
+        }
         reading.frameCells -= cellsPerFrame;
 
-        const QJsonObject element = value.toObject();
-        const QPointer<AnimationFrame> frame = animation->addFrame();
-        if (keepIds)
-            frame->setId(readUuid(element.value(QStringLiteral("id"))));
-        const QJsonArray cells = element.value(cellKey).toArray();
+        DescriptionFields element(list.objectAt(frames, f, "frames"),
+                                  QStringLiteral("frame %1 of %2").arg(f + 1).arg(where), error);
+        const QUuid id = keepIds ? readUuid(element.id("id")) : QUuid();
+        const QJsonArray cells = element.list(key.constData());
         AnimationFrame::Rows rows(size.height(), AnimationFrame::Row(size.width()));
         qsizetype k = 0;
         for (AnimationFrame::Row &row : rows) {
             for (AnimationFrame::Cell &cell : row) {
                 if (k < cells.size()) {
-                    const QJsonObject cellObject = cells.at(k).toObject();
-                    cell.index = cellObject.value(QStringLiteral("index")).toInt(0);
-                    cell.offset = cellObject.value(QStringLiteral("offset")).toInt(0) & 15;
-                    cell.flip = cellObject.value(QStringLiteral("flip")).toBool(false);
-                    cell.mirror = cellObject.value(QStringLiteral("mirror")).toBool(false);
-                    cell.rotate = cellObject.value(QStringLiteral("rotate")).toBool(false);
+                    DescriptionFields cellFields(element.objectAt(cells, k, key.constData()),
+                                                 QStringLiteral("cell %1 of frame %2 of %3").arg(k + 1).arg(f + 1).arg(where),
+                                                 error);
+                    cell.index = cellFields.number("index", 0);
+                    cell.offset = cellFields.number("offset", 0) & 15;
+                    cell.flip = cellFields.flag("flip", false);
+                    cell.mirror = cellFields.flag("mirror", false);
+                    cell.rotate = cellFields.flag("rotate", false);
                 }
                 ++k;
             }
         }
+        if (!error.isEmpty())
+            return false;
+        const QPointer<AnimationFrame> frame = animation->addFrame();
+        if (keepIds)
+            frame->setId(id);
         // Nobody follows a frame that is being read, and the animation's relay
         // of the change looks the frame up in its list: quadratic over a load.
         const QSignalBlocker blocker(frame);

@@ -31,6 +31,7 @@ bool readSpriteBank(Project *project, const QJsonObject &object, const EntryRead
 // One frame object per frame, its cells row by row under cellKey.
 QJsonArray writeFrames(Animation *animation, const QString &cellKey);
 // Appends one frame per element, each a grid of the animation's current size.
-// False, with the frames read so far kept, when the reading's cell budget runs out.
+// False, with the message in error and the frames read so far kept, when the
+// reading's cell budget runs out or a frame is damaged.
 bool readFrames(Animation *animation, const QJsonArray &frames, const QString &cellKey, bool keepIds,
-                ProjectReading &reading);
+                QString &error, ProjectReading &reading);

@@ -1,5 +1,6 @@
 #include "projectdescription.h"
 
+#include "descriptionfields.h"
 #include "itemdescription.h"
 #include "pngentry.h"
 
@@ -26,10 +27,13 @@
 
 namespace {
 
-// A rectangle from a file, or the fallback when its far edge would not fit an int.
-QRect rectFrom(qint64 x, qint64 y, qint64 width, qint64 height, const QRect &fallback)
+bool readProjectFrom(Project *project, const EntryReader &reader, QString &error, ProjectReading &reading);
+
+QString stripMismatch(const QString &name, qint64 count)
 {
-    return rectFits(x, y, width, height) ? QRect(int(x), int(y), int(width), int(height)) : fallback;
+    return QStringLiteral("The tile pictures of tile set \"%1\" are damaged or do not hold its %2 tiles.")
+        .arg(name)
+        .arg(count);
 }
 
 QJsonObject writePalette(const Palette *palette)
@@ -45,19 +49,29 @@ QJsonObject writePalette(const Palette *palette)
     };
 }
 
-void readPalette(Project *project, const QJsonObject &object)
+bool readPalette(Project *project, const QJsonObject &object, QString &error)
 {
+    DescriptionFields fields(object, QStringLiteral("a palette"), error);
+    const QString name = fields.text("name");
+    fields.setWhere(DescriptionFields::named(QStringLiteral("palette"), name));
+    const QUuid id = readId(fields.id("id"));
+    const int transparency = fields.number("transparency_index", -1);
+    const QJsonArray colours = fields.list("colours");
+    const qsizetype count = qMin<qsizetype>(colours.size(), Palette::ColourCount);
+    QList<ushort> words(count);
+    for (qsizetype i = 0; i < count; ++i)
+        words[i] = ushort(fields.numberAt(colours, i, "colours") & 0xFFFF);
+    if (fields.isDamaged())
+        return false;
+
     auto *palette = new Palette(project);
-    const QString name = object.value(QStringLiteral("name")).toString();
-    const QUuid id = readId(object.value(QStringLiteral("id")));
     palette->setId(uniqueDocumentId(project->palette(id), id, "palette", name));
     palette->setName(name);
-    palette->setTransparencyIndex(object.value(QStringLiteral("transparency_index")).toInt(-1));
-    const QJsonArray colours = object.value(QStringLiteral("colours")).toArray();
-    const qsizetype count = qMin<qsizetype>(colours.size(), Palette::ColourCount);
+    palette->setTransparencyIndex(transparency);
     for (qsizetype i = 0; i < count; ++i)
-        palette->loadRaw(int(i), ushort(colours.at(i).toInt(0) & 0xFFFF));
+        palette->loadRaw(int(i), words.at(i));
     project->addPalette(palette);
+    return true;
 }
 
 QJsonObject writeImage(const Image *image)
@@ -73,36 +87,43 @@ QJsonObject writeImage(const Image *image)
 bool readImage(Project *project, const QJsonObject &object, const EntryReader &reader, QString &error,
                ProjectReading &reading)
 {
-    const QString name = object.value(QStringLiteral("name")).toString();
-    const int mode = object.value(QStringLiteral("type")).toInt(0);
+    DescriptionFields fields(object, QStringLiteral("an image"), error);
+    const QString name = fields.text("name");
+    fields.setWhere(DescriptionFields::named(QStringLiteral("image"), name));
+    const int mode = fields.number("type", 0);
+    const QUuid id = readUuid(fields.id("id"));
+    const QUuid paletteId = readUuid(fields.id("palette"));
+    if (fields.isDamaged())
+        return false;
     // The constructor cannot hold a mode it does not know.
     if (!Image::isValidMode(mode)) {
         error = QStringLiteral("Image %1 has an unknown type").arg(name);
         return false;
     }
-    const QUuid id = readUuid(object.value(QStringLiteral("id")));
 
     // The picture may have any size, as the image itself allows; only the
     // pixels of all images together are bounded.
     bool overBudget = false;
-    const QImage pixels = decodeIndexedPng(reader(QStringLiteral("images/%1.png").arg(idText(id))),
-                                           [&reading, &overBudget](QSize declared) {
-                                               overBudget = !ProjectReading::spend(
-                                                   reading.imagePixels, qint64(declared.width()) * declared.height());
-                                               return !overBudget;
-                                           });
+    const QByteArray bytes = reader(QStringLiteral("images/%1.png").arg(idText(id)));
+    const QImage pixels = decodeIndexedPng(bytes, [&reading, &overBudget](QSize declared) {
+        overBudget = !ProjectReading::spend(reading.imagePixels, qint64(declared.width()) * declared.height());
+        return !overBudget;
+    });
     if (overBudget) {
         error = QStringLiteral("The project file holds more images than can be loaded");
         return false;
     }
     if (pixels.isNull()) {
         error = QStringLiteral("Failed to load tile image %1").arg(name);
+        reading.explanation = bytes.isEmpty()
+                                  ? QStringLiteral("The picture of image \"%1\" is missing.").arg(name)
+                                  : QStringLiteral("The picture of image \"%1\" is damaged.").arg(name);
         return false;
     }
     auto *image = new Image(Lumivex::ImageMode(mode), project);
     image->setId(id);
     image->setName(name);
-    if (const QPointer<Palette> palette = project->palette(readUuid(object.value(QStringLiteral("palette")))))
+    if (const QPointer<Palette> palette = project->palette(paletteId))
         image->setPalette(palette);
     image->setImage(pixels);
     // The null id is the scratch picture's undo key; an image stored without
@@ -367,22 +388,32 @@ QJsonObject writeTileSet(TileSet *tileSet)
 bool readTileSet(Project *project, const QJsonObject &object, const EntryReader &reader, QString &error,
                  ProjectReading &reading)
 {
-    // A negative count reads as none. The strip is looked at before the tile set
-    // is made, so a huge count costs nothing unless its pixels are really there.
-    const qint64 count = qMax(object.value(QStringLiteral("count")).toInt(512), 0);
-    const QUuid id = readId(object.value(QStringLiteral("id")));
-    const QString name = object.value(QStringLiteral("name")).toString();
+    DescriptionFields fields(object, QStringLiteral("a tile set"), error);
+    const QString name = fields.text("name");
+    fields.setWhere(DescriptionFields::named(QStringLiteral("tile set"), name));
+    // The strip is looked at before the tile set is made, so a huge count
+    // costs nothing unless its pixels are really there.
+    const qint64 count = fields.size("count", 512);
+    const QUuid id = readId(fields.id("id"));
+    const bool hiRes = fields.flag("hires", false);
+    const QJsonArray offsets = fields.list("offsets");
+    const QJsonArray tiles = fields.list("tiles");
+    const QUuid paletteId = readId(fields.id("palette"));
+    if (fields.isDamaged())
+        return false;
 
     const QString entry = QStringLiteral("tileset/%1.png").arg(idText(id));
     const QByteArray strip = reader(entry);
     if (strip.isEmpty()) {
         error = QStringLiteral("Failed to load tile set tileImage \"%1\" from project file").arg(entry);
+        reading.explanation = QStringLiteral("The tile pictures of tile set \"%1\" are missing.").arg(name);
         return false;
     }
     const QSize declared = declaredPngSize(strip);
     const QSize expected(Tile::Size, count == 0 ? 1 : int(qMin(count, ProjectLimits::MaxTiles) * Tile::Size));
     if (count > ProjectLimits::MaxTiles || declared != expected) {
         error = QStringLiteral("Error setting tile set anim - %1").arg(name);
+        reading.explanation = stripMismatch(name, count);
         return false;
     }
     if (!ProjectReading::spend(reading.tiles, count)) {
@@ -393,36 +424,50 @@ bool readTileSet(Project *project, const QJsonObject &object, const EntryReader 
     auto *tileSet = new TileSet(int(count), project);
     tileSet->setId(id);
     tileSet->setName(name);
-    tileSet->setHiRes(object.value(QStringLiteral("hires")).toBool(false));
+    tileSet->setHiRes(hiRes);
 
     // "tiles" is applied after "offsets", so its offsets win.
-    const QJsonArray offsets = object.value(QStringLiteral("offsets")).toArray();
     for (qsizetype i = 0; i < qMin<qsizetype>(offsets.size(), count); ++i)
-        tileSet->tile(int(i))->setOffset(offsets.at(i).toInt(0) & 15);
-    const QJsonArray tiles = object.value(QStringLiteral("tiles")).toArray();
-    for (qsizetype i = 0; i < qMin<qsizetype>(tiles.size(), count); ++i) {
-        const QJsonObject tileObject = tiles.at(i).toObject();
+        tileSet->tile(int(i))->setOffset(fields.numberAt(offsets, i, "offsets") & 15);
+    for (qsizetype i = 0; i < qMin<qsizetype>(tiles.size(), count) && !fields.isDamaged(); ++i) {
+        DescriptionFields tileFields(fields.objectAt(tiles, i, "tiles"),
+                                     QStringLiteral("tile %1 of tile set \"%2\"").arg(i + 1).arg(name), error);
         Tile *tile = tileSet->tile(int(i));
-        tile->setOffset(tileObject.value(QStringLiteral("offset")).toInt(0) & 15);
-        tile->setAttributes(tileObject.value(QStringLiteral("attributes")).toInt(0));
-        tile->setValue(tileObject.value(QStringLiteral("value")).toInt(0));
+        tile->setOffset(tileFields.number("offset", 0) & 15);
+        tile->setAttributes(tileFields.number("attributes", 0));
+        tile->setValue(tileFields.number("value", 0));
     }
+    if (fields.isDamaged())
+        return false;
 
     if (!tileSet->loadImageData(strip)) {
         error = QStringLiteral("Error setting tile set anim - %1").arg(name);
+        reading.explanation = stripMismatch(name, count);
         return false;
     }
-    tileSet->setPalette(project->palette(readId(object.value(QStringLiteral("palette")))));
+    tileSet->setPalette(project->palette(paletteId));
     tileSet->setId(uniqueDocumentId(project->tileSet(id), id, "tile set", name));
     project->addTileSet(tileSet);
     return true;
 }
 
-bool readProject(Project *project, const EntryReader &reader, QString &error)
+bool readProject(Project *project, const EntryReader &reader, QString &error, QString *explanation)
+{
+    ProjectReading reading;
+    const bool read = readProjectFrom(project, reader, error, reading);
+    if (!read && explanation)
+        *explanation = reading.explanation;
+    return read;
+}
+
+namespace {
+
+bool readProjectFrom(Project *project, const EntryReader &reader, QString &error, ProjectReading &reading)
 {
     const QByteArray json = reader(QStringLiteral("project.json"));
     if (json.isEmpty()) {
         error = QStringLiteral("Invalid project file");
+        reading.explanation = QStringLiteral("The file holds no project description.");
         return false;
     }
     if (!descriptionFits(json)) {
@@ -435,61 +480,93 @@ bool readProject(Project *project, const EntryReader &reader, QString &error)
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
         error = QStringLiteral("Invalid project file");
+        reading.explanation = parseError.error != QJsonParseError::NoError
+                                  ? QStringLiteral("The project description is damaged: %1 at byte %2.")
+                                        .arg(parseError.errorString())
+                                        .arg(parseError.offset)
+                                  : QStringLiteral("The project description is damaged: it is not a JSON object.");
         return false;
     }
-    const QJsonObject root = document.object();
-    if (root.value(QStringLiteral("formatVersion")).toInt(1) > ProjectLimits::FormatVersion) {
+    DescriptionFields root(document.object(), QStringLiteral("the project"), error);
+    const int version = root.number("formatVersion", 1);
+    if (root.isDamaged())
+        return false;
+    if (version > ProjectLimits::FormatVersion) {
         error = QStringLiteral("Project file is from a newer version of Lumivex");
         return false;
     }
 
-    project->setName(root.value(QStringLiteral("name")).toString());
-    project->setId(readUuid(root.value(QStringLiteral("id"))));
-    const QJsonObject screen = root.value(QStringLiteral("screen_size")).toObject();
-    project->setScreenSize(QSize(screen.value(QStringLiteral("width")).toInt(320),
-                                 screen.value(QStringLiteral("height")).toInt(256)));
-    const QJsonObject area = root.value(QStringLiteral("play_area")).toObject();
-    project->setPlayArea(rectFrom(area.value(QStringLiteral("x")).toInt(0), area.value(QStringLiteral("y")).toInt(0),
-                                  area.value(QStringLiteral("width")).toInt(320),
-                                  area.value(QStringLiteral("height")).toInt(256), QRect(0, 0, 320, 256)));
-    project->setScratchPaletteId(readUuid(root.value(QStringLiteral("scratchPalette"))));
+    const QString name = root.text("name");
+    const QUuid id = readUuid(root.id("id"));
+    DescriptionFields screen(root.object("screen_size"), QStringLiteral("the project's \"screen_size\""), error);
+    const QSize screenSize(screen.size("width", 320), screen.size("height", 256));
+    DescriptionFields area(root.object("play_area"), QStringLiteral("the project's \"play_area\""), error);
+    const qint64 x = area.number("x", 0);
+    const qint64 y = area.number("y", 0);
+    const qint64 width = area.size("width", 320);
+    const qint64 height = area.size("height", 256);
+    if (!area.isDamaged() && !rectFits(x, y, width, height))
+        area.refuse("width", QStringLiteral("%1 and \"height\" %2, reaching beyond the largest coordinates")
+                                 .arg(width)
+                                 .arg(height));
+    const QUuid scratchPalette = readUuid(root.id("scratchPalette"));
+    const QJsonArray openList = root.list("opendocuments");
     QStringList openDocuments;
-    for (const QJsonValue &value : root.value(QStringLiteral("opendocuments")).toArray())
-        openDocuments.append(value.toString());
+    for (qsizetype i = 0; i < openList.size(); ++i)
+        openDocuments.append(root.textAt(openList, i, "opendocuments"));
+    const QJsonArray paletteList = root.list("palettes");
+    const QJsonArray tileSetList = root.list("tilesets");
+    const QJsonArray mapList = root.list("maps");
+    const QJsonArray bankList = root.list("sprites");
+    const QJsonArray imageList = root.list("images");
+    const QJsonArray blockSetList = root.list("mapObjects");
+    if (!error.isEmpty())
+        return false;
+
+    project->setName(name);
+    project->setId(id);
+    project->setScreenSize(screenSize);
+    project->setPlayArea(QRect(int(x), int(y), int(width), int(height)));
+    project->setScratchPaletteId(scratchPalette);
     project->setOpenDocuments(openDocuments);
 
-    ProjectReading reading;
-    for (const QJsonValue &value : root.value(QStringLiteral("palettes")).toArray()) {
+    for (qsizetype i = 0; i < paletteList.size(); ++i) {
         if (!ProjectReading::spend(reading.palettes, 1)) {
             error = QStringLiteral("The project file holds more palettes than can be loaded");
             return false;
         }
         if (!reading.spendItem(error))
             return false;
-        readPalette(project, value.toObject());
-    }
-    for (const QJsonValue &value : root.value(QStringLiteral("tilesets")).toArray()) {
-        if (!reading.spendItem(error))
-            return false;
-        if (!readTileSet(project, value.toObject(), reader, error, reading))
+        const QJsonObject object = root.objectAt(paletteList, i, "palettes");
+        if (root.isDamaged() || !readPalette(project, object, error))
             return false;
     }
-    for (const QJsonValue &value : root.value(QStringLiteral("maps")).toArray()) {
+    for (qsizetype i = 0; i < tileSetList.size(); ++i) {
         if (!reading.spendItem(error))
             return false;
-        if (!readMap(project, value.toObject(), reader, error, reading))
+        const QJsonObject object = root.objectAt(tileSetList, i, "tilesets");
+        if (root.isDamaged() || !readTileSet(project, object, reader, error, reading))
             return false;
     }
-    for (const QJsonValue &value : root.value(QStringLiteral("sprites")).toArray()) {
+    for (qsizetype i = 0; i < mapList.size(); ++i) {
         if (!reading.spendItem(error))
             return false;
-        if (!readSpriteBank(project, value.toObject(), reader, error, reading))
+        const QJsonObject object = root.objectAt(mapList, i, "maps");
+        if (root.isDamaged() || !readMap(project, object, reader, error, reading))
             return false;
     }
-    for (const QJsonValue &value : root.value(QStringLiteral("images")).toArray()) {
+    for (qsizetype i = 0; i < bankList.size(); ++i) {
         if (!reading.spendItem(error))
             return false;
-        if (!readImage(project, value.toObject(), reader, error, reading))
+        const QJsonObject object = root.objectAt(bankList, i, "sprites");
+        if (root.isDamaged() || !readSpriteBank(project, object, reader, error, reading))
+            return false;
+    }
+    for (qsizetype i = 0; i < imageList.size(); ++i) {
+        if (!reading.spendItem(error))
+            return false;
+        const QJsonObject object = root.objectAt(imageList, i, "images");
+        if (root.isDamaged() || !readImage(project, object, reader, error, reading))
             return false;
     }
 
@@ -505,10 +582,11 @@ bool readProject(Project *project, const EntryReader &reader, QString &error)
     if (!scratch.isNull())
         project->setScratchImage(scratch);
 
-    for (const QJsonValue &value : root.value(QStringLiteral("mapObjects")).toArray()) {
+    for (qsizetype i = 0; i < blockSetList.size(); ++i) {
         if (!reading.spendItem(error))
             return false;
-        if (!readMapObjects(project, value.toObject(), error, reading))
+        const QJsonObject object = root.objectAt(blockSetList, i, "mapObjects");
+        if (root.isDamaged() || !readMapObjects(project, object, error, reading))
             return false;
     }
     const QList<QPointer<MapObjects>> blockSets = project->blockLists();
@@ -516,3 +594,5 @@ bool readProject(Project *project, const EntryReader &reader, QString &error)
         map->redrawAnimations(blockSets);
     return true;
 }
+
+} // namespace

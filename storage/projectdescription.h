@@ -82,6 +82,8 @@ struct ProjectReading
     qint64 items = ProjectLimits::MaxItems;
     QSet<QUuid> blockAnimationIds;
     QSet<QUuid> spriteAnimationIds;
+    // A line in plain words beside a message that names the format's insides.
+    QString explanation;
 
     // The id itself, or a fresh one when taken already holds it.
     static QUuid uniqueAnimationId(QSet<QUuid> &taken, const QUuid &id);
@@ -111,9 +113,10 @@ QString projectOverLimits(const Project *project);
 QByteArray writeProjectJson(Project *project, bool withOpenDocuments);
 
 // Fills a new, empty project from the entries of a project file. On failure
-// returns false with the message in error; what was read before the failure
-// stays registered, and the caller discards the whole project.
-bool readProject(Project *project, const EntryReader &reader, QString &error);
+// returns false with the message in error, and where that names the format's
+// insides, a line in plain words in explanation; what was read before the
+// failure stays registered, and the caller discards the whole project.
+bool readProject(Project *project, const EntryReader &reader, QString &error, QString *explanation = nullptr);
 
 QJsonObject writeTileSet(TileSet *tileSet);
 bool readTileSet(Project *project, const QJsonObject &object, const EntryReader &reader, QString &error,

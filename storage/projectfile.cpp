@@ -12,10 +12,24 @@
 #include "model/tileset.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
+
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 QMap<QString, QByteArray> projectEntries(Project *project, bool withOpenDocuments)
 {
@@ -67,6 +81,101 @@ QString backupName(const QString &path)
     return path + QStringLiteral(".bak");
 }
 
+QString temporaryName(const QString &path)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = QStringLiteral("%1.%2.saving")
+                                      .arg(path)
+                                      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
+            return candidate;
+    }
+    return {};
+}
+
+QStringList leftoverTemporaries(const QString &path)
+{
+    const QFileInfo target(path);
+    // libzip names its temporary file as mkstemp does: six letters or digits.
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(target.fileName()) + QStringLiteral(R"(\.[0-9a-f]{8}\.saving(\.[A-Za-z0-9]{6})?)")));
+    QStringList found;
+    const QDir folder = target.absoluteDir();
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QFileInfo info(folder.filePath(name));
+        if (pattern.match(name).hasMatch() && info.isFile() && !info.isSymLink())
+            found << info.filePath();
+    }
+    return found;
+}
+
+bool linkOrCopy(const QString &from, const QString &to, QString *error)
+{
+    std::error_code code;
+    std::filesystem::create_hard_link(std::filesystem::path(from.toStdU16String()),
+                                      std::filesystem::path(to.toStdU16String()), code);
+    if (!code)
+        return true;
+
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = source.errorString();
+        return false;
+    }
+    QFile copy(to);
+    // NewOnly: never write through a name someone else made meanwhile.
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (error)
+            *error = copy.errorString();
+        return false;
+    }
+    bool ok = true;
+    while (ok && !source.atEnd()) {
+        const QByteArray block = source.read(1 << 20);
+        ok = !block.isEmpty() && copy.write(block) == block.size();
+    }
+    ok = ok && copy.flush();
+    const QString failure = copy.error() != QFileDevice::NoError ? copy.errorString() : source.errorString();
+    copy.close();
+    if (!ok && error)
+        *error = failure;
+    ok = ok && syncToDisk(to, error);
+    if (!ok)
+        QFile::remove(to);
+    return ok;
+}
+
+bool syncToDisk(const QString &path, QString *error)
+{
+#if defined(Q_OS_UNIX)
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    int result;
+    do {
+        result = ::fsync(descriptor);
+    } while (result != 0 && errno == EINTR);
+    const int cause = errno;
+    ::close(descriptor);
+    // Some file systems cannot sync a folder; that is no failure of ours.
+    if (result != 0 && cause != EINVAL && cause != EROFS) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(cause));
+        return false;
+    }
+    return true;
+#else
+    // Elsewhere the rename alone has to do.
+    Q_UNUSED(path);
+    Q_UNUSED(error);
+    return true;
+#endif
+}
+
 bool replaceFile(const QString &from, const QString &to, QString *error)
 {
     // QFile::rename refuses to replace; std::filesystem::rename replaces
@@ -79,9 +188,41 @@ bool replaceFile(const QString &from, const QString &to, QString *error)
     return !code;
 }
 
-bool backupFile(const QString &path)
+bool mayReplace(const QString &path, QString *reason)
 {
-    if (!QFileInfo::exists(path))
+#if defined(Q_OS_UNIX)
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info;
+    if (::stat(name.constData(), &info) != 0)
+        return errno == ENOENT;
+    auto refuse = [reason](int cause) {
+        if (reason)
+            *reason = QString::fromLocal8Bit(std::strerror(cause));
+        return false;
+    };
+    if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0)
+        return refuse(errno);
+    if (::geteuid() != 0)
         return true;
-    return replaceFile(path, backupName(path));
+    mode_t bit = S_IWOTH;
+    if (info.st_uid == ::geteuid()) {
+        bit = S_IWUSR;
+    } else {
+        bool member = info.st_gid == ::getegid();
+        const int count = ::getgroups(0, nullptr);
+        std::vector<gid_t> groups(std::max(count, 0));
+        if (count > 0 && ::getgroups(count, groups.data()) == count)
+            member = member || std::find(groups.begin(), groups.end(), info.st_gid) != groups.end();
+        if (member)
+            bit = S_IWGRP;
+    }
+    return (info.st_mode & bit) ? true : refuse(EACCES);
+#else
+    const QFileInfo info(path);
+    if (!info.exists() || info.isWritable())
+        return true;
+    if (reason)
+        *reason = QStringLiteral("Permission denied");
+    return false;
+#endif
 }

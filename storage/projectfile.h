@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 class Project;
 
@@ -22,10 +23,27 @@ QByteArray projectDigest(Project *project);
 // The name of the previous file kept by a save with backup: the path plus ".bak".
 QString backupName(const QString &path);
 
-// Moves the file at path to its backup name in one rename that replaces an older
-// backup, so there is never a moment without one. False when a file was there
-// but could not be moved; true when there was nothing to move.
-bool backupFile(const QString &path);
+// A name beside path, used by nothing yet, for a file a save is writing:
+// "<path>.<8 hexadecimal digits>.saving". Empty when none could be found.
+QString temporaryName(const QString &path);
+
+// The files an interrupted save of path left beside it: the store's temporary
+// files and those libzip makes while writing one ("<temporary>.<6 letters or
+// digits>"). Only exactly those names match, so no file of the user's is taken.
+QStringList leftoverTemporaries(const QString &path);
+
+// Gives the file at from the second name to, as a hard link; where the file
+// system has no links, to becomes a copy on disk. to must not exist yet.
+bool linkOrCopy(const QString &from, const QString &to, QString *error = nullptr);
+
+// Flushes a file's bytes, or a folder's list of names, to the disk.
+bool syncToDisk(const QString &path, QString *error = nullptr);
 
 // Renames from onto to, replacing what is there, in one step.
 bool replaceFile(const QString &from, const QString &to, QString *error = nullptr);
+
+// Whether the user may replace the existing file at path. The system decides;
+// the administrator, whom it lets write anything, must still be named by one of
+// the file's write permissions: as owner, by group, or as anyone. True when no
+// file is there; otherwise false with the reason in reason.
+bool mayReplace(const QString &path, QString *reason = nullptr);

@@ -4,31 +4,19 @@
 #include "projectfile.h"
 #include "zipfile.h"
 
+#include "model/image.h"
 #include "model/map.h"
 #include "model/palette.h"
 #include "model/project.h"
+#include "model/spritebank.h"
 #include "model/tileset.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 namespace {
-
-// A name beside the target that nothing else uses, for the new file while it
-// is being written. Same folder, so the final rename cannot cross file systems.
-QString temporaryName(const QString &path)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString candidate = QStringLiteral("%1.%2.saving")
-                                      .arg(path)
-                                      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        if (!QFileInfo::exists(candidate))
-            return candidate;
-    }
-    return {};
-}
 
 // The file a save really writes: a symbolic link is followed to what it names,
 // so the link stays and its target gets the new contents (and the backup
@@ -45,6 +33,52 @@ QString writtenPath(const QString &path)
             return path;
     }
     return path;
+}
+
+// The informative text of a failure: its cause, in plain words or as the
+// system gives it, and the file.
+QString failureDetails(const QString &cause, const QString &path)
+{
+    QStringList lines;
+    if (!cause.isEmpty())
+        lines << cause;
+    if (!path.isEmpty())
+        lines << QStringLiteral("File: %1").arg(QDir::toNativeSeparators(path));
+    return lines.join(QLatin1Char('\n'));
+}
+
+// What an entry of the project file holds, in the user's words.
+QString entryContents(const Project *project, const QString &entry)
+{
+    auto named = [&entry](const QString &prefix) {
+        return QUuid::fromString(entry.mid(prefix.size(), 38));
+    };
+    if (entry == QLatin1String("project.json"))
+        return QStringLiteral("The project's description");
+    if (entry == QLatin1String("scratch.png"))
+        return QStringLiteral("The scratch picture");
+    if (entry.startsWith(QLatin1String("tileset/"))) {
+        const QPointer<TileSet> tileSet = project->tileSet(named(QStringLiteral("tileset/")));
+        return QStringLiteral("The tile pictures of tile set \"%1\"").arg(tileSet ? tileSet->name() : QString());
+    }
+    if (entry.startsWith(QLatin1String("tilemap/"))) {
+        const QPointer<Map> map = project->map(named(QStringLiteral("tilemap/")));
+        return QStringLiteral("The cells of map \"%1\"").arg(map ? map->name() : QString());
+    }
+    if (entry.startsWith(QLatin1String("sprite/"))) {
+        const QPointer<SpriteBank> bank = project->spriteBank(named(QStringLiteral("sprite/")));
+        return QStringLiteral("The sprite pictures of sprite bank \"%1\"").arg(bank ? bank->name() : QString());
+    }
+    if (entry.startsWith(QLatin1String("images/"))) {
+        const QPointer<Image> image = project->image(named(QStringLiteral("images/")));
+        return QStringLiteral("The picture of image \"%1\"").arg(image ? image->name() : QString());
+    }
+    return entry;
+}
+
+QString exportDetails(const QString &dir)
+{
+    return QStringLiteral("Folder: %1").arg(QDir::toNativeSeparators(dir));
 }
 
 } // namespace
@@ -89,7 +123,11 @@ bool ProjectStore::load(const QString &path)
     ZipFile zip;
     if (!zip.openRead(path)) {
         qWarning() << "ProjectStore: cannot open" << path << zip.errorString();
-        Q_EMIT loadError(QStringLiteral("Invalid project file"));
+        // The system's reason when the file cannot be read at all, libzip's
+        // when it is not an archive it can open.
+        QFile probe(path);
+        const QString reason = probe.open(QIODevice::ReadOnly) ? zip.errorReason() : probe.errorString();
+        Q_EMIT loadError(QStringLiteral("Invalid project file"), failureDetails(reason, path));
         return false;
     }
     return readArchive(zip, path);
@@ -103,7 +141,7 @@ bool ProjectStore::loadData(const QByteArray &data)
     }
     ZipFile zip;
     if (!zip.openReadData(data)) {
-        Q_EMIT loadError(QStringLiteral("Invalid project file"));
+        Q_EMIT loadError(QStringLiteral("Invalid project file"), failureDetails(zip.errorReason(), _path));
         return false;
     }
     return readArchive(zip, _path);
@@ -116,9 +154,10 @@ bool ProjectStore::readArchive(ZipFile &zip, const QString &path)
     // that would inflate beyond what any loadable project needs is refused
     // before it is inflated, so a small file cannot stall or exhaust us.
     QString damaged;
+    QString damage;
     QString refused;
     qint64 inflated = ProjectLimits::MaxInflatedBytes;
-    const EntryReader reader = [&zip, &damaged, &refused, &inflated](const QString &name) -> QByteArray {
+    const EntryReader reader = [&zip, &damaged, &damage, &refused, &inflated](const QString &name) -> QByteArray {
         if (!zip.contains(name) || !refused.isEmpty())
             return {};
         const qint64 size = zip.entrySize(name);
@@ -134,18 +173,24 @@ bool ProjectStore::readArchive(ZipFile &zip, const QString &path)
         if (bytes.isNull() && damaged.isEmpty()) {
             qWarning() << "ProjectStore: cannot read" << name << zip.errorString();
             damaged = name;
+            damage = zip.errorReason();
         }
         return bytes;
     };
 
     QString error;
-    const bool read = readProject(_project, reader, error);
-    if (!damaged.isEmpty())
+    QString explanation;
+    const bool read = readProject(_project, reader, error, &explanation);
+    if (!damaged.isEmpty()) {
         error = QStringLiteral("The project file is damaged: %1 cannot be read").arg(damaged);
-    if (!refused.isEmpty())
+        explanation = damage;
+    }
+    if (!refused.isEmpty()) {
         error = refused;
+        explanation.clear();
+    }
     if (!read || !damaged.isEmpty() || !refused.isEmpty()) {
-        Q_EMIT loadError(error);
+        Q_EMIT loadError(error, failureDetails(explanation, path));
         close();
         return false;
     }
@@ -155,11 +200,11 @@ bool ProjectStore::readArchive(ZipFile &zip, const QString &path)
     return true;
 }
 
-bool ProjectStore::failSave(const QString &message, const QString &temporary)
+bool ProjectStore::failSave(const QString &message, const QString &reason, const QString &temporary)
 {
     if (!temporary.isEmpty())
         QFile::remove(temporary);
-    Q_EMIT saveError(message);
+    Q_EMIT saveError(message, failureDetails(reason, _path));
     return false;
 }
 
@@ -171,63 +216,125 @@ bool ProjectStore::save(bool backup)
     }
     const QString path = writtenPath(_path);
     // A folder in the way would otherwise be moved aside as the "backup".
-    if (path.isEmpty() || QFileInfo(path).isDir())
-        return failSave(QStringLiteral("Could not create the project file"), {});
+    if (path.isEmpty())
+        return failSave(QStringLiteral("Could not create the project file"), {}, {});
+    if (QFileInfo(path).isDir())
+        return failSave(QStringLiteral("Could not create the project file"), QStringLiteral("It is a folder."), {});
+    QString denied;
+    if (!mayReplace(path, &denied))
+        return failSave(QStringLiteral("You may not write to the project file"), denied, {});
 
     // A file the reader would refuse is never written: the user would lose
     // the project at the next load. Counting is cheap, so it goes first.
     const QString overLimits = projectOverLimits(_project);
     if (!overLimits.isEmpty())
-        return failSave(overLimits, {});
+        return failSave(overLimits, {}, {});
 
     // Everything is encoded before the disk is touched; a document that cannot
     // be encoded stops the save while the old file is still whole.
     const QMap<QString, QByteArray> entries = projectEntries(_project, true);
     const QString missing = firstMissingEntry(entries);
     if (!missing.isEmpty())
-        return failSave(QStringLiteral("Could not write %1").arg(missing), {});
+        return failSave(QStringLiteral("Could not write %1").arg(missing),
+                        QStringLiteral("%1 could not be encoded.").arg(entryContents(_project, missing)), {});
     if (!descriptionFits(entries.value(QStringLiteral("project.json"))))
-        return failSave(QStringLiteral("The project's description is larger than a project file can hold"), {});
+        return failSave(QStringLiteral("The project's description is larger than a project file can hold"), {}, {});
 
     const QString temporary = temporaryName(path);
     ZipFile zip;
     if (temporary.isEmpty() || !zip.openWrite(temporary)) {
         qWarning() << "ProjectStore: cannot create" << temporary << zip.errorString();
-        return failSave(QStringLiteral("Could not create the project file"), temporary);
+        return failSave(QStringLiteral("Could not create the project file"), zip.errorReason(), temporary);
+    }
+    if (!reached(SaveStep::TemporaryCreated)) {
+        zip.discard();
+        return false;
     }
     for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
         if (!zip.write(it.key(), it.value())) {
             qWarning() << "ProjectStore:" << zip.errorString();
-            zip.close();
-            return failSave(QStringLiteral("Could not write %1").arg(it.key()), temporary);
+            const QString reason = QStringLiteral("%1 could not be stored: %2")
+                                       .arg(entryContents(_project, it.key()), zip.errorReason());
+            zip.discard();
+            return failSave(QStringLiteral("Could not write %1").arg(it.key()), reason, temporary);
         }
     }
+    bool stopped = false;
+    if (_saveStepHook)
+        zip.setWriteHook([this, &stopped] {
+            stopped = !reached(SaveStep::ArchiveWriting);
+            return !stopped;
+        });
     if (!zip.close()) {
+        if (stopped)
+            return false;
         qWarning() << "ProjectStore:" << zip.errorString();
-        return failSave(QStringLiteral("Could not finish writing the project file"), temporary);
+        return failSave(QStringLiteral("Could not finish writing the project file"), zip.errorReason(), temporary);
     }
+    if (!reached(SaveStep::ArchiveWritten))
+        return false;
 
     // Keep the user's permissions on the file they already have.
     const QFileInfo old(path);
     if (old.exists())
         QFile::setPermissions(temporary, old.permissions());
 
-    bool backedUp = false;
-    if (backup && old.exists()) {
-        backedUp = backupFile(path);
-        if (!backedUp)
-            qWarning() << "ProjectStore: could not keep a backup of" << path;
+    // The new file's bytes and its name must be on the disk before it takes
+    // the old one's place, or a power cut could leave an empty file there.
+    const QString folder = QFileInfo(path).absolutePath();
+    QString syncError;
+    if (!syncToDisk(temporary, &syncError) || !syncToDisk(folder, &syncError)) {
+        qWarning() << "ProjectStore: cannot flush" << temporary << syncError;
+        return failSave(QStringLiteral("Could not finish writing the project file"), syncError, temporary);
     }
+    if (!reached(SaveStep::TemporarySynced))
+        return false;
+
+    // The backup is a second name of the old file, so the path keeps it until
+    // the new one replaces it; it reaches ".bak" in one rename over an older one.
+    if (backup && old.exists()) {
+        const QString second = temporaryName(path);
+        QString backupError;
+        if (!mayReplace(backupName(path), &backupError)) {
+            qWarning() << "ProjectStore: may not replace the backup" << backupName(path) << backupError;
+        } else if (second.isEmpty() || !linkOrCopy(path, second, &backupError)) {
+            qWarning() << "ProjectStore: could not keep a backup of" << path << backupError;
+        } else {
+            if (!reached(SaveStep::BackupLinked))
+                return false;
+            if (!replaceFile(second, backupName(path), &backupError))
+                qWarning() << "ProjectStore: could not keep a backup of" << path << backupError;
+            // Renaming onto a name of the same file does nothing: the backup
+            // already was this file.
+            QFile::remove(second);
+            if (!reached(SaveStep::BackupMade))
+                return false;
+        }
+    }
+
     QString renameError;
     if (!replaceFile(temporary, path, &renameError)) {
         qWarning() << "ProjectStore: cannot replace" << path << renameError;
-        // Put the previous file back where the user expects it.
-        if (backedUp)
-            replaceFile(backupName(path), path);
-        return failSave(QStringLiteral("Could not finish writing the project file"), temporary);
+        return failSave(QStringLiteral("Could not finish writing the project file"), renameError, temporary);
+    }
+    if (!reached(SaveStep::Replaced))
+        return false;
+    if (!syncToDisk(folder, &syncError)) {
+        qWarning() << "ProjectStore: cannot flush" << folder << syncError;
+        return failSave(QStringLiteral("Could not finish writing the project file"), syncError, {});
+    }
+
+    for (const QString &leftover : leftoverTemporaries(path)) {
+        if (!QFile::remove(leftover))
+            qWarning() << "ProjectStore: cannot remove" << leftover;
     }
     Q_EMIT showMessage(QStringLiteral("Saved %1 to %2").arg(_project->name(), _path), 2500);
     return true;
+}
+
+bool ProjectStore::reached(SaveStep step)
+{
+    return !_saveStepHook || _saveStepHook(step);
 }
 
 bool ProjectStore::saveAs(const QString &path)
@@ -248,37 +355,37 @@ void ProjectStore::exportMap(QString dir, QUuid id)
 {
     const QPointer<Map> map = _project ? _project->map(id) : nullptr;
     if (!map) {
-        Q_EMIT saveError(QStringLiteral("Invalid map id"));
+        Q_EMIT saveError(QStringLiteral("Invalid map id"), {});
         return;
     }
     if (map->exportToDirectory(dir))
         Q_EMIT showMessage(QStringLiteral("Map exported"), 2000);
     else
-        Q_EMIT saveError(QStringLiteral("Exporting the map failed"));
+        Q_EMIT saveError(QStringLiteral("Exporting the map failed"), exportDetails(dir));
 }
 
 void ProjectStore::exportTiles(QString dir, QUuid id)
 {
     const QPointer<TileSet> tileSet = _project ? _project->tileSet(id) : nullptr;
     if (!tileSet) {
-        Q_EMIT saveError(QStringLiteral("Invalid tile set id"));
+        Q_EMIT saveError(QStringLiteral("Invalid tile set id"), {});
         return;
     }
     if (tileSet->exportToDirectory(dir))
         Q_EMIT showMessage(QStringLiteral("Tile set exported"), 2000);
     else
-        Q_EMIT saveError(QStringLiteral("Exporting the tile set failed"));
+        Q_EMIT saveError(QStringLiteral("Exporting the tile set failed"), exportDetails(dir));
 }
 
 void ProjectStore::exportPalette(QString dir, QUuid id)
 {
     const QPointer<Palette> palette = _project ? _project->palette(id) : nullptr;
     if (!palette) {
-        Q_EMIT saveError(QStringLiteral("Invalid palette id"));
+        Q_EMIT saveError(QStringLiteral("Invalid palette id"), {});
         return;
     }
     if (palette->exportToDirectory(dir))
         Q_EMIT showMessage(QStringLiteral("Palette exported"), 2000);
     else
-        Q_EMIT saveError(QStringLiteral("Exporting the palette failed"));
+        Q_EMIT saveError(QStringLiteral("Exporting the palette failed"), exportDetails(dir));
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
+
 class ZipFile;
 
 // Creates, loads, saves and closes the one open project, and reports every
@@ -34,8 +36,10 @@ public:
     bool loadData(const QByteArray &data);
 
     // Writes the project to the current path. The new file is written beside
-    // the old one and only renamed over it once complete; with backup the old
-    // file first becomes "<path>.bak". On failure the old file is as it was.
+    // the old one, flushed to disk and renamed over it in one step, so the path
+    // always holds a whole project; with backup the old file is also kept as
+    // "<path>.bak". On failure the old file is as it was. Once saved, what
+    // interrupted saves of the same file left beside it is removed.
     bool save(bool backup);
     // Takes the path and saves without backup; a failure empties the path again.
     bool saveAs(const QString &path);
@@ -45,13 +49,29 @@ public:
     QString fileName() const { return _path; }
     void setFileName(const QString &path) { _path = path; }
 
+    // The steps of a save, in their order.
+    enum class SaveStep {
+        TemporaryCreated,   // an empty temporary file beside the path
+        ArchiveWriting,     // libzip writing its own temporary file beside that
+        ArchiveWritten,     // the temporary file holds the whole new project
+        TemporarySynced,    // ... and is on the disk
+        BackupLinked,       // the old file has a temporary second name
+        BackupMade,         // ... which has become "<path>.bak"
+        Replaced,           // the new project is at the path
+    };
+    // Called as a save reaches each step; false stops the save there as a kill
+    // would, leaving every file as it is. For tests.
+    void setSaveStepHook(std::function<bool(SaveStep)> hook) { _saveStepHook = std::move(hook); }
+
     // SHA-1 of what a save would write, less the open documents; null without a project.
     QByteArray contentHash() const;
 
 Q_SIGNALS:
     void projectLoad(QString name);
-    void loadError(QString message);
-    void saveError(QString message);
+    // details is plain text for the message's informative part: the cause in
+    // plain words or as the system gives it, and the file; it may be empty.
+    void loadError(QString message, QString details);
+    void saveError(QString message, QString details);
     void showMessage(QString message, int timeout);
 
 public Q_SLOTS:
@@ -61,8 +81,11 @@ public Q_SLOTS:
 
 private:
     bool readArchive(ZipFile &zip, const QString &path);
-    bool failSave(const QString &message, const QString &temporary);
+    // Emits saveError; the temporary file, when given, is removed.
+    bool failSave(const QString &message, const QString &reason, const QString &temporary);
+    bool reached(SaveStep step);
 
     QString _path;
     QPointer<Project> _project;
+    std::function<bool(SaveStep)> _saveStepHook;
 };

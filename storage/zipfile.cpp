@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <utility>
+
 #include <zip.h>
 
 namespace {
@@ -34,7 +36,15 @@ ZipFile::~ZipFile()
 
 void ZipFile::setError(const QString &what, int code) const
 {
-    _error = code ? QStringLiteral("%1: %2").arg(what, libzipMessage(code)) : what;
+    _reason = code ? libzipMessage(code) : QString();
+    _error = code ? QStringLiteral("%1: %2").arg(what, _reason) : what;
+}
+
+void ZipFile::setError(const QString &what, zip_error_t *error) const
+{
+    // With the system's own reason, such as a full disk, where there is one.
+    _reason = QString::fromUtf8(zip_error_strerror(error));
+    _error = QStringLiteral("%1: %2").arg(what, _reason);
 }
 
 bool ZipFile::openSource(void *source, const QString &what)
@@ -46,7 +56,7 @@ bool ZipFile::openSource(void *source, const QString &what)
     // central directory, which catches more damaged files before reading.
     _archive = zip_open_from_source(zipSource, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (!_archive) {
-        setError(what, zip_error_code_zip(&error));
+        setError(what, &error);
         zip_error_fini(&error);
         zip_source_free(zipSource);
         return false;
@@ -64,7 +74,7 @@ bool ZipFile::openRead(const QString &path)
     zip_error_init(&error);
     zip_source_t *source = zip_source_file_create(QFile::encodeName(path).constData(), 0, -1, &error);
     if (!source) {
-        setError(path, zip_error_code_zip(&error));
+        setError(path, &error);
         zip_error_fini(&error);
         return false;
     }
@@ -105,7 +115,7 @@ bool ZipFile::openWrite(const QString &path)
     // missing or read-only folder where the caller expects it.
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        _error = file.errorString();
+        _error = _reason = file.errorString();
         return false;
     }
     file.close();
@@ -247,8 +257,22 @@ bool ZipFile::close()
         return true;
     bool ok = true;
     if (_mode == Mode::Write) {
+        if (_writeHook) {
+            _writeCancelled = false;
+            zip_register_progress_callback_with_state(
+                _archive, 0.0,
+                [](zip_t *, double, void *self) {
+                    auto *zip = static_cast<ZipFile *>(self);
+                    if (zip->_writeHook)
+                        zip->_writeCancelled = !std::exchange(zip->_writeHook, {})();
+                },
+                nullptr, this);
+            zip_register_cancel_callback_with_state(
+                _archive, [](zip_t *, void *self) { return int(static_cast<ZipFile *>(self)->_writeCancelled); },
+                nullptr, this);
+        }
         if (zip_close(_archive) != 0) {
-            setError(QStringLiteral("closing the archive"), zip_error_code_zip(zip_get_error(_archive)));
+            setError(QStringLiteral("closing the archive"), zip_get_error(_archive));
             zip_discard(_archive);
             ok = false;
         }
@@ -260,4 +284,14 @@ bool ZipFile::close()
     _pending.clear();
     _readData.clear();
     return ok;
+}
+
+void ZipFile::discard()
+{
+    if (_archive)
+        zip_discard(_archive);
+    _archive = nullptr;
+    _mode = Mode::None;
+    _pending.clear();
+    _readData.clear();
 }

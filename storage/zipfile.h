@@ -5,9 +5,11 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 struct zip;
+struct zip_error;
 
 // One ZIP archive, opened either for reading or for writing. Nothing is written
 // to disk before close(): the archive is then written to a temporary file next
@@ -59,14 +61,24 @@ public:
     // in every case; true when there was nothing to do or all went well.
     bool close();
 
+    // Called once while close() writes, when libzip's own temporary file is on
+    // disk; returning false cancels the writing. Lets a test stop a save there.
+    void setWriteHook(std::function<bool()> hook) { _writeHook = std::move(hook); }
+
+    // Releases the archive without writing anything.
+    void discard();
+
     // The last failure as libzip describes it, for the log.
     QString errorString() const { return _error; }
+    // Its cause alone, such as "No space left on device", for the user.
+    QString errorReason() const { return _reason; }
 
 private:
     enum class Mode { None, Read, Write };
 
     bool openSource(void *source, const QString &what);
     void setError(const QString &what, int code) const;
+    void setError(const QString &what, zip_error *error) const;
 
     zip *_archive = nullptr;
     Mode _mode = Mode::None;
@@ -74,4 +86,7 @@ private:
     // libzip reads entry data only when the archive is closed.
     std::vector<QByteArray> _pending;
     mutable QString _error;
+    mutable QString _reason;
+    std::function<bool()> _writeHook;
+    bool _writeCancelled = false;
 };

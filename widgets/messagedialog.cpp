@@ -6,12 +6,15 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <algorithm>
+
 MessageDialog::MessageDialog(QWidget *parent)
     : QDialog(parent)
     , _icon(new QLabel(this))
     , _message(new QLabel("Message", this))
     , _buttons(new QDialogButtonBox(this))
     , _header(new QLabel("<h2>Header</h2>", this))
+    , _informative(new QLabel(this))
 {
     setModal(true);
     setContentsMargins(5, 10, 5, 5);
@@ -24,6 +27,11 @@ MessageDialog::MessageDialog(QWidget *parent)
     _message->setMaximumWidth(300);
     _message->setWordWrap(true);
     _message->setContentsMargins(0, 5, 0, 10);
+    _informative->setTextFormat(Qt::PlainText);
+    _informative->setWordWrap(true);
+    _informative->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    _informative->setContentsMargins(0, 0, 0, 10);
+    _informative->hide();
 
     auto *layout = new QVBoxLayout(this);
     auto *row = new QHBoxLayout();
@@ -39,6 +47,7 @@ MessageDialog::MessageDialog(QWidget *parent)
     row->addLayout(text, 10);
     text->addWidget(_header, 0, Qt::AlignTop);
     text->addWidget(_message, 0, Qt::AlignTop);
+    text->addWidget(_informative, 0, Qt::AlignTop);
 
     setIcon(1);
 
@@ -82,11 +91,24 @@ void MessageDialog::setMessage(const QString &message)
     _message->setText(message);
 }
 
-void MessageDialog::warning(const QString &header, const QString &text)
+void MessageDialog::setInformativeText(const QString &text)
+{
+    _informative->setText(text);
+    _informative->setVisible(!text.isEmpty());
+    // A line such as a file's path reads better whole than wrapped word by
+    // word at the heading's width, up to a limit.
+    int widest = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, _informative->fontMetrics().horizontalAdvance(line));
+    _informative->setMinimumWidth(std::min(widest + 1, 560));
+}
+
+void MessageDialog::warning(const QString &header, const QString &text, const QString &informative)
 {
     setIcon(2);
     setHeader(header);
     setMessage(text);
+    setInformativeText(informative);
     _buttons->clear();
     _buttons->addButton("Ok", QDialogButtonBox::AcceptRole);
     open();

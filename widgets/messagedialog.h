@@ -19,12 +19,17 @@ public:
     // Rich text, shown as a level-2 heading.
     void setHeader(const QString &header);
     void setMessage(const QString &message);
-    // Opens the dialog window-modal without blocking, with a single "Ok" button.
-    void warning(const QString &header, const QString &text);
+    // Shown under the message, always as plain text since it may hold file
+    // names and the system's words; hidden while empty.
+    void setInformativeText(const QString &text);
+    // Opens the dialog window-modal without blocking, with a single "Ok" button
+    // and the informative text given (none by default).
+    void warning(const QString &header, const QString &text, const QString &informative = QString());
 
 private:
     QPointer<QLabel> _icon;
     QPointer<QLabel> _message;
     QPointer<QDialogButtonBox> _buttons;
     QPointer<QLabel> _header;
+    QPointer<QLabel> _informative;
 };

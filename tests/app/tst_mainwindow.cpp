@@ -203,7 +203,7 @@ void TestMainWindow::resetLayoutFromViewMenu()
 void TestMainWindow::errorsShownInMessageDialog()
 {
     MainWindow window;
-    const QString bad = _home->filePath(QStringLiteral("bad.lumivex"));
+    const QString bad = _home->filePath(QStringLiteral("<b>bad.lumivex"));
     QFile file(bad);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("garbage");
@@ -216,9 +216,15 @@ void TestMainWindow::errorsShownInMessageDialog()
     QVERIFY(window.isEnabled());
     QVERIFY(window.updatesEnabled());
     bool found = false;
-    for (QLabel *label : window.messageDialog()->findChildren<QLabel *>())
+    bool why = false;
+    for (QLabel *label : window.messageDialog()->findChildren<QLabel *>()) {
         found = found || label->text() == QLatin1String("Invalid project file");
+        why = why
+              || (label->text() == QStringLiteral("Not a zip archive\nFile: %1").arg(bad)
+                  && label->textFormat() == Qt::PlainText && label->isVisible());
+    }
     QVERIFY(found);
+    QVERIFY(why);
 }
 
 void TestMainWindow::stateRestoredOnNextStart()

@@ -349,6 +349,7 @@ void TestProjectController::goneRecentFileIsHarmless()
     f.menu.recentMenu()->actions().first()->trigger();
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Invalid project file"));
+    QCOMPARE(errors.at(0).at(1).toString(), QStringLiteral("No such file or directory\nFile: %1").arg(gone));
     QVERIFY(f.controller.project());
     QCOMPARE(f.controller.project()->name(), QStringLiteral("Castle"));
     QCOMPARE(f.menu.recentFiles().first(), gone);

@@ -104,6 +104,8 @@ private Q_SLOTS:
     void sharedEntryCountsAgainstOneBudget_data();
     void sharedEntryCountsAgainstOneBudget();
     void itemsWithoutDataAreCapped();
+    void damagedValuesRefuseTheFile_data();
+    void damagedValuesRefuseTheFile();
 };
 
 void TestProjectDescription::idRules_data()
@@ -175,11 +177,6 @@ void TestProjectDescription::writerLeavesOpenDocumentsOut()
     for (const QString &key : {QStringLiteral("palettes"), QStringLiteral("tilesets"), QStringLiteral("maps"),
                                QStringLiteral("mapObjects"), QStringLiteral("sprites"), QStringLiteral("images")})
         QVERIFY(without.value(key).isArray());
-
-    // Open documents that are not text read as empty ones.
-    Reading reading;
-    QVERIFY(reading.read(QJsonObject{{QStringLiteral("opendocuments"), QJsonArray{QStringLiteral("x"), 5}}}));
-    QCOMPARE(reading.project->openDocuments(), QStringList({QStringLiteral("x"), QString()}));
 }
 
 void TestProjectDescription::paletteColours()
@@ -256,7 +253,7 @@ void TestProjectDescription::tileSetCountsAndOffsets()
                            strip(4));
     reading.entries.insert(QStringLiteral("tileset/%1.png").arg(empty), strip(0));
     QVERIFY(reading.read(QJsonObject{
-        {QStringLiteral("tilesets"), QJsonArray{tiles, withTiles, tileSetObject(empty, -5, QStringLiteral("Empty"))}}}));
+        {QStringLiteral("tilesets"), QJsonArray{tiles, withTiles, tileSetObject(empty, 0, QStringLiteral("Empty"))}}}));
     QCOMPARE(reading.project->tileSets().size(), 3);
     for (const QPointer<TileSet> &set : reading.project->tileSets()) {
         if (set->name() == QLatin1String("Empty")) {
@@ -321,9 +318,7 @@ void TestProjectDescription::mapPlacements()
     map.insert(QStringLiteral("animations"),
                QJsonArray{QJsonObject{},
                           QJsonObject{{QStringLiteral("id"), newId()}, {QStringLiteral("x"), 2}, {QStringLiteral("y"), 1},
-                                      {QStringLiteral("width"), 4}, {QStringLiteral("height"), 3}},
-                          // Its far edge does not fit an int: dropped, not wrapped.
-                          QJsonObject{{QStringLiteral("x"), 2147483000}, {QStringLiteral("width"), 5000}}});
+                                      {QStringLiteral("width"), 4}, {QStringLiteral("height"), 3}}});
     map.insert(QStringLiteral("sprites"),
                QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("Only a name")}},
                           QJsonObject{{QStringLiteral("sprite"), 4}, {QStringLiteral("paletteOffset"), 21}}});
@@ -430,9 +425,6 @@ void TestProjectDescription::frames()
                                                   QJsonArray{cellObject(1), cellObject(2, 18), cellObject(3)}}},
                                      QJsonObject{}}}},
              QJsonObject{{QStringLiteral("name"), QStringLiteral("Unsized")}},
-             QJsonObject{{QStringLiteral("name"), QStringLiteral("Huge")},
-                         {QStringLiteral("width"), 5000},
-                         {QStringLiteral("height"), -3}},
          }}};
     const QJsonObject blocks{
         {QStringLiteral("animations"),
@@ -458,11 +450,10 @@ void TestProjectDescription::frames()
             QCOMPARE(cells.at(0).at(1).offset, 2);
             QCOMPARE(cells.at(1).at(0).index, 3);
             QCOMPARE(cells.at(1).at(1), AnimationFrame::Cell());
-        } else if (animation->name() == QLatin1String("Unsized")) {
+        } else {
+            QCOMPARE(animation->name(), QStringLiteral("Unsized"));
             QCOMPARE(animation->size(), QSize(1, 1));
             QCOMPARE(animation->frameCount(), 0);
-        } else {
-            QCOMPARE(animation->size(), QSize(ProjectLimits::MaxAnimationSide, 0));
         }
     }
     for (const QPointer<TileAnimation> &animation : reading.project->blockLists().first()->animations()) {
@@ -742,9 +733,81 @@ void TestProjectDescription::itemsWithoutDataAreCapped()
     animation.setSize(QSize(0, 0));
     animation.clearFrames();
     budgets.items = 2;
+    QString error;
     QVERIFY(!readFrames(&animation, QJsonArray{QJsonObject(), QJsonObject(), QJsonObject()},
-                        QStringLiteral("tileData"), true, budgets));
+                        QStringLiteral("tileData"), true, error, budgets));
     QCOMPARE(animation.frameCount(), 2);
+    QCOMPARE(error, QStringLiteral("The project file holds more animation frames than can be loaded"));
+}
+
+// A value of the wrong type, a number that is no whole number within int, or
+// a size that cannot be, refuses the file and says where; nothing is dropped.
+void TestProjectDescription::damagedValuesRefuseTheFile_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("problem");
+    auto row = [](const char *name, const char *json, const char *problem) {
+        QTest::newRow(name) << QByteArray(json) << QString::fromUtf8(problem);
+    };
+    row("palettes as text", R"({"palettes": "Main"})", R"("palettes" of the project is text, not a list)");
+    row("tile sets as an object", R"({"tilesets": {}})", R"("tilesets" of the project is an object, not a list)");
+    row("maps as a number", R"({"maps": 3})", R"("maps" of the project is a number, not a list)");
+    row("block sets as null", R"({"mapObjects": null})", R"("mapObjects" of the project is null, not a list)");
+    row("version as text", R"({"formatVersion": "3"})", R"("formatVersion" of the project is text, not a number)");
+    row("name as a number", R"({"name": 7})", R"("name" of the project is a number, not text)");
+    row("id as a number", R"({"id": 7})", R"("id" of the project is a number, not text)");
+    row("negative screen", R"({"screen_size": {"width": -320}})",
+        R"("width" of the project's "screen_size" is -320, a negative size)");
+    row("play area beyond int", R"({"play_area": {"x": 2147483000, "width": 5000}})",
+        R"("width" of the project's "play_area" is 5000 and "height" 256, reaching beyond the largest coordinates)");
+    row("open document as a number", R"({"opendocuments": ["x", 5]})",
+        R"(element 2 of "opendocuments" of the project is a number, not text)");
+    row("palette as a list", R"({"palettes": [{}, []]})", R"(element 2 of "palettes" of the project is a list, not an object)");
+    row("colour as text", R"({"palettes": [{"name": "Main", "colours": [1, "2"]}]})",
+        R"(element 2 of "colours" of palette "Main" is text, not a number)");
+    row("transparency not whole", R"({"palettes": [{"transparency_index": 3.5}]})",
+        R"("transparency_index" of a palette without a name is 3.5, not a whole number)");
+    row("number beyond int", R"({"palettes": [{"transparency_index": 3e9}]})",
+        R"("transparency_index" of a palette without a name is 3000000000, out of range)");
+    row("negative tile count", R"({"tilesets": [{"name": "Tiles", "count": -5}]})",
+        R"("count" of tile set "Tiles" is -5, a negative size)");
+    row("hires as text", R"({"tilesets": [{"name": "Tiles", "hires": "yes"}]})",
+        R"("hires" of tile set "Tiles" is text, not true or false)");
+    row("tile value as text", R"({"tilesets": [{"id": "{00000000-0000-0000-0000-000000000001}", "name": "Tiles",
+        "count": 2, "tiles": [{}, {"value": "9"}]}]})",
+        R"("value" of tile 2 of tile set "Tiles" is text, not a number)");
+    row("grid flag as a number", R"({"maps": [{"name": "Level", "grid_visible": 1}]})",
+        R"("grid_visible" of map "Level" is a number, not true or false)");
+    row("negative placed block", R"({"maps": [{"name": "Level", "animations": [{"width": -2}]}]})",
+        R"("width" of placed block 1 of map "Level" is -2, a negative size)");
+    row("placed block beyond int", R"({"maps": [{"name": "Level", "animations": [{}, {"x": 2147483000, "width": 5000}]}]})",
+        R"("width" of placed block 2 of map "Level" is 5000 and "height" 0 from 2147483000, 0, reaching beyond the largest coordinates)");
+    row("placed sprite position as text", R"({"maps": [{"name": "Level", "sprites": [{"x": "4"}]}]})",
+        R"("x" of placed sprite 1 of map "Level" is text, not a number)");
+    row("wide block animation", R"({"mapObjects": [{"name": "Blocks", "animations": [{"name": "Door", "width": 40}]}]})",
+        R"("width" of block animation "Door" of block set "Blocks" is 40, larger than 16)");
+    row("frames as an object", R"({"mapObjects": [{"animations": [{"frames": {}}]}]})",
+        R"("frames" of block animation 1 of a block set without a name is an object, not a list)");
+    row("cell flag as a number", R"({"mapObjects": [{"animations": [{"name": "Door", "width": 1, "height": 1,
+        "frames": [{"tileData": [{"flip": 1}]}]}]}]})",
+        R"("flip" of cell 1 of frame 1 of block animation "Door" is a number, not true or false)");
+    row("negative sprite animation", R"({"sprites": [{"name": "Hero", "animations": [{"name": "Walk", "height": -3}]}]})",
+        R"("height" of sprite animation "Walk" of sprite bank "Hero" is -3, a negative size)");
+    row("sprite offsets as an object", R"({"sprites": [{"name": "Hero", "offsets": {}}]})",
+        R"("offsets" of sprite bank "Hero" is an object, not a list)");
+    row("image type as text", R"({"images": [{"name": "Title", "type": "1"}]})",
+        R"("type" of image "Title" is text, not a number)");
+}
+
+void TestProjectDescription::damagedValuesRefuseTheFile()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, problem);
+    Reading reading;
+    reading.entries.insert(QStringLiteral("project.json"), json);
+    reading.entries.insert(QStringLiteral("tileset/{00000000-0000-0000-0000-000000000001}.png"), strip(2));
+    QVERIFY(!readProject(reading.project.get(), reading.reader(), reading.error));
+    QCOMPARE(reading.error, QStringLiteral("The project file is damaged: %1.").arg(problem));
 }
 
 LUMIVEX_TEST_MAIN(TestProjectDescription)

@@ -14,10 +14,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <QRandomGenerator>
+
+#include <csignal>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -77,6 +84,16 @@ QByteArray json(const QJsonObject &object)
     return QJsonDocument(object).toJson();
 }
 
+// The name of the project a file holds, or what went wrong.
+QString projectNameIn(const QString &path)
+{
+    ProjectStore store;
+    store.create(QStringLiteral("loading..."));
+    QString error;
+    QObject::connect(&store, &ProjectStore::loadError, &store, [&error](const QString &message) { error = message; });
+    return store.load(path) ? store.project()->name() : QStringLiteral("not loaded: ") + error;
+}
+
 // One document of each kind, for archive layout checks.
 void fillOneOfEach(Project *project)
 {
@@ -92,8 +109,18 @@ void fillOneOfEach(Project *project)
 // Project files of a small project, each damaged in one way.
 struct Damage
 {
+    Damage() = default;
+    Damage(std::function<void(Entries &, Project *)> apply, QString message, QString explanation = {})
+        : apply(std::move(apply))
+        , message(std::move(message))
+        , explanation(std::move(explanation))
+    {
+    }
+
     std::function<void(Entries &, Project *)> apply;
     QString message;
+    // The plain line the details start with, where the message names insides.
+    QString explanation;
 };
 
 } // namespace
@@ -119,6 +146,13 @@ private Q_SLOTS:
     void backupKeepsThePreviousFile();
     void failedSavesLeaveTheOldFile_data();
     void failedSavesLeaveTheOldFile();
+    void filesTheUserMayNotWrite_data();
+    void filesTheUserMayNotWrite();
+    void failuresSayWhy_data();
+    void failuresSayWhy();
+    void saveStoppedAtEveryStep_data();
+    void saveStoppedAtEveryStep();
+    void backupCopyWhereLinksFail();
     void saveRefusesDocumentsThatCannotBeEncoded();
     void notAnArchiveKeepsTheEmptyProject();
     void malformedFiles_data();
@@ -451,6 +485,249 @@ void TestProjectStore::failedSavesLeaveTheOldFile()
     QCOMPARE(folderContents(dir.path()), before);
 }
 
+// A file the user may not write is never replaced, not even by the
+// administrator, whom the system lets write anything: one of the file's write
+// permissions must name them.
+void TestProjectStore::filesTheUserMayNotWrite_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("saveAs");
+    QTest::newRow("own read-only file, Save") << "own read-only" << false;
+    QTest::newRow("own read-only file, Save As") << "own read-only" << true;
+    QTest::newRow("another user's file in a shared folder") << "another user's" << true;
+    QTest::newRow("another user's backup") << "another user's backup" << false;
+}
+
+void TestProjectStore::filesTheUserMayNotWrite()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, saveAs);
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)));
+    const QString path = dir.filePath(QStringLiteral("castle.lumivex"));
+    const QString backup = path + QStringLiteral(".bak");
+    ProjectStore owner;
+    owner.create(QStringLiteral("Theirs"));
+    QVERIFY(owner.saveAs(path));
+    QVERIFY(writeFile(backup, "their backup"));
+    const QByteArray old = readFile(path);
+    const QString guarded = file == QLatin1String("another user's backup") ? backup : path;
+    if (file == QLatin1String("own read-only")) {
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    } else if (::chown(QFile::encodeName(guarded).constData(), 65534, 65534) != 0) {
+        QSKIP("the test cannot give a file to another user");
+    }
+    const QFileDevice::Permissions permissions = QFileInfo(guarded).permissions();
+
+    ProjectStore store;
+    store.create(QStringLiteral("Mine"));
+    store.setFileName(path);
+    QSignalSpy errors(&store, &ProjectStore::saveError);
+    if (file == QLatin1String("another user's backup")) {
+        // The save goes on without the backup it may not replace.
+        QVERIFY(store.save(true));
+        QCOMPARE(projectNameIn(path), QStringLiteral("Mine"));
+        QCOMPARE(readFile(backup), QByteArray("their backup"));
+        QCOMPARE(errors.size(), 0);
+    } else {
+        QVERIFY(saveAs ? !store.saveAs(path) : !store.save(true));
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("You may not write to the project file"));
+        QCOMPARE(errors.at(0).at(1).toString(), QStringLiteral("Permission denied\nFile: %1").arg(path));
+        QCOMPARE(readFile(path), old);
+        QCOMPARE(readFile(backup), QByteArray("their backup"));
+        QCOMPARE(store.fileName(), saveAs ? QString() : path);
+    }
+    QCOMPARE(QFileInfo(guarded).permissions(), permissions);
+    QCOMPARE(folderContents(dir.path()), QStringList({QStringLiteral("castle.lumivex"), QStringLiteral("castle.lumivex.bak")}));
+}
+
+// Beside the message, the details give the cause as the system says it, and
+// the file.
+void TestProjectStore::failuresSayWhy_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("open a missing file") << "missing file" << "Invalid project file" << "No such file or directory";
+    QTest::newRow("open a file that is no archive") << "not an archive" << "Invalid project file"
+                                                    << "Not a zip archive";
+    QTest::newRow("save into a missing folder") << "missing folder" << "Could not create the project file"
+                                                << "No such file or directory";
+    QTest::newRow("save onto a full disk") << "full disk" << "Could not finish writing the project file"
+                                           << "File too large";
+}
+
+void TestProjectStore::failuresSayWhy()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, message);
+    QFETCH(QString, cause);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("castle.lumivex"));
+    ProjectStore store;
+    Project *project = store.create(QStringLiteral("Castle"));
+    QSignalSpy loadErrors(&store, &ProjectStore::loadError);
+    QSignalSpy saveErrors(&store, &ProjectStore::saveError);
+
+    if (situation == QLatin1String("missing file")) {
+        QVERIFY(!store.load(path));
+    } else if (situation == QLatin1String("not an archive")) {
+        QVERIFY(writeFile(path, "just some text"));
+        QVERIFY(!store.load(path));
+    } else if (situation == QLatin1String("missing folder")) {
+        path = dir.filePath(QStringLiteral("gone/castle.lumivex"));
+        QVERIFY(!store.saveAs(path));
+    } else {
+        // A disk that takes no more than a small file, the way a full one does.
+        QImage noise(1024, 1024, QImage::Format_Indexed8);
+        for (int y = 0; y < noise.height(); ++y) {
+            for (int x = 0; x < noise.width(); ++x)
+                noise.scanLine(y)[x] = uchar(QRandomGenerator::global()->generate());
+        }
+        project->createImage(Lumivex::Layer2_256x192, QStringLiteral("Noise"), QUuid())->setImage(noise);
+        rlimit previous;
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+        rlimit small = previous;
+        small.rlim_cur = 64 * 1024;
+        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool saved = store.saveAs(path);
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, handler);
+        QVERIFY(!saved);
+        QCOMPARE(folderContents(dir.path()), QStringList());
+    }
+
+    QSignalSpy &errors = loadErrors.isEmpty() ? saveErrors : loadErrors;
+    QCOMPARE(loadErrors.size() + saveErrors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), message);
+    const QString details = errors.at(0).at(1).toString();
+    QVERIFY2(details.contains(cause), qPrintable(details));
+    QVERIFY2(details.contains(QStringLiteral("File: ") + path), qPrintable(details));
+}
+
+// A kill at any moment of a save leaves a whole project at the path, the old
+// one until the single rename that puts the new one there; the next save
+// clears what the stopped one left, and only that.
+void TestProjectStore::saveStoppedAtEveryStep_data()
+{
+    using Step = ProjectStore::SaveStep;
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("atPath");
+    QTest::addColumn<QString>("inBackup");
+    QTest::newRow("temporary created") << int(Step::TemporaryCreated) << "Old" << "Oldest";
+    QTest::newRow("libzip writing") << int(Step::ArchiveWriting) << "Old" << "Oldest";
+    QTest::newRow("archive written") << int(Step::ArchiveWritten) << "Old" << "Oldest";
+    QTest::newRow("temporary on disk") << int(Step::TemporarySynced) << "Old" << "Oldest";
+    QTest::newRow("backup linked") << int(Step::BackupLinked) << "Old" << "Oldest";
+    QTest::newRow("backup made") << int(Step::BackupMade) << "Old" << "Old";
+    QTest::newRow("replaced") << int(Step::Replaced) << "New" << "Old";
+}
+
+void TestProjectStore::saveStoppedAtEveryStep()
+{
+    using Step = ProjectStore::SaveStep;
+    QFETCH(int, step);
+    QFETCH(QString, atPath);
+    QFETCH(QString, inBackup);
+    QTemporaryDir dir;
+    QTemporaryDir snapshot;
+    const QString path = dir.filePath(QStringLiteral("castle.lumivex"));
+    const QString backup = path + QStringLiteral(".bak");
+
+    ProjectStore store;
+    Project *project = store.create(QStringLiteral("Oldest"));
+    fillOneOfEach(project);
+    QVERIFY(store.saveAs(path));
+    project->setName(QStringLiteral("Old"));
+    QList<int> steps;
+    store.setSaveStepHook([&steps](Step reached) {
+        steps << int(reached);
+        return true;
+    });
+    QVERIFY(store.save(true));
+    QCOMPARE(steps, QList<int>({0, 1, 2, 3, 4, 5, 6}));
+
+    // Names that only look like those a save makes, and a folder of that name.
+    const QStringList strangers = {
+        QStringLiteral("castle.lumivex.0123abcd.saving.tmp"), QStringLiteral("castle.lumivex.0123ABCD.saving"),
+        QStringLiteral("castle.lumivex.0123abc.saving"),      QStringLiteral("castle.lumivex.0123abcd.saving.abcdefg"),
+        QStringLiteral("other.lumivex.0123abcd.saving"),      QStringLiteral("castle.lumivex.bak.0123abcd.saving"),
+        QStringLiteral("xcastle.lumivex.0123abcd.saving"),    QStringLiteral("castle.lumivex.0123abcd.saving.ab.def"),
+    };
+    for (const QString &name : strangers)
+        QVERIFY(writeFile(dir.filePath(name), name.toUtf8()));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("castle.lumivex.89abcdef.saving")));
+    QStringList untouched = strangers;
+    untouched << QStringLiteral("castle.lumivex") << QStringLiteral("castle.lumivex.bak");
+    untouched.sort();
+
+    // libzip removes its temporary file when the writing is cancelled; a kill
+    // would not, so the test keeps what was on disk at that moment.
+    project->setName(QStringLiteral("New"));
+    QStringList libzipFiles;
+    store.setSaveStepHook([&](Step reached) {
+        if (int(reached) != step)
+            return true;
+        for (const QString &name : folderContents(dir.path())) {
+            QFile::copy(dir.filePath(name), snapshot.filePath(name));
+            if (QRegularExpression(QStringLiteral(R"(^castle\.lumivex\.[0-9a-f]{8}\.saving\.[A-Za-z0-9]{6}$)"))
+                    .match(name)
+                    .hasMatch())
+                libzipFiles << name;
+        }
+        return false;
+    });
+    QVERIFY(!store.save(true));
+    for (const QString &name : folderContents(snapshot.path())) {
+        if (!QFile::exists(dir.filePath(name)))
+            QVERIFY(QFile::copy(snapshot.filePath(name), dir.filePath(name)));
+    }
+    if (step == int(Step::ArchiveWriting))
+        QCOMPARE(libzipFiles.size(), 1);
+
+    QCOMPARE(projectNameIn(path), atPath);
+    QCOMPARE(projectNameIn(backup), inBackup);
+    if (step < int(Step::Replaced))
+        QVERIFY(folderContents(dir.path()).size() > untouched.size());
+
+    // The next run of the program saves the same file.
+    ProjectStore next;
+    next.create(QStringLiteral("loading..."));
+    QVERIFY(next.load(path));
+    next.project()->setName(QStringLiteral("Next"));
+    QVERIFY(next.save(true));
+    QCOMPARE(folderContents(dir.path()), untouched);
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("castle.lumivex.89abcdef.saving"))).isDir());
+    QCOMPARE(projectNameIn(path), QStringLiteral("Next"));
+    QCOMPARE(projectNameIn(backup), atPath);
+}
+
+// Where the old file cannot get a second name (here: another file system),
+// the backup is a copy, and nothing is written through a name already taken.
+void TestProjectStore::backupCopyWhereLinksFail()
+{
+    QTemporaryDir dir;
+    QTemporaryDir other(QStringLiteral("/dev/shm/lumivex-XXXXXX"));
+    if (!other.isValid())
+        QSKIP("no second file system at /dev/shm");
+    const QString from = other.filePath(QStringLiteral("a.lumivex"));
+    const QString to = dir.filePath(QStringLiteral("a.lumivex.0123abcd.saving"));
+    QByteArray bytes(3 << 20, 'p');
+    bytes[5] = 'q';
+    QVERIFY(writeFile(from, bytes));
+    QString error;
+    QVERIFY(linkOrCopy(from, to, &error));
+    QCOMPARE(readFile(to), bytes);
+    QCOMPARE(readFile(from), bytes);
+
+    QVERIFY(writeFile(to, "taken"));
+    QVERIFY(!linkOrCopy(from, to, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(readFile(to), QByteArray("taken"));
+}
+
 void TestProjectStore::saveRefusesDocumentsThatCannotBeEncoded()
 {
     QTemporaryDir dir;
@@ -514,14 +791,16 @@ void TestProjectStore::malformedFiles_data()
     };
 
     QTest::newRow("no project.json") << Damage{[](Entries &e, Project *) { e.remove(QStringLiteral("project.json")); },
-                                               QStringLiteral("Invalid project file")};
+                                               QStringLiteral("Invalid project file"),
+        QStringLiteral("The file holds no project description.")};
     QTest::newRow("empty project.json") << Damage{[](Entries &e, Project *) { e[QStringLiteral("project.json")].clear(); },
                                                   QStringLiteral("Invalid project file")};
     QTest::newRow("broken JSON") << Damage{[](Entries &e, Project *) { e[QStringLiteral("project.json")].chop(40); },
                                            QStringLiteral("Invalid project file")};
     QTest::newRow("JSON that is an array") << Damage{
         [](Entries &e, Project *) { e.insert(QStringLiteral("project.json"), "[1, 2, 3]"); },
-        QStringLiteral("Invalid project file")};
+        QStringLiteral("Invalid project file"),
+        QStringLiteral("The project description is damaged: it is not a JSON object.")};
     QTest::newRow("newer format version") << Damage{
         [](Entries &e, Project *) {
             QJsonObject root = description(e);
@@ -531,10 +810,12 @@ void TestProjectStore::malformedFiles_data()
         QStringLiteral("Project file is from a newer version of Lumivex")};
     QTest::newRow("missing strip") << Damage{
         [firstOf](Entries &e, Project *) { e.remove(firstOf(e, QStringLiteral("tileset/"))); },
-        QStringLiteral("Failed to load tile set tileImage \"tileset/%1.png\" from project file")};
+        QStringLiteral("Failed to load tile set tileImage \"tileset/%1.png\" from project file"),
+        QStringLiteral("The tile pictures of tile set \"Tiles\" are missing.")};
     QTest::newRow("strip one tile short") << Damage{
         [firstOf](Entries &e, Project *) { e.insert(firstOf(e, QStringLiteral("tileset/")), encodePng(Fixture::pattern(8, 24, 0))); },
-        QStringLiteral("Error setting tile set anim - Tiles")};
+        QStringLiteral("Error setting tile set anim - Tiles"),
+        QStringLiteral("The tile pictures of tile set \"Tiles\" are damaged or do not hold its 4 tiles.")};
     QTest::newRow("strip not indexed") << Damage{
         [firstOf](Entries &e, Project *) {
             e.insert(firstOf(e, QStringLiteral("tileset/")),
@@ -547,10 +828,12 @@ void TestProjectStore::malformedFiles_data()
             tiles.insert(QStringLiteral("count"), 2000000000);
             replaceFirst(e, QStringLiteral("tilesets"), tiles);
         },
-        QStringLiteral("Error setting tile set anim - Tiles")};
+        QStringLiteral("Error setting tile set anim - Tiles"),
+        QStringLiteral("The tile pictures of tile set \"Tiles\" are damaged or do not hold its 2000000000 tiles.")};
     QTest::newRow("missing cell stream") << Damage{
         [firstOf](Entries &e, Project *) { e.remove(firstOf(e, QStringLiteral("tilemap/"))); },
-        QStringLiteral("Failed to load tile map anim for map Level")};
+        QStringLiteral("Failed to load tile map anim for map Level"),
+        QStringLiteral("The cells of map \"Level\" are missing.")};
     QTest::newRow("cell stream with huge counts") << Damage{
         [firstOf](Entries &e, Project *) {
             QByteArray stream(40, '\0');
@@ -558,13 +841,25 @@ void TestProjectStore::malformedFiles_data()
             qToBigEndian<qint32>(60000, stream.data() + 4);
             e.insert(firstOf(e, QStringLiteral("tilemap/")), stream);
         },
-        QStringLiteral("Failed to load tile map anim for map Level")};
+        QStringLiteral("Failed to load tile map anim for map Level"),
+        QStringLiteral("The cells of map \"Level\" are cut short.")};
+    QTest::newRow("cell stream with negative counts") << Damage{
+        [firstOf](Entries &e, Project *) {
+            QByteArray stream(8, '\0');
+            qToBigEndian<qint32>(-3, stream.data());
+            qToBigEndian<qint32>(-4, stream.data() + 4);
+            e.insert(firstOf(e, QStringLiteral("tilemap/")), stream);
+        },
+        QStringLiteral("Failed to load tile map anim for map Level"),
+        QStringLiteral("The cells of map \"Level\" give a negative size of -4 x -3.")};
     QTest::newRow("cell stream cut short") << Damage{
         [firstOf](Entries &e, Project *) { e[firstOf(e, QStringLiteral("tilemap/"))].chop(30); },
-        QStringLiteral("Failed to load tile map anim for map Level")};
+        QStringLiteral("Failed to load tile map anim for map Level"),
+        QStringLiteral("The cells of map \"Level\" are cut short.")};
     QTest::newRow("missing sprite picture") << Damage{
         [firstOf](Entries &e, Project *) { e.remove(firstOf(e, QStringLiteral("sprite/"))); },
-        QStringLiteral("Project has a missing sprite anim")};
+        QStringLiteral("Project has a missing sprite anim"),
+        QStringLiteral("The sprite pictures of sprite bank \"Hero\" are missing.")};
     QTest::newRow("sprite picture in colour") << Damage{
         [firstOf](Entries &e, Project *) {
             e.insert(firstOf(e, QStringLiteral("sprite/")),
@@ -573,7 +868,8 @@ void TestProjectStore::malformedFiles_data()
         QStringLiteral("Project has a missing sprite anim")};
     QTest::newRow("sprite picture 17 wide") << Damage{
         [firstOf](Entries &e, Project *) { e.insert(firstOf(e, QStringLiteral("sprite/")), encodePng(Fixture::pattern(17, 16, 0))); },
-        QStringLiteral("Project has a missing sprite anim")};
+        QStringLiteral("Project has a missing sprite anim"),
+        QStringLiteral("The sprite pictures of sprite bank \"Hero\" are damaged.")};
     QTest::newRow("sprite picture half a sprite") << Damage{
         [firstOf](Entries &e, Project *) { e.insert(firstOf(e, QStringLiteral("sprite/")), encodePng(Fixture::pattern(16, 8, 0))); },
         QStringLiteral("Project has a missing sprite anim")};
@@ -589,13 +885,15 @@ void TestProjectStore::malformedFiles_data()
         QStringLiteral("Sprite bank Hero has an unknown colour depth")};
     QTest::newRow("missing image") << Damage{
         [firstOf](Entries &e, Project *) { e.remove(firstOf(e, QStringLiteral("images/"))); },
-        QStringLiteral("Failed to load tile image Title")};
+        QStringLiteral("Failed to load tile image Title"),
+        QStringLiteral("The picture of image \"Title\" is missing.")};
     QTest::newRow("image not indexed") << Damage{
         [firstOf](Entries &e, Project *) {
             e.insert(firstOf(e, QStringLiteral("images/")),
                      encodePng(Fixture::pattern(256, 192, 0).convertToFormat(QImage::Format_ARGB32)));
         },
-        QStringLiteral("Failed to load tile image Title")};
+        QStringLiteral("Failed to load tile image Title"),
+        QStringLiteral("The picture of image \"Title\" is damaged.")};
     QTest::newRow("image of an unknown type") << Damage{
         [replaceFirst](Entries &e, Project *) {
             QJsonObject image = description(e).value(QStringLiteral("images")).toArray().first().toObject();
@@ -638,6 +936,9 @@ void TestProjectStore::malformedFiles()
     QVERIFY(!store.load(path));
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors.at(0).at(0).toString(), message);
+    const QString details = errors.at(0).at(1).toString();
+    QVERIFY2(details.startsWith(damage.explanation), qPrintable(details));
+    QVERIFY2(details.endsWith(QStringLiteral("File: ") + path), qPrintable(details));
     QCOMPARE(loaded.size(), 0);
     QVERIFY(!store.project());
     QVERIFY(store.fileName().isEmpty());
@@ -652,7 +953,7 @@ void TestProjectStore::hostileDescriptionIsRefusedQuickly_data()
     QTest::addColumn<qint64>("zeros");
     QTest::addColumn<QString>("message");
     const QString tooLarge = QStringLiteral("The project file's description is larger than can be loaded");
-    QTest::newRow("over the byte bound") << ProjectLimits::MaxDescriptionBytes / 2 + 1 << tooLarge;
+    QTest::newRow("over the byte bound") << ProjectLimits::MaxDescriptionBytes / 3 + 1 << tooLarge;
     QTest::newRow("over the value bound") << ProjectLimits::MaxDescriptionValues + 1 << tooLarge;
     QTest::newRow("palettes") << ProjectLimits::MaxPalettes + 1
                               << QStringLiteral("The project file holds more palettes than can be loaded");
@@ -662,10 +963,10 @@ void TestProjectStore::hostileDescriptionIsRefusedQuickly()
 {
     QFETCH(qint64, zeros);
     QFETCH(QString, message);
-    QByteArray text = R"({"formatVersion":2,"name":"x","palettes":[0)";
-    text.reserve(zeros * 2 + 64);
+    QByteArray text = R"({"formatVersion":2,"name":"x","palettes":[{})";
+    text.reserve(zeros * 3 + 64);
     for (qint64 i = 1; i < zeros; ++i)
-        text.append(",0");
+        text.append(",{}");
     text.append("]}");
 
     const QString path = _dir.filePath(QStringLiteral("hostile.lumivex"));

@@ -76,6 +76,7 @@ private Q_SLOTS:
     void messageDialog();
     void warningShowsOneOkButton();
     void messageDialogIcons();
+    void warningInformativeTextIsPlain();
 };
 
 void TestDialogs::layout()
@@ -240,12 +241,32 @@ void TestDialogs::warningShowsOneOkButton()
     QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
 }
 
+// The informative text carries file names and the system's words: never markup.
+void TestDialogs::warningInformativeTextIsPlain()
+{
+    QWidget window;
+    window.show();
+    MessageDialog dialog(&window);
+    const QString details = "No such file or directory\nFile: /tmp/<b>castle</b>.lumivex";
+    dialog.warning("Warning!", "Invalid project file", details);
+    QLabel *shown = nullptr;
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        if (label->text() == details)
+            shown = label;
+    QVERIFY(shown);
+    QVERIFY(shown->isVisible());
+    QCOMPARE(shown->textFormat(), Qt::PlainText);
+
+    dialog.warning("Warning!", "The palette is still in use");
+    QVERIFY(shown->isHidden());
+}
+
 void TestDialogs::messageDialogIcons()
 {
     MessageDialog dialog;
     QLabel *icon = nullptr;
     for (QLabel *label : dialog.findChildren<QLabel *>())
-        if (label->text().isEmpty())
+        if (label->text().isEmpty() && !icon)
             icon = label;
     QVERIFY(icon);
     QVERIFY(!icon->pixmap().isNull());   // information
