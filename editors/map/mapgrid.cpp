@@ -621,6 +621,7 @@ void MapGrid::resizeEvent(QResizeEvent *event)
 
 void MapGrid::mousePressEvent(QMouseEvent *event)
 {
+    _gestureGuard.arm();
     _pressPosition = event->position().toPoint();
     _previousMode = _mode;
     _pressedButtons = event->buttons();
@@ -665,6 +666,7 @@ void MapGrid::mouseReleaseEvent(QMouseEvent *event)
     }
     hideRubberBand();
     _pressedButtons = Qt::NoButton;
+    _gestureGuard.disarm();
 }
 
 void MapGrid::leaveEvent(QEvent *event)

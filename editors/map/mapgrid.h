@@ -9,6 +9,7 @@
 #include "model/spritebank.h"
 #include "model/tileanimation.h"
 #include "model/tilemap.h"
+#include "widgets/gestureguard.h"
 
 #include <QBrush>
 #include <QColor>
@@ -231,6 +232,8 @@ private:
     QRect _animationRect;
     QHash<Lumivex::Ui::ToolButton, std::shared_ptr<MapTool>> _tools;
     MapTool *_currentTool = nullptr;
+    // Undo and redo wait while a press is open.
+    GestureGuard _gestureGuard;
 
     // Everything the picture of the background, the tile layer and the grid
     // lines depends on: an animator tick changes only the object layer, so most

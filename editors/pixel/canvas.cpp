@@ -559,6 +559,7 @@ void Canvas::wheelEvent(QWheelEvent *event)
 
 void Canvas::mousePressEvent(QMouseEvent *event)
 {
+    _gestureGuard.arm();
     _mouseButtons = event->buttons();
     // The tools read the pixel under the cursor: take it from the press
     // itself, not from an earlier move that may never have come.
@@ -585,6 +586,7 @@ void Canvas::mouseReleaseEvent(QMouseEvent *event)
     const QPoint pixel = pixelAt(event->position().toPoint());
     _cursorPixel = pixel;
     _currentPixel = pixel;
+    _gestureGuard.disarm();
     _tool->mouseReleased(event);
     _mouseButtons = Qt::NoButton;
 }
