@@ -259,6 +259,15 @@ void PlaceSpriteTool::mouseReleased(QMouseEvent *)
         Q_EMIT grid()->spriteClicked(index);
 }
 
+void PlaceSpriteTool::endGesture()
+{
+    if (_dragIndex < 0)
+        return;
+    // The sprite stays where it was dragged to; that much is the step.
+    _dragIndex = -1;
+    grid()->endEdit(QObject::tr("Move Sprite"));
+}
+
 void PlaceSpriteTool::paintOverGrid(MapPainter &painter)
 {
     const MapGrid *g = grid();
