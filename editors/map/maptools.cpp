@@ -307,7 +307,11 @@ void SelectTool::mouseMoved(QMouseEvent *event)
     const QPoint b = eventPosition(event);
     const QRect r(QPoint(qMin(a.x(), b.x()), qMin(a.y(), b.y())), QPoint(qMax(a.x(), b.x()), qMax(a.y(), b.y())));
     grid()->showRubberBand(r);
-    grid()->setSelection(grid()->gridGeometry().cellRectFromWidget(r));
+    // A drag from beside the map selects only the cells that exist: a copy of
+    // the others would paste as empty cells.
+    const Map *map = grid()->map();
+    const QRect cells = map && map->tileLayer() ? map->tileLayer()->rect() : QRect();
+    grid()->setSelection(grid()->gridGeometry().cellRectFromWidget(r).intersected(cells));
     grid()->update();
 }
 
