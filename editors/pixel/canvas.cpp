@@ -239,7 +239,9 @@ void Canvas::setRubberBand(QPoint a, QPoint b)
     const int right = std::min(std::max(ax, bx), _displayRect.right());
     const int bottom = std::min(std::max(ay, by), _displayRect.bottom());
     _rubberBand->setGeometry(QRect(QPoint(left, top), QPoint(right, bottom)));
-    _rubberBand->show();
+    // A band thinner than a pixel selects none: shown, it would promise a
+    // selection that Copy and Cut do not see.
+    _rubberBand->setVisible(!selectionRect().isEmpty());
 }
 
 void Canvas::showContextMenu(QPoint global)
