@@ -18,6 +18,7 @@
 #include <QPaintEvent>
 #include <QRegion>
 #include <QRubberBand>
+#include <QScopedValueRollback>
 #include <QWheelEvent>
 
 namespace MapEditor {
@@ -124,6 +125,9 @@ void MapGrid::mapShapeChanged()
 
 void MapGrid::setMode(ToolButton mode)
 {
+    // A mode chosen by the press or release itself (Shift, Pick) keeps the press.
+    if (!_handlingMouse && tool(mode) && tool(mode) != _currentTool)
+        endGesture();
     _highlightedSprite = -1;
     _previousMode = _mode;
     _mode = mode;
@@ -619,8 +623,23 @@ void MapGrid::resizeEvent(QResizeEvent *event)
     updateScrollRange();
 }
 
+void MapGrid::endGesture()
+{
+    if (_pressedButtons == Qt::NoButton)
+        return;
+    if (_currentTool)
+        _currentTool->endGesture();
+    if (_editDepth > 0) {
+        _editDepth = 1;
+        endEdit(tr("Edit"));
+    }
+    _pressedButtons = Qt::NoButton;
+}
+
 void MapGrid::mousePressEvent(QMouseEvent *event)
 {
+    const QScopedValueRollback<bool> handling(_handlingMouse, true);
+    _gestureGuard.arm();
     _pressPosition = event->position().toPoint();
     _previousMode = _mode;
     _pressedButtons = event->buttons();
@@ -652,6 +671,7 @@ void MapGrid::mouseMoveEvent(QMouseEvent *event)
 
 void MapGrid::mouseReleaseEvent(QMouseEvent *event)
 {
+    const QScopedValueRollback<bool> handling(_handlingMouse, true);
     if (_pressedButtons & Qt::MiddleButton) {
         pickTile(_geometry.cellAtUnsnapped(event->position().toPoint()));
         setMode(_previousMode);
@@ -665,6 +685,7 @@ void MapGrid::mouseReleaseEvent(QMouseEvent *event)
     }
     hideRubberBand();
     _pressedButtons = Qt::NoButton;
+    _gestureGuard.disarm();
 }
 
 void MapGrid::leaveEvent(QEvent *event)

@@ -9,6 +9,7 @@
 #include "model/spritebank.h"
 #include "model/tileanimation.h"
 #include "model/tilemap.h"
+#include "widgets/gestureguard.h"
 
 #include <QBrush>
 #include <QColor>
@@ -189,6 +190,10 @@ protected:
 private:
     void mapRestored();
     void mapShapeChanged();
+    // Ends a press still held before a key changes the mode or the placed
+    // sprites: the tool keeps what it did as its step, and the rest of the
+    // press reaches no tool, so no step is built on a half-made one.
+    void endGesture();
     bool hasUsableSelection() const { return _selection.isValid(); }
     // False, with an error, when a map of this many cells cannot be held.
     bool acceptsSize(qint64 columns, qint64 rows);
@@ -216,6 +221,7 @@ private:
     GridGeometry _geometry;
     QPointer<Map> _map;
     Qt::MouseButtons _pressedButtons;
+    bool _handlingMouse = false;
     QPointer<QUndoStack> _undoStack;
     // For the numbering of placed sprites that an undo step keeps.
     QList<QPointer<SpriteBank>> _spriteBanks;
@@ -231,6 +237,8 @@ private:
     QRect _animationRect;
     QHash<Lumivex::Ui::ToolButton, std::shared_ptr<MapTool>> _tools;
     MapTool *_currentTool = nullptr;
+    // Undo and redo wait while a press is open.
+    GestureGuard _gestureGuard;
 
     // Everything the picture of the background, the tile layer and the grid
     // lines depends on: an animator tick changes only the object layer, so most

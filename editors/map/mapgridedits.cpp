@@ -217,6 +217,8 @@ bool MapGrid::deleteHighlightedSprite()
     const int highlighted = _highlightedSprite;
     if (!_map || highlighted < 0 || highlighted >= _map->sprites().size())
         return false;
+    // A drag must not go on with whichever sprite takes the deleted one's place.
+    endGesture();
     beginEdit();
     _map->removeSprite(highlighted);
     endEdit(tr("Delete Sprite"));

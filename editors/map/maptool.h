@@ -35,6 +35,9 @@ public:
     virtual bool mousePressed(QMouseEvent *) { return false; }
     virtual void mouseMoved(QMouseEvent *) {}
     virtual void mouseReleased(QMouseEvent *) {}
+    // The press ends early, before a mode change or a change of the map made
+    // outside it: a tool records what it did so far and forgets the press.
+    virtual void endGesture() {}
     // Draw with the painter's own draw functions: the grid lines are drawn
     // again only over what those note as covered.
     virtual void paintUnderGrid(MapPainter &) {}

@@ -259,6 +259,15 @@ void PlaceSpriteTool::mouseReleased(QMouseEvent *)
         Q_EMIT grid()->spriteClicked(index);
 }
 
+void PlaceSpriteTool::endGesture()
+{
+    if (_dragIndex < 0)
+        return;
+    // The sprite stays where it was dragged to; that much is the step.
+    _dragIndex = -1;
+    grid()->endEdit(QObject::tr("Move Sprite"));
+}
+
 void PlaceSpriteTool::paintOverGrid(MapPainter &painter)
 {
     const MapGrid *g = grid();
@@ -298,7 +307,11 @@ void SelectTool::mouseMoved(QMouseEvent *event)
     const QPoint b = eventPosition(event);
     const QRect r(QPoint(qMin(a.x(), b.x()), qMin(a.y(), b.y())), QPoint(qMax(a.x(), b.x()), qMax(a.y(), b.y())));
     grid()->showRubberBand(r);
-    grid()->setSelection(grid()->gridGeometry().cellRectFromWidget(r));
+    // A drag from beside the map selects only the cells that exist: a copy of
+    // the others would paste as empty cells.
+    const Map *map = grid()->map();
+    const QRect cells = map && map->tileLayer() ? map->tileLayer()->rect() : QRect();
+    grid()->setSelection(grid()->gridGeometry().cellRectFromWidget(r).intersected(cells));
     grid()->update();
 }
 

@@ -62,6 +62,7 @@ public:
     bool mousePressed(QMouseEvent *event) override;
     void mouseMoved(QMouseEvent *event) override;
     void mouseReleased(QMouseEvent *event) override;
+    void endGesture() override;
     void paintOverGrid(MapPainter &painter) override;
 
 private:

@@ -239,7 +239,9 @@ void Canvas::setRubberBand(QPoint a, QPoint b)
     const int right = std::min(std::max(ax, bx), _displayRect.right());
     const int bottom = std::min(std::max(ay, by), _displayRect.bottom());
     _rubberBand->setGeometry(QRect(QPoint(left, top), QPoint(right, bottom)));
-    _rubberBand->show();
+    // A band thinner than a pixel selects none: shown, it would promise a
+    // selection that Copy and Cut do not see.
+    _rubberBand->setVisible(!selectionRect().isEmpty());
 }
 
 void Canvas::showContextMenu(QPoint global)
@@ -559,6 +561,7 @@ void Canvas::wheelEvent(QWheelEvent *event)
 
 void Canvas::mousePressEvent(QMouseEvent *event)
 {
+    _gestureGuard.arm();
     _mouseButtons = event->buttons();
     // The tools read the pixel under the cursor: take it from the press
     // itself, not from an earlier move that may never have come.
@@ -585,6 +588,7 @@ void Canvas::mouseReleaseEvent(QMouseEvent *event)
     const QPoint pixel = pixelAt(event->position().toPoint());
     _cursorPixel = pixel;
     _currentPixel = pixel;
+    _gestureGuard.disarm();
     _tool->mouseReleased(event);
     _mouseButtons = Qt::NoButton;
 }

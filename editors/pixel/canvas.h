@@ -5,6 +5,7 @@
 
 #include "history/pixeleditcommand.h"
 #include "model/lumivex.h"
+#include "widgets/gestureguard.h"
 
 #include <QHash>
 #include <QMenu>
@@ -156,4 +157,6 @@ private:
     QImage _snapshot;
     QHash<Lumivex::Ui::ToolButton, std::shared_ptr<CanvasTool>> _tools;
     CanvasTool *_tool = nullptr;
+    // Undo and redo wait while a press is open.
+    GestureGuard _gestureGuard;
 };

@@ -25,6 +25,7 @@
 #include <QUndoGroup>
 #include <QUndoStack>
 
+#include <functional>
 #include <memory>
 
 namespace tst_documents {
@@ -167,6 +168,19 @@ struct DocumentsFixture
     QUuid tiles;
 };
 
+// One editing surface of the window for the gesture tests: where the mouse
+// goes, how the brush or ink is chosen, what a cell or pixel holds, and the
+// history its edits go to.
+struct Surface
+{
+    QWidget *widget = nullptr;
+    std::function<QPoint(QPoint)> at;
+    std::function<void(int)> choose;
+    std::function<int(QPoint)> value;
+    QUndoStack *stack = nullptr;
+    QString stepText;
+};
+
 } // namespace
 
 class TestDocuments : public QObject
@@ -192,6 +206,8 @@ private Q_SLOTS:
     void doubleClickInBrowserOpensTabs();
     void mapTabRoutesDocksAndMenus();
     void mapEditsOnTheMapStack();
+    void undoWaitsForTheMouse_data();
+    void undoWaitsForTheMouse();
     void mapDocksPickMapTools();
     void mapAnimationsPausedWhileSaving();
     void tabsReopenedWithProject();
@@ -670,6 +686,101 @@ void TestDocuments::mapEditsOnTheMapStack()
     QCOMPARE(palette->colour(3), before);
     f.editMenu()->undoAction()->trigger();
     QVERIFY(!cellAt(map, QPoint(1, 1)).set || cellAt(map, QPoint(1, 1)).index != 2);
+}
+
+void TestDocuments::undoWaitsForTheMouse_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<bool>("redo");
+    for (const char *editor : {"map", "image", "tile dock", "sprite dock"}) {
+        QTest::addRow("undo in %s", editor) << QString(editor) << false;
+        QTest::addRow("redo in %s", editor) << QString(editor) << true;
+    }
+}
+
+void TestDocuments::undoWaitsForTheMouse()
+{
+    QFETCH(QString, editor);
+    QFETCH(bool, redo);
+    DocumentsFixture f;
+    Surface s;
+    if (editor == "map") {
+        const QUuid id = f.newMap(QStringLiteral("Keep"));
+        MapEditor::MapGrid *grid = f.chooseMap(id)->grid();
+        const Map *map = f.project()->map(id);
+        s = {grid,
+             [grid](QPoint cell) { return grid->gridGeometry().widgetRectFromCells(QRect(cell, QSize(1, 1))).center(); },
+             [&f](int tile) { clickTile(f.window->tilePickerTool(), tile); },
+             [map](QPoint cell) { return cellAt(map, cell).index; },
+             f.documents()->undoStack(DocumentKind::Map, id),
+             QStringLiteral("Paint")};
+    } else {
+        Canvas *canvas = nullptr;
+        if (editor == "image") {
+            ImageEditor::View *view = f.newImage(QStringLiteral("Title"));
+            canvas = view->canvas();
+            s.stack = f.documents()->undoStack(DocumentKind::Image, f.imageId(view));
+        } else if (editor == "tile dock") {
+            f.showTileSet();
+            clickDockTab(f.window.get(), QStringLiteral("Walls"));
+            canvas = f.window->tileWindow()->canvas();
+            s.stack = f.documents()->undoStack(DocumentKind::TileSet, f.tiles);
+        } else {
+            const QUuid bank =
+                f.project()->createSpriteBank(Lumivex::EightBit, QStringLiteral("Heroes"), f.palette)->id();
+            Q_EMIT f.window->projectWindow()->selectedSpritesChanged(bank);
+            clickDockTab(f.window.get(), QStringLiteral("Sprites"));
+            canvas = f.window->spriteWindow()->canvas();
+            s.stack = f.documents()->undoStack(DocumentKind::SpriteBank, bank);
+        }
+        s.widget = canvas;
+        s.at = [canvas](QPoint pixel) { return canvasPoint(canvas, pixel); };
+        s.choose = [canvas](int index) { canvas->setInk(index); };
+        s.value = [canvas](QPoint pixel) { return canvas->image().pixelIndex(pixel); };
+        s.stepText = QStringLiteral("Draw");
+    }
+    QVERIFY(s.widget->isVisible());
+    const QPoint first(1, 1);
+    const QPoint second(3, 2);
+    const int start = s.value(first);
+    QCOMPARE(s.value(second), start);
+    const auto press = [](QKeySequence::StandardKey key) {
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence(key));
+    };
+
+    s.choose(5);
+    QTest::mouseClick(s.widget, Qt::LeftButton, Qt::NoModifier, s.at(first));
+    QCOMPARE(s.value(first), 5);
+    QCOMPARE(f.activeStack(), s.stack);
+    QCOMPARE(s.stack->count(), 1);
+    if (redo) {
+        press(QKeySequence::Undo);
+        QCOMPARE(s.value(first), start);
+    }
+
+    // The key pressed with the button held does nothing, also when the
+    // stroke goes on after it.
+    s.choose(6);
+    QTest::mousePress(s.widget, Qt::LeftButton, Qt::NoModifier, s.at(second));
+    press(redo ? QKeySequence::Redo : QKeySequence::Undo);
+    QCOMPARE(s.value(first), redo ? start : 5);
+    QTest::mouseRelease(s.widget, Qt::LeftButton, Qt::NoModifier, s.at(second));
+    QCOMPARE(s.value(second), 6);
+    QCOMPARE(s.value(first), redo ? start : 5);
+
+    // Only the states the user made: one step per stroke, and undoing them
+    // all, with the keys working again, returns to the start.
+    QCOMPARE(s.stack->count(), redo ? 1 : 2);
+    for (int i = 0; i < s.stack->count(); ++i)
+        QCOMPARE(s.stack->text(i), s.stepText);
+    QCOMPARE(s.stack->index(), s.stack->count());
+    while (s.stack->canUndo()) {
+        const int index = s.stack->index();
+        press(QKeySequence::Undo);
+        QCOMPARE(s.stack->index(), index - 1);
+    }
+    QCOMPARE(s.value(first), start);
+    QCOMPARE(s.value(second), start);
 }
 
 void TestDocuments::mapDocksPickMapTools()

@@ -97,6 +97,14 @@ struct ViewFixture
     }
 };
 
+QList<QPoint> spritePositions(const Map *map)
+{
+    QList<QPoint> positions;
+    for (const Map::PlacedSprite &sprite : map->sprites())
+        positions << sprite.position;
+    return positions;
+}
+
 TileMap::TileData tile(int index, bool rotate = false, bool flip = false, bool mirror = false, int offset = 0)
 {
     return TileMap::TileData{index, rotate, flip, mirror, offset, true};
@@ -170,6 +178,10 @@ private Q_SLOTS:
     void shortcutsOnlyWithFocusInside();
     void deleteOrder();
     void escapeOrder();
+    void deleteEndsSpriteDrag_data();
+    void deleteEndsSpriteDrag();
+    void modeKeyEndsSpriteDrag_data();
+    void modeKeyEndsSpriteDrag();
     void pickedTileSetsBrushFlags();
     void resizeDialog();
     void scrollBarButtonsGrowAndShrink();
@@ -430,6 +442,88 @@ void TestMapEditorView::escapeOrder()
     QCOMPARE(t.grid()->mode(), Draw);
     QVERIFY(t.view->toolPalette()->action(Draw)->isChecked());
     QVERIFY(!t.grid()->isRubberBandVisible());
+}
+
+void TestMapEditorView::deleteEndsSpriteDrag_data()
+{
+    QTest::addColumn<bool>("movedFirst");
+    QTest::newRow("before a move") << false;
+    QTest::newRow("after a move") << true;
+}
+
+void TestMapEditorView::deleteEndsSpriteDrag()
+{
+    QFETCH(bool, movedFirst);
+    ViewFixture t;
+    t.placeSprite();
+    QTest::mouseClick(t.grid(), Qt::LeftButton, Qt::NoModifier, t.atPixel(QPoint(48, 40)));
+    QCOMPARE(spritePositions(t.f.map), QList<QPoint>({{16, 16}, {48, 40}}));
+
+    QTest::mousePress(t.grid(), Qt::LeftButton, Qt::NoModifier, t.atPixel(QPoint(20, 20)));
+    if (movedFirst)
+        sendMove(t.grid(), t.atPixel(QPoint(28, 20)), Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    // The drag is over: the other sprite, now first in the list, stays put.
+    sendMove(t.grid(), t.atPixel(QPoint(36, 36)), Qt::LeftButton);
+    QTest::mouseRelease(t.grid(), Qt::LeftButton, Qt::NoModifier, t.atPixel(QPoint(36, 36)));
+    QCOMPARE(spritePositions(t.f.map), QList<QPoint>({{48, 40}}));
+
+    QStringList steps;
+    for (int i = 0; i < t.stack.count(); ++i)
+        steps << t.stack.text(i);
+    QStringList expected({"Place Sprite", "Place Sprite"});
+    if (movedFirst)
+        expected << "Move Sprite";
+    QCOMPARE(steps, expected << "Delete Sprite");
+    t.stack.undo();
+    QCOMPARE(spritePositions(t.f.map), QList<QPoint>({movedFirst ? QPoint(24, 16) : QPoint(16, 16), {48, 40}}));
+    t.stack.setIndex(2);
+    QCOMPARE(spritePositions(t.f.map), QList<QPoint>({{16, 16}, {48, 40}}));
+}
+
+void TestMapEditorView::modeKeyEndsSpriteDrag_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("movedFirst");
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+    QTest::newRow("Escape after a move") << int(Qt::Key_Escape) << true;
+    QTest::newRow("D after a move") << int(Qt::Key_D) << true;
+}
+
+void TestMapEditorView::modeKeyEndsSpriteDrag()
+{
+    QFETCH(int, key);
+    QFETCH(bool, movedFirst);
+    ViewFixture t;
+    t.placeSprite();
+    const MapFixture &f = t.f;
+    const TileMap::Rows cells = f.tileLayer->tiles();
+
+    QTest::mousePress(t.grid(), Qt::LeftButton, Qt::NoModifier, t.atPixel(QPoint(20, 20)));
+    if (movedFirst)
+        sendMove(t.grid(), t.atPixel(QPoint(28, 20)), Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QCOMPARE(t.grid()->mode(), Draw);
+    // The rest of the press belongs to no tool: it neither drags nor paints.
+    sendMove(t.grid(), t.atPixel(QPoint(60, 60)), Qt::LeftButton);
+    QTest::mouseRelease(t.grid(), Qt::LeftButton, Qt::NoModifier, t.atPixel(QPoint(60, 60)));
+    const QPoint kept = movedFirst ? QPoint(24, 16) : QPoint(16, 16);
+    QCOMPARE(f.map->sprites().at(0).position, kept);
+    QCOMPARE(f.tileLayer->tiles(), cells);
+    QCOMPARE(t.stack.count(), movedFirst ? 2 : 1);
+    QCOMPARE(t.stack.text(t.stack.count() - 1), movedFirst ? QString("Move Sprite") : QString("Place Sprite"));
+
+    // Back in the sprite mode, hovering moves nothing.
+    QTest::mouseClick(t.view->toolPalette()->button(PlaceSprite), Qt::LeftButton);
+    QCOMPARE(t.grid()->mode(), PlaceSprite);
+    sendMove(t.grid(), t.atPixel(QPoint(80, 50)));
+    sendMove(t.grid(), t.atPixel(QPoint(90, 60)));
+    QCOMPARE(f.map->sprites().at(0).position, kept);
+    QCOMPARE(t.stack.count(), movedFirst ? 2 : 1);
+    if (movedFirst) {
+        t.stack.undo();
+        QCOMPARE(f.map->sprites().at(0).position, QPoint(16, 16));
+    }
 }
 
 void TestMapEditorView::pickedTileSetsBrushFlags()

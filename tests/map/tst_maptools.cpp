@@ -208,6 +208,8 @@ private Q_SLOTS:
     void nullAnimationKeepsBrushAndMode();
     void sprites();
     void pasteFollowsCursor();
+    void selectionBesideTheMap_data();
+    void selectionBesideTheMap();
     void pasteRefused_data();
     void pasteRefused();
     void paintedPixels_data();
@@ -487,6 +489,61 @@ void TestMapTools::pasteFollowsCursor()
     QCOMPARE(t.stack.text(0), QString("Paste"));
     QCOMPARE(t.f.tileLayer->tileAt(QPoint(3, 3)).index, 1);
     QCOMPARE(t.f.tileLayer->tileAt(QPoint(7, 5)).index, 25);
+}
+
+void TestMapTools::selectionBesideTheMap_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<QRect>("selection");
+    QTest::newRow("left of the map") << "left" << QPoint(2, 2) << QRect(0, 1, 3, 2);
+    QTest::newRow("below right of the map") << "below right" << QPoint(8, 6) << QRect(8, 6, 2, 2);
+}
+
+void TestMapTools::selectionBesideTheMap()
+{
+    QFETCH(QString, from);
+    QFETCH(QPoint, to);
+    QFETCH(QRect, selection);
+    ToolFixture t;
+    // Room around the 320 x 256 map.
+    t.grid.resize(600, 400);
+    const QRect map = t.grid.gridGeometry().mapRect();
+    QCOMPARE(map.size(), QSize(320, 256));
+    for (int x = 0; x < 10; ++x)
+        for (int y = 0; y < 8; ++y)
+            t.f.tileLayer->setTile(QPoint(x, y), setCell((x + 10 * y) % 31 + 1));
+    const TileMap::Rows before = t.f.tileLayer->tiles();
+
+    t.grid.setMode(Lumivex::Ui::Select);
+    const QPoint press = from == "left" ? QPoint(map.left() - 70, t.centreOf(QPoint(0, 1)).y())
+                                        : map.bottomRight() + QPoint(50, 40);
+    QTest::mousePress(&t.grid, Qt::LeftButton, Qt::NoModifier, press);
+    t.move(t.centreOf(to), Qt::LeftButton);
+    QTest::mouseRelease(&t.grid, Qt::LeftButton, Qt::NoModifier, t.centreOf(to));
+    QCOMPARE(t.grid.selection(), selection);
+
+    // Pasted with its top-left at (6, 5), the copy brings only real cells.
+    t.grid.copy();
+    t.grid.paste();
+    QCOMPARE(t.grid.pasteRect().size(), selection.size());
+    const QPoint target(6, 5);
+    const QPoint at = t.centreOf(target + QPoint(selection.width() / 2, selection.height() / 2));
+    t.move(at);
+    QCOMPARE(t.grid.pasteRect(), QRect(target, selection.size()));
+    QTest::mouseClick(&t.grid, Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(t.stack.count(), 1);
+    for (int x = 0; x < 10; ++x) {
+        for (int y = 0; y < 8; ++y) {
+            const QPoint cell(x, y);
+            const QPoint source = cell - target + selection.topLeft();
+            const bool pasted = QRect(target, selection.size()).contains(cell);
+            const TileMap::TileData expected = pasted ? before.at(source.y()).at(source.x()) : before.at(y).at(x);
+            QVERIFY2(t.f.tileLayer->tileAt(cell) == expected,
+                     qPrintable(QString("cell %1,%2 holds %3, not %4")
+                                    .arg(x).arg(y).arg(t.f.tileLayer->tileAt(cell).index).arg(expected.index)));
+        }
+    }
 }
 
 void TestMapTools::pasteRefused_data()

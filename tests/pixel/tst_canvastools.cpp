@@ -89,6 +89,8 @@ private Q_SLOTS:
     void pick();
     void pickOutsideTheImage();
     void rightReleaseWithSelectOpensTheMenuAndKeepsTheSelection();
+    void shownBandIsWhatCopyAndCutTake_data();
+    void shownBandIsWhatCopyAndCutTake();
     void drawLeavesGapsOnFastStrokes();
 };
 
@@ -268,6 +270,53 @@ void TestCanvasTools::rightReleaseWithSelectOpensTheMenuAndKeepsTheSelection()
     QVERIFY(opened);
     QVERIFY(fixture.canvas.isSelectionVisible());
     QCOMPARE(fixture.canvas.selectionRect(), QRect(1, 1, 3, 2));
+}
+
+void TestCanvasTools::shownBandIsWhatCopyAndCutTake_data()
+{
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<QRect>("selection");
+    QTest::newRow("click") << Zoom << QPoint(4, 3) << QPoint(4, 3) << QRect();
+    QTest::newRow("drag down one column") << Zoom << QPoint(4, 1) << QPoint(4, 6) << QRect();
+    QTest::newRow("drag") << Zoom << QPoint(1, 1) << QPoint(4, 3) << QRect(1, 1, 3, 2);
+    QTest::newRow("click at zoom 1") << 1 << QPoint(4, 3) << QPoint(4, 3) << QRect(4, 3, 1, 1);
+}
+
+void TestCanvasTools::shownBandIsWhatCopyAndCutTake()
+{
+    QFETCH(int, zoom);
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QFETCH(QRect, selection);
+    CanvasToolsFixture fixture;
+    Canvas &canvas = fixture.canvas;
+    canvas.setZoomLevel(zoom);
+    canvas.resize(16 * zoom, 16 * zoom);
+    canvas.setMode(Select);
+    const auto point = [zoom](QPoint pixel) { return pixel * zoom + QPoint(zoom / 2, zoom / 2); };
+    QTest::mousePress(&canvas, Qt::LeftButton, Qt::NoModifier, point(from));
+    QTest::mouseMove(&canvas, point(to));
+    QTest::mouseRelease(&canvas, Qt::LeftButton, Qt::NoModifier, point(to));
+
+    // No band: Copy takes the whole image and Cut erases nothing.
+    QCOMPARE(canvas.isSelectionVisible(), selection.isValid());
+    QSignalSpy edited(&canvas, &Canvas::edited);
+    canvas.cut();
+    CanvasClipboard::Record record;
+    QVERIFY(CanvasClipboard::readRecord(record));
+    const QRect taken = selection.isValid() ? selection : canvas.layer().rect();
+    QCOMPARE(indices(record.image), indices(startImage().copy(taken)));
+    QImage expected = startImage();
+    if (selection.isValid()) {
+        Layer2Image erased(QSize(16, 16));
+        erased.setImage(expected);
+        erased.fillRect(selection, Paper);
+        expected = erased.image();
+    }
+    QCOMPARE(edited.count(), selection.isValid() ? 1 : 0);
+    QCOMPARE(indices(canvas.image()), indices(expected));
 }
 
 void TestCanvasTools::drawLeavesGapsOnFastStrokes()
