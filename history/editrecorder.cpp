@@ -113,9 +113,8 @@ void EditRecorder::trackTileSet(TileSet *tileSet)
         std::optional<IndexChange> change;
         if (!changes.isEmpty())
             change = changes.constLast();
-        QList<TileSetCommand::ClearedCell> cleared;
         if (change)
-            cleared = TileSetCommand::cellsClearedBy(*change, before.maps);
+            TileSetCommand::withholdCellsClearedBy(*change, before.version, _project, before.maps);
         // A move has swapped indexes in the blocks without telling anyone.
         refreshAnimationStates();
         QPointer<EditRecorder> recorder(this);
@@ -124,8 +123,7 @@ void EditRecorder::trackTileSet(TileSet *tileSet)
                 recorder->applyRestoring(restore);
         };
         push(tileSet->id(), new TileSetCommand(text, _project, tileSet, {before.tileSet, before.version},
-                                               {tileSet->state(), version}, change, std::move(cleared),
-                                               std::move(restoring)));
+                                               {tileSet->state(), version}, change, std::move(restoring)));
     });
     connect(tileSet, &QObject::destroyed, this, [this, tileSet] { _pendingTileSetEdits.remove(tileSet); });
 }
@@ -198,19 +196,23 @@ void EditRecorder::trackSprites(SpriteBank *bank)
     // that undo reverses only those.
     connect(bank, &SpriteBank::spriteMoved, this, [this, bank](int from, int to) {
         const auto edit = _pendingSpriteBankEdits.find(bank);
-        if (!_restoring && edit != _pendingSpriteBankEdits.end())
-            edit->steps.append({SpriteBankCommand::Step::Kind::Move, from, to, {}});
+        if (!_restoring && edit != _pendingSpriteBankEdits.end()) {
+            edit->steps.append({SpriteBankCommand::Step::Kind::Move, from, to, edit->latest});
+            edit->latest = bank->indexVersion();
+        }
     });
     connect(bank, &SpriteBank::spriteDeleted, this, [this, bank](int index) {
         const auto edit = _pendingSpriteBankEdits.find(bank);
-        if (!_restoring && edit != _pendingSpriteBankEdits.end())
-            edit->steps.append({SpriteBankCommand::Step::Kind::Delete, index, index, {}});
+        if (!_restoring && edit != _pendingSpriteBankEdits.end()) {
+            edit->steps.append({SpriteBankCommand::Step::Kind::Delete, index, index, edit->latest});
+            edit->latest = bank->indexVersion();
+        }
     });
     connect(bank, &SpriteBank::structureChanged, this, [this, bank](const QString &text) {
         if (_restoring || !_pendingSpriteBankEdits.contains(bank))
             return;
         SpriteBankEdit edit = _pendingSpriteBankEdits.take(bank);
-        findRemovedSprites(bank->id(), edit);
+        withholdRemovedSprites(bank->id(), edit);
         refreshAnimationStates();
         QPointer<EditRecorder> recorder(this);
         auto restoring = [recorder](const std::function<void()> &restore) {
@@ -229,6 +231,7 @@ EditRecorder::SpriteBankEdit EditRecorder::captureSpriteBankEdit(SpriteBank *ban
     SpriteBankEdit edit;
     edit.bank = bank->state();
     edit.version = bank->indexVersion();
+    edit.latest = edit.version;
     if (_project) {
         for (const QPointer<Map> &map : _project->maps()) {
             if (map && holdsSingleSprites(*map, bank->id()))
@@ -238,19 +241,25 @@ EditRecorder::SpriteBankEdit EditRecorder::captureSpriteBankEdit(SpriteBank *ban
     return edit;
 }
 
-void EditRecorder::findRemovedSprites(const QUuid &bankId, SpriteBankEdit &edit)
+void EditRecorder::withholdRemovedSprites(const QUuid &bankId, const SpriteBankEdit &edit)
 {
-    for (auto it = edit.mapSprites.begin(); it != edit.mapSprites.end(); ++it) {
-        QList<Map::PlacedSprite> &sprites = it.value();
-        for (SpriteBankCommand::Step &step : edit.steps) {
+    if (!_project)
+        return;
+    for (auto it = edit.mapSprites.cbegin(); it != edit.mapSprites.cend(); ++it) {
+        const QPointer<Map> map = _project->map(it.key());
+        if (!map)
+            continue;
+        QList<Map::PlacedSprite> sprites = it.value();
+        QList<Map::WithheldSprite> removed;
+        for (const SpriteBankCommand::Step &step : edit.steps) {
             if (step.kind == SpriteBankCommand::Step::Kind::Move) {
                 Map::moveBankSprite(sprites, bankId, step.from, step.to);
                 continue;
             }
-            const QList<Map::RemovedSprite> removed = Map::deleteBankSprite(sprites, bankId, step.from);
-            if (!removed.isEmpty())
-                step.removed.insert(it.key(), removed);
+            for (const Map::RemovedSprite &entry : Map::deleteBankSprite(sprites, bankId, step.from))
+                removed.append({entry.position, entry.sprite, step.before});
         }
+        map->withholdSprites(removed);
     }
 }
 

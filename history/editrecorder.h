@@ -55,6 +55,7 @@ public:
     {
         SpriteBank::State bank;
         IndexVersion version;
+        IndexVersion latest;   // after the last step so far
         QHash<QUuid, QList<Map::PlacedSprite>> mapSprites;
         QList<SpriteBankCommand::Step> steps;
     };
@@ -88,8 +89,8 @@ private:
                           int commandId);
     TileSetEdit captureTileSetEdit(TileSet *tileSet) const;
     SpriteBankEdit captureSpriteBankEdit(SpriteBank *bank) const;
-    // The sprites each step took off each map, worked out on the lists captured before.
-    static void findRemovedSprites(const QUuid &bankId, SpriteBankEdit &edit);
+    // Has the maps keep the sprites each step took off, worked out on the lists captured before.
+    void withholdRemovedSprites(const QUuid &bankId, const SpriteBankEdit &edit);
     void applyRestoring(const std::function<void()> &restore);
     void refreshAnimationStates();
     void push(const QUuid &documentId, QUndoCommand *command);

@@ -3,24 +3,22 @@
 #include "model/spritebank.h"
 #include "model/tileset.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <optional>
 #include <utility>
 
 namespace {
 
-TileMap::TileData renumbered(TileMap::TileData cell, const IndexRenumbering &tiles)
-{
-    // A cell whose tile is gone shows tile 0, as a deletion leaves it.
-    cell.index = qMax(0, tiles.map(cell.index));
-    return cell;
-}
+using Places = QSet<std::pair<bool, QPoint>>;   // (object layer, cell)
 
-TileMap::Row renumbered(TileMap::Row row, const IndexRenumbering &tiles)
+// The other fields of a placed sprite with its index in another numbering.
+bool sameSprite(Map::PlacedSprite sprite, const Map::PlacedSprite &other, const IndexRenumbering &renumbering)
 {
-    for (TileMap::TileData &cell : row)
-        cell = renumbered(cell, tiles);
-    return row;
+    if (sprite.animation.isNull())
+        sprite.sprite = renumbering.map(sprite.sprite);
+    return sprite == other;
 }
 
 } // namespace
@@ -35,6 +33,7 @@ MapEditCommand::MapEditCommand(const QString &text, Map *map, Map::State &&befor
     , _sprites(compare(before.sprites, after.sprites))
 {
     keepNumberings(banks);
+    claimCells(Side::After);
 }
 
 MapEditCommand::MapEditCommand(const QString &text, Map *map, Map::KeptRows &&kept, Map::State &&before,
@@ -47,6 +46,7 @@ MapEditCommand::MapEditCommand(const QString &text, Map *map, Map::KeptRows &&ke
     , _sprites(compare(before.sprites, after.sprites))
 {
     keepNumberings(banks);
+    claimCells(Side::After);
 }
 
 void MapEditCommand::keepNumberings(const BankLookup &banks)
@@ -166,14 +166,26 @@ void MapEditCommand::addSpan(QList<Span> &spans, int y, const TileMap::Row &from
     }
 }
 
-void MapEditCommand::write(TileMap::Rows &rows, const LayerChange &change, Side side,
-                           const IndexRenumbering &tiles)
+void MapEditCommand::write(TileMap::Rows &rows, const LayerChange &change, Side side, bool objectLayer,
+                           const IndexRenumbering &tiles, QList<Map::WithheldCell> &cleared) const
 {
+    // A cell whose tile is gone shows tile 0, as a deletion leaves it, and the
+    // map keeps it until the tile comes back.
+    auto renumbered = [&](TileMap::TileData cell, int x, int y) {
+        bool removed = false;
+        const int index = tiles.mapCleared(cell.index, &removed);
+        if (removed)
+            cleared.append({objectLayer, QPoint(x, y), cell, _tileVersion});
+        cell.index = index;
+        return cell;
+    };
     if (change.whole) {
         rows = side == Side::Before ? change.before : change.after;
-        if (!tiles.isIdentity()) {
-            for (TileMap::Row &row : rows)
-                row = renumbered(row, tiles);
+        if (tiles.isIdentity())
+            return;
+        for (qsizetype y = 0; y < rows.size(); ++y) {
+            for (qsizetype x = 0; x < rows.at(y).size(); ++x)
+                rows[y][x] = renumbered(rows.at(y).at(x), int(x), int(y));
         }
         return;
     }
@@ -184,32 +196,36 @@ void MapEditCommand::write(TileMap::Rows &rows, const LayerChange &change, Side 
             continue;
         const TileMap::Row &cells = side == Side::Before ? span.before : span.after;
         TileMap::Row &row = rows[span.row];
-        if (span.column == 0 && cells.size() == row.size()) {
-            row = tiles.isIdentity() ? cells : renumbered(cells, tiles);
+        if (tiles.isIdentity() && span.column == 0 && cells.size() == row.size()) {
+            row = cells;
             continue;
         }
         const qsizetype end = qMin(row.size(), span.column + cells.size());
         for (qsizetype x = span.column; x < end; ++x)
-            row[x] = renumbered(cells.at(x - span.column), tiles);
+            row[x] = renumbered(cells.at(x - span.column), int(x), span.row);
     }
 }
 
-template<typename T, typename Translate>
-void MapEditCommand::write(QList<T> &list, const ListChange<T> &change, Side side, const Translate &translate)
+template<typename T, typename Translate, typename Missing, typename Dropped>
+void MapEditCommand::write(QList<T> &list, const ListChange<T> &change, Side side, const Translate &translate,
+                           const Missing &missing, const Dropped &dropped)
 {
     if (!change.changed)
         return;
-    // Both runs in today's numbering; entries whose picture is gone drop out.
-    auto translated = [&translate](const QList<T> &run) {
-        QList<T> result;
-        for (const T &entry : run) {
-            if (const std::optional<T> now = translate(entry))
-                result.append(*now);
+    const QList<T> &shownRun = side == Side::Before ? change.after : change.before;
+    const QList<T> &wantedRun = side == Side::Before ? change.before : change.after;
+    // Both runs in today's numbering. Entries whose picture is gone are not in
+    // the list: they are missing from what it shows, and withheld from what it gets.
+    QList<T> shown;
+    QList<T> shownOriginals;
+    for (const T &entry : shownRun) {
+        if (const std::optional<T> now = translate(entry)) {
+            shown.append(*now);
+            shownOriginals.append(entry);
+        } else {
+            missing(entry);
         }
-        return result;
-    };
-    const QList<T> shown = translated(side == Side::Before ? change.after : change.before);
-    const QList<T> wanted = translated(side == Side::Before ? change.before : change.after);
+    }
     qsizetype position = std::clamp<qsizetype>(change.position, 0, list.size());
 
     // Other steps may have added or taken entries since: look for the run
@@ -230,21 +246,79 @@ void MapEditCommand::write(QList<T> &list, const ListChange<T> &change, Side sid
         position = found;
     } else {
         // The run was broken up: take off each of its entries that is still there.
-        for (const T &entry : shown) {
+        for (qsizetype k = 0; k < shown.size(); ++k) {
             qsizetype nearest = -1;
             for (qsizetype i = 0; i < list.size(); ++i) {
-                if (list.at(i) == entry && (nearest < 0 || qAbs(i - position) < qAbs(nearest - position)))
+                if (list.at(i) == shown.at(k) && (nearest < 0 || qAbs(i - position) < qAbs(nearest - position)))
                     nearest = i;
             }
-            if (nearest < 0)
+            if (nearest < 0) {
+                missing(shownOriginals.at(k));
                 continue;
+            }
             list.remove(nearest);
             if (nearest < position)
                 --position;
         }
     }
-    for (qsizetype i = 0; i < wanted.size(); ++i)
-        list.insert(position + i, wanted.at(i));
+    position = qMin(position, list.size());
+    for (const T &entry : wantedRun) {
+        if (const std::optional<T> now = translate(entry))
+            list.insert(position++, *now);
+        else
+            dropped(entry, int(position));
+    }
+}
+
+QList<Map::WithheldCell> MapEditCommand::claimCells(Side side)
+{
+    if (!_map)
+        return {};
+    // Which cells this step writes: those it changes.
+    Places written;
+    bool all[2] = {_tiles.whole, _objects.whole};
+    for (const bool objectLayer : {false, true}) {
+        const LayerChange &change = objectLayer ? _objects : _tiles;
+        for (const Span &span : change.spans) {
+            for (qsizetype x = 0; x < span.before.size(); ++x) {
+                if (span.before.at(x) != span.after.at(x))
+                    written.insert({objectLayer, QPoint(span.column + int(x), span.row)});
+            }
+        }
+    }
+    QList<Map::WithheldCell> kept;
+    QList<Map::WithheldCell> claimed;
+    for (const Map::WithheldCell &cell : _map->takeWithheldCells()) {
+        if (all[cell.objectLayer ? 1 : 0] || written.contains({cell.objectLayer, cell.cell}))
+            claimed.append(cell);
+        else
+            kept.append(cell);
+    }
+    _map->withholdCells(kept);
+    const IndexVersion now = _map->tileSet() ? _map->tileSet()->indexVersion() : IndexVersion();
+    auto exists = [&now](const Map::WithheldCell &cell) {
+        return IndexRenumbering(cell.version, now).map(cell.data.index) >= 0;
+    };
+    if (side == Side::After) {
+        // Cells given back at the last undo that an undo of their deletion has
+        // put back since lie under what this step writes now.
+        for (const Map::WithheldCell &cell : std::as_const(_released)) {
+            if (!claimed.contains(cell) && exists(cell))
+                claimed.append(cell);
+        }
+    }
+    _released.clear();
+    // What the step took over before goes back while its tile is still gone;
+    // the others the caller may need.
+    QList<Map::WithheldCell> back;
+    QList<Map::WithheldCell> gone;
+    for (const Map::WithheldCell &cell : std::as_const(_claimedCells))
+        (exists(cell) ? back : gone).append(cell);
+    _map->withholdCells(gone);
+    if (side == Side::Before)
+        _released = gone;
+    _claimedCells = claimed;
+    return back;
 }
 
 void MapEditCommand::apply(Side side)
@@ -258,12 +332,33 @@ void MapEditCommand::apply(Side side)
             sprites.insert(it.key(), IndexRenumbering(_bankVersions.value(it.key()), it.value()->indexVersion()));
     }
 
+    // Taken over while this step showed its after side, a kept cell lay under
+    // what the step wrote: its tile is back, so undoing the step shows it.
+    const QList<Map::WithheldCell> underneath = claimCells(side);
     Map::State state = _map->state();
-    write(state.tileCells, _tiles, side, tiles);
-    write(state.objectCells, _objects, side, tiles);
-    write(state.animations, _animations, side,
-          [](const Map::PlacedAnimation &placement) { return std::optional(placement); });
-    write(state.sprites, _sprites, side, [&sprites](Map::PlacedSprite sprite) -> std::optional<Map::PlacedSprite> {
+    QList<Map::WithheldCell> cleared;
+    write(state.tileCells, _tiles, side, false, tiles, cleared);
+    write(state.objectCells, _objects, side, true, tiles, cleared);
+    if (side == Side::Before) {
+        const IndexVersion now = _map->tileSet() ? _map->tileSet()->indexVersion() : IndexVersion();
+        for (const Map::WithheldCell &cell : underneath) {
+            TileMap::Rows &rows = cell.objectLayer ? state.objectCells : state.tileCells;
+            if (cell.cell.y() >= rows.size() || cell.cell.x() >= rows.at(cell.cell.y()).size())
+                continue;
+            TileMap::TileData data = cell.data;
+            data.index = IndexRenumbering(cell.version, now).map(data.index);
+            rows[cell.cell.y()][cell.cell.x()] = data;
+            cleared.removeIf([&cell](const Map::WithheldCell &c) {
+                return c.cell == cell.cell && c.objectLayer == cell.objectLayer;
+            });
+        }
+    }
+    _map->withholdCells(cleared);
+
+    auto same = [](const Map::PlacedAnimation &placement) { return std::optional(placement); };
+    write(state.animations, _animations, side, same, [](const auto &) {}, [](const auto &, int) {});
+
+    auto translate = [&sprites](Map::PlacedSprite sprite) -> std::optional<Map::PlacedSprite> {
         const auto renumbering = sprites.constFind(sprite.bank);
         if (!sprite.animation.isNull() || renumbering == sprites.cend())
             return sprite;
@@ -271,6 +366,44 @@ void MapEditCommand::apply(Side side)
         if (sprite.sprite < 0)
             return std::nullopt;   // its bank entry is gone
         return sprite;
-    });
+    };
+    // A sprite this step shows that a bank deletion took off is taken over, so
+    // that undoing the deletion does not bring it back while the step is undone.
+    QList<Map::WithheldSprite> withheld = _map->takeWithheldSprites();
+    QList<Map::WithheldSprite> claimed;
+    auto missing = [&](const Map::PlacedSprite &sprite) {
+        const IndexVersion version = _bankVersions.value(sprite.bank);
+        for (qsizetype i = 0; i < withheld.size(); ++i) {
+            if (withheld.at(i).sprite.bank == sprite.bank
+                && sameSprite(sprite, withheld.at(i).sprite, IndexRenumbering(version, withheld.at(i).version))) {
+                claimed.append(withheld.takeAt(i));
+                return;
+            }
+        }
+    };
+    // What the step took over before goes back, unless its sprite exists again.
+    QList<Map::WithheldSprite> released;
+    for (const Map::WithheldSprite &entry : std::as_const(_claimedSprites)) {
+        const QPointer<SpriteBank> bank = _banks.value(entry.sprite.bank);
+        if (!bank || IndexRenumbering(entry.version, bank->indexVersion()).map(entry.sprite.sprite) < 0)
+            released.append(entry);
+    }
+    QSet<qsizetype> matched;
+    auto dropped = [&](const Map::PlacedSprite &sprite, int position) {
+        // A sprite given back just now is the same sprite: keep it once.
+        const IndexVersion version = _bankVersions.value(sprite.bank);
+        for (qsizetype i = 0; i < released.size(); ++i) {
+            if (!matched.contains(i) && released.at(i).sprite.bank == sprite.bank
+                && sameSprite(sprite, released.at(i).sprite, IndexRenumbering(version, released.at(i).version))) {
+                matched.insert(i);
+                return;
+            }
+        }
+        withheld.append({position, sprite, version});
+    };
+    write(state.sprites, _sprites, side, translate, missing, dropped);
+    withheld += released;
+    _claimedSprites = claimed;
+    _map->withholdSprites(withheld);
     _map->restore(state);
 }

@@ -79,12 +79,19 @@ private:
     static LayerChange compare(TileMap::Rows &&before, TileMap::Rows &&after);
     static LayerChange compare(TileMap::KeptRows &&kept, const TileMap *layer);
     static void addSpan(QList<Span> &spans, int y, const TileMap::Row &from, const TileMap::Row &to);
-    static void write(TileMap::Rows &rows, const LayerChange &change, Side side, const IndexRenumbering &tiles);
+    void write(TileMap::Rows &rows, const LayerChange &change, Side side, bool objectLayer,
+               const IndexRenumbering &tiles, QList<Map::WithheldCell> &cleared) const;
     template<typename T>
     static ListChange<T> compare(const QList<T> &before, const QList<T> &after);
-    template<typename T, typename Translate>
-    static void write(QList<T> &list, const ListChange<T> &change, Side side, const Translate &translate);
+    // Writes one side's run in place of the other's; `missing` hears of shown
+    // entries the list does not hold, `dropped` of wanted ones whose picture is gone.
+    template<typename T, typename Translate, typename Missing, typename Dropped>
+    static void write(QList<T> &list, const ListChange<T> &change, Side side, const Translate &translate,
+                      const Missing &missing, const Dropped &dropped);
     void keepNumberings(const BankLookup &banks);
+    // Takes over the kept cells this step writes, and gives back those it took
+    // before whose tiles are still gone; returns the others.
+    QList<Map::WithheldCell> claimCells(Side side);
     void apply(Side side);
 
     QPointer<Map> _map;
@@ -96,5 +103,11 @@ private:
     // The banks of the kept sprites, with the numbering their indexes were taken at.
     QHash<QUuid, QPointer<SpriteBank>> _banks;
     QHash<QUuid, IndexVersion> _bankVersions;
+    // What deletions took from the cells and sprites this step writes, taken
+    // over while the step shows its own side.
+    QList<Map::WithheldCell> _claimedCells;
+    // Those given back at the last undo while their tiles were still gone.
+    QList<Map::WithheldCell> _released;
+    QList<Map::WithheldSprite> _claimedSprites;
     bool _applied = true;
 };

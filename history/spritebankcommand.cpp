@@ -2,6 +2,7 @@
 
 #include "model/project.h"
 
+#include <algorithm>
 #include <utility>
 
 SpriteBankCommand::SpriteBankCommand(const QString &text, Project *project, SpriteBank *bank,
@@ -41,8 +42,23 @@ void SpriteBankCommand::undo()
                 if (step->kind == Step::Kind::Move)
                     Map::moveBankSprite(sprites, bankId, step->to, step->from);
                 else
-                    Map::restoreBankSprite(sprites, bankId, step->from, step->removed.value(map->id()));
+                    Map::restoreBankSprite(sprites, bankId, step->from, {});
             }
+            // Sprites a deletion took off come back once their entry exists again.
+            QList<Map::WithheldSprite> kept;
+            for (const Map::WithheldSprite &entry : map->takeWithheldSprites()) {
+                const int index = entry.sprite.bank == bankId
+                                      ? IndexRenumbering(entry.version, _versionBefore).map(entry.sprite.sprite)
+                                      : -1;
+                if (index < 0) {
+                    kept.append(entry);
+                    continue;
+                }
+                Map::PlacedSprite sprite = entry.sprite;
+                sprite.sprite = index;
+                sprites.insert(std::clamp<qsizetype>(entry.position, 0, sprites.size()), sprite);
+            }
+            map->withholdSprites(kept);
             if (sprites != map->sprites())
                 map->setSprites(sprites);
         }
@@ -63,22 +79,21 @@ void SpriteBankCommand::redo()
         if (!_project)
             return;
         const QUuid bankId = _bank->id();
-        for (Step &step : _steps)
-            step.removed.clear();
         for (const QPointer<Map> &map : _project->maps()) {
             if (!map)
                 continue;
             QList<Map::PlacedSprite> sprites = map->sprites();
-            for (Step &step : _steps) {
+            QList<Map::WithheldSprite> removed;
+            for (const Step &step : std::as_const(_steps)) {
                 if (step.kind == Step::Kind::Move) {
                     Map::moveBankSprite(sprites, bankId, step.from, step.to);
                     continue;
                 }
                 // What the step takes now, which may include sprites placed since the undo.
-                const QList<Map::RemovedSprite> removed = Map::deleteBankSprite(sprites, bankId, step.from);
-                if (!removed.isEmpty())
-                    step.removed.insert(map->id(), removed);
+                for (const Map::RemovedSprite &entry : Map::deleteBankSprite(sprites, bankId, step.from))
+                    removed.append({entry.position, entry.sprite, step.before});
             }
+            map->withholdSprites(removed);
             if (sprites != map->sprites())
                 map->setSprites(sprites);
         }

@@ -17,8 +17,9 @@ class Project;
 
 // A structural change of a sprite bank. The bank is written back whole; the
 // single sprites placed on the project's maps are renumbered step by step as
-// the change did, and only the placements the change took away are taken off
-// or put back, so that sprites placed since stay where they are.
+// the change did. Sprites whose bank entry the change deletes are taken off and
+// kept by their map, and come back when an undo brings the entry back, so that
+// sprites placed since stay where they are.
 class SpriteBankCommand final : public QUndoCommand
 {
 public:
@@ -29,8 +30,7 @@ public:
         Kind kind = Kind::Move;
         int from = 0;   // the deleted index for Kind::Delete
         int to = 0;
-        // By map id: the sprites this step took off that map.
-        QHash<QUuid, QList<Map::RemovedSprite>> removed;
+        IndexVersion before;   // the bank's numbering before the step
     };
 
     // Runs a write into the model so that the writes are not recorded again;

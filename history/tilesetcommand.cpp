@@ -7,14 +7,13 @@
 #include <utility>
 
 TileSetCommand::TileSetCommand(const QString &text, Project *project, TileSet *tileSet, Side before, Side after,
-                               std::optional<IndexChange> change, QList<ClearedCell> cleared, Restoring restoring)
+                               std::optional<IndexChange> change, Restoring restoring)
     : QUndoCommand(text)
     , _project(project)
     , _tileSet(tileSet)
     , _before(std::move(before))
     , _after(std::move(after))
     , _change(change)
-    , _clearedForward(std::move(cleared))
     , _restoring(std::move(restoring))
 {
 }
@@ -32,23 +31,54 @@ void TileSetCommand::redo()
     apply(Direction::Forward);
 }
 
-QList<TileSetCommand::ClearedCell> TileSetCommand::cellsClearedBy(const IndexChange &change,
-                                                                 const QHash<QUuid, Map::State> &before)
+void TileSetCommand::withholdCellsClearedBy(const IndexChange &change, const IndexVersion &before, Project *project,
+                                            const QHash<QUuid, Map::State> &states)
 {
-    QList<ClearedCell> cleared;
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+    if (!project)
+        return;
+    for (auto it = states.cbegin(); it != states.cend(); ++it) {
+        const QPointer<Map> map = project->map(it.key());
+        if (!map)
+            continue;
+        QList<Map::WithheldCell> cleared;
         for (const bool objectLayer : {false, true}) {
             const TileMap::Rows &rows = objectLayer ? it->objectCells : it->tileCells;
             for (qsizetype y = 0; y < rows.size(); ++y) {
                 const TileMap::Row &row = rows.at(y);
                 for (qsizetype x = 0; x < row.size(); ++x) {
                     if (change.forward(row.at(x).index) < 0)
-                        cleared.append({it.key(), objectLayer, QPoint(int(x), int(y)), row.at(x)});
+                        cleared.append({objectLayer, QPoint(int(x), int(y)), row.at(x), before});
                 }
             }
         }
+        map->withholdCells(cleared);
     }
-    return cleared;
+}
+
+bool TileSetCommand::putBackCells(Map *map, Map::State &state, const IndexVersion &now, Places *written)
+{
+    bool changed = false;
+    QList<Map::WithheldCell> kept;
+    for (const Map::WithheldCell &entry : map->takeWithheldCells()) {
+        const int index = IndexRenumbering(entry.version, now).map(entry.data.index);
+        TileMap::Rows &rows = entry.objectLayer ? state.objectCells : state.tileCells;
+        const QPoint p = entry.cell;
+        if (index < 0 || p.y() >= rows.size() || p.x() >= rows.at(p.y()).size()) {
+            if (index < 0)
+                kept.append(entry);
+            continue;
+        }
+        TileMap::TileData data = entry.data;
+        data.index = index;
+        if (written)
+            written->insert({entry.objectLayer, p});
+        if (rows.at(p.y()).at(p.x()) != data) {
+            rows[p.y()][p.x()] = data;
+            changed = true;
+        }
+    }
+    map->withholdCells(kept);
+    return changed;
 }
 
 bool TileSetCommand::renumberFrames(Animation::State &state, const std::function<int(int)> &map)
@@ -106,43 +136,32 @@ void TileSetCommand::renumberMaps(Direction direction)
     if (!_project)
         return;
     const IndexChange change = *_change;
-    // Cells the other direction cleared come back; this direction clears afresh.
-    QList<ClearedCell> putBack =
-        std::exchange(direction == Direction::Forward ? _clearedBackward : _clearedForward, {});
-    QList<ClearedCell> &clearing = direction == Direction::Forward ? _clearedForward : _clearedBackward;
-    clearing.clear();
-
-    QHash<QUuid, QHash<std::pair<bool, QPoint>, TileMap::TileData>> putBackByMap;
-    for (const ClearedCell &cell : std::as_const(putBack))
-        putBackByMap[cell.map].insert({cell.objectLayer, cell.cell}, cell.data);
-
+    const IndexVersion &was = direction == Direction::Forward ? _before.version : _after.version;
+    const IndexVersion &now = direction == Direction::Forward ? _after.version : _before.version;
     for (const QPointer<Map> &map : _project->maps()) {
         if (!map || map->tileSet() != _tileSet)
             continue;
-        const auto mapPutBack = putBackByMap.value(map->id());
         Map::State state = map->state();
-        bool changed = false;
+        // Cells an earlier deletion took come back once their tile exists again.
+        Places putBack;
+        bool changed = putBackCells(map, state, now, &putBack);
+        QList<Map::WithheldCell> cleared;
         for (const bool objectLayer : {false, true}) {
             TileMap::Rows &rows = objectLayer ? state.objectCells : state.tileCells;
             for (qsizetype y = 0; y < rows.size(); ++y) {
                 for (qsizetype x = 0; x < rows.at(y).size(); ++x) {
-                    const TileMap::TileData &now = rows.at(y).at(x);
+                    if (!putBack.isEmpty() && putBack.contains({objectLayer, QPoint(int(x), int(y))}))
+                        continue;
+                    const TileMap::TileData now = rows.at(y).at(x);
                     TileMap::TileData next = now;
-                    const auto back = mapPutBack.constFind({objectLayer, QPoint(int(x), int(y))});
-                    TileMap::TileData clearedForm = back != mapPutBack.cend() ? *back : TileMap::TileData();
-                    clearedForm.index = 0;
-                    if (back != mapPutBack.cend() && now == clearedForm) {
-                        // Still as the tile's removal left it: nobody painted it since.
-                        next = *back;
+                    const int index =
+                        direction == Direction::Forward ? change.forward(now.index) : change.backward(now.index);
+                    if (index < 0) {
+                        // Its tile is gone: the map keeps the cell until the tile comes back.
+                        cleared.append({objectLayer, QPoint(int(x), int(y)), now, was});
+                        next.index = 0;
                     } else {
-                        const int index = direction == Direction::Forward ? change.forward(now.index)
-                                                                          : change.backward(now.index);
-                        if (index < 0) {
-                            clearing.append({map->id(), objectLayer, QPoint(int(x), int(y)), now});
-                            next.index = 0;
-                        } else {
-                            next.index = index;
-                        }
+                        next.index = index;
                     }
                     if (next != now) {
                         rows[y][x] = next;
@@ -151,6 +170,7 @@ void TileSetCommand::renumberMaps(Direction direction)
                 }
             }
         }
+        map->withholdCells(cleared);
         if (changed)
             map->restore(state);
     }

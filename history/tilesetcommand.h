@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUndoCommand>
 #include <QUuid>
@@ -21,22 +22,12 @@ class Project;
 
 // A structural change of a tile set. The tile set is written back whole; the
 // cells of the maps drawn from it and the frames of its blocks are renumbered
-// as the change did, and only the cells the change cleared (their tile was
-// deleted) are put back, so cells painted since stay as they are.
+// as the change did. Cells whose tile the change takes away are cleared and
+// kept by their map, and come back when an undo brings the tile back, unless
+// an edit has taken the cell over since; every other cell stays as it is.
 class TileSetCommand final : public QUndoCommand
 {
 public:
-    // A map cell whose tile went away: it kept its flags and shows tile 0.
-    struct ClearedCell
-    {
-        QUuid map;
-        bool objectLayer = false;
-        QPoint cell;
-        TileMap::TileData data;   // as it was before it was cleared
-
-        bool operator==(const ClearedCell &) const = default;
-    };
-
     // Runs a write into the model so that the writes are not recorded again;
     // does nothing once the recorder that made the command is gone.
     using Restoring = std::function<void(const std::function<void()> &)>;
@@ -47,18 +38,22 @@ public:
         IndexVersion version;
     };
 
-    // `change` is the renumbering the edit made, if any; `cleared` the cells it cleared.
+    // `change` is the renumbering the edit made, if any.
     TileSetCommand(const QString &text, Project *project, TileSet *tileSet, Side before, Side after,
-                   std::optional<IndexChange> change, QList<ClearedCell> cleared, Restoring restoring);
+                   std::optional<IndexChange> change, Restoring restoring);
 
     void undo() override;
     void redo() override;
 
-    // The cells of the maps drawn from the tile set that hold a deleted tile's
-    // index in `before` (the states by map id, taken before the deletion).
-    static QList<ClearedCell> cellsClearedBy(const IndexChange &change, const QHash<QUuid, Map::State> &before);
+    // Has the maps keep the cells a change took away, from their states before it.
+    static void withholdCellsClearedBy(const IndexChange &change, const IndexVersion &before, Project *project,
+                                       const QHash<QUuid, Map::State> &states);
     // Renumbers the tile indexes of an animation's frames.
     static bool renumberFrames(Animation::State &state, const std::function<int(int)> &map);
+    // Puts back the kept cells of a map whose tiles exist again and keeps the
+    // others; the positions it wrote go into `written` when given.
+    using Places = QSet<std::pair<bool, QPoint>>;   // (object layer, cell)
+    static bool putBackCells(Map *map, Map::State &state, const IndexVersion &now, Places *written = nullptr);
 
 private:
     enum class Direction { Forward, Backward };
@@ -70,9 +65,6 @@ private:
     Side _before;
     Side _after;
     std::optional<IndexChange> _change;
-    // The cells the last forward and the last backward renumbering cleared.
-    QList<ClearedCell> _clearedForward;
-    QList<ClearedCell> _clearedBackward;
     Restoring _restoring;
     bool _applied = true;
 };

@@ -100,6 +100,19 @@ int IndexRenumbering::map(int index) const
     return index;
 }
 
+int IndexRenumbering::mapCleared(int index, bool *removed) const
+{
+    *removed = false;
+    for (const Step &step : _steps) {
+        index = step.backward ? step.change.backward(index) : step.change.forward(index);
+        if (index < 0) {
+            index = 0;
+            *removed = true;
+        }
+    }
+    return index;
+}
+
 int IndexRenumbering::mapMoves(int index) const
 {
     for (const Step &step : _steps) {

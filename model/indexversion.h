@@ -67,6 +67,9 @@ public:
     bool isIdentity() const { return _steps.isEmpty(); }
     // -1 when the entry does not exist in the target version.
     int map(int index) const;
+    // Like map, but an index whose entry goes away on the way becomes 0, as a
+    // deleted tile's cells do, and goes on from there; `removed` tells.
+    int mapCleared(int index, bool *removed) const;
     // Only the moves: what the blocks of a block set follow, since inserting
     // and deleting tiles leaves their frames as they are.
     int mapMoves(int index) const;

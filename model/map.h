@@ -1,6 +1,7 @@
 #pragma once
 
 #include "animatedblocks.h"
+#include "indexversion.h"
 #include "lumivex.h"
 #include "tilemap.h"
 #include "tileset.h"
@@ -14,6 +15,8 @@
 #include <QSize>
 #include <QString>
 #include <QUuid>
+
+#include <utility>
 
 class MapObjects;
 class QMimeData;
@@ -70,6 +73,28 @@ public:
         PlacedSprite sprite;
 
         bool operator==(const RemovedSprite &) const = default;
+    };
+
+    // What a deletion of a tile or a sprite took from the map, kept until an
+    // undo brings the tile or sprite back: the index is valid in `version` of
+    // the tile set's or bank's numbering, and the entry comes back once that
+    // index exists again. A later edit of the cell takes the entry over.
+    struct WithheldCell
+    {
+        bool objectLayer = false;
+        QPoint cell;
+        TileMap::TileData data;
+        IndexVersion version;
+
+        bool operator==(const WithheldCell &) const = default;
+    };
+    struct WithheldSprite
+    {
+        int position = 0;
+        PlacedSprite sprite;
+        IndexVersion version;
+
+        bool operator==(const WithheldSprite &) const = default;
     };
 
     // Undo snapshot of the whole map.
@@ -156,6 +181,12 @@ public:
         TileMap::KeptRows objects;
     };
     State stateWithoutCells() const;
+
+    // Kept for undo only; never saved.
+    void withholdCells(const QList<WithheldCell> &cells) { _withheldCells += cells; }
+    QList<WithheldCell> takeWithheldCells() { return std::exchange(_withheldCells, {}); }
+    void withholdSprites(const QList<WithheldSprite> &sprites) { _withheldSprites += sprites; }
+    QList<WithheldSprite> takeWithheldSprites() { return std::exchange(_withheldSprites, {}); }
     void startKeepingRows();
     KeptRows takeKeptRows();
 
@@ -202,6 +233,8 @@ private:
     QPointer<TileMap> _objectLayer;
     QPointer<AnimatedBlocks> _animatedBlocks;
     QList<PlacedSprite> _sprites;
+    QList<WithheldCell> _withheldCells;
+    QList<WithheldSprite> _withheldSprites;
     bool _spriteLayerVisible = true;
     bool _gridVisible = false;
     int _tileTransparencyIndex = -1;
