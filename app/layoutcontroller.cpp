@@ -3,9 +3,14 @@
 #include "appstate.h"
 #include "viewmenu.h"
 
+#include "widgets/dockwidget.h"
+
 #include <QDockWidget>
 #include <QMainWindow>
+#include <QStyle>
 #include <QTabWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -32,6 +37,24 @@ QList<QDockWidget *> present(std::initializer_list<QDockWidget *> docks)
             list << dock;
     }
     return list;
+}
+
+enum class Width { Least, Preferred };
+
+// The width a column of docks needs to show each of them without scrolling
+// sideways, at their contents' least or preferred width.
+int columnWidth(const QList<QDockWidget *> &column, Width width)
+{
+    int needed = 0;
+    for (const QDockWidget *dock : column) {
+        if (auto *content = qobject_cast<const DockWidget *>(dock))
+            needed = std::max(needed, width == Width::Preferred ? content->preferredContentWidth()
+                                                                : content->minimumContentWidth());
+        else
+            needed = std::max(needed, width == Width::Preferred ? dock->sizeHint().width()
+                                                                : dock->minimumSizeHint().width());
+    }
+    return needed;
 }
 
 } // namespace
@@ -86,6 +109,32 @@ void LayoutController::resetLayout()
     tabTogether(window, rightTabs);
     for (QDockWidget *dock : bottom)
         place(window, dock, Qt::BottomDockWidgetArea);
+    sizeColumns(left + leftTabs, rightTabs);
+}
+
+// Docks placed by size hint take what they like, which left a map tab a
+// sliver. The tab area keeps at least half the width: the right column gets
+// what its docks need at the least, the left one up to what its docks prefer,
+// and both scroll what does not fit.
+void LayoutController::sizeColumns(const QList<QDockWidget *> &left, const QList<QDockWidget *> &right)
+{
+    QMainWindow *window = _window;
+    const int separator = window->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, window);
+    const int budget = window->width() / 2 - 2 * separator;
+    const int leftLeast = std::min(columnWidth(left, Width::Least), budget / 3);
+    const int rightWidth = std::min(columnWidth(right, Width::Least), budget - leftLeast);
+    const int leftWidth = std::min(columnWidth(left, Width::Preferred), budget - rightWidth);
+    QList<QDockWidget *> columns;
+    QList<int> widths;
+    if (!left.isEmpty()) {
+        columns << left.first();
+        widths << leftWidth;
+    }
+    if (!right.isEmpty()) {
+        columns << right.first();
+        widths << rightWidth;
+    }
+    window->resizeDocks(columns, widths, Qt::Horizontal);
 }
 
 void LayoutController::restoreState(const AppState &state)

@@ -41,6 +41,7 @@ public Q_SLOTS:
 
 private:
     QList<QDockWidget *> docks() const;
+    void sizeColumns(const QList<QDockWidget *> &left, const QList<QDockWidget *> &right);
 
     QPointer<QMainWindow> _window;
     QPointer<QDockWidget> _projectWindow;

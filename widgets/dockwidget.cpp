@@ -2,7 +2,10 @@
 
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+
+#include <algorithm>
 
 DockWidget::DockWidget(QWidget *parent)
     : QDockWidget(parent)
@@ -57,4 +60,25 @@ void DockWidget::setActive(bool active)
 bool DockWidget::isActive() const
 {
     return _stack && _stack->currentIndex() != 0;
+}
+
+int DockWidget::minimumContentWidth() const
+{
+    const QWidget *content = _scrollArea ? _scrollArea->widget() : nullptr;
+    return contentWidth(content ? content->minimumSizeHint().width() : 0);
+}
+
+int DockWidget::preferredContentWidth() const
+{
+    const QWidget *content = _scrollArea ? _scrollArea->widget() : nullptr;
+    return contentWidth(content ? content->sizeHint().width() : 0);
+}
+
+int DockWidget::contentWidth(int width) const
+{
+    if (!_scrollArea)
+        return width;
+    const int frame = 2 * _scrollArea->frameWidth();
+    return std::max(width + frame + _scrollArea->verticalScrollBar()->sizeHint().width(),
+                    _placeholder ? _placeholder->minimumSizeHint().width() : 0);
 }

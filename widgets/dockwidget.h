@@ -23,7 +23,15 @@ public:
     void setActive(bool active);
     bool isActive() const;
 
+    // How wide the dock must be to show its content, at the content's least
+    // or preferred width, without scrolling sideways; room for the vertical
+    // scroll bar is included.
+    int minimumContentWidth() const;
+    int preferredContentWidth() const;
+
 private:
+    int contentWidth(int width) const;
+
     QPointer<QScrollArea> _scrollArea;
     QPointer<QStackedWidget> _stack;
     QPointer<QLabel> _placeholder;

@@ -16,17 +16,23 @@ ScrollBar::ScrollBar(Qt::Orientation orientation, QWidget *parent)
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(1);
 
-    auto makeButton = [this, layout](const QString &text, void (ScrollBar::*slot)()) {
+    // The tool tips say which row or column a button adds or removes.
+    const bool rows = orientation == Qt::Vertical;
+    const QString item = rows ? QStringLiteral("row") : QStringLiteral("column");
+    const QString first = rows ? QStringLiteral("top") : QStringLiteral("left");
+    const QString last = rows ? QStringLiteral("bottom") : QStringLiteral("right");
+    auto makeButton = [this, layout](const QString &text, const QString &toolTip, void (ScrollBar::*slot)()) {
         auto *button = new QPushButton(text, this);
         button->setFixedSize(15, 15);
+        button->setToolTip(toolTip);
         connect(button, &QPushButton::clicked, this, slot);
         layout->addWidget(button, 0, Qt::AlignCenter);
     };
-    makeButton("+", &ScrollBar::addFirstClicked);
-    makeButton("-", &ScrollBar::subFirstClicked);
+    makeButton("+", QStringLiteral("Add a %1 at the %2").arg(item, first), &ScrollBar::addFirstClicked);
+    makeButton("-", QStringLiteral("Remove the %1 %2").arg(first, item), &ScrollBar::subFirstClicked);
     layout->addWidget(_scrollBar, 10000);
-    makeButton("-", &ScrollBar::subLastClicked);
-    makeButton("+", &ScrollBar::addLastClicked);
+    makeButton("-", QStringLiteral("Remove the %1 %2").arg(last, item), &ScrollBar::subLastClicked);
+    makeButton("+", QStringLiteral("Add a %1 at the %2").arg(item, last), &ScrollBar::addLastClicked);
 }
 
 QScrollBar *ScrollBar::scrollBar() const

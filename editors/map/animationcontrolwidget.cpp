@@ -1,5 +1,6 @@
 #include "animationcontrolwidget.h"
 
+#include "widgets/flowlayout.h"
 #include "widgets/themediconengine.h"
 
 #include <QAction>
@@ -23,13 +24,22 @@ AnimationControlWidget::AnimationControlWidget(QWidget *parent)
     labelRow->addWidget(_label, 0, Qt::AlignCenter);
     layout->addLayout(labelRow);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(2);
-    layout->addLayout(buttons);
+    // The three groups of buttons share a row while there is room and wrap
+    // onto more rows, centred, in a narrow editor.
+    auto *groups = new FlowLayout(nullptr, 3);
+    groups->setContentsMargins(0, 0, 0, 0);
+    groups->setSpacing(10);
+    layout->addLayout(groups);
 
-    auto addTool = [this, buttons](Action action, const QString &icon, const QString &text,
-                                   bool checkable) {
+    QHBoxLayout *buttons = nullptr;
+    auto addGroup = [this, groups, &buttons] {
+        auto *group = new QWidget(this);
+        buttons = new QHBoxLayout(group);
+        buttons->setContentsMargins(0, 0, 0, 0);
+        buttons->setSpacing(2);
+        groups->addWidget(group);
+    };
+    auto addTool = [this, &buttons](Action action, const QString &icon, const QString &text, bool checkable) {
         auto *button = new QToolButton(this);
         button->setDefaultAction(addButton(action, icon, text, checkable));
         button->setIconSize(QSize(32, 32));
@@ -38,7 +48,7 @@ AnimationControlWidget::AnimationControlWidget(QWidget *parent)
         buttons->addWidget(button, 0, Qt::AlignCenter);
     };
 
-    buttons->addStretch(1);
+    addGroup();
     addTool(First, QStringLiteral(":/Media/Start"), QStringLiteral("Goto first frame"), false);
     addTool(Previous, QStringLiteral(":/Arrow/W"), QStringLiteral("Previous frame"), false);
     addTool(Play, QStringLiteral(":/Media/Play"), QStringLiteral("Play"), false);
@@ -46,13 +56,12 @@ AnimationControlWidget::AnimationControlWidget(QWidget *parent)
     addTool(Stop, QStringLiteral(":/Media/Stop"), QStringLiteral("Stop"), false);
     addTool(Next, QStringLiteral(":/Arrow/E"), QStringLiteral("Next frame"), false);
     addTool(Last, QStringLiteral(":/Media/End"), QStringLiteral("Goto last frame"), false);
-    buttons->addSpacing(10);
+    addGroup();
     addTool(AddFrame, QStringLiteral(":/NewIcon"), QStringLiteral("Add a frame"), false);
     addTool(DeleteFrame, QStringLiteral(":/Trashcan"), QStringLiteral("Delete current frame"), false);
-    buttons->addSpacing(10);
+    addGroup();
     addTool(Loop, QStringLiteral(":/Media/Loop"), QStringLiteral("Loop"), true);
     addTool(PingPong, QStringLiteral(":/Media/PingPong"), QStringLiteral("Ping pong"), true);
-    buttons->addStretch(1);
 
     _playbackModeGroup.setExclusive(true);
     _playbackModeGroup.addAction(_actions.value(Loop));

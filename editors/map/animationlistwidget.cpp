@@ -7,7 +7,10 @@
 #include <QHBoxLayout>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace AnimationEditor {
 
@@ -202,6 +205,15 @@ QListWidgetItem *AnimationListWidget::findItem(const QUuid &id) const
             return item;
     }
     return nullptr;
+}
+
+int AnimationListWidget::preferredWidth() const
+{
+    // Room for a name such as "New Object" beside the icon.
+    constexpr int ShortNameCharacters = 12;
+    const int shortItem = IconSize + 8 + _list.fontMetrics().averageCharWidth() * ShortNameCharacters;
+    const int items = std::max(_list.sizeHintForColumn(0), shortItem);
+    return items + 2 * _list.frameWidth() + _list.verticalScrollBar()->sizeHint().width();
 }
 
 void AnimationListWidget::currentItemChanged()

@@ -61,6 +61,10 @@ public:
     Animation *currentAnimation() const;
     QListWidgetItem *findItem(const QUuid &id) const;
 
+    // Wide enough for the widest item, and for an icon and a short name while
+    // the list is empty, so that the owner can show the names unclipped.
+    int preferredWidth() const;
+
     QListWidget *list() { return &_list; }
     QMenu *contextMenu() { return &_contextMenu; }
 

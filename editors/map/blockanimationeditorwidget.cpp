@@ -47,6 +47,7 @@ AnimationEditorWidget::AnimationEditorWidget(QWidget *parent)
     scrollArea->setWidget(&_frameEditor);
 
     auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
     auto *column = new QVBoxLayout;
     column->setSpacing(2);

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -25,21 +26,30 @@ BlockEditorToolBar::BlockEditorToolBar(QWidget *parent)
     _delaySpin.setToolTip(
         QStringLiteral("Set the delay between animation frames\n0 = No Delay, 1 = 25fps, 2 = 12.5fps"));
 
-    auto *layout = new QHBoxLayout(this);
+    // In rows: in one, a block editor in half of a 1024-pixel window left
+    // the name field a few letters wide.
+    constexpr int NameCharacters = 14;
+    _nameEdit.setMinimumWidth(_nameEdit.fontMetrics().averageCharWidth() * NameCharacters);
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 5);
     layout->setSpacing(2);
     layout->addWidget(&_nameEdit);
-    layout->addWidget(&_typeCombo);
-    layout->addSpacing(5);
-    layout->addWidget(new QLabel(QStringLiteral("W:"), this));
-    layout->addWidget(&_widthSpin);
-    layout->addSpacing(5);
-    layout->addWidget(new QLabel(QStringLiteral("H:"), this));
-    layout->addWidget(&_heightSpin);
-    layout->addSpacing(5);
-    layout->addWidget(new QLabel(QStringLiteral("Delay:"), this));
-    layout->addWidget(&_delaySpin);
-    layout->addSpacing(5);
+    auto *kind = new QHBoxLayout;
+    kind->addWidget(&_typeCombo);
+    kind->addStretch(1);
+    layout->addLayout(kind);
+    auto *sizes = new QHBoxLayout;
+    sizes->setSpacing(2);
+    sizes->addWidget(new QLabel(QStringLiteral("W:"), this));
+    sizes->addWidget(&_widthSpin);
+    sizes->addSpacing(5);
+    sizes->addWidget(new QLabel(QStringLiteral("H:"), this));
+    sizes->addWidget(&_heightSpin);
+    sizes->addSpacing(5);
+    sizes->addWidget(new QLabel(QStringLiteral("Delay:"), this));
+    sizes->addWidget(&_delaySpin);
+    sizes->addStretch(1);
+    layout->addLayout(sizes);
 
     connect(&_nameEdit, &QLineEdit::textChanged, this, &BlockEditorToolBar::nameChanged);
     connect(&_typeCombo, &MapObjectTypeCombo::currentTypeChanged, this, &BlockEditorToolBar::blockTypeChanged);

@@ -27,13 +27,15 @@ View::View(QPointer<MapObjects> blocks, QWidget *parent)
         builder.buildLayout();
         builder.wireUp();
     }
-    if (!_blocks)
-        return;
-    _editor->setTiles(_blocks->tileSet());
-    for (const QPointer<TileAnimation> &animation : _blocks->animations()) {
-        if (animation)
-            _animationList.addAnimation(animation, false);
+    if (_blocks) {
+        _editor->setTiles(_blocks->tileSet());
+        for (const QPointer<TileAnimation> &animation : _blocks->animations()) {
+            if (animation)
+                _animationList.addAnimation(animation, false);
+        }
     }
+    // The list takes what its names need, as far as the editor leaves room.
+    setSizes({_animationList.preferredWidth(), widget(1)->minimumSizeHint().width()});
 }
 
 View::~View()

@@ -4,6 +4,8 @@
 
 #include "model/tileanimation.h"
 
+#include "widgets/verticalscrollarea.h"
+
 namespace BlockEditor {
 
 ViewBuilder::ViewBuilder(View *view)
@@ -18,7 +20,13 @@ void ViewBuilder::buildLayout()
         return;
     _view->_animationList.setContentsMargins(0, 0, 0, 0);
     _view->addWidget(&_view->_animationList);
-    _view->addWidget(_view->_editor);
+    // The editor keeps the width of its fields and buttons and scrolls when
+    // the tab is short.
+    auto *pane = new VerticalScrollArea(_view->_editor);
+    pane->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    _view->addWidget(pane);
+    _view->setStretchFactor(0, 0);
+    _view->setStretchFactor(1, 1);
     // Nothing to edit until a block is chosen in the list.
     _view->_editor->setEnabled(false);
 }

@@ -2,60 +2,18 @@
 
 #include "mapeditorview.h"
 
+#include "widgets/verticalscrollarea.h"
+
 #include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeySequence>
-#include <QEvent>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
 
 using namespace Lumivex::Ui;
 
 namespace MapEditor {
-
-namespace {
-
-// The tool column is taller than a 768-pixel screen leaves for a map tab;
-// on a short window it scrolls instead of making the window taller.
-class PaletteScroller final : public QScrollArea
-{
-public:
-    explicit PaletteScroller(QWidget *palette)
-    {
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-        setFocusPolicy(Qt::NoFocus);
-        setWidget(palette);
-        // The area shows and hides the bar through a container around it.
-        if (QWidget *container = verticalScrollBar()->parentWidget(); container && container != this)
-            container->installEventFilter(this);
-    }
-
-    QSize minimumSizeHint() const override
-    {
-        const int bar = verticalScrollBar()->isVisibleTo(this) ? verticalScrollBar()->sizeHint().width() : 0;
-        return QSize(widget() ? widget()->sizeHint().width() + bar : bar, 32);
-    }
-
-    QSize sizeHint() const override
-    {
-        return QSize(minimumSizeHint().width(), widget() ? widget()->sizeHint().height() : 32);
-    }
-
-    // The column widens while its scroll bar shows, so no button is cut.
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched != this && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
-            updateGeometry();
-        return QScrollArea::eventFilter(watched, event);
-    }
-};
-
-} // namespace
 
 ViewBuilder::ViewBuilder(QObject *view)
     : QObject(view)
@@ -89,7 +47,15 @@ ViewBuilder &ViewBuilder::buildLayout()
     auto *box = new QHBoxLayout;
     box->setContentsMargins(0, 0, 0, 0);
     box->addLayout(grid, 10000);
-    box->addWidget(new PaletteScroller(&view->_palette), 0, Qt::AlignTop);
+    // A column of all the buttons is taller than a 768-pixel screen leaves
+    // for a map tab: the buttons take a second column where the tab is short,
+    // and scroll where even that does not fit.
+    MapToolPalette *palette = &view->_palette;
+    auto *paletteScroller = new VerticalScrollArea(palette);
+    paletteScroller->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    paletteScroller->setFocusPolicy(Qt::NoFocus);
+    connect(paletteScroller, &VerticalScrollArea::viewportHeightChanged, palette, &MapToolPalette::fitHeight);
+    box->addWidget(paletteScroller, 0);
 
     auto *container = new QWidget;
     container->setContentsMargins(0, 0, 0, 0);
@@ -116,6 +82,10 @@ void ViewBuilder::wireUp()
             [grid, animator] { grid->showAnimationTick(animator->ticks(), animator->changedAreas()); });
     connect(palette, &MapToolPalette::actionActivated, view,
             qOverload<ToolButton, bool>(&View::toolPaletteClicked));
+    // The map's own commands also sit below the selection's in the grid's menu.
+    grid->contextMenu()->addSeparator();
+    grid->contextMenu()->addAction(palette->action(Resize));
+    grid->contextMenu()->addAction(palette->action(Save));
 
     auto *cancel = new QAction(QStringLiteral("Cancel"), view);
     cancel->setShortcut(QKeySequence(Qt::Key_Escape));

@@ -505,6 +505,7 @@ void MapGrid::scrollBy(QPoint step)
     if (!_geometry.scrollBy(step, _map->tileLayer()->size()))
         return;
     _hoverCell = QPoint(-1, -1);
+    _readoutCell = QPoint(-1, -1);
     // Keep the rubber band on the same cells.
     if (isRubberBandVisible())
         _rubberBand->move(_rubberBand->pos() - (_geometry.scrollPosition() - before) * _geometry.cellSize());
@@ -614,7 +615,7 @@ void MapGrid::paintEvent(QPaintEvent *event)
         painter.drawCellFrame(_animationRect);
     if (_currentTool)
         _currentTool->paintOverGrid(painter);
-    painter.drawStatus(_hoverCell, timer.elapsed());
+    painter.drawStatus(_readoutCell, timer.elapsed());
 }
 
 void MapGrid::resizeEvent(QResizeEvent *event)
@@ -660,11 +661,18 @@ void MapGrid::mousePressEvent(QMouseEvent *event)
 
 void MapGrid::mouseMoveEvent(QMouseEvent *event)
 {
-    if (_geometry.mapRect().contains(event->position().toPoint())) {
+    const QPoint position = event->position().toPoint();
+    if (_geometry.mapRect().contains(position)) {
         if (_currentTool)
             _currentTool->mouseMoved(event);
+        // Not every tool tracks the hover cell; the readout follows the mouse.
+        if (const QPoint cell = _geometry.cellAtUnsnapped(position); cell != _readoutCell) {
+            _readoutCell = cell;
+            update();
+        }
     } else {
         _hoverCell = QPoint(-1, -1);
+        _readoutCell = QPoint(-1, -1);
         update();
     }
 }
@@ -692,6 +700,7 @@ void MapGrid::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
     _hoverCell = QPoint(-1, -1);
+    _readoutCell = QPoint(-1, -1);
     update();
 }
 

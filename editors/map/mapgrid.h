@@ -84,6 +84,8 @@ public:
     void setSelectedSprite(int index);
     QPoint hoverCell() const { return _hoverCell; }
     void setHoverCell(QPoint cell) { _hoverCell = cell; }
+    // The cell the readout names: the one under the mouse in every mode.
+    QPoint readoutCell() const { return _readoutCell; }
     QRect animationRect() const { return _animationRect; }
     void setAnimationRect(QRect cells) { _animationRect = cells; }
     QRect selection() const { return _selection; }
@@ -206,6 +208,7 @@ private:
     QColor _gridLineColour = QColor(64, 64, 64);
     QColor _checkerColour = QColor(80, 80, 80);
     QPoint _hoverCell = QPoint(-1, -1);
+    QPoint _readoutCell = QPoint(-1, -1);
     QPoint _pressPosition = QPoint(-1, -1);
     QRect _selection;
     Lumivex::Ui::ToolButton _mode = Lumivex::Ui::Draw;

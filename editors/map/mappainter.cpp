@@ -9,6 +9,7 @@
 #include "model/tileanimation.h"
 #include "model/tilemap.h"
 
+#include <QFontMetrics>
 #include <QLine>
 #include <QList>
 #include <QPen>
@@ -280,10 +281,15 @@ void MapPainter::drawAnimation(QPoint cell, TileAnimation *animation)
 void MapPainter::drawStatus(QPoint hoverCell, qint64 milliseconds)
 {
     setClipRect(_grid->rect());
-    setPen(Qt::white);
-    setBrush(Qt::transparent);
     setFont(_grid->font());
-    drawText(QPoint(10, 10), QStringLiteral("  [%1:%2] %4ms  ").arg(hoverCell.x()).arg(hoverCell.y()).arg(milliseconds));
+    const QString text = QStringLiteral("  [%1:%2] %4ms  ").arg(hoverCell.x()).arg(hoverCell.y()).arg(milliseconds);
+    // White on a dark box reads over the black map and the light margin
+    // alike; the line moves down only as far as its letters need to show.
+    const QFontMetrics metrics(font());
+    const int baseline = std::max(10, metrics.ascent());
+    fillRect(QRect(10, 0, metrics.horizontalAdvance(text), baseline + metrics.descent() + 1), QColor(0, 0, 0, 190));
+    setPen(Qt::white);
+    drawText(QPoint(10, baseline), text);
 }
 
 QRect spriteWidgetBounds(const GridGeometry &geometry, const QRect &mapPixels)

@@ -5,9 +5,18 @@
 #include <QAction>
 #include <QToolButton>
 
+#include <algorithm>
+
 using namespace Lumivex::Ui;
 
 namespace MapEditor {
+
+namespace {
+
+constexpr int ButtonSize = 32;
+constexpr int MaximumColumns = 3;
+
+} // namespace
 
 MapToolPalette::MapToolPalette(QWidget *parent)
     : QWidget(parent)
@@ -16,6 +25,8 @@ MapToolPalette::MapToolPalette(QWidget *parent)
 {
     _layout.setContentsMargins(0, 0, 0, 0);
     _layout.setSpacing(2);
+    // Packed at the top of a taller scroll area rather than spread over it.
+    _layout.setSizeConstraint(QLayout::SetFixedSize);
     _group.setExclusive(true);
 
     const auto key = [](QKeyCombination key) { return QList<QKeySequence>{QKeySequence(key)}; };
@@ -45,6 +56,8 @@ MapToolPalette::MapToolPalette(QWidget *parent)
     addAction(ToggleViewport, "Toggle viewport", themedIcon(":/ToggleViewport"), true, {});
     QAction *play = addAction(AnimPlay, "Play Animations", themedIcon(":/AnimPlay"), true, {});
     addAction(PaintPalette, "Reset all palette offsets", themedIcon(":/Palette"), false, {});
+    addAction(Resize, "Resize Map", themedIcon(":/Resize"), false, {});
+    addAction(Save, "Export Map", themedIcon(":/ExportMap"), false, {});
 
     connect(play, &QAction::toggled, play, [play](bool checked) {
         play->setIcon(themedIcon(checked ? ":/AnimStop" : ":/AnimPlay"));
@@ -68,14 +81,49 @@ QAction *MapToolPalette::addAction(ToolButton id, const QString &text, const QIc
 
     auto *toolButton = new QToolButton(this);
     toolButton->setDefaultAction(action);
-    toolButton->setIconSize(QSize(32, 32));
-    toolButton->setFixedSize(32, 32);
+    toolButton->setIconSize(QSize(ButtonSize, ButtonSize));
+    toolButton->setFixedSize(ButtonSize, ButtonSize);
     toolButton->setAutoRaise(true);
-    _layout.addWidget(toolButton, _layout.count(), 0);
+    const int index = int(_order.size());
+    const int rows = _rows > 0 ? _rows : index + 1;
+    _layout.addWidget(toolButton, index % rows, index / rows);
 
     _actions.insert(id, action);
     _buttons.insert(id, toolButton);
+    _order.append(toolButton);
     return action;
+}
+
+void MapToolPalette::fitHeight(int height)
+{
+    const int count = int(_order.size());
+    if (count == 0)
+        return;
+    const int pitch = ButtonSize + _layout.spacing();
+    const int fit = std::max(1, (height + _layout.spacing()) / pitch);
+    const int columns = std::min(MaximumColumns, (count + fit - 1) / fit);
+    const int rows = columns <= 1 ? 0 : (count + columns - 1) / columns;
+    if (rows == _rows)
+        return;
+    _rows = rows;
+    placeButtons();
+}
+
+int MapToolPalette::columnCount() const
+{
+    return _rows > 0 ? (int(_order.size()) + _rows - 1) / _rows : 1;
+}
+
+void MapToolPalette::placeButtons()
+{
+    for (const QPointer<QToolButton> &button : std::as_const(_order))
+        _layout.removeWidget(button);
+    const int rows = _rows > 0 ? _rows : int(_order.size());
+    for (int i = 0; i < _order.size(); ++i)
+        _layout.addWidget(_order.at(i), i % rows, i / rows);
+    // A grid keeps the size of columns that are empty now.
+    _layout.invalidate();
+    updateGeometry();
 }
 
 QAction *MapToolPalette::action(ToolButton id) const

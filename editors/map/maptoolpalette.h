@@ -32,6 +32,11 @@ public:
     QAction *action(Lumivex::Ui::ToolButton id) const;
     QToolButton *button(Lumivex::Ui::ToolButton id) const;
 
+    // Lays the buttons out top to bottom in as few columns as keep them within
+    // the height (at most three; what still does not fit is scrolled to).
+    void fitHeight(int height);
+    int columnCount() const;
+
 public Q_SLOTS:
     void setShowGridChecked(bool checked);
     // Only the five mode buttons; any other id leaves the checked mode alone.
@@ -45,10 +50,14 @@ Q_SIGNALS:
     void actionActivated(Lumivex::Ui::ToolButton action, bool checked);
 
 private:
+    void placeButtons();
+
     QGridLayout _layout;
     QActionGroup _group;
     QHash<Lumivex::Ui::ToolButton, QPointer<QAction>> _actions;
     QHash<Lumivex::Ui::ToolButton, QPointer<QToolButton>> _buttons;
+    QList<QPointer<QToolButton>> _order;
+    int _rows = 0; // 0: all in one column
 };
 
 } // namespace MapEditor

@@ -6,6 +6,7 @@
 #include "model/palette.h"
 #include "model/spritebank.h"
 #include "widgets/toolpalette.h"
+#include "widgets/verticalscrollarea.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,6 +36,9 @@ ToolBar::ToolBar(QWidget *parent)
 {
     _nameEdit = new QLineEdit(this);
     _nameEdit->setPlaceholderText(QStringLiteral("Enter a name..."));
+    // A narrow tab would otherwise leave the name a few letters wide.
+    constexpr int NameCharacters = 14;
+    _nameEdit->setMinimumWidth(_nameEdit->fontMetrics().averageCharWidth() * NameCharacters);
     auto makeSpin = [this](int maximum, int minimum) {
         auto *spin = new QSpinBox(this);
         spin->setRange(minimum, maximum);
@@ -44,19 +48,23 @@ ToolBar::ToolBar(QWidget *parent)
     _heightSpin = makeSpin(MaxSprites, 1);
     _delaySpin = makeSpin(MaxDelay, 0);
 
-    auto *layout = new QHBoxLayout(this);
+    // The name on a row of its own keeps the width of the pane.
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addWidget(_nameEdit);
-    layout->addSpacing(5);
-    layout->addWidget(new QLabel(QStringLiteral("W:"), this));
-    layout->addWidget(_widthSpin);
-    layout->addSpacing(5);
-    layout->addWidget(new QLabel(QStringLiteral("H:"), this));
-    layout->addWidget(_heightSpin);
-    layout->addSpacing(5);
-    layout->addWidget(new QLabel(QStringLiteral("Delay:"), this));
-    layout->addWidget(_delaySpin);
+    auto *sizes = new QHBoxLayout;
+    sizes->setSpacing(2);
+    sizes->addWidget(new QLabel(QStringLiteral("W:"), this));
+    sizes->addWidget(_widthSpin);
+    sizes->addSpacing(5);
+    sizes->addWidget(new QLabel(QStringLiteral("H:"), this));
+    sizes->addWidget(_heightSpin);
+    sizes->addSpacing(5);
+    sizes->addWidget(new QLabel(QStringLiteral("Delay:"), this));
+    sizes->addWidget(_delaySpin);
+    sizes->addStretch(1);
+    layout->addLayout(sizes);
 
     connect(_delaySpin, &QSpinBox::valueChanged, this, &ToolBar::delayChanged);
     setAnimation(nullptr);
@@ -158,7 +166,13 @@ View::View(SpriteBank *sprites, QWidget *parent)
     row->addWidget(scroll, 1);
     layout->addLayout(row, 10);
     layout->addWidget(_controls);
-    addWidget(pane);
+    // The pane keeps the width of its fields and buttons and scrolls when
+    // the tab is short.
+    auto *paneScroller = new VerticalScrollArea(pane);
+    paneScroller->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    addWidget(paneScroller);
+    setStretchFactor(0, 0);
+    setStretchFactor(1, 1);
 
     _toolPalette->addButtons({ZoomIn, ZoomOut, RotateCW, Flip, Mirror});
     for (ToolButton button : {RotateCW, Flip, Mirror})
@@ -199,6 +213,8 @@ View::View(SpriteBank *sprites, QWidget *parent)
                 _animationList->addAnimation(animation, false);
         }
     }
+    // The list takes what its names need, as far as the pane leaves room.
+    setSizes({_animationList->preferredWidth(), paneScroller->minimumSizeHint().width()});
     setEditingEnabled(false);
 }
 

@@ -7,6 +7,7 @@
 #include "widgets/colourpalette.h"
 #include "widgets/messagedialog.h"
 #include "widgets/toolpalette.h"
+#include "widgets/verticalscrollarea.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -36,6 +37,12 @@ ViewBuilder &ViewBuilder::layout()
     view->_colourPalette = new ColourPalette(Qt::Vertical, view);
     view->_toolBar = new ToolBar(view);
 
+    // Added while the view is the palette's parent: the view takes the
+    // buttons' shortcuts, so they work wherever the focus is inside it.
+    ToolPalette *palette = view->_toolPalette;
+    palette->addButtons({Draw, Line, Rectangle, RectangleFill, Circle, Fill, Pick, Select, Resize, Grid, ZoomIn,
+                         ZoomOut, Erase, MoveLeft, MoveUp, MoveDown, MoveRight, Cut, Copy, Paste, Crop, Save, Open});
+
     auto *grid = new QGridLayout;
     grid->setSpacing(0);
     grid->addWidget(view->_toolBar, 0, 0);
@@ -43,25 +50,34 @@ ViewBuilder &ViewBuilder::layout()
     grid->addWidget(view->_verticalBar, 1, 1);
     grid->addWidget(view->_horizontalBar, 2, 0);
 
-    auto *tools = new QVBoxLayout;
+    auto *column = new QWidget;
+    auto *tools = new QVBoxLayout(column);
     tools->setContentsMargins(0, 0, 0, 0);
     tools->setSpacing(5);
-    // Centred at its own width: stretched to the colour palette's width the
-    // buttons would flow into more than two columns.
-    tools->addWidget(view->_toolPalette, 0, Qt::AlignTop | Qt::AlignHCenter);
+    // Centred at its own width between stretches, so that the column asks for
+    // the height of two columns of buttons: given the colour palette's width
+    // they would flow into three, and the colour palette would cover the rest.
+    auto *paletteRow = new QHBoxLayout;
+    paletteRow->setContentsMargins(0, 0, 0, 0);
+    paletteRow->addStretch(1);
+    paletteRow->addWidget(view->_toolPalette);
+    paletteRow->addStretch(1);
+    view->_toolPalette->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    tools->addLayout(paletteRow);
     tools->addWidget(view->_colourPalette, 0, Qt::AlignTop);
     tools->addStretch(10000);
 
     auto *main = new QHBoxLayout(view);
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(2);
-    main->addLayout(tools, 0);
+    // A tab shorter than the column scrolls it rather than growing the window.
+    auto *columnScroller = new VerticalScrollArea(column);
+    columnScroller->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    columnScroller->setFocusPolicy(Qt::NoFocus);
+    main->addWidget(columnScroller, 0);
     main->addLayout(grid, 10000);
     view->setContentsMargins(5, 5, 5, 5);
 
-    ToolPalette *palette = view->_toolPalette;
-    palette->addButtons({Draw, Line, Rectangle, RectangleFill, Circle, Fill, Pick, Select, Resize, Grid, ZoomIn,
-                         ZoomOut, Erase, MoveLeft, MoveUp, MoveDown, MoveRight, Cut, Copy, Paste, Crop, Save, Open});
     palette->setButtonChecked(Grid, false);
     view->_colourPalette->setPrimaryColour(1);
     view->_colourPalette->setSecondaryColour(0);

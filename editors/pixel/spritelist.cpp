@@ -189,7 +189,23 @@ void SpriteList::paintEvent(QPaintEvent *event)
             painter.drawRect(inner);
         }
     }
-    painter.drawPixmap(cellPosition(n), _addIcon.pixmap(QSize(c, c), QIcon::Normal, QIcon::Off));
+    painter.drawPixmap(cellPosition(n), addCellIcon(c));
+}
+
+QPixmap SpriteList::addCellIcon(int size) const
+{
+    // The add cell shows colour 0, often black: the theme's icon colour may
+    // vanish on it, so the "+" takes black or white, whichever stands out.
+    const QImage cell = _sprites->spriteImage(_sprites->count()).convertToFormat(QImage::Format_ARGB32);
+    const QColor base = palette().color(QPalette::Base);
+    const QColor colour = cell.isNull() ? base : cell.pixelColor(0, 0);
+    const double alpha = colour.alphaF();
+    const double shown = qGray(colour.rgb()) * alpha + qGray(base.rgb()) * (1 - alpha);
+    QPixmap icon = _addIcon.pixmap(QSize(size, size), QIcon::Normal, QIcon::Off);
+    QPainter tint(&icon);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(icon.rect(), shown < 128 ? Qt::white : Qt::black);
+    return icon;
 }
 
 void SpriteList::mousePressEvent(QMouseEvent *event)

@@ -76,6 +76,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    QPixmap addCellIcon(int size) const;
     int columns() const;
     int margin() const;
     void fitToWidth();

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QApplication>
 #include <QTest>
 #include <QToolButton>
 
@@ -43,6 +44,7 @@ private Q_SLOTS:
     void playAndStopReleasePause_data();
     void playAndStopReleasePause();
     void playbackMode();
+    void narrowBarWrapsItsGroups();
 
 private:
     std::unique_ptr<AnimationControlWidget> _widget;
@@ -78,7 +80,8 @@ void TestAnimationControl::buttons()
     };
     // Left to right in the button row.
     QList<QToolButton *> row = _widget->findChildren<QToolButton *>();
-    std::sort(row.begin(), row.end(), [](QToolButton *a, QToolButton *b) { return a->x() < b->x(); });
+    const auto left = [this](const QWidget *button) { return button->mapTo(_widget.get(), QPoint()).x(); };
+    std::sort(row.begin(), row.end(), [&left](QToolButton *a, QToolButton *b) { return left(a) < left(b); });
     QCOMPARE(row.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         const auto &[action, text, checkable] = expected.at(i);
@@ -93,7 +96,7 @@ void TestAnimationControl::buttons()
         QCOMPARE(row.at(i)->iconSize(), QSize(32, 32));
     }
     // Spacing sets the frame buttons and the mode buttons apart.
-    QVERIFY(buttonFor(*_widget, A::AddFrame)->x() - buttonFor(*_widget, A::Last)->x() > 34 + 2);
+    QVERIFY(left(buttonFor(*_widget, A::AddFrame)) - left(buttonFor(*_widget, A::Last)) > 34 + 2);
     QCOMPARE(labelText(*_widget), QString("Frame 1 of 1"));
     QCOMPARE(_widget->frame(), 0);
     QCOMPARE(_widget->frameCount(), 0);
@@ -209,6 +212,24 @@ void TestAnimationControl::playbackMode()
     QCOMPARE(clicked.at(0).at(0).value<AnimationControlWidget::Action>(), AnimationControlWidget::Loop);
     QCOMPARE(clicked.at(0).at(1).toBool(), true);
     QVERIFY(loop->isChecked());
+}
+
+void TestAnimationControl::narrowBarWrapsItsGroups()
+{
+    using A = AnimationControlWidget;
+    // Wide enough for the seven frame buttons, not for all eleven.
+    const int width = 7 * 34 + 6 * 2 + 20;
+    _widget->resize(width, _widget->heightForWidth(width));
+    QApplication::processEvents();
+    const QRect inside = _widget->rect();
+    for (QToolButton *button : _widget->findChildren<QToolButton *>())
+        QVERIFY2(inside.contains(QRect(button->mapTo(_widget.get(), QPoint()), button->size())),
+                 qPrintable(button->toolTip()));
+    const auto top = [this](A::Action action) { return buttonFor(*_widget, action)->mapTo(_widget.get(), QPoint()).y(); };
+    QCOMPARE(top(A::Last), top(A::First));
+    QVERIFY(top(A::AddFrame) > top(A::Last));
+    QCOMPARE(top(A::DeleteFrame), top(A::AddFrame));
+    QVERIFY(top(A::Loop) >= top(A::AddFrame));
 }
 
 LUMIVEX_TEST_MAIN(TestAnimationControl)

@@ -272,7 +272,7 @@ void TestBlockEditor::newBlockSetStartsEmpty()
     QVERIFY(!view.editor()->animation());
     QCOMPARE(view.count(), 2);
     QCOMPARE(view.widget(0), static_cast<QWidget *>(view.animationList()));
-    QCOMPARE(view.widget(1), static_cast<QWidget *>(view.editor()));
+    QVERIFY(view.widget(1)->isAncestorOf(view.editor()));
 }
 
 void TestBlockEditor::editBlockFrameByFrame()

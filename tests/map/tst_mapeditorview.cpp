@@ -1,4 +1,5 @@
 #include "mapfixture.h"
+#include "menuclicks.h"
 #include "sendmove.h"
 
 #include "editors/map/mapeditorview.h"
@@ -192,6 +193,10 @@ private Q_SLOTS:
     void modeSignalsAndEditTarget();
     void exportMap_data();
     void exportMap();
+    void scrollBarButtonTipsSayWhatChanges_data();
+    void scrollBarButtonTipsSayWhatChanges();
+    void resizeAndExportReachable_data();
+    void resizeAndExportReachable();
 };
 
 void TestMapEditorView::freshViewBeforeMap()
@@ -912,6 +917,118 @@ void TestMapEditorView::exportMap()
     t.view->toolPaletteClicked(Save);
     QCOMPARE(askedForFolder, !checked.isEmpty());
     QCOMPARE(emitted, expected);
+}
+
+void TestMapEditorView::scrollBarButtonTipsSayWhatChanges_data()
+{
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<QSize>("size");
+    // Where the tiles first at the top left and the bottom right corner are
+    // afterwards; (-1, -1) when they went with their row or column.
+    QTest::addColumn<QPoint>("topLeft");
+    QTest::addColumn<QPoint>("bottomRight");
+    const QPoint gone(-1, -1);
+    QTest::newRow("add top") << "Add a row at the top" << QSize(40, 31) << QPoint(0, 1) << QPoint(39, 30);
+    QTest::newRow("remove top") << "Remove the top row" << QSize(40, 29) << gone << QPoint(39, 28);
+    QTest::newRow("remove bottom") << "Remove the bottom row" << QSize(40, 29) << QPoint(0, 0) << gone;
+    QTest::newRow("add bottom") << "Add a row at the bottom" << QSize(40, 31) << QPoint(0, 0) << QPoint(39, 29);
+    QTest::newRow("add left") << "Add a column at the left" << QSize(41, 30) << QPoint(1, 0) << QPoint(40, 29);
+    QTest::newRow("remove left") << "Remove the left column" << QSize(39, 30) << gone << QPoint(38, 29);
+    QTest::newRow("remove right") << "Remove the right column" << QSize(39, 30) << QPoint(0, 0) << gone;
+    QTest::newRow("add right") << "Add a column at the right" << QSize(41, 30) << QPoint(0, 0) << QPoint(39, 29);
+}
+
+void TestMapEditorView::scrollBarButtonTipsSayWhatChanges()
+{
+    QFETCH(QString, toolTip);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, topLeft);
+    QFETCH(QPoint, bottomRight);
+    ViewFixture t;
+    t.f.tileLayer->setTile(QPoint(0, 0), tile(5));
+    t.f.tileLayer->setTile(QPoint(39, 29), tile(7));
+
+    QPushButton *button = buttonWithToolTip(t.view, toolTip);
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(t.f.tileLayer->size(), size);
+    QStringList fives;
+    QStringList sevens;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const int index = t.f.tileLayer->tileAt(QPoint(x, y)).index;
+            if (index == 5)
+                fives << QString("%1,%2").arg(x).arg(y);
+            if (index == 7)
+                sevens << QString("%1,%2").arg(x).arg(y);
+        }
+    }
+    const auto expected = [](QPoint cell) {
+        return cell.x() < 0 ? QStringList() : QStringList{QString("%1,%2").arg(cell.x()).arg(cell.y())};
+    };
+    QCOMPARE(fives, expected(topLeft));
+    QCOMPARE(sevens, expected(bottomRight));
+}
+
+void TestMapEditorView::resizeAndExportReachable_data()
+{
+    QTest::addColumn<ToolButton>("command");
+    QTest::addColumn<bool>("fromMenu");
+    QTest::newRow("Resize Map button") << Resize << false;
+    QTest::newRow("Resize Map in the menu") << Resize << true;
+    QTest::newRow("Export Map button") << Save << false;
+    QTest::newRow("Export Map in the menu") << Save << true;
+}
+
+void TestMapEditorView::resizeAndExportReachable()
+{
+    QFETCH(ToolButton, command);
+    QFETCH(bool, fromMenu);
+    ViewFixture t;
+    MapEditor::MapToolPalette *palette = t.view->toolPalette();
+    const QString text = command == Resize ? QString("Resize Map") : QString("Export Map");
+    QToolButton *button = palette->button(command);
+    QVERIFY(button);
+    QCOMPARE(button->toolTip(), text);
+    QVERIFY(!button->icon().isNull());
+    QVERIFY(button->isVisibleTo(t.view));
+
+    // The export asks which data first, in a dialog of its own.
+    bool exportAsked = false;
+    const auto answerExport = [&] {
+        QTimer::singleShot(0, this, [&] {
+            if (auto *choice = qobject_cast<ExportMapDialog *>(QApplication::activeModalWidget())) {
+                exportAsked = true;
+                choice->reject();
+            }
+        });
+    };
+    const std::function<void()> beforeClick = command == Save ? std::function<void()>(answerExport) : nullptr;
+    if (fromMenu) {
+        QTest::mouseClick(palette->button(Select), Qt::LeftButton);
+        QTest::mousePress(t.grid(), Qt::LeftButton, {}, t.centreOf(QPoint(1, 1)));
+        sendMove(t.grid(), t.centreOf(QPoint(3, 3)), Qt::LeftButton);
+        QTest::mouseRelease(t.grid(), Qt::LeftButton, {}, t.centreOf(QPoint(3, 3)));
+        QVERIFY(t.grid()->selection().width() >= 1);
+        bool clicked = false;
+        clickMenuEntryLater(this, text, clicked, beforeClick);
+        QTest::mousePress(t.grid(), Qt::RightButton, {}, t.centreOf(QPoint(2, 2)));
+        QTest::mouseRelease(t.grid(), Qt::RightButton, {}, t.centreOf(QPoint(2, 2)));
+        QVERIFY2(clicked, qPrintable(text));
+    } else {
+        if (beforeClick)
+            beforeClick();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    if (command == Resize) {
+        QVERIFY(t.view->resizeDialog()->isVisible());
+        QCOMPARE(t.view->resizeDialog()->mapSize(), QSize(40, 30));
+        t.view->resizeDialog()->reject();
+    } else {
+        QVERIFY(exportAsked);
+    }
+    QCOMPARE(t.stack.count(), 0);
 }
 
 LUMIVEX_TEST_MAIN(TestMapEditorView)

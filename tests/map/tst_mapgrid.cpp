@@ -3,6 +3,7 @@
 #include "testtool.h"
 
 #include "editors/map/mapgrid.h"
+#include "editors/map/mappainter.h"
 
 #include "model/spriteanim.h"
 #include "model/spritebank.h"
@@ -82,6 +83,9 @@ private Q_SLOTS:
     void spriteHitTest();
     void cursorFollowsBlockedLayer();
     void deletedMapIgnoresEverything();
+    void readoutNamesTheCellUnderTheMouse();
+    void readoutReadsOnAnyBackground_data();
+    void readoutReadsOnAnyBackground();
 };
 
 void TestMapGrid::startsDisabledAndPaintsBackground()
@@ -576,6 +580,67 @@ void TestMapGrid::deletedMapIgnoresEverything()
         action->trigger();
     QCOMPARE(g->stack.count(), 0);
     QCOMPARE(grid.editDepth(), 0);
+}
+
+void TestMapGrid::readoutNamesTheCellUnderTheMouse()
+{
+    // The test tools, as Select and Paste do, leave the hover cell alone.
+    GridFixture g;
+    for (ToolButton mode : {Lumivex::Ui::Draw, Lumivex::Ui::Select, Lumivex::Ui::Paste}) {
+        g.grid.setMode(mode);
+        sendMove(&g.grid, g.centreOf(QPoint(3, 2)));
+        QCOMPARE(g.grid.readoutCell(), QPoint(3, 2));
+        sendMove(&g.grid, g.centreOf(QPoint(4, 2)));
+        QCOMPARE(g.grid.readoutCell(), QPoint(4, 2));
+    }
+
+    // After a scroll, once the mouse has left and off the map: no cell.
+    g.grid.scrollRight();
+    QCOMPARE(g.grid.readoutCell(), QPoint(-1, -1));
+    sendMove(&g.grid, g.centreOf(QPoint(3, 2)));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&g.grid, &leave);
+    QCOMPARE(g.grid.readoutCell(), QPoint(-1, -1));
+    GridFixture small(QSize(3, 2));
+    sendMove(&small.grid, small.centreOf(QPoint(1, 1)));
+    QCOMPARE(small.grid.readoutCell(), QPoint(1, 1));
+    const QRect map = small.grid.gridGeometry().mapRect();
+    QVERIFY(map.right() < small.grid.width() - 1);
+    sendMove(&small.grid, QPoint(map.right() + 1, map.center().y()));
+    QCOMPARE(small.grid.readoutCell(), QPoint(-1, -1));
+}
+
+void TestMapGrid::readoutReadsOnAnyBackground_data()
+{
+    QTest::addColumn<QColor>("background");
+    QTest::newRow("black map") << QColor(Qt::black);
+    QTest::newRow("light margin") << QColor(239, 239, 239);
+    QTest::newRow("white") << QColor(Qt::white);
+}
+
+void TestMapGrid::readoutReadsOnAnyBackground()
+{
+    QFETCH(QColor, background);
+    GridFixture g;
+    QImage image(320, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(background);
+    {
+        MapEditor::MapPainter painter(&g.grid, &image);
+        painter.drawStatus(QPoint(12, 34), 5);
+    }
+    // The text's own pixels and what lies right around them, in the line.
+    int lightest = 0;
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = qGray(image.pixel(x, y));
+            lightest = std::max(lightest, grey);
+            if (grey != qGray(background.rgb()))
+                darkest = std::min(darkest, grey);
+        }
+    }
+    QVERIFY2(lightest >= 230, qPrintable(QString::number(lightest)));
+    QVERIFY2(darkest <= 100, qPrintable(QString::number(darkest)));
 }
 
 LUMIVEX_TEST_MAIN(TestMapGrid)

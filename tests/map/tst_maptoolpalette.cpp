@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QApplication>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -61,6 +62,8 @@ private Q_SLOTS:
     void nonCheckableIgnoresCheckCalls();
     void disabledToolIgnoresClicksAndKeys();
     void playIconFollowsCheckState();
+    void fitsTheButtonsIntoColumns_data();
+    void fitsTheButtonsIntoColumns();
     void shortcutsOnlyWithTheFocusInside_data();
     void shortcutsOnlyWithTheFocusInside();
 };
@@ -104,6 +107,8 @@ void TestMapToolPalette::table_data()
     add(AnimPlay, "Play Animations", ":/AnimPlay", {}, true, false, "Play Animations");
     add(PaintPalette, "Reset all palette offsets", ":/Palette", {}, false, false,
         "Reset all palette offsets");
+    add(Resize, "Resize Map", ":/Resize", {}, false, false, "Resize Map");
+    add(Save, "Export Map", ":/ExportMap", {}, false, false, "Export Map");
 }
 
 void TestMapToolPalette::table()
@@ -122,7 +127,7 @@ void TestMapToolPalette::table()
 
     auto *layout = qobject_cast<QGridLayout *>(palette.layout());
     QVERIFY(layout);
-    QCOMPARE(layout->count(), 19);
+    QCOMPARE(layout->count(), 21);
     QCOMPARE(layout->spacing(), 2);
     QCOMPARE(layout->contentsMargins(), QMargins());
     auto *button = qobject_cast<QToolButton *>(layout->itemAtPosition(row, 0)->widget());
@@ -178,6 +183,8 @@ void TestMapToolPalette::clickEmitsTheButtonsId_data()
     QTest::newRow("Toggle viewport") << ToggleViewport << true;
     QTest::newRow("Play") << AnimPlay << true;
     QTest::newRow("Palette offsets") << PaintPalette << false;
+    QTest::newRow("Resize Map") << Resize << false;
+    QTest::newRow("Export Map") << Save << false;
 }
 
 void TestMapToolPalette::clickEmitsTheButtonsId()
@@ -362,6 +369,47 @@ void TestMapToolPalette::shortcutsOnlyWithTheFocusInside()
     QCOMPARE(spy.count(), 2);
     QCOMPARE(spy.at(0).at(0).value<ToolButton>(), id);
     QCOMPARE(spy.at(1).at(0).value<ToolButton>(), id);
+}
+
+void TestMapToolPalette::fitsTheButtonsIntoColumns_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("columns");
+    // 21 buttons of 32 pixels, 2 apart: one column needs 712.
+    QTest::newRow("tall") << 1000 << 1;
+    QTest::newRow("exactly one column") << 712 << 1;
+    QTest::newRow("a pixel short") << 711 << 2;
+    QTest::newRow("eleven rows") << 372 << 2;
+    QTest::newRow("too short even for three") << 100 << 3;
+}
+
+void TestMapToolPalette::fitsTheButtonsIntoColumns()
+{
+    QFETCH(int, height);
+    QFETCH(int, columns);
+    Host host;
+    host.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+    MapToolPalette *palette = host.palette;
+    // Through three columns first: going back must leave no empty column.
+    palette->fitHeight(100);
+    palette->fitHeight(height);
+    QApplication::processEvents();
+
+    QCOMPARE(palette->columnCount(), columns);
+    QCOMPARE(palette->width(), columns * 32 + (columns - 1) * 2);
+    if (columns < 3)
+        QVERIFY(palette->height() <= height);
+    const int rows = (21 + columns - 1) / columns;
+    QList<QToolButton *> order;
+    for (ToolButton id : {Draw, Select, Pick, PlaceAnim, PlaceSprite, RotateCW, Flip, Mirror, Grid, MoveUp,
+                          MoveDown, MoveLeft, MoveRight, ZoomOut, ZoomIn, ExpandToFit, ToggleViewport, AnimPlay,
+                          PaintPalette, Resize, Save})
+        order << palette->button(id);
+    for (int i = 0; i < order.size(); ++i) {
+        QCOMPARE(order.at(i)->pos(), QPoint(i / rows * 34, i % rows * 34));
+        QVERIFY(palette->rect().contains(order.at(i)->geometry()));
+    }
 }
 
 LUMIVEX_TEST_MAIN(TestMapToolPalette)

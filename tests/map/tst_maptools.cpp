@@ -700,8 +700,9 @@ void TestMapTools::gridLinesAndBackground()
     const QColor tile6 = paletteColour(t.f, 6);
     for (int x : {0, 32, 64})
         QCOMPARE(shot.pixelColor(x, 40), line);
+    // Left of the status readout, which covers the top of the map.
     for (int y : {0, 32})
-        QCOMPARE(shot.pixelColor(50, y), line);
+        QCOMPARE(shot.pixelColor(5, y), line);
     QCOMPARE(shot.pixelColor(95, 40), tile6);   // no line on the right edge
     QCOMPARE(shot.pixelColor(50, 63), tile6);   // nor on the bottom edge
     QCOMPARE(shot.pixelColor(50, 50), tile6);

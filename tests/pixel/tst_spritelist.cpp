@@ -70,6 +70,8 @@ private Q_SLOTS:
     void indexAtEdges();
     void bindingANewBankResizes();
     void leftClicks();
+    void addCellStandsOutFromColourZero_data();
+    void addCellStandsOutFromColourZero();
     void rightClickMenu();
     void dragRecord();
     void drops_data();
@@ -161,6 +163,39 @@ void TestSpriteList::leftClicks()
     QTest::mouseClick(&f.list, Qt::LeftButton, {}, QPoint(1, 1));
     QCOMPARE(add.count(), 1);
     QCOMPARE(changed.count(), 0);
+}
+
+void TestSpriteList::addCellStandsOutFromColourZero_data()
+{
+    QTest::addColumn<QColor>("colourZero");
+    QTest::newRow("black") << QColor(Qt::black);
+    QTest::newRow("white") << QColor(Qt::white);
+    QTest::newRow("dark blue") << QColor(0, 0, 146);
+}
+
+void TestSpriteList::addCellStandsOutFromColourZero()
+{
+    QFETCH(QColor, colourZero);
+    Palette palette;
+    palette.setDefaultColours();
+    palette.setColour(0, colourZero, false);
+    SpriteBank bank(Lumivex::EightBit);
+    bank.setPalette(&palette);
+    SpriteList list;
+    list.resize(100, 200);
+    list.setSprites(&bank);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+    const int c = list.cellSize();
+    const QImage cell = list.grab(QRect(list.cellPosition(bank.count()), QSize(c, c))).toImage();
+    const int background = qGray(cell.pixel(0, 0));
+    int farthest = 0;
+    for (int y = 0; y < cell.height(); ++y)
+        for (int x = 0; x < cell.width(); ++x)
+            farthest = std::max(farthest, std::abs(qGray(cell.pixel(x, y)) - background));
+    // The "+" differs from the cell by more than half the grey scale.
+    QVERIFY2(farthest > 128, qPrintable(QString::number(farthest)));
 }
 
 void TestSpriteList::rightClickMenu()
