@@ -272,8 +272,8 @@ void MapEditCommand::write(QList<T> &list, const ListChange<T> &change, Side sid
 
 QList<Map::WithheldCell> MapEditCommand::claimCells(Side side)
 {
-    if (!_map)
-        return {};
+    if (!_map || (!_map->hasWithheldCells() && _claimedCells.isEmpty() && _released.isEmpty()))
+        return {};   // the common case: no deletion has taken cells from this map
     // Which cells this step writes: those it changes.
     Places written;
     bool all[2] = {_tiles.whole, _objects.whole};

@@ -185,6 +185,7 @@ public:
     // Kept for undo only; never saved.
     void withholdCells(const QList<WithheldCell> &cells) { _withheldCells += cells; }
     QList<WithheldCell> takeWithheldCells() { return std::exchange(_withheldCells, {}); }
+    bool hasWithheldCells() const { return !_withheldCells.isEmpty(); }
     void withholdSprites(const QList<WithheldSprite> &sprites) { _withheldSprites += sprites; }
     QList<WithheldSprite> takeWithheldSprites() { return std::exchange(_withheldSprites, {}); }
     void startKeepingRows();
