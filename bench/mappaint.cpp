@@ -187,6 +187,12 @@ void click(MapEditor::MapGrid &grid, QPoint at)
     QApplication::sendEvent(&grid, &release);
 }
 
+void mouse(MapEditor::MapGrid &grid, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(at), QPointF(grid.mapToGlobal(at)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&grid, &event);
+}
+
 void run(int mapSize)
 {
     auto scene = makeScene(mapSize);
@@ -236,6 +242,55 @@ void run(int mapSize)
     const qint64 widgetPixels = qint64(grid.width()) * grid.height();
     const double share = painted.paints > 0 ? 100.0 * double(painted.pixels) / double(painted.paints * widgetPixels) : 0;
     print("tick_repainted_share", share, "%");
+
+    // The repaint that follows a one-cell edit and a one-step scroll, at zoom 1.
+    grid.setZoom(1);
+    grid.repaint();
+    {
+        const QPoint cellAt = grid.gridGeometry().mapRect().topLeft() + QPoint(20 * grid.gridGeometry().cellSize() + 1, 7 * grid.gridGeometry().cellSize() + 1);
+        int editTile = 0;
+        std::vector<double> times;
+        for (int i = 0; i < Repeats; ++i) {
+            grid.setCurrentTileIndex(editTile++ % 2 == 0 ? 200 : 201);
+            click(grid, cellAt);
+            times.push_back(timeMs([&] { grid.repaint(); }));
+        }
+        printTimes("repaint_after_edit_zoom1", {median(times), *std::min_element(times.begin(), times.end())});
+        times.clear();
+        for (int i = 0; i < Repeats; ++i) {
+            i % 2 == 0 ? grid.scrollDown() : grid.scrollRight();
+            times.push_back(timeMs([&] { grid.repaint(); }));
+        }
+        printTimes("repaint_after_scroll_zoom1", {median(times), *std::min_element(times.begin(), times.end())});
+        grid.setHorizontalScrollPosition(0);
+        grid.setVerticalScrollPosition(0);
+    }
+    // A 200-cell stroke, each mouse move with the paints it asks for.
+    for (int zoom : {1, 4, 8}) {
+        grid.setZoom(zoom);
+        grid.repaint();
+        const int size = grid.gridGeometry().cellSize();
+        const QPoint origin = grid.gridGeometry().mapRect().topLeft() + QPoint(size / 2, 5 * size + size / 2);
+        const int columns = std::max(1, (grid.gridGeometry().mapRect().width() - size) / size);
+        grid.setCurrentTileIndex(zoom % 2 == 0 ? 202 : 203);
+        QElapsedTimer timer;
+        timer.start();
+        mouse(grid, QEvent::MouseButtonPress, origin, Qt::LeftButton, Qt::LeftButton);
+        QApplication::processEvents();
+        for (int c = 1; c < 200; ++c) {
+            // Back and forth along rows, so every move lands on a new cell.
+            const int row = c / columns;
+            const int column = row % 2 == 0 ? c % columns : columns - 1 - c % columns;
+            mouse(grid, QEvent::MouseMove, origin + QPoint(column * size, row * size), Qt::NoButton, Qt::LeftButton);
+            QApplication::processEvents();
+        }
+        mouse(grid, QEvent::MouseButtonRelease, origin, Qt::LeftButton, Qt::NoButton);
+        QApplication::processEvents();
+        print(("stroke_200_cells_per_move_zoom" + QByteArray::number(zoom)).constData(), double(timer.nsecsElapsed()) / 1e6 / 200, "ms");
+        stack.undo();
+    }
+    grid.setZoom(4);
+    grid.repaint();
 
     // One-cell strokes alternate between two tiles so that each one changes the map.
     const QPoint at = grid.gridGeometry().mapRect().topLeft() + QPoint(150 * 32 / 8 + 3, 3);
