@@ -721,6 +721,8 @@ void TileMap::rebuildRendering()
         || _rendering.height() != qint64(_size.height()) * CellPixels)
         _rendering = QImage();
     _rendering = renderCells(rect(), &_rendering);
+    _patchBase = _rendering.isNull() ? 0 : _rendering.cacheKey();
+    _patches.clear();
 }
 
 void TileMap::drawTile(const QPoint &cell, const TileData &data)
@@ -744,6 +746,36 @@ void TileMap::drawTile(const QPoint &cell, const TileData &data)
         else
             std::memset(line, 0, CellPixels);
     }
+    if (_patches.size() >= MaxPatches) {
+        // Older keys are forgotten: their pictures are drawn afresh.
+        _patchBase = _patches.constLast().key;
+        _patches.clear();
+    }
+    _patches.append({cell, _rendering.cacheKey()});
+}
+
+std::optional<QList<QPoint>> TileMap::patchedSince(qint64 key) const
+{
+    if (key == 0 || !hasRendering())
+        return std::nullopt;
+    qsizetype from = -1;
+    if (key == _patchBase) {
+        from = 0;
+    } else {
+        for (qsizetype i = _patches.size() - 1; i >= 0; --i) {
+            if (_patches.at(i).key == key) {
+                from = i + 1;
+                break;
+            }
+        }
+    }
+    if (from < 0)
+        return std::nullopt;
+    QList<QPoint> cells;
+    cells.reserve(_patches.size() - from);
+    for (qsizetype i = from; i < _patches.size(); ++i)
+        cells.append(_patches.at(i).cell);
+    return cells;
 }
 
 qint64 TileMap::renderingKey()

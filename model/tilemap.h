@@ -16,6 +16,7 @@
 #include <QUuid>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 class QMimeData;
@@ -131,6 +132,11 @@ public:
     // colours), so painters can keep their converted pictures until then. 0 when
     // the layer is too large for a rendering: then nothing may be kept.
     qint64 renderingKey();
+    // The cells patched into the rendering since it had this key, in the order
+    // drawn; nothing when that is not known (the key is older than the last
+    // rebuild, or too many cells have changed since), and then a painter keeping
+    // a picture of the layer draws it afresh.
+    std::optional<QList<QPoint>> patchedSince(qint64 key) const;
 
     const TileImageCache &tileImageCache() const { return _cache; }
 
@@ -173,7 +179,12 @@ private:
     QImage renderCells(const QRect &cells, QImage *reuse = nullptr);
     // A stale rendering keeps its buffer: rebuilding a large map into memory
     // it already owns is much cheaper than allocating it afresh.
-    void dropRendering() { _stale = true; }
+    void dropRendering()
+    {
+        _stale = true;
+        _patchBase = 0;
+        _patches.clear();
+    }
     bool hasRendering() const { return !_stale && !_rendering.isNull(); }
     void rebuildRendering();
 
@@ -188,6 +199,16 @@ private:
     int _owedSwapSignals = 0;
     bool _keeping = false;
     KeptRows _kept;
+    // The cells patched since the rendering had key _patchBase, each with the
+    // key it left; bounded, so a whole-map fill keeps no long list.
+    struct Patch
+    {
+        QPoint cell;
+        qint64 key = 0;
+    };
+    static constexpr qsizetype MaxPatches = 4096;
+    qint64 _patchBase = 0;
+    QList<Patch> _patches;
     // The row kept last: a fill writes many cells of one row in turn.
     int _lastKeptRow = -1;
 };

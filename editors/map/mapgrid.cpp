@@ -21,6 +21,9 @@
 #include <QScopedValueRollback>
 #include <QWheelEvent>
 
+#include <cmath>
+#include <cstring>
+
 namespace MapEditor {
 
 using Lumivex::Ui::ToolButton;
@@ -540,7 +543,8 @@ void MapGrid::paintEvent(QPaintEvent *event)
         if (backgroundTile && backgroundTile->isNull())
             backgroundTile = nullptr;
     }
-    auto drawBackgroundAndTiles = [&](MapPainter &painter) {
+    // Cells invalid means all of them.
+    auto drawBackgroundAndTiles = [&](MapPainter &painter, const QRect &cells) {
         QBrush background(Qt::black);
         if (backgroundTile) {
             const int size = _geometry.cellSize();
@@ -549,7 +553,10 @@ void MapGrid::paintEvent(QPaintEvent *event)
                                     .convertToFormat(QImage::Format_RGB32));
         }
         painter.drawBackground(background);
-        painter.drawTileLayer(_map, _transparencyIndex);
+        if (cells.isValid())
+            painter.drawTileLayer(_map, _transparencyIndex, cells);
+        else
+            painter.drawTileLayer(_map, _transparencyIndex);
     };
 
     TileMap *tileLayer = _map->tileLayer();
@@ -574,9 +581,9 @@ void MapGrid::paintEvent(QPaintEvent *event)
     bool linesKept = false;
     if ((tilesShown && key.rendering == 0) || key.size.isEmpty()) {
         _layerPicture = QImage();
-        drawBackgroundAndTiles(painter);
+        drawBackgroundAndTiles(painter, QRect());
     } else {
-        if (_layerPicture.isNull() || !(key == _layerPictureKey)) {
+        if (_layerPicture.isNull() || !updateLayerPicture(key, drawBackgroundAndTiles)) {
             const qreal ratio = key.devicePixelRatio;
             if (_layerPicture.size() != key.size * ratio || _layerPicture.devicePixelRatio() != ratio) {
                 _layerPicture = QImage(key.size * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -584,7 +591,7 @@ void MapGrid::paintEvent(QPaintEvent *event)
             }
             _layerPicture.fill(Qt::transparent);
             MapPainter picturePainter(this, &_layerPicture);
-            drawBackgroundAndTiles(picturePainter);
+            drawBackgroundAndTiles(picturePainter, QRect());
             // The lines go over everything drawn later too: that is drawn again
             // only where something covered them.
             if (_gridLinesVisible)
@@ -616,6 +623,85 @@ void MapGrid::paintEvent(QPaintEvent *event)
     if (_currentTool)
         _currentTool->paintOverGrid(painter);
     painter.drawStatus(_readoutCell, timer.elapsed());
+}
+
+bool MapGrid::updateLayerPicture(const LayerPictureKey &key, const std::function<void(MapPainter &, const QRect &)> &drawLayers)
+{
+    LayerPictureKey kept = _layerPictureKey;
+    kept.rendering = key.rendering;
+    kept.scroll = key.scroll;
+    if (!(kept == key))
+        return false;
+    // Pixels are moved by whole device pixels only.
+    const int ratio = qRound(key.devicePixelRatio);
+    if (ratio < 1 || !qFuzzyCompare(key.devicePixelRatio, qreal(ratio)))
+        return false;
+    std::optional<QList<QPoint>> edited;
+    if (key.rendering != _layerPictureKey.rendering) {
+        if (!key.layer || (edited = key.layer->patchedSince(_layerPictureKey.rendering), !edited))
+            return false;
+    }
+
+    const int cellSize = key.cellSize;
+    QRegion redraw;
+    if (key.scroll != _layerPictureKey.scroll) {
+        const QPoint by = (_layerPictureKey.scroll - key.scroll) * cellSize;
+        // The last row and column may lack the grid line a moved one needs.
+        const QRect kept = key.mapRect.adjusted(0, 0, -1, -1).intersected(rect());
+        const QRect moved = kept.translated(by).intersected(kept);
+        if (moved.isEmpty())
+            return false;
+        const QRect source = moved.translated(-by);
+        const int bytes = source.width() * ratio * 4;
+        const int rows = source.height() * ratio;
+        const bool upwards = by.y() > 0;
+        for (int i = 0; i < rows; ++i) {
+            const int j = upwards ? rows - 1 - i : i;
+            std::memmove(_layerPicture.scanLine(moved.top() * ratio + j) + moved.left() * ratio * 4,
+                         _layerPicture.constScanLine(source.top() * ratio + j) + source.left() * ratio * 4, bytes);
+        }
+        redraw += QRegion(rect()).subtracted(QRegion(moved));
+    }
+    if (edited) {
+        // Many cells at once are drawn as the rectangle around them.
+        constexpr qsizetype MaxCellRects = 64;
+        QRect around;
+        QRegion cells;
+        for (const QPoint &cell : *edited) {
+            const QRect one(cell, QSize(1, 1));
+            around |= one;
+            if (edited->size() <= MaxCellRects)
+                cells += _geometry.widgetRectFromCells(one);
+        }
+        if (edited->size() > MaxCellRects)
+            cells = _geometry.widgetRectFromCells(around);
+        redraw += cells.intersected(rect());
+    }
+    _layerPictureKey = key;
+    if (!redraw.isEmpty())
+        redrawLayerPicture(redraw, drawLayers);
+    return true;
+}
+
+void MapGrid::redrawLayerPicture(const QRegion &area, const std::function<void(MapPainter &, const QRect &)> &drawLayers)
+{
+    MapPainter painter(this, &_layerPicture);
+    painter.setClipRegion(area, Qt::IntersectClip);
+    painter.setPaintRegion(area);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(area.boundingRect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // The cells under the area, found from its bounds.
+    const QRect bounds = area.boundingRect();
+    const QRect mapRect = _geometry.mapRect();
+    const int size = _geometry.cellSize();
+    auto cellOf = [&](int pixel, int origin) { return int(std::floor(double(pixel - origin) / size)); };
+    const QRect cells = QRect(QPoint(cellOf(bounds.left(), mapRect.left()), cellOf(bounds.top(), mapRect.top())),
+                              QPoint(cellOf(bounds.right(), mapRect.left()), cellOf(bounds.bottom(), mapRect.top())))
+                            .translated(_geometry.scrollPosition());
+    drawLayers(painter, cells);
+    if (_gridLinesVisible)
+        painter.drawGridLines(QList<QRect>(area.begin(), area.end()));
 }
 
 void MapGrid::resizeEvent(QResizeEvent *event)

@@ -23,6 +23,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,6 +31,7 @@ class QRubberBand;
 
 namespace MapEditor {
 
+class MapPainter;
 class MapTool;
 
 // The widget on which one map is edited. It holds the map through a guarded
@@ -263,6 +265,13 @@ private:
 
         bool operator==(const LayerPictureKey &) const = default;
     };
+    // Brings the kept picture up to this key by drawing only what changed:
+    // the cells edited since, or the strip a scroll uncovered. False when it
+    // has to be drawn afresh.
+    bool updateLayerPicture(const LayerPictureKey &key, const std::function<void(MapPainter &, const QRect &)> &drawLayers);
+    // Draws the background, the tile layer and the grid lines afresh within
+    // the area of the kept picture.
+    void redrawLayerPicture(const QRegion &area, const std::function<void(MapPainter &, const QRect &)> &drawLayers);
     LayerPictureKey _layerPictureKey;
     QImage _layerPicture;
 };

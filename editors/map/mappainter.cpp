@@ -99,6 +99,20 @@ void MapPainter::drawTileLayer(Map *map, int transparencyIndex)
         drawLayerCells(tiles, cells, transparencyIndex);
 }
 
+void MapPainter::drawTileLayer(Map *map, int transparencyIndex, const QRect &cells)
+{
+    if (!map)
+        return;
+    TileMap *tiles = map->tileLayer();
+    if (!tiles || !tiles->isVisible())
+        return;
+    const int cellSize = _geometry.cellSize();
+    const bool exact = cellSize <= TileMap::CellPixels || cellSize % TileMap::CellPixels == 0;
+    const QRect drawn = exact ? _geometry.visibleCells().intersected(cells) : _geometry.visibleCells();
+    if (!drawn.isEmpty())
+        drawLayerCells(tiles, drawn, transparencyIndex);
+}
+
 void MapPainter::drawObjectLayer(Map *map, int transparencyIndex)
 {
     if (!map)

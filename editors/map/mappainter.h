@@ -40,6 +40,10 @@ public:
 
     void drawBackground(const QBrush &tileBrush);
     void drawTileLayer(Map *map, int transparencyIndex);
+    // Only the visible cells among these, pixel for pixel as the whole layer
+    // draws them; where a part's pixels may differ (cells enlarged by other
+    // than a whole factor) all visible cells are drawn, for the clip to cut.
+    void drawTileLayer(Map *map, int transparencyIndex, const QRect &cells);
     void drawObjectLayer(Map *map, int transparencyIndex);
     void drawSprites(Map *map, const SpriteRenderer &renderer, qlonglong tick);
     void drawSpriteFrame(const QRect &mapPixels);

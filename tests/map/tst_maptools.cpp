@@ -222,6 +222,8 @@ private Q_SLOTS:
     void gridLinesOverEverything();
     void tickRepaintMatchesFullPaint_data();
     void tickRepaintMatchesFullPaint();
+    void editOrScrollRepaintMatchesFullPaint_data();
+    void editOrScrollRepaintMatchesFullPaint();
 };
 
 void TestMapTools::gridMakesEveryTool()
@@ -880,6 +882,68 @@ void TestMapTools::tickRepaintMatchesFullPaint()
         QCOMPARE(withoutStatus(onScreen(grid), grid), withoutStatus(grid.grab().toImage(), grid));
     }
     grid.removeEventFilter(&area);
+}
+
+void TestMapTools::editOrScrollRepaintMatchesFullPaint_data()
+{
+    QTest::addColumn<int>("zoom");       // 0 fits the map
+    QTest::addColumn<int>("cellPixels"); // the grid size at zoom 1
+    QTest::addColumn<QPoint>("scroll");
+    QTest::addColumn<bool>("edit");
+
+    QTest::newRow("edit") << 1 << 32 << QPoint() << true;
+    QTest::newRow("edit, zoomed") << 2 << 32 << QPoint() << true;
+    QTest::newRow("edit, 12 pixels a cell") << 1 << 12 << QPoint() << true;
+    QTest::newRow("edit, fitted") << 0 << 32 << QPoint() << true;
+    QTest::newRow("scroll right") << 1 << 32 << QPoint(1, 0) << false;
+    QTest::newRow("scroll left") << 1 << 32 << QPoint(-1, 0) << false;
+    QTest::newRow("scroll down") << 1 << 32 << QPoint(0, 1) << false;
+    QTest::newRow("scroll up") << 1 << 32 << QPoint(0, -1) << false;
+    QTest::newRow("scroll diagonally, 12 pixels a cell") << 1 << 12 << QPoint(1, 1) << false;
+    QTest::newRow("scroll up, 20 pixels a cell") << 1 << 20 << QPoint(0, -1) << false;
+    QTest::newRow("scroll past the view") << 1 << 32 << QPoint(20, 0) << false;
+    QTest::newRow("scroll and edit") << 1 << 32 << QPoint(-1, 1) << true;
+}
+
+// An edit or a scroll redraws only what it changed in the kept picture of the
+// layers: what the window then shows must be exactly a fresh paint.
+void TestMapTools::editOrScrollRepaintMatchesFullPaint()
+{
+    QFETCH(int, zoom);
+    QFETCH(int, cellPixels);
+    QFETCH(QPoint, scroll);
+    QFETCH(bool, edit);
+    AnimatedScene s(QSize(40, 30), 2, QPoint(2, 2));
+    MapGrid &grid = s.t.grid;
+    // Cells cut at the right and bottom edges.
+    grid.resize(250, 170);
+    grid.setGridSize(cellPixels);
+    zoom > 0 ? grid.setZoom(zoom) : grid.fitTo(true);
+    grid.setGridLinesVisible(true);
+    // The background tile shows through the empty cells.
+    grid.setTransparencyIndex(0);
+    grid.setBackgroundTileIndex(6);
+    grid.setHorizontalScrollPosition(2);
+    grid.setVerticalScrollPosition(2);
+    QCoreApplication::processEvents();
+    QVERIFY(!onScreen(grid).isNull());
+
+    for (int step = 0; step < 3; ++step) {
+        if (!scroll.isNull())
+            grid.scrollBy(scroll);
+        if (edit) {
+            const QPoint first = grid.gridGeometry().scrollPosition() + QPoint(step, 1);
+            grid.setCurrentTileIndex(step % 2 == 0 ? 0 : 17);
+            s.t.stroke({first, first + QPoint(1, 0), first + QPoint(1, 1)});
+        }
+        QCoreApplication::processEvents();
+        const QImage shown = withoutStatus(onScreen(grid), grid);
+        // A change of what the picture depends on makes it be drawn afresh.
+        grid.setTransparencyIndex(1);
+        grid.grab();
+        grid.setTransparencyIndex(0);
+        QCOMPARE(shown, withoutStatus(grid.grab().toImage(), grid));
+    }
 }
 
 LUMIVEX_TEST_MAIN(TestMapTools)
