@@ -686,22 +686,24 @@ bool MapGrid::updateLayerPicture(const LayerPictureKey &key, const std::function
 void MapGrid::redrawLayerPicture(const QRegion &area, const std::function<void(MapPainter &, const QRect &)> &drawLayers)
 {
     MapPainter painter(this, &_layerPicture);
-    painter.setClipRegion(area, Qt::IntersectClip);
-    painter.setPaintRegion(area);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(area.boundingRect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    // The cells under the area, found from its bounds.
-    const QRect bounds = area.boundingRect();
     const QRect mapRect = _geometry.mapRect();
     const int size = _geometry.cellSize();
     auto cellOf = [&](int pixel, int origin) { return int(std::floor(double(pixel - origin) / size)); };
-    const QRect cells = QRect(QPoint(cellOf(bounds.left(), mapRect.left()), cellOf(bounds.top(), mapRect.top())),
-                              QPoint(cellOf(bounds.right(), mapRect.left()), cellOf(bounds.bottom(), mapRect.top())))
-                            .translated(_geometry.scrollPosition());
-    drawLayers(painter, cells);
-    if (_gridLinesVisible)
-        painter.drawGridLines(QList<QRect>(area.begin(), area.end()));
+    // One rectangle at a time: a clip of several makes the painter walk the
+    // whole map area for every fill.
+    for (const QRect &part : area) {
+        painter.setClipRect(part.intersected(rect()), Qt::ReplaceClip);
+        painter.setPaintRegion(part);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(part, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        const QRect cells = QRect(QPoint(cellOf(part.left(), mapRect.left()), cellOf(part.top(), mapRect.top())),
+                                  QPoint(cellOf(part.right(), mapRect.left()), cellOf(part.bottom(), mapRect.top())))
+                                .translated(_geometry.scrollPosition());
+        drawLayers(painter, cells);
+        if (_gridLinesVisible)
+            painter.drawGridLines({part});
+    }
 }
 
 void MapGrid::resizeEvent(QResizeEvent *event)
