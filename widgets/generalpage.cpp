@@ -57,3 +57,8 @@ void GeneralPage::load(const QJsonObject &object)
     _skippedVersion = object.value("skippedVersion").toString();
     _lastUpdateCheck = object.value("lastUpdateCheck").toString();
 }
+
+QStringList GeneralPage::programKeys() const
+{
+    return {"skippedVersion", "lastUpdateCheck"};
+}

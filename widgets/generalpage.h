@@ -28,6 +28,8 @@ public:
     QJsonObject save() override;
     // Missing or mistyped keys take the fixed defaults, not the current values.
     void load(const QJsonObject &object) override;
+    // The skipped version and the date of the last update check.
+    QStringList programKeys() const override;
 
 private:
     QCheckBox _backup;

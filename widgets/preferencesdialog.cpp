@@ -100,7 +100,22 @@ void PreferencesDialog::showEvent(QShowEvent *event)
 
 void PreferencesDialog::reject()
 {
-    fromJson(_snapshot);
+    // Only what the pages show goes back. The update check may have stored a
+    // date or a skipped version, and written the file, while the dialog was
+    // open: the snapshot's older values would undo that.
+    if (_snapshot.isObject()) {
+        QJsonObject restored = _snapshot.object();
+        for (auto it = _pages.constBegin(); it != _pages.constEnd(); ++it) {
+            if (!it.value())
+                continue;
+            QJsonObject shown = restored.value(it.key()).toObject();
+            const QJsonObject current = it.value()->save();
+            for (const QString &key : it.value()->programKeys())
+                shown.insert(key, current.value(key));
+            restored.insert(it.key(), shown);
+        }
+        fromJson(QJsonDocument(restored));
+    }
     _snapshot = QJsonDocument();
     QDialog::reject();
 }

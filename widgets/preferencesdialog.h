@@ -13,7 +13,7 @@
 
 // The settings pages, chosen from a list. The pages' widgets are the live
 // settings; toJson/fromJson are the content of "preferences.json". Cancel puts
-// back what the pages held when the dialog was shown.
+// back what the pages' controls held when the dialog was shown.
 class PreferencesDialog final : public QDialog
 {
     Q_OBJECT

@@ -296,7 +296,9 @@ void TestPreferences::cancelRestores()
     map->setFirstGridColour(QColor(200, 10, 10));
     field<QSpinBox>(map, "Grid size (in pixels)")->setValue(32);
     field<QCheckBox>(general, "Create a backup when saving")->setChecked(false);
-    // The update check may store its values while the dialog is open.
+    field<QComboBox>(general, "Check frequency")->setCurrentIndex(0);
+    // The update check stores its values, and writes the file, while the
+    // dialog is open: Cancel must not take them back.
     general->setSkippedVersion("9.9");
     general->setLastUpdateCheck("2030-01-01");
     QCOMPARE(swatchColour(field<QPushButton>(map, "Grid colour")), QColor(200, 10, 10));
@@ -304,11 +306,18 @@ void TestPreferences::cancelRestores()
     button(dialog, "Cancel")->click();
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
-    QCOMPARE(dialog.toJson(), before);
+    QJsonObject expected = before.object();
+    QJsonObject expectedGeneral = expected.value("general").toObject();
+    expectedGeneral.insert("skippedVersion", "9.9");
+    expectedGeneral.insert("lastUpdateCheck", "2030-01-01");
+    expected.insert("general", expectedGeneral);
+    QCOMPARE(dialog.toJson(), QJsonDocument(expected));
     QCOMPARE(map->gridColour1(), QColor(64, 64, 64));
     QCOMPARE(swatchColour(field<QPushButton>(map, "Grid colour")), QColor(64, 64, 64));
     QVERIFY(general->backupOnSave());
-    QCOMPARE(general->skippedVersion(), QString());
+    QCOMPARE(general->updateInterval(), QString("weekly"));
+    QCOMPARE(general->skippedVersion(), QString("9.9"));
+    QCOMPARE(general->lastUpdateCheck(), QString("2030-01-01"));
 
     // Escape restores as well.
     dialog.open();
