@@ -24,6 +24,8 @@ MessageDialog::MessageDialog(QWidget *parent)
     _buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
 
     _icon->setContentsMargins(5, 5, 5, 5);
+    // The message carries outside text (file names, error strings): never read as markup.
+    _message->setTextFormat(Qt::PlainText);
     _message->setMaximumWidth(300);
     _message->setWordWrap(true);
     _message->setContentsMargins(0, 5, 0, 10);
@@ -83,7 +85,7 @@ void MessageDialog::setIcon(int type)
 
 void MessageDialog::setHeader(const QString &header)
 {
-    _header->setText(QString("<h2>%1</h2>").arg(header));
+    _header->setText(QString("<h2>%1</h2>").arg(header.toHtmlEscaped()));
 }
 
 void MessageDialog::setMessage(const QString &message)

@@ -16,7 +16,8 @@ public:
 
     // 0 none, 1 information, 2 warning, 3 critical, 4 question; others change nothing.
     void setIcon(int type);
-    // Rich text, shown as a level-2 heading.
+    // Shown as a level-2 heading. Header and message are plain text: a "<"
+    // in a file name shows as itself.
     void setHeader(const QString &header);
     void setMessage(const QString &message);
     // Shown under the message, always as plain text since it may hold file

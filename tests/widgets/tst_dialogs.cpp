@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+#include <QTextDocument>
 
 namespace tst_dialogs {
 
@@ -77,6 +78,8 @@ private Q_SLOTS:
     void warningShowsOneOkButton();
     void messageDialogIcons();
     void warningInformativeTextIsPlain();
+    void outsideTextShownAsWritten_data();
+    void outsideTextShownAsWritten();
 };
 
 void TestDialogs::layout()
@@ -281,6 +284,38 @@ void TestDialogs::messageDialogIcons()
     QCOMPARE(icon->pixmap().toImage(), expected);
     dialog.setIcon(0);
     QVERIFY(icon->pixmap().isNull());
+}
+
+void TestDialogs::outsideTextShownAsWritten_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("tag in a file name")
+        << "Export failed" << "Could not export the image to /tmp/a<b>c.png: Permission denied";
+    QTest::newRow("entity") << "Warning!" << "Could not write &lt;tiles&gt;.png";
+    QTest::newRow("markup in the heading") << "Tile Set <i>In</i> Use" << "The tile set is still in use";
+}
+
+void TestDialogs::outsideTextShownAsWritten()
+{
+    QFETCH(QString, header);
+    QFETCH(QString, text);
+    QWidget window;
+    window.show();
+    MessageDialog dialog(&window);
+    dialog.warning(header, text);
+
+    // What the user reads: markup is rendered, plain text is shown as it is.
+    QStringList shown;
+    for (QLabel *label : dialog.findChildren<QLabel *>()) {
+        const bool rich = label->textFormat() == Qt::RichText
+            || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+        QTextDocument document;
+        document.setHtml(label->text());
+        shown << (rich ? document.toPlainText() : label->text());
+    }
+    QVERIFY2(shown.contains(header), qPrintable(shown.join(" | ")));
+    QVERIFY2(shown.contains(text), qPrintable(shown.join(" | ")));
 }
 
 LUMIVEX_TEST_MAIN(TestDialogs)
