@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QProcess>
@@ -55,7 +56,8 @@ struct TestCertificate
 };
 
 // An HTTP server on 127.0.0.1, with TLS when given a certificate. It answers
-// every request with the one response set last and records what was asked.
+// a path given its own route with that route's response, every other request
+// with the one response set last, and records what was asked.
 class FeedServer : public QObject
 {
 public:
@@ -101,6 +103,12 @@ public:
 
     void setResponse(const Response &response) { _response = response; }
     void setFeed(const QByteArray &body) { _response = Response{200, body, {}, true, true}; }
+    void setRoute(const QByteArray &path, const Response &response) { _routes.insert(path, response); }
+    // A route that answers with a redirect to the address.
+    void setRedirect(const QByteArray &path, const QUrl &target, int status = 302)
+    {
+        setRoute(path, Response{status, "", {{"Location", target.toEncoded()}}, true, true});
+    }
 
     QList<QByteArray> paths;
     QList<QByteArray> userAgents;
@@ -115,21 +123,23 @@ private:
             if (end < 0)
                 return;
             const QList<QByteArray> lines = request->left(end).split('\n');
-            paths << lines.value(0).split(' ').value(1);
+            const QByteArray path = lines.value(0).split(' ').value(1);
+            paths << path;
             for (const QByteArray &line : lines) {
                 if (line.toLower().startsWith("user-agent:"))
                     userAgents << line.mid(11).trimmed();
             }
             request->clear();
-            if (!_response.answer)
+            const Response response = _routes.value(path, _response);
+            if (!response.answer)
                 return;
-            QByteArray reply = "HTTP/1.1 " + QByteArray::number(_response.status) + " Status\r\n"
+            QByteArray reply = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n"
                                "Content-Type: application/json\r\nConnection: close\r\n";
-            if (_response.sendLength)
-                reply += "Content-Length: " + QByteArray::number(_response.body.size()) + "\r\n";
-            for (const auto &header : _response.headers)
+            if (response.sendLength)
+                reply += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+            for (const auto &header : response.headers)
                 reply += header.first + ": " + header.second + "\r\n";
-            socket->write(reply + "\r\n" + _response.body);
+            socket->write(reply + "\r\n" + response.body);
             socket->disconnectFromHost();
         });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -137,4 +147,5 @@ private:
 
     std::unique_ptr<QTcpServer> _server;
     Response _response;
+    QHash<QByteArray, Response> _routes;
 };

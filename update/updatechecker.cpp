@@ -165,6 +165,14 @@ void UpdateChecker::finish()
         Q_EMIT failed(reply->errorString());
         return;
     }
+    // Error statuses come as errors, but a redirect loop ends here without one,
+    // with an empty body that would read as "up to date": only a success
+    // status carries the feed.
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status / 100 != 2) {
+        Q_EMIT failed(QStringLiteral("The update server answered with the HTTP status %1, not the feed.").arg(status));
+        return;
+    }
     Q_EMIT fetched(body);
 }
 

@@ -35,6 +35,8 @@ private Q_SLOTS:
     void refusedAddressSendsNothing();
     void plainHttpOnLoopback();
     void redirects();
+    void redirectLoopFails_data();
+    void redirectLoopFails();
 
 private:
     TestCertificate _trusted;
@@ -363,6 +365,36 @@ void TestUpdateChecker::redirects()
     QVERIFY(failed.at(0).at(0).toString().contains("not an https address"));
     QCOMPARE(fetched.count(), 1);
     QVERIFY(plain.paths.isEmpty());
+}
+
+void TestUpdateChecker::redirectLoopFails_data()
+{
+    QTest::addColumn<QByteArrayList>("hops");
+    QTest::newRow("to itself") << QByteArrayList{"/loop/versions.json"};
+    QTest::newRow("between two") << QByteArrayList{"/a/versions.json", "/b/versions.json"};
+}
+
+void TestUpdateChecker::redirectLoopFails()
+{
+    QFETCH(QByteArrayList, hops);
+    FeedServer server(&_trusted);
+    server.setFeed(R"({"tools":{"lumivex":{"latest":"9.9"}}})");
+    for (qsizetype i = 0; i < hops.size(); ++i)
+        server.setRedirect(hops.at(i), server.url(hops.at((i + 1) % hops.size())));
+
+    Update::UpdateChecker checker;
+    checker.setUrl(server.url(hops.first()));
+    checker.setTimeout(20000);
+    QSignalSpy fetched(&checker, &Update::UpdateChecker::fetched);
+    QSignalSpy failed(&checker, &Update::UpdateChecker::failed);
+    checker.check();
+    QTRY_VERIFY_WITH_TIMEOUT(fetched.count() + failed.count() > 0, 20000);
+    // An empty body would read as "up to date" and count as a completed check.
+    QCOMPARE(fetched.count(), 0);
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(!failed.at(0).at(0).toString().isEmpty());
+    QVERIFY(!checker.isChecking());
+    QVERIFY(server.paths.size() > 1);
 }
 
 LUMIVEX_TEST_MAIN(TestUpdateChecker)
