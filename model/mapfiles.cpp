@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 namespace {
 
 // Block numbers are 16-bit, so no map can name a word beyond this.
@@ -25,7 +27,11 @@ QList<qint16> readLittleEndianWords(const QString &fileName, qint64 maxWords)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray bytes = maxWords < 0 ? file.readAll() : file.read(maxWords * 2);
+    // read(n) allocates n bytes up front: ask a file for no more than it holds.
+    qint64 wanted = maxWords * 2;
+    if (!file.isSequential())
+        wanted = std::min(wanted, file.size());
+    const QByteArray bytes = maxWords < 0 ? file.readAll() : file.read(wanted);
     QList<qint16> words;
     words.reserve((bytes.size() + 1) / 2);
     const qsizetype whole = bytes.size() & ~qsizetype(1);
