@@ -36,6 +36,42 @@ QRgb expandWord(ushort word)
     return qRgb(levels[red], levels[green], levels[blue]);
 }
 
+// The 9-bit colour of a word: 3 bits each of red, green and blue levels.
+int nextColour(ushort word)
+{
+    const int red = (word >> 13) & 7;
+    const int green = (word >> 10) & 7;
+    const int blue = (((word >> 8) & 3) << 1) | (word & 1);
+    return red << 6 | green << 3 | blue;
+}
+
+// For one channel value, the squared distance to each of the eight levels
+// and the levels from nearest to farthest.
+struct ChannelLevels
+{
+    std::array<int, 8> distance;
+    std::array<int, 8> order;
+};
+
+const std::array<ChannelLevels, 256> &channelLevels()
+{
+    static const std::array<ChannelLevels, 256> table = [] {
+        std::array<ChannelLevels, 256> values {};
+        for (int value = 0; value < 256; ++value) {
+            ChannelLevels &channel = values[value];
+            for (int level = 0; level < 8; ++level) {
+                const int d = expandedLevels()[level] - value;
+                channel.distance[level] = d * d;
+                channel.order[level] = level;
+            }
+            std::stable_sort(channel.order.begin(), channel.order.end(),
+                             [&channel](int a, int b) { return channel.distance[a] < channel.distance[b]; });
+        }
+        return values;
+    }();
+    return table;
+}
+
 int snapChannel(int c)
 {
     const int lower = snapLevels[c / 16];
@@ -163,19 +199,87 @@ QColor Palette::snapColour(const QColor &colour)
 
 int Palette::nearestIndex(const QColor &colour) const
 {
+    // Compared as 32-bit values rather than as a QColor for each entry. Only a
+    // colour that is exactly an 8-bit one can equal an entry.
+    const QRgb wanted = colour.rgba();
+    const bool exact = QColor::fromRgba(wanted) == colour;
+    const int red = colour.red();
+    const int green = colour.green();
+    const int blue = colour.blue();
     int bestDistance = std::numeric_limits<int>::max();
     int result = -1;
     for (int i = 0; i < ColourCount; ++i) {
-        const QColor entry = this->colour(i);
-        if (entry == colour)
+        const QRgb opaque = expandWord(_entries[i]);
+        if (exact && (i == _transparencyIndex ? (opaque & RGB_MASK) : opaque) == wanted)
             return i;
-        const int dr = entry.red() - colour.red();
-        const int dg = entry.green() - colour.green();
-        const int db = entry.blue() - colour.blue();
+        const int dr = qRed(opaque) - red;
+        const int dg = qGreen(opaque) - green;
+        const int db = qBlue(opaque) - blue;
         const int distance = dr * dr + dg * dg + db * db;
         if (distance < bestDistance) {
             bestDistance = distance;
             result = i;
+        }
+    }
+    return result;
+}
+
+PaletteMatcher::PaletteMatcher(const Palette &palette)
+{
+    _first.fill(-1);
+    _firstOpaque.fill(-1);
+    for (int i = Palette::ColourCount - 1; i >= 0; --i) {
+        const int colour = nextColour(palette.raw(i));
+        _first[colour] = qint16(i);
+        if (i != palette.transparencyIndex())
+            _firstOpaque[colour] = qint16(i);
+    }
+}
+
+int PaletteMatcher::nearestIndex(QRgb colour) const
+{
+    const auto &levels = expandedLevels();
+    const int channels[3] = {qRed(colour), qGreen(colour), qBlue(colour)};
+
+    // An entry showing the colour itself wins, unless only the transparent one does.
+    int exact = 0;
+    for (int c = 0; c < 3; ++c) {
+        const auto level = std::find(levels.begin(), levels.end(), channels[c]);
+        exact = exact << 3 | int(level - levels.begin());
+        if (level == levels.end()) {
+            exact = -1;
+            break;
+        }
+    }
+    if (exact >= 0 && _firstOpaque[exact] >= 0)
+        return _firstOpaque[exact];
+
+    const ChannelLevels &reds = channelLevels()[channels[0]];
+    const ChannelLevels &greens = channelLevels()[channels[1]];
+    const ChannelLevels &blues = channelLevels()[channels[2]];
+
+    // The least distance, and on equal distances the lowest entry, as the
+    // plain search finds. Nothing past a level farther than the best can win.
+    int bestDistance = std::numeric_limits<int>::max();
+    int result = -1;
+    for (const int red : reds.order) {
+        const int dr = reds.distance[red];
+        if (dr > bestDistance)
+            break;
+        for (const int green : greens.order) {
+            const int drg = dr + greens.distance[green];
+            if (drg > bestDistance)
+                break;
+            for (const int blue : blues.order) {
+                const int distance = drg + blues.distance[blue];
+                if (distance > bestDistance)
+                    break;
+                const int index = _first[red << 6 | green << 3 | blue];
+                if (index >= 0 && (distance < bestDistance || index < result)) {
+                    bestDistance = distance;
+                    result = index;
+                }
+            }
         }
     }
     return result;

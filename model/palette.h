@@ -91,3 +91,21 @@ private:
     std::array<ushort, ColourCount> _entries {};
     int _transparencyIndex = -1;
 };
+
+// Palette::nearestIndex for many opaque colours against a palette that does
+// not change meanwhile, as a picture import needs. It gives the same answers
+// but looks only at the Next colours that can lie nearer than the best found
+// so far, instead of at all 256 entries.
+class PaletteMatcher
+{
+public:
+    explicit PaletteMatcher(const Palette &palette);
+
+    int nearestIndex(QRgb colour) const;
+
+private:
+    // By Next colour (3 bits red, green, blue): the first entry showing it,
+    // and the first such entry other than the transparent one; -1 for none.
+    std::array<qint16, 512> _first;
+    std::array<qint16, 512> _firstOpaque;
+};

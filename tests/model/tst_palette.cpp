@@ -25,6 +25,8 @@ private Q_SLOTS:
     void setRawAnnouncesWithoutEdit();
     void loadRawIsSilent();
     void nearestIndex();
+    void matcherAgrees_data();
+    void matcherAgrees();
     void defaultColours_data();
     void defaultColours();
     void copyColoursCopiesWordsOnly();
@@ -259,6 +261,59 @@ void TestPalette::nearestIndex()
     QCOMPARE(defaults.nearestIndex(QColor(250, 5, 250)), 0xE3);
     QCOMPARE(defaults.nearestIndex(QColor(255, 255, 255)), 0xFF);
     QCOMPARE(defaults.nearestIndex(QColor(1, 1, 1)), 0);
+}
+
+void TestPalette::matcherAgrees_data()
+{
+    QTest::addColumn<QList<ushort>>("words");
+    QTest::addColumn<int>("transparencyIndex");
+
+    QList<ushort> defaults;
+    for (int i = 0; i < Palette::ColourCount; ++i)
+        defaults << ushort((i << 8) | ((i & 3) ? 1 : 0));
+    QTest::newRow("default colours") << defaults << -1;
+    QTest::newRow("default colours, one transparent") << defaults << 0xE3;
+    // All one colour: the transparent first entry loses only an exact match.
+    QTest::newRow("one colour") << QList<ushort>(Palette::ColourCount, 0x2401) << 0;
+    // A few colours, repeated, so that ties between equal distances decide.
+    QList<ushort> sparse(Palette::ColourCount, 0);
+    quint32 state = 12345;
+    for (int i = 0; i < Palette::ColourCount; i += 7) {
+        state = state * 1103515245 + 12345;
+        sparse[i] = ushort(state >> 8);
+        sparse[(i * 3 + 1) % Palette::ColourCount] = sparse[i];
+    }
+    QTest::newRow("sparse with repeats") << sparse << 7;
+}
+
+void TestPalette::matcherAgrees()
+{
+    QFETCH(QList<ushort>, words);
+    QFETCH(int, transparencyIndex);
+    Palette palette;
+    for (int i = 0; i < Palette::ColourCount; ++i)
+        palette.loadRaw(i, words.at(i));
+    palette.setTransparencyIndex(transparencyIndex);
+
+    // Every colour on a grid of 17 steps, and every colour an entry can show.
+    QList<QRgb> colours;
+    for (int r = 0; r < 256; r += 17)
+        for (int g = 0; g < 256; g += 17)
+            for (int b = 0; b < 256; b += 17)
+                colours << qRgb(r, g, b);
+    Palette scratch;
+    for (int word = 0; word < 0x10000; word += 0x100) {
+        scratch.loadRaw(0, ushort(word));
+        scratch.loadRaw(1, ushort(word | 1));
+        colours << scratch.colourTable().mid(0, 2);
+    }
+
+    const PaletteMatcher matcher(palette);
+    for (const QRgb colour : colours) {
+        const int expected = palette.nearestIndex(QColor::fromRgb(colour));
+        if (matcher.nearestIndex(colour) != expected)
+            QFAIL(qPrintable(QString("%1: %2, not %3").arg(colour, 8, 16).arg(matcher.nearestIndex(colour)).arg(expected)));
+    }
 }
 
 void TestPalette::defaultColours_data()
