@@ -2,7 +2,6 @@
 
 #include <QByteArrayView>
 #include <QCryptographicHash>
-#include <QHash>
 #include <QtDebug>
 
 #include <algorithm>
@@ -89,6 +88,43 @@ const std::array<int, 256> &snapTable()
     return table;
 }
 
+// Snapped channels take only the values of snapLevels, so every snapped colour
+// has a place in a table of them all: quicker to look up per pixel than a hash.
+constexpr int SnappedColourCount = int(snapLevels.size() * snapLevels.size() * snapLevels.size());
+
+// The level of a snapped channel value (multiples of 16, then 255); -1 for another value.
+int snapLevel(int value)
+{
+    static_assert(snapLevels.size() == 17 && snapLevels[1] == 16 && snapLevels[16] == 255);
+    if (value == 255)
+        return 16;
+    return value % 16 == 0 ? value / 16 : -1;
+}
+
+// The place of a snapped colour in such a table; -1 for a colour off the levels.
+int snappedColourIndex(QRgb colour)
+{
+    const int red = snapLevel(qRed(colour));
+    const int green = snapLevel(qGreen(colour));
+    const int blue = snapLevel(qBlue(colour));
+    if (red < 0 || green < 0 || blue < 0)
+        return -1;
+    return (red * 17 + green) * 17 + blue;
+}
+
+// A place for every snapped colour, each -1 until set: small enough for the
+// stack, and filled with memset, as a fill loop would cost more than the
+// lookups it serves.
+class SnappedColourTable
+{
+public:
+    SnappedColourTable() { std::memset(_values, 0xff, sizeof _values); }
+    qint16 &operator[](int place) { return _values[place]; }
+
+private:
+    qint16 _values[SnappedColourCount];
+};
+
 int squaredDistance(QRgb a, QRgb b)
 {
     const int red = qRed(a) - qRed(b);
@@ -161,12 +197,13 @@ bool NxImage::setImage(const QImage &source)
 {
     QImage image = source.format() == QImage::Format_RGB32 ? source
                                                             : source.convertToFormat(QImage::Format_RGB32);
-    const std::array<int, 256> &snap = snapTable();
+    const int *snap = snapTable().data();
 
-    QHash<QRgb, qsizetype> known;
-    known.reserve(_colours.size());
-    for (qsizetype i = 0; i < _colours.size(); ++i)
-        known.insert(_colours[i], i);
+    SnappedColourTable known;
+    for (const QRgb colour : std::as_const(_colours)) {
+        if (const int place = snappedColourIndex(colour); place >= 0)
+            known[place] = 1;
+    }
 
     for (int y = 0; y < image.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
@@ -174,8 +211,9 @@ bool NxImage::setImage(const QImage &source)
             const QRgb colour = line[x];
             const QRgb snapped = qRgb(snap[qRed(colour)], snap[qGreen(colour)], snap[qBlue(colour)]);
             line[x] = snapped;
-            if (!known.contains(snapped)) {
-                known.insert(snapped, _colours.size());
+            const int place = snappedColourIndex(snapped);
+            if (known[place] < 0) {
+                known[place] = 1;
                 _colours.append(snapped);
             }
         }
@@ -204,24 +242,28 @@ QImage NxImage::toIndexed() const
     table.resize(MaxColours, 0);
     indexed.setColorTable(table);
 
-    QHash<QRgb, int> index;
-    index.reserve(_colours.size());
+    SnappedColourTable index;
+    const auto insert = [&index](QRgb colour, int at) {
+        if (const int place = snappedColourIndex(colour); place >= 0)
+            index[place] = qint16(at);
+    };
+    const QRgb *colours = _colours.constData();
     const qsizetype kept = std::min<qsizetype>(_colours.size(), MaxColours);
     for (qsizetype i = 0; i < kept; ++i)
-        index.insert(_colours[i], int(i));
+        insert(colours[i], int(i));
     // Colours past the table take the nearest kept colour, the lowest index on ties.
     for (qsizetype i = MaxColours; i < _colours.size(); ++i) {
-        const QRgb colour = _colours[i];
+        const QRgb colour = colours[i];
         int best = 0;
-        int bestDistance = squaredDistance(colour, _colours[0]);
+        int bestDistance = squaredDistance(colour, colours[0]);
         for (int j = 1; j < MaxColours && bestDistance > 0; ++j) {
-            const int distance = squaredDistance(colour, _colours[j]);
+            const int distance = squaredDistance(colour, colours[j]);
             if (distance < bestDistance) {
                 bestDistance = distance;
                 best = j;
             }
         }
-        index.insert(colour, best);
+        insert(colour, best);
     }
 
     bool missing = false;
@@ -229,12 +271,12 @@ QImage NxImage::toIndexed() const
         const auto *source = reinterpret_cast<const QRgb *>(_image.constScanLine(y));
         uchar *target = indexed.scanLine(y);
         for (int x = 0; x < _image.width(); ++x) {
-            const auto found = index.constFind(source[x]);
-            if (found == index.constEnd()) {
+            const int place = snappedColourIndex(source[x]);
+            if (place < 0 || index[place] < 0) {
                 missing = true;
                 target[x] = 0;
             } else {
-                target[x] = uchar(found.value());
+                target[x] = uchar(index[place]);
             }
         }
     }
@@ -251,20 +293,23 @@ QImage NxImage::remap(QPointer<Palette> palette) const
     if (indexed.isNull())
         return {};
     indexed.setColorTable(palette->colourTable());
+    const PaletteMatcher matcher(*palette);
 
-    // One nearest-colour search walks the whole palette, so match each colour once.
-    QHash<QRgb, uchar> matched;
+    // Match each colour of the (snapped) picture once.
+    SnappedColourTable matched;
     for (int y = 0; y < _image.height(); ++y) {
         const auto *source = reinterpret_cast<const QRgb *>(_image.constScanLine(y));
         uchar *target = indexed.scanLine(y);
         for (int x = 0; x < _image.width(); ++x) {
-            const QRgb colour = source[x];
-            auto found = matched.constFind(colour);
-            if (found == matched.constEnd()) {
-                const int nearest = palette->nearestIndex(QColor(qRgb(qRed(colour), qGreen(colour), qBlue(colour))));
-                found = matched.insert(colour, uchar(std::clamp(nearest, 0, 255)));
+            const QRgb colour = qRgb(qRed(source[x]), qGreen(source[x]), qBlue(source[x]));
+            const int place = snappedColourIndex(colour);
+            if (place < 0) {
+                target[x] = uchar(std::clamp(matcher.nearestIndex(colour), 0, 255));
+                continue;
             }
-            target[x] = found.value();
+            if (matched[place] < 0)
+                matched[place] = qint16(std::clamp(matcher.nearestIndex(colour), 0, 255));
+            target[x] = uchar(matched[place]);
         }
     }
     return indexed;

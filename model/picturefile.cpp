@@ -1,12 +1,16 @@
 #include "picturefile.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
-QString pictureReadFailure(const QImageReader &reader)
+namespace {
+
+QString readFailure(const QString &fileName, const QImageReader &reader)
 {
-    const QFileInfo file(reader.fileName());
+    const QFileInfo file(fileName);
     QString reason;
     if (!file.exists())
         reason = QStringLiteral("No such file");
@@ -23,8 +27,35 @@ QString pictureReadFailure(const QImageReader &reader)
     return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file.absoluteFilePath()), reason);
 }
 
+} // namespace
+
+QString pictureReadFailure(const QImageReader &reader)
+{
+    return readFailure(reader.fileName(), reader);
+}
+
 QImage readPicture(const QString &fileName, QString *failure)
 {
+    // A damaged picture makes some decoders ask again and again for data past
+    // its end: asked of a file, each ask is a system call, tens of thousands
+    // for one broken JPEG. So the file is read at once and decoded from memory
+    // in the format its bytes show. Bytes that show none (a format only the
+    // suffix names) and files too large to hold are left to the toolkit's own
+    // reading of the file.
+    constexpr qint64 maximumHeld = 64 * 1024 * 1024;
+    QFile file(fileName);
+    if (file.open(QIODevice::ReadOnly) && !file.isSequential() && file.size() <= maximumHeld) {
+        QByteArray bytes = file.readAll();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        QImage picture = reader.read();
+        if (reader.error() != QImageReader::UnsupportedFormatError) {
+            if (picture.isNull() && failure)
+                *failure = readFailure(fileName, reader);
+            return picture;
+        }
+    }
     QImageReader reader(fileName);
     QImage picture = reader.read();
     if (picture.isNull() && failure)

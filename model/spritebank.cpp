@@ -44,9 +44,14 @@ void SpriteBank::applyPaletteColours()
         _image.setColorTable(_palette->colourTable());
 }
 
-void SpriteBank::updateColour(int, const QColor &, bool)
+void SpriteBank::updateColour(int index, const QColor &, bool)
 {
-    applyPaletteColours();
+    // A palette import changes every entry in turn: put in only the one that
+    // changed. The signal carries the snapped colour, not the palette's own.
+    if (_palette && index >= 0 && index < Palette::ColourCount && _image.colorCount() == Palette::ColourCount)
+        _image.setColor(index, _palette->colour(index).rgb());
+    else
+        applyPaletteColours();
 }
 
 bool SpriteBank::isValidBankImage(const QImage &image, QString *error)

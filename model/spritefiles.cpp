@@ -134,8 +134,9 @@ int SpriteBank::importImage(const QString &fileName, QString *error)
 
 void SpriteBank::importSprite(int index, const QImage &image)
 {
+    // Only the top left sprite is kept: convert no more of a large picture.
     NxImage picture;
-    picture.setImage(image);
+    picture.setImage(image.copy(0, 0, qMin(image.width(), SpriteSize), qMin(image.height(), SpriteSize)));
     setImage(index, picture.remap(_palette));
 }
 

@@ -122,8 +122,9 @@ void TileSet::importImage(int index, QImage image, int offset)
 {
     if (!isValid(index) || !_palette || image.isNull())
         return;
+    // Only the top left tile is kept: convert no more of a large picture.
     NxImage converter;
-    converter.setImage(image);
+    converter.setImage(image.copy(0, 0, qMin(image.width(), Tile::Size), qMin(image.height(), Tile::Size)));
     const QImage remapped = converter.remap(_palette);
     if (remapped.isNull())
         return;
