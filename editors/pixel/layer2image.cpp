@@ -90,13 +90,15 @@ void Layer2Image::drawRect(const QRect &rect)
     drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
 }
 
-void Layer2Image::drawLine(QPoint from, QPoint to)
+void Layer2Image::drawLine(QPoint from, QPoint to, int index)
 {
-    drawLine(from.x(), from.y(), to.x(), to.y());
+    drawLine(from.x(), from.y(), to.x(), to.y(), index);
 }
 
-void Layer2Image::drawLine(int x1, int y1, int x2, int y2)
+void Layer2Image::drawLine(int x1, int y1, int x2, int y2, int index)
 {
+    if (index == -1)
+        index = _ink;
     const bool steep = std::abs(y2 - y1) > std::abs(x2 - x1);
     if (steep) {
         std::swap(x1, y1);
@@ -113,9 +115,9 @@ void Layer2Image::drawLine(int x1, int y1, int x2, int y2)
     int y = y1;
     for (int x = x1; x <= x2; ++x) {
         if (steep)
-            plot(y, x, _ink);
+            plot(y, x, index);
         else
-            plot(x, y, _ink);
+            plot(x, y, index);
         error -= dy;
         if (error < 0) {
             y += yStep;
