@@ -3,6 +3,8 @@
 #include "mapgrid.h"
 #include "mappainter.h"
 
+#include "editors/pixel/linepoints.h"
+
 #include "model/animatedblocks.h"
 #include "model/animationproperties.h"
 #include "model/tileanimation.h"
@@ -15,6 +17,9 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
+
+#include <algorithm>
+#include <utility>
 
 namespace MapEditor {
 
@@ -41,6 +46,7 @@ QPoint eventPosition(const QMouseEvent *event)
 
 bool CellTool::mousePressed(QMouseEvent *)
 {
+    _strokeCell = QPoint(-1, -1);
     grid()->beginEdit();
     return false;
 }
@@ -92,7 +98,7 @@ void CellTool::applyAt(QPoint cell)
             return;
         }
         if (tileLayerVisible(map))
-            cellChanged = map->setTile(cell, g->currentTile(g->pressedButtons() & Qt::LeftButton));
+            cellChanged = paintStroke(cell);
         if (hoverChanged || cellChanged)
             g->update();
         return;
@@ -108,6 +114,23 @@ void CellTool::applyAt(QPoint cell)
         g->setAnimationRect(QRect());
     }
     g->update();
+}
+
+bool CellTool::paintStroke(QPoint cell)
+{
+    MapGrid *g = grid();
+    Map *map = g->map();
+    const TileMap::TileData tile = g->currentTile(g->pressedButtons() & Qt::LeftButton);
+    const QPoint from = std::exchange(_strokeCell, cell);
+    bool changed = map->setTile(cell, tile);
+    if (from.x() < 0)
+        return changed;
+    // A quick drag skips cells between two mouse events: join them with a
+    // line, stepping by the snap so that only snapped cells are painted.
+    const int step = std::max(g->gridGeometry().snap(), 1);
+    forEachLinePoint(QPoint(0, 0), (cell - from) / step,
+                     [&](QPoint point) { changed |= map->setTile(from + point * step, tile); });
+    return changed;
 }
 
 // Draw

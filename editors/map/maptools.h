@@ -23,6 +23,13 @@ protected:
     // False when the block would leave the tile layer or overlap a placed one:
     // overlapping placements would clear each other's cells on removal.
     bool canPlace(QRect area) const;
+
+private:
+    // True when a cell changed.
+    bool paintStroke(QPoint cell);
+
+    // The cell the stroke last reached, or (-1, -1) before its first.
+    QPoint _strokeCell{-1, -1};
 };
 
 class DrawTool final : public CellTool

@@ -1,5 +1,7 @@
 #include "layer2image.h"
 
+#include "linepoints.h"
+
 #include "model/palette.h"
 
 #include <cmath>
@@ -99,31 +101,7 @@ void Layer2Image::drawLine(int x1, int y1, int x2, int y2, int index)
 {
     if (index == -1)
         index = _ink;
-    const bool steep = std::abs(y2 - y1) > std::abs(x2 - x1);
-    if (steep) {
-        std::swap(x1, y1);
-        std::swap(x2, y2);
-    }
-    if (x1 > x2) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-    }
-    const float dx = float(x2 - x1);
-    const float dy = float(std::abs(y2 - y1));
-    const int yStep = y1 < y2 ? 1 : -1;
-    float error = dx * 0.5f;
-    int y = y1;
-    for (int x = x1; x <= x2; ++x) {
-        if (steep)
-            plot(y, x, index);
-        else
-            plot(x, y, index);
-        error -= dy;
-        if (error < 0) {
-            y += yStep;
-            error += dx;
-        }
-    }
+    forEachLinePoint(QPoint(x1, y1), QPoint(x2, y2), [this, index](QPoint point) { plot(point.x(), point.y(), index); });
 }
 
 void Layer2Image::drawEllipse(const QRect &rect)

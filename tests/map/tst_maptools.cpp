@@ -199,6 +199,8 @@ class TestMapTools : public QObject
 private Q_SLOTS:
     void gridMakesEveryTool();
     void drawStrokeAndErase();
+    void fastStrokesJoinTheirCells_data();
+    void fastStrokesJoinTheirCells();
     void shiftSelects();
     void picking();
     void hiddenLayerRefuses();
@@ -261,6 +263,52 @@ void TestMapTools::drawStrokeAndErase()
     }
     t.stack.undo();
     QVERIFY(t.f.tileLayer->tileAt(QPoint(1, 0)).set);
+}
+
+void TestMapTools::fastStrokesJoinTheirCells_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<int>("snap");
+    QTest::addColumn<QList<QPoint>>("path");
+    QTest::addColumn<QList<QPoint>>("expected");
+
+    QList<QPoint> row;
+    for (int x = 0; x <= 9; ++x)
+        row << QPoint(x, 1);
+    QTest::newRow("one jump across a row") << Qt::LeftButton << 1 << QList<QPoint>{{0, 1}, {9, 1}} << row;
+    QTest::newRow("erase along a diagonal")
+        << Qt::RightButton << 1 << QList<QPoint>{{6, 7}, {0, 1}}
+        << QList<QPoint>{{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}};
+    // Joined event to event, never back to the press.
+    QList<QPoint> corner{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {3, 2}, {3, 3}, {3, 4}};
+    QTest::newRow("corner") << Qt::LeftButton << 1 << QList<QPoint>{{0, 0}, {3, 0}, {3, 4}} << corner;
+    QTest::newRow("snapped cells only") << Qt::LeftButton << 2 << QList<QPoint>{{0, 2}, {8, 2}}
+                                        << QList<QPoint>{{0, 2}, {2, 2}, {4, 2}, {6, 2}, {8, 2}};
+}
+
+void TestMapTools::fastStrokesJoinTheirCells()
+{
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(int, snap);
+    QFETCH(QList<QPoint>, path);
+    QFETCH(QList<QPoint>, expected);
+
+    ToolFixture t;
+    // Erasing needs set cells to clear.
+    const bool erase = button == Qt::RightButton;
+    if (erase)
+        t.f.map->fill(QRect(0, 0, 10, 8), 5, false, false, false, true);
+    t.grid.setCurrentTileIndex(5);
+    t.grid.setSnapToSize(snap);
+    t.stroke(path, button);
+
+    QCOMPARE(t.stack.count(), 1);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 10; ++x) {
+            const QPoint cell(x, y);
+            const bool set = t.f.tileLayer->tileAt(cell).set;
+            QVERIFY2(set == (expected.contains(cell) != erase), qPrintable(QStringLiteral("cell %1,%2").arg(x).arg(y)));
+        }
 }
 
 void TestMapTools::shiftSelects()
