@@ -35,6 +35,11 @@ bool objectLayerVisible(const Map *map)
     return map && map->objectLayer() && map->objectLayer()->isVisible();
 }
 
+QString tileLayerHidden()
+{
+    return QObject::tr("The tile layer is hidden");
+}
+
 QPoint eventPosition(const QMouseEvent *event)
 {
     return event->position().toPoint();
@@ -143,9 +148,9 @@ bool DrawTool::activate()
     return true;
 }
 
-bool DrawTool::isBlocked() const
+QString DrawTool::blockedReason() const
 {
-    return grid()->map() && !tileLayerVisible(grid()->map());
+    return grid()->map() && !tileLayerVisible(grid()->map()) ? tileLayerHidden() : QString();
 }
 
 void DrawTool::mouseReleased(QMouseEvent *)
@@ -174,9 +179,9 @@ bool PlaceAnimationTool::activate()
     return true;
 }
 
-bool PlaceAnimationTool::isBlocked() const
+QString PlaceAnimationTool::blockedReason() const
 {
-    return grid()->map() && !objectLayerVisible(grid()->map());
+    return grid()->map() && !objectLayerVisible(grid()->map()) ? QObject::tr("The object layer is hidden") : QString();
 }
 
 void PlaceAnimationTool::mouseReleased(QMouseEvent *)
@@ -200,9 +205,9 @@ bool PlaceSpriteTool::activate()
     return true;
 }
 
-bool PlaceSpriteTool::isBlocked() const
+QString PlaceSpriteTool::blockedReason() const
 {
-    return grid()->map() && !grid()->map()->spriteLayerVisible();
+    return grid()->map() && !grid()->map()->spriteLayerVisible() ? QObject::tr("The sprite layer is hidden") : QString();
 }
 
 bool PlaceSpriteTool::mousePressed(QMouseEvent *event)
@@ -391,9 +396,9 @@ bool PasteTool::activate()
     return true;
 }
 
-bool PasteTool::isBlocked() const
+QString PasteTool::blockedReason() const
 {
-    return grid()->map() && !tileLayerVisible(grid()->map());
+    return grid()->map() && !tileLayerVisible(grid()->map()) ? tileLayerHidden() : QString();
 }
 
 bool PasteTool::mousePressed(QMouseEvent *)

@@ -39,7 +39,7 @@ public:
 
     Lumivex::Ui::ToolButton mode() const override { return Lumivex::Ui::Draw; }
     bool activate() override;
-    bool isBlocked() const override;
+    QString blockedReason() const override;
     void mouseReleased(QMouseEvent *event) override;
     void paintUnderGrid(MapPainter &painter) override;
 };
@@ -52,7 +52,7 @@ public:
     Lumivex::Ui::ToolButton mode() const override { return Lumivex::Ui::PlaceAnim; }
     bool activate() override;
     QCursor cursor() const override { return Qt::OpenHandCursor; }
-    bool isBlocked() const override;
+    QString blockedReason() const override;
     void mouseReleased(QMouseEvent *event) override;
     void paintOverGrid(MapPainter &painter) override;
 };
@@ -65,7 +65,7 @@ public:
     Lumivex::Ui::ToolButton mode() const override { return Lumivex::Ui::PlaceSprite; }
     bool activate() override;
     QCursor cursor() const override { return Qt::CrossCursor; }
-    bool isBlocked() const override;
+    QString blockedReason() const override;
     bool mousePressed(QMouseEvent *event) override;
     void mouseMoved(QMouseEvent *event) override;
     void mouseReleased(QMouseEvent *event) override;
@@ -113,7 +113,7 @@ public:
 
     Lumivex::Ui::ToolButton mode() const override { return Lumivex::Ui::Paste; }
     bool activate() override;
-    bool isBlocked() const override;
+    QString blockedReason() const override;
     bool mousePressed(QMouseEvent *event) override;
     void mouseMoved(QMouseEvent *event) override;
     void paintOverGrid(MapPainter &painter) override;

@@ -204,6 +204,8 @@ private Q_SLOTS:
     void shiftSelects();
     void picking();
     void hiddenLayerRefuses();
+    void hiddenLayerIsNamedOncePerPress_data();
+    void hiddenLayerIsNamedOncePerPress();
     void placeAnimation();
     void placementRefused_data();
     void placementRefused();
@@ -375,6 +377,43 @@ void TestMapTools::hiddenLayerRefuses()
     t.stroke({{2, 2}});
     QCOMPARE(t.stack.count(), 0);
     QVERIFY(t.f.map->animatedBlocks()->placements().isEmpty());
+}
+
+void TestMapTools::hiddenLayerIsNamedOncePerPress_data()
+{
+    QTest::addColumn<ToolButton>("mode");
+    QTest::addColumn<int>("hidden");   // 0 tile, 1 object, 2 sprite layer
+    QTest::addColumn<QString>("message");
+    QTest::newRow("draw, tiles hidden") << ToolButton(Lumivex::Ui::Draw) << 0 << "The tile layer is hidden";
+    QTest::newRow("place block, objects hidden") << ToolButton(Lumivex::Ui::PlaceAnim) << 1 << "The object layer is hidden";
+    QTest::newRow("place sprite, sprites hidden") << ToolButton(Lumivex::Ui::PlaceSprite) << 2 << "The sprite layer is hidden";
+    QTest::newRow("draw, objects hidden") << ToolButton(Lumivex::Ui::Draw) << 1 << QString();
+}
+
+void TestMapTools::hiddenLayerIsNamedOncePerPress()
+{
+    QFETCH(ToolButton, mode);
+    QFETCH(int, hidden);
+    QFETCH(QString, message);
+
+    ToolFixture t;
+    if (mode == Lumivex::Ui::PlaceAnim)
+        t.grid.setCurrentTileAnimation(t.f.addBlock(1, 5));
+    else
+        t.grid.setCurrentTileIndex(5);
+    t.grid.setMode(mode);
+    const auto hide = hidden == 0 ? &MapGrid::setMapVisibility
+                    : hidden == 1 ? &MapGrid::setObjectVisibility
+                                  : &MapGrid::setSpriteVisibility;
+    (t.grid.*hide)(false);
+    QSignalSpy messages(&t.grid, &MapGrid::statusMessage);
+
+    t.stroke({{1, 1}, {2, 1}, {3, 2}});
+    QCOMPARE(messages.count(), message.isEmpty() ? 0 : 1);
+    QTest::mouseClick(&t.grid, Qt::LeftButton, Qt::NoModifier, t.centreOf(QPoint(5, 5)));
+    QCOMPARE(messages.count(), message.isEmpty() ? 0 : 2);
+    if (!message.isEmpty())
+        QCOMPARE(messages.last().at(0).toString(), message);
 }
 
 void TestMapTools::placeAnimation()
