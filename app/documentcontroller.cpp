@@ -339,6 +339,7 @@ void DocumentController::setUpMapEditor(MapEditor::View *view, const QUuid &mapI
     view->setZoom(preferences->defaultZoom());
 
     connect(view, &MapEditor::View::createMapFromSelection, this, &DocumentController::createMapFromSelection);
+    connect(view, &MapEditor::View::statusMessage, this, &DocumentController::statusMessage);
     ProjectStore *store = _projects->store();
     connect(view, &MapEditor::View::exportTileMap, store, &ProjectStore::exportMap);
     connect(view, &MapEditor::View::exportTiles, store, &ProjectStore::exportTiles);

@@ -66,6 +66,8 @@ public:
 
 Q_SIGNALS:
     void createMapFromSelection(QUuid mapId, QSize size);
+    // A short note from an editor for the status bar.
+    void statusMessage(QString message);
 
 public Q_SLOTS:
     void setActivePalette(QUuid paletteId);

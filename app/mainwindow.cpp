@@ -115,6 +115,8 @@ MainWindow::MainWindow(QWidget *parent)
     });
     connect(&_documentController, &DocumentController::createMapFromSelection, &_projectActions,
             &ProjectActions::createMapFromSelection);
+    connect(&_documentController, &DocumentController::statusMessage, statusBar(),
+            [this](const QString &message) { statusBar()->showMessage(message, 3000); });
 
     _projectController.setBackupOnSave([this] { return _preferencesDialog.generalPage()->backupOnSave(); });
     _projectController.setCleanHooks([this] { return _documentController.isClean(); },

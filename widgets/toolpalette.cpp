@@ -97,6 +97,13 @@ void ToolPalette::addButtons(const QList<ToolButton> &buttons)
         grid->setChecked(true);
 }
 
+void ToolPalette::addShortcutScope(QWidget *scope)
+{
+    for (const QPointer<QAction> &action : std::as_const(_actions))
+        if (action)
+            scope->addAction(action);
+}
+
 QAction *ToolPalette::action(ToolButton value) const
 {
     return _actions.value(value);

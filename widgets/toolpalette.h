@@ -35,6 +35,9 @@ public:
     // Leaves the grid checked, if the palette has one, without actionActivated.
     void addButtons(const QList<Lumivex::Ui::ToolButton> &buttons);
     QAction *action(Lumivex::Ui::ToolButton button) const;
+    // The keys of the buttons added so far work wherever the focus is inside
+    // scope too: a dock that takes the focus for its children names itself.
+    void addShortcutScope(QWidget *scope);
 
     void setButtonCheckable(Lumivex::Ui::ToolButton button);
     void setButtonChecked(Lumivex::Ui::ToolButton button, bool checked);

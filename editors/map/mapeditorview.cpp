@@ -25,6 +25,7 @@ View::View(QWidget *parent)
     , _animator(this)
 {
     ViewBuilder(this).buildLayout().wireUp();
+    connect(&_grid, &MapGrid::statusMessage, this, &View::statusMessage);
     update();
 }
 

@@ -93,6 +93,7 @@ Q_SIGNALS:
     void createMapFromSelection(QUuid mapId, QSize size);
     void placeAnimModeEnabled();
     void placeSpriteModeEnabled();
+    void statusMessage(QString message);
 
 public Q_SLOTS:
     void setTileIndex(int index);

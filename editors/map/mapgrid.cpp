@@ -743,6 +743,9 @@ void MapGrid::mousePressEvent(QMouseEvent *event)
         Q_EMIT modeChanged(Lumivex::Ui::Select);
         return;
     }
+    // The forbidden cursor alone does not say which layer is hidden.
+    if (const QString reason = _currentTool->blockedReason(); !reason.isEmpty())
+        Q_EMIT statusMessage(reason);
     if (!_currentTool->mousePressed(event))
         mouseMoveEvent(event);
 }

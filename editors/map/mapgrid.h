@@ -141,6 +141,8 @@ Q_SIGNALS:
     void createMapFromSelection(QUuid mapId, QSize size);
     // A refused edit, for a message box.
     void error(QString message);
+    // Why a press did nothing, for the status bar; once per press.
+    void statusMessage(QString message);
 
 public Q_SLOTS:
     void setViewPort(bool enabled, QSize size);

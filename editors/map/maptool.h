@@ -3,6 +3,7 @@
 #include "model/lumivex.h"
 
 #include <QCursor>
+#include <QString>
 
 class QMouseEvent;
 
@@ -27,8 +28,9 @@ public:
     // False refuses the mode; the grid then returns to the mode before it.
     virtual bool activate() { return true; }
     virtual QCursor cursor() const { return Qt::ArrowCursor; }
-    // True while the layer the tool writes is hidden.
-    virtual bool isBlocked() const { return false; }
+    // Why the tool writes nothing: the layer it writes is hidden. Empty while it may write.
+    virtual QString blockedReason() const { return {}; }
+    bool isBlocked() const { return !blockedReason().isEmpty(); }
     // True when the tool took the press before the grid's Shift handling.
     virtual bool interceptPress(QMouseEvent *) { return false; }
     // False lets the grid handle the press as a move too.

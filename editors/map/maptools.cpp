@@ -3,6 +3,8 @@
 #include "mapgrid.h"
 #include "mappainter.h"
 
+#include "editors/pixel/linepoints.h"
+
 #include "model/animatedblocks.h"
 #include "model/animationproperties.h"
 #include "model/tileanimation.h"
@@ -15,6 +17,9 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
+
+#include <algorithm>
+#include <utility>
 
 namespace MapEditor {
 
@@ -30,6 +35,11 @@ bool objectLayerVisible(const Map *map)
     return map && map->objectLayer() && map->objectLayer()->isVisible();
 }
 
+QString tileLayerHidden()
+{
+    return QObject::tr("The tile layer is hidden");
+}
+
 QPoint eventPosition(const QMouseEvent *event)
 {
     return event->position().toPoint();
@@ -41,6 +51,7 @@ QPoint eventPosition(const QMouseEvent *event)
 
 bool CellTool::mousePressed(QMouseEvent *)
 {
+    _strokeCell = QPoint(-1, -1);
     grid()->beginEdit();
     return false;
 }
@@ -92,7 +103,7 @@ void CellTool::applyAt(QPoint cell)
             return;
         }
         if (tileLayerVisible(map))
-            cellChanged = map->setTile(cell, g->currentTile(g->pressedButtons() & Qt::LeftButton));
+            cellChanged = paintStroke(cell);
         if (hoverChanged || cellChanged)
             g->update();
         return;
@@ -110,6 +121,23 @@ void CellTool::applyAt(QPoint cell)
     g->update();
 }
 
+bool CellTool::paintStroke(QPoint cell)
+{
+    MapGrid *g = grid();
+    Map *map = g->map();
+    const TileMap::TileData tile = g->currentTile(g->pressedButtons() & Qt::LeftButton);
+    const QPoint from = std::exchange(_strokeCell, cell);
+    bool changed = map->setTile(cell, tile);
+    if (from.x() < 0)
+        return changed;
+    // A quick drag skips cells between two mouse events: join them with a
+    // line, stepping by the snap so that only snapped cells are painted.
+    const int step = std::max(g->gridGeometry().snap(), 1);
+    forEachLinePoint(QPoint(0, 0), (cell - from) / step,
+                     [&](QPoint point) { changed |= map->setTile(from + point * step, tile); });
+    return changed;
+}
+
 // Draw
 
 bool DrawTool::activate()
@@ -120,9 +148,9 @@ bool DrawTool::activate()
     return true;
 }
 
-bool DrawTool::isBlocked() const
+QString DrawTool::blockedReason() const
 {
-    return grid()->map() && !tileLayerVisible(grid()->map());
+    return grid()->map() && !tileLayerVisible(grid()->map()) ? tileLayerHidden() : QString();
 }
 
 void DrawTool::mouseReleased(QMouseEvent *)
@@ -151,9 +179,9 @@ bool PlaceAnimationTool::activate()
     return true;
 }
 
-bool PlaceAnimationTool::isBlocked() const
+QString PlaceAnimationTool::blockedReason() const
 {
-    return grid()->map() && !objectLayerVisible(grid()->map());
+    return grid()->map() && !objectLayerVisible(grid()->map()) ? QObject::tr("The object layer is hidden") : QString();
 }
 
 void PlaceAnimationTool::mouseReleased(QMouseEvent *)
@@ -177,9 +205,9 @@ bool PlaceSpriteTool::activate()
     return true;
 }
 
-bool PlaceSpriteTool::isBlocked() const
+QString PlaceSpriteTool::blockedReason() const
 {
-    return grid()->map() && !grid()->map()->spriteLayerVisible();
+    return grid()->map() && !grid()->map()->spriteLayerVisible() ? QObject::tr("The sprite layer is hidden") : QString();
 }
 
 bool PlaceSpriteTool::mousePressed(QMouseEvent *event)
@@ -368,9 +396,9 @@ bool PasteTool::activate()
     return true;
 }
 
-bool PasteTool::isBlocked() const
+QString PasteTool::blockedReason() const
 {
-    return grid()->map() && !tileLayerVisible(grid()->map());
+    return grid()->map() && !tileLayerVisible(grid()->map()) ? tileLayerHidden() : QString();
 }
 
 bool PasteTool::mousePressed(QMouseEvent *)

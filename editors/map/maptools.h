@@ -23,6 +23,13 @@ protected:
     // False when the block would leave the tile layer or overlap a placed one:
     // overlapping placements would clear each other's cells on removal.
     bool canPlace(QRect area) const;
+
+private:
+    // True when a cell changed.
+    bool paintStroke(QPoint cell);
+
+    // The cell the stroke last reached, or (-1, -1) before its first.
+    QPoint _strokeCell{-1, -1};
 };
 
 class DrawTool final : public CellTool
@@ -32,7 +39,7 @@ public:
 
     Lumivex::Ui::ToolButton mode() const override { return Lumivex::Ui::Draw; }
     bool activate() override;
-    bool isBlocked() const override;
+    QString blockedReason() const override;
     void mouseReleased(QMouseEvent *event) override;
     void paintUnderGrid(MapPainter &painter) override;
 };
@@ -45,7 +52,7 @@ public:
     Lumivex::Ui::ToolButton mode() const override { return Lumivex::Ui::PlaceAnim; }
     bool activate() override;
     QCursor cursor() const override { return Qt::OpenHandCursor; }
-    bool isBlocked() const override;
+    QString blockedReason() const override;
     void mouseReleased(QMouseEvent *event) override;
     void paintOverGrid(MapPainter &painter) override;
 };
@@ -58,7 +65,7 @@ public:
     Lumivex::Ui::ToolButton mode() const override { return Lumivex::Ui::PlaceSprite; }
     bool activate() override;
     QCursor cursor() const override { return Qt::CrossCursor; }
-    bool isBlocked() const override;
+    QString blockedReason() const override;
     bool mousePressed(QMouseEvent *event) override;
     void mouseMoved(QMouseEvent *event) override;
     void mouseReleased(QMouseEvent *event) override;
@@ -106,7 +113,7 @@ public:
 
     Lumivex::Ui::ToolButton mode() const override { return Lumivex::Ui::Paste; }
     bool activate() override;
-    bool isBlocked() const override;
+    QString blockedReason() const override;
     bool mousePressed(QMouseEvent *event) override;
     void mouseMoved(QMouseEvent *event) override;
     void paintOverGrid(MapPainter &painter) override;

@@ -17,15 +17,19 @@ void DrawCanvasTool::activate()
 
 void DrawCanvasTool::plot()
 {
+    // Mouse events come far apart in a quick drag: join them as the Line tool would.
+    const QPoint pixel = canvas()->cursorPixel();
     const Qt::MouseButtons buttons = canvas()->mouseButtons();
     if (buttons & Qt::LeftButton)
-        canvas()->layer().setPixel(canvas()->cursorPixel(), canvas()->ink());
+        canvas()->layer().drawLine(_lastPixel, pixel, canvas()->ink());
     else if (buttons & Qt::RightButton)
-        canvas()->layer().setPixel(canvas()->cursorPixel(), canvas()->paper());
+        canvas()->layer().drawLine(_lastPixel, pixel, canvas()->paper());
+    _lastPixel = pixel;
 }
 
 void DrawCanvasTool::mousePressed(QMouseEvent *)
 {
+    _lastPixel = canvas()->cursorPixel();
     canvas()->beginEdit();
     plot();
     canvas()->update();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QRect>
 
 class Canvas;
@@ -43,6 +44,8 @@ public:
 
 private:
     void plot();
+
+    QPoint _lastPixel;
 };
 
 class SelectCanvasTool final : public CanvasTool

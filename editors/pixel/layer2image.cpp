@@ -1,5 +1,7 @@
 #include "layer2image.h"
 
+#include "linepoints.h"
+
 #include "model/palette.h"
 
 #include <cmath>
@@ -90,38 +92,16 @@ void Layer2Image::drawRect(const QRect &rect)
     drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
 }
 
-void Layer2Image::drawLine(QPoint from, QPoint to)
+void Layer2Image::drawLine(QPoint from, QPoint to, int index)
 {
-    drawLine(from.x(), from.y(), to.x(), to.y());
+    drawLine(from.x(), from.y(), to.x(), to.y(), index);
 }
 
-void Layer2Image::drawLine(int x1, int y1, int x2, int y2)
+void Layer2Image::drawLine(int x1, int y1, int x2, int y2, int index)
 {
-    const bool steep = std::abs(y2 - y1) > std::abs(x2 - x1);
-    if (steep) {
-        std::swap(x1, y1);
-        std::swap(x2, y2);
-    }
-    if (x1 > x2) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-    }
-    const float dx = float(x2 - x1);
-    const float dy = float(std::abs(y2 - y1));
-    const int yStep = y1 < y2 ? 1 : -1;
-    float error = dx * 0.5f;
-    int y = y1;
-    for (int x = x1; x <= x2; ++x) {
-        if (steep)
-            plot(y, x, _ink);
-        else
-            plot(x, y, _ink);
-        error -= dy;
-        if (error < 0) {
-            y += yStep;
-            error += dx;
-        }
-    }
+    if (index == -1)
+        index = _ink;
+    forEachLinePoint(QPoint(x1, y1), QPoint(x2, y2), [this, index](QPoint point) { plot(point.x(), point.y(), index); });
 }
 
 void Layer2Image::drawEllipse(const QRect &rect)

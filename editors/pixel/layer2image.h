@@ -37,8 +37,9 @@ public:
     void setPaperPixel(QPoint point);
     void fillRect(const QRect &rect, int index);
     void drawRect(const QRect &rect);
-    void drawLine(int x1, int y1, int x2, int y2);
-    void drawLine(QPoint from, QPoint to);
+    // -1 draws the ink.
+    void drawLine(int x1, int y1, int x2, int y2, int index = -1);
+    void drawLine(QPoint from, QPoint to, int index = -1);
     // The rectangle is expected normalised.
     void drawEllipse(const QRect &rect);
     void floodFill(QPoint start, int index);

@@ -48,6 +48,8 @@ SpriteWindow::SpriteWindow(QWidget *parent)
 
     _tools.addButtons({Draw, Pick, Select, RotateCW, RotateCCW, Flip, Mirror, Fill, Grid, ZoomIn, ZoomOut, MoveLeft,
                        MoveUp, MoveDown, MoveRight, Cut, Copy, Paste});
+    // The focus proxies make the dock itself the focus widget, and it is no child of the palette's parent.
+    _tools.addShortcutScope(this);
 
     Canvas *canvas = this->canvas();
     canvas->setGridLinesVisible(true);

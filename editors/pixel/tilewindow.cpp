@@ -89,6 +89,8 @@ TileWindow::TileWindow(QWidget *parent)
 
     _tools->addButtons({Draw, Pick, Select, RotateCW, RotateCCW, Flip, Mirror, Fill, Grid, ZoomIn, ZoomOut,
                         MoveLeft, MoveUp, MoveDown, MoveRight});
+    // The focus proxies make the dock itself the focus widget, and it is no child of the palette's parent.
+    _tools->addShortcutScope(this);
     // The palette leaves its Grid button checked; the canvas shows what the button says.
     if (QAction *grid = _tools->action(Grid))
         _canvas->setMode(Grid, grid->isChecked());

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
 #include <QUndoGroup>
@@ -209,6 +210,7 @@ private Q_SLOTS:
     void undoWaitsForTheMouse_data();
     void undoWaitsForTheMouse();
     void mapDocksPickMapTools();
+    void hiddenLayerPressIsExplainedInTheStatusBar();
     void mapAnimationsPausedWhileSaving();
     void tabsReopenedWithProject();
     void deletingDocumentsClosesTheirTabs();
@@ -801,6 +803,21 @@ void TestDocuments::mapDocksPickMapTools()
     QCoreApplication::processEvents();
     QVERIFY(!f.window->mapSpritesWindow()->visibleRegion().isEmpty());
     QCOMPARE(view->grid()->mode(), Lumivex::Ui::PlaceSprite);
+}
+
+void TestDocuments::hiddenLayerPressIsExplainedInTheStatusBar()
+{
+    DocumentsFixture f;
+    const QUuid id = f.newMap(QStringLiteral("Keep"));
+    MapEditor::View *view = f.chooseMap(id);
+    QVERIFY(!f.project()->map(id)->objectLayer()->isVisible());
+    clickDockTab(f.window.get(), QStringLiteral("Map Objects"));
+    QCOMPARE(view->grid()->mode(), Lumivex::Ui::PlaceAnim);
+
+    QStatusBar *bar = f.window->statusBar();
+    bar->clearMessage();
+    paintCell(view, QPoint(2, 2));
+    QCOMPARE(bar->currentMessage(), QStringLiteral("The object layer is hidden"));
 }
 
 void TestDocuments::mapAnimationsPausedWhileSaving()

@@ -24,7 +24,7 @@ public:
         return accepts;
     }
     QCursor cursor() const override { return Qt::OpenHandCursor; }
-    bool isBlocked() const override { return blocked; }
+    QString blockedReason() const override { return blocked ? QStringLiteral("The test layer is hidden") : QString(); }
     bool interceptPress(QMouseEvent *) override { return intercepts; }
     bool mousePressed(QMouseEvent *event) override
     {

@@ -199,9 +199,13 @@ class TestMapTools : public QObject
 private Q_SLOTS:
     void gridMakesEveryTool();
     void drawStrokeAndErase();
+    void fastStrokesJoinTheirCells_data();
+    void fastStrokesJoinTheirCells();
     void shiftSelects();
     void picking();
     void hiddenLayerRefuses();
+    void hiddenLayerIsNamedOncePerPress_data();
+    void hiddenLayerIsNamedOncePerPress();
     void placeAnimation();
     void placementRefused_data();
     void placementRefused();
@@ -261,6 +265,52 @@ void TestMapTools::drawStrokeAndErase()
     }
     t.stack.undo();
     QVERIFY(t.f.tileLayer->tileAt(QPoint(1, 0)).set);
+}
+
+void TestMapTools::fastStrokesJoinTheirCells_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<int>("snap");
+    QTest::addColumn<QList<QPoint>>("path");
+    QTest::addColumn<QList<QPoint>>("expected");
+
+    QList<QPoint> row;
+    for (int x = 0; x <= 9; ++x)
+        row << QPoint(x, 1);
+    QTest::newRow("one jump across a row") << Qt::LeftButton << 1 << QList<QPoint>{{0, 1}, {9, 1}} << row;
+    QTest::newRow("erase along a diagonal")
+        << Qt::RightButton << 1 << QList<QPoint>{{6, 7}, {0, 1}}
+        << QList<QPoint>{{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}};
+    // Joined event to event, never back to the press.
+    QList<QPoint> corner{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {3, 2}, {3, 3}, {3, 4}};
+    QTest::newRow("corner") << Qt::LeftButton << 1 << QList<QPoint>{{0, 0}, {3, 0}, {3, 4}} << corner;
+    QTest::newRow("snapped cells only") << Qt::LeftButton << 2 << QList<QPoint>{{0, 2}, {8, 2}}
+                                        << QList<QPoint>{{0, 2}, {2, 2}, {4, 2}, {6, 2}, {8, 2}};
+}
+
+void TestMapTools::fastStrokesJoinTheirCells()
+{
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(int, snap);
+    QFETCH(QList<QPoint>, path);
+    QFETCH(QList<QPoint>, expected);
+
+    ToolFixture t;
+    // Erasing needs set cells to clear.
+    const bool erase = button == Qt::RightButton;
+    if (erase)
+        t.f.map->fill(QRect(0, 0, 10, 8), 5, false, false, false, true);
+    t.grid.setCurrentTileIndex(5);
+    t.grid.setSnapToSize(snap);
+    t.stroke(path, button);
+
+    QCOMPARE(t.stack.count(), 1);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 10; ++x) {
+            const QPoint cell(x, y);
+            const bool set = t.f.tileLayer->tileAt(cell).set;
+            QVERIFY2(set == (expected.contains(cell) != erase), qPrintable(QStringLiteral("cell %1,%2").arg(x).arg(y)));
+        }
 }
 
 void TestMapTools::shiftSelects()
@@ -327,6 +377,43 @@ void TestMapTools::hiddenLayerRefuses()
     t.stroke({{2, 2}});
     QCOMPARE(t.stack.count(), 0);
     QVERIFY(t.f.map->animatedBlocks()->placements().isEmpty());
+}
+
+void TestMapTools::hiddenLayerIsNamedOncePerPress_data()
+{
+    QTest::addColumn<ToolButton>("mode");
+    QTest::addColumn<int>("hidden");   // 0 tile, 1 object, 2 sprite layer
+    QTest::addColumn<QString>("message");
+    QTest::newRow("draw, tiles hidden") << ToolButton(Lumivex::Ui::Draw) << 0 << "The tile layer is hidden";
+    QTest::newRow("place block, objects hidden") << ToolButton(Lumivex::Ui::PlaceAnim) << 1 << "The object layer is hidden";
+    QTest::newRow("place sprite, sprites hidden") << ToolButton(Lumivex::Ui::PlaceSprite) << 2 << "The sprite layer is hidden";
+    QTest::newRow("draw, objects hidden") << ToolButton(Lumivex::Ui::Draw) << 1 << QString();
+}
+
+void TestMapTools::hiddenLayerIsNamedOncePerPress()
+{
+    QFETCH(ToolButton, mode);
+    QFETCH(int, hidden);
+    QFETCH(QString, message);
+
+    ToolFixture t;
+    if (mode == Lumivex::Ui::PlaceAnim)
+        t.grid.setCurrentTileAnimation(t.f.addBlock(1, 5));
+    else
+        t.grid.setCurrentTileIndex(5);
+    t.grid.setMode(mode);
+    const auto hide = hidden == 0 ? &MapGrid::setMapVisibility
+                    : hidden == 1 ? &MapGrid::setObjectVisibility
+                                  : &MapGrid::setSpriteVisibility;
+    (t.grid.*hide)(false);
+    QSignalSpy messages(&t.grid, &MapGrid::statusMessage);
+
+    t.stroke({{1, 1}, {2, 1}, {3, 2}});
+    QCOMPARE(messages.count(), message.isEmpty() ? 0 : 1);
+    QTest::mouseClick(&t.grid, Qt::LeftButton, Qt::NoModifier, t.centreOf(QPoint(5, 5)));
+    QCOMPARE(messages.count(), message.isEmpty() ? 0 : 2);
+    if (!message.isEmpty())
+        QCOMPARE(messages.last().at(0).toString(), message);
 }
 
 void TestMapTools::placeAnimation()

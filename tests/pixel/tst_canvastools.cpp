@@ -91,7 +91,7 @@ private Q_SLOTS:
     void rightReleaseWithSelectOpensTheMenuAndKeepsTheSelection();
     void shownBandIsWhatCopyAndCutTake_data();
     void shownBandIsWhatCopyAndCutTake();
-    void drawLeavesGapsOnFastStrokes();
+    void drawJoinsEachEventToTheLast();
 };
 
 void TestCanvasTools::outcomes_data()
@@ -107,6 +107,8 @@ void TestCanvasTools::outcomes_data()
                                << Expected([](Layer2Image &l) { l.setPixel({2, 2}, Ink); l.setPixel({3, 2}, Ink); });
     QTest::newRow("draw right") << int(Lumivex::Ui::Draw) << Qt::RightButton << QPoint(2, 2) << QPoint(2, 3) << "Draw"
                                 << Expected([](Layer2Image &l) { l.setPixel({2, 2}, Paper); l.setPixel({2, 3}, Paper); });
+    QTest::newRow("draw fast drag") << int(Lumivex::Ui::Draw) << Qt::LeftButton << QPoint(1, 1) << QPoint(12, 5) << "Draw"
+                                    << Expected([](Layer2Image &l) { l.drawLine(QPoint(1, 1), QPoint(12, 5)); });
     QTest::newRow("line left") << int(Line) << Qt::LeftButton << QPoint(2, 2) << QPoint(6, 4) << "Line"
                                << Expected([](Layer2Image &l) { l.drawLine(QPoint(2, 2), QPoint(6, 4)); });
     QTest::newRow("line right is ink") << int(Line) << Qt::RightButton << QPoint(6, 4) << QPoint(2, 2) << "Line"
@@ -319,15 +321,22 @@ void TestCanvasTools::shownBandIsWhatCopyAndCutTake()
     QCOMPARE(indices(canvas.image()), indices(expected));
 }
 
-void TestCanvasTools::drawLeavesGapsOnFastStrokes()
+void TestCanvasTools::drawJoinsEachEventToTheLast()
 {
+    // An L-shaped right-button stroke: joined point to point, never back to the press.
     CanvasToolsFixture fixture;
-    QTest::mousePress(&fixture.canvas, Qt::LeftButton, Qt::NoModifier, at(QPoint(1, 1)));
-    QTest::mouseMove(&fixture.canvas, at(QPoint(5, 1)));
-    QTest::mouseRelease(&fixture.canvas, Qt::LeftButton, Qt::NoModifier, at(QPoint(5, 1)));
-    QCOMPARE(fixture.canvas.image().pixelIndex(1, 1), Ink);
-    QCOMPARE(fixture.canvas.image().pixelIndex(3, 1), Background);
-    QCOMPARE(fixture.canvas.image().pixelIndex(5, 1), Ink);
+    QSignalSpy edited(&fixture.canvas, &Canvas::edited);
+    QTest::mousePress(&fixture.canvas, Qt::RightButton, Qt::NoModifier, at(QPoint(1, 1)));
+    QTest::mouseMove(&fixture.canvas, at(QPoint(13, 1)));
+    QTest::mouseMove(&fixture.canvas, at(QPoint(13, 14)));
+    QTest::mouseRelease(&fixture.canvas, Qt::RightButton, Qt::NoModifier, at(QPoint(13, 14)));
+
+    Layer2Image reference(QSize(16, 16));
+    reference.setImage(startImage());
+    reference.drawLine(QPoint(1, 1), QPoint(13, 1), Paper);
+    reference.drawLine(QPoint(13, 1), QPoint(13, 14), Paper);
+    QCOMPARE(indices(fixture.canvas.image()), indices(reference.image()));
+    QCOMPARE(edited.count(), 1);
 }
 
 LUMIVEX_TEST_MAIN(TestCanvasTools)

@@ -7,6 +7,7 @@
 #include "model/spritebank.h"
 
 #include "pixelindices.h"
+#include "toolkeys.h"
 #include "tests/testmain.h"
 
 #include <QApplication>
@@ -105,6 +106,7 @@ class TestSpriteWindow : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void toolKeysWorkAfterAClickOnTheCanvas();
     void states();
     void listAndStepperFollowEachOther();
     void structuralEdits_data();
@@ -409,6 +411,12 @@ void TestSpriteWindow::fourBitBankPaletteOffset()
     // Drawn with the sprite's own offset, the pixel shows that bank's colour.
     const QImage drawn = f.bank->renderSprite(0, 2);
     QCOMPARE(QColor(drawn.pixel(4, 4)), f.palette->colour(0x2f));
+}
+
+void TestSpriteWindow::toolKeysWorkAfterAClickOnTheCanvas()
+{
+    SpriteWindowFixture f;
+    checkToolKeys(&f.window, f.window.tools(), f.canvas(), f.pixel(QPoint(3, 3)));
 }
 
 LUMIVEX_TEST_MAIN(TestSpriteWindow)

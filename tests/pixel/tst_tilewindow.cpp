@@ -1,6 +1,7 @@
 #include "editors/pixel/tilesheet.h"
 #include "editors/pixel/tilewindow.h"
 #include "tilefixture.h"
+#include "toolkeys.h"
 
 #include "widgets/expandable.h"
 #include "tests/testmain.h"
@@ -75,6 +76,7 @@ class TestTileWindow : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void toolKeysWorkAfterAClickOnTheCanvas();
     void startsEmptyAndMatchesItsControls();
     void strokeWritesTheTileAndUndoes();
     void undoRoutesToTheEditedTile();
@@ -460,6 +462,12 @@ void TestTileWindow::switchingTilesWritesNoAttributes()
     QTest::mouseClick(f.dock.sheet()->climbable(), Qt::LeftButton);
     QCOMPARE(f.tiles->tile(0)->attributes(), 1 + 32 + 64);
     QCOMPARE(f.tiles->tile(1)->attributes(), 64);
+}
+
+void TestTileWindow::toolKeysWorkAfterAClickOnTheCanvas()
+{
+    DockFixture f;
+    checkToolKeys(&f.dock, f.dock.tools(), f.canvas(), DockFixture::at(2, 2));
 }
 
 LUMIVEX_TEST_MAIN(TestTileWindow)
