@@ -1,7 +1,12 @@
 #include "zipfile.h"
 
+#include "deflate.h"
+
 #include <QFile>
 
+#include <algorithm>
+#include <cstring>
+#include <ctime>
 #include <utility>
 
 #include <zip.h>
@@ -20,6 +25,125 @@ QString libzipMessage(int code)
     const QString text = QString::fromUtf8(zip_error_strerror(&error));
     zip_error_fini(&error);
     return text;
+}
+
+// Reads all of an entry's data, which must be exactly size bytes; code gets
+// libzip's error when it is not.
+bool readExactly(zip_t *archive, zip_uint64_t index, zip_flags_t flags, char *out, qint64 size, int &code)
+{
+    zip_file_t *file = zip_fopen_index(archive, index, flags);
+    if (!file) {
+        code = zip_error_code_zip(zip_get_error(archive));
+        return false;
+    }
+    qint64 done = 0;
+    bool ok = true;
+    while (done < size) {
+        const zip_int64_t got = zip_fread(file, out + done, zip_uint64_t(size - done));
+        if (got <= 0) {
+            ok = false;
+            break;
+        }
+        done += got;
+    }
+    // libzip compares the checksum only when it reaches the end of the data,
+    // so read once more: it must report the end, not more bytes or an error.
+    if (ok) {
+        char extra = 0;
+        ok = zip_fread(file, &extra, 1) == 0;
+    }
+    if (!ok)
+        code = zip_error_code_zip(zip_file_get_error(file));
+    if (zip_fclose(file) != 0)
+        ok = false;
+    return ok;
+}
+} // namespace
+
+
+// An entry's bytes, and once deflated the stream libzip copies into the archive.
+struct ZipFile::PendingEntry
+{
+    QByteArray data;
+    time_t modified = 0;
+    DeflatedData deflated;
+    bool tried = false;
+    zip_uint64_t position = 0;
+    zip_error_t error;
+
+    PendingEntry() { zip_error_init(&error); }
+    ~PendingEntry() { zip_error_fini(&error); }
+
+    bool deflate()
+    {
+        if (!tried)
+            deflated = deflateAll({data}).value(0);
+        tried = true;
+        return deflated.ok;
+    }
+};
+
+namespace {
+
+// A source of already deflated data: its stat names deflate as the method, so
+// libzip copies the bytes as they are, with the given CRC and sizes.
+zip_int64_t deflatedSource(void *userdata, void *data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto *entry = static_cast<ZipFile::PendingEntry *>(userdata);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        if (!entry->deflate()) {
+            zip_error_set(&entry->error, ZIP_ER_INTERNAL, 0);
+            return -1;
+        }
+        entry->position = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const zip_uint64_t left = zip_uint64_t(entry->deflated.stream.size()) - entry->position;
+        const zip_uint64_t count = std::min(left, length);
+        std::memcpy(data, entry->deflated.stream.constData() + entry->position, size_t(count));
+        entry->position += count;
+        return zip_int64_t(count);
+    }
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto *stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &entry->error);
+        if (!stat)
+            return -1;
+        if (!entry->deflate()) {
+            zip_error_set(&entry->error, ZIP_ER_INTERNAL, 0);
+            return -1;
+        }
+        zip_stat_init(stat);
+        stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_MTIME;
+        stat->size = zip_uint64_t(entry->deflated.size);
+        stat->comp_size = zip_uint64_t(entry->deflated.stream.size());
+        stat->comp_method = ZIP_CM_DEFLATE;
+        stat->crc = entry->deflated.crc;
+        stat->mtime = entry->modified;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+        auto *attributes = ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, data, length, &entry->error);
+        if (!attributes)
+            return -1;
+        // The "maximum compression" option bits of the header, as zlib's level 9 had them.
+        attributes->valid |= ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
+        attributes->general_purpose_bit_flags = 0x0002;
+        attributes->general_purpose_bit_mask = 0x0006;
+        return sizeof(zip_file_attributes_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&entry->error, data, length);
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
+    default:
+        zip_error_set(&entry->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
 }
 
 } // namespace
@@ -149,6 +273,44 @@ qint64 ZipFile::entrySize(const QString &name) const
     return stat.size > zip_uint64_t(MaxEntrySize) ? MaxEntrySize + 1 : qint64(stat.size);
 }
 
+bool ZipFile::entryInfo(qint64 index, const QString &name, EntryInfo &info) const
+{
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(_archive, zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)
+        || !(stat.valid & ZIP_STAT_COMP_SIZE)) {
+        _error = QStringLiteral("%1: no size").arg(name);
+        return false;
+    }
+    info.size = stat.size > zip_uint64_t(MaxEntrySize) ? MaxEntrySize + 1 : qint64(stat.size);
+    info.compressed = stat.comp_size > zip_uint64_t(MaxEntrySize) ? MaxEntrySize + 1 : qint64(stat.comp_size);
+    if (info.size > MaxEntrySize || info.size > info.compressed * MaxDeflateRatio + RatioSlack) {
+        _error = QStringLiteral("%1: implausible size").arg(name);
+        return false;
+    }
+    // Deflated entries are inflated here with libdeflate, which is several
+    // times quicker than the zlib stream libzip would use.
+    info.deflated = (stat.valid & ZIP_STAT_COMP_METHOD) && stat.comp_method == ZIP_CM_DEFLATE
+                    && (stat.valid & ZIP_STAT_CRC)
+                    && (!(stat.valid & ZIP_STAT_ENCRYPTION_METHOD) || stat.encryption_method == ZIP_EM_NONE);
+    info.crc = stat.crc;
+    return true;
+}
+
+bool ZipFile::readDeflated(qint64 index, const EntryInfo &info, DeflatedData &deflated) const
+{
+    deflated.stream = QByteArray(info.compressed, Qt::Uninitialized);
+    deflated.size = info.size;
+    deflated.crc = info.crc;
+    int code = 0;
+    if (!readExactly(_archive, zip_uint64_t(index), ZIP_FL_COMPRESSED, deflated.stream.data(), info.compressed,
+                     code)) {
+        setError(QString::fromUtf8(zip_get_name(_archive, zip_uint64_t(index), ZIP_FL_ENC_RAW)), code);
+        return false;
+    }
+    return true;
+}
+
 QByteArray ZipFile::read(const QString &name) const
 {
     if (!_archive)
@@ -156,50 +318,25 @@ QByteArray ZipFile::read(const QString &name) const
     const zip_int64_t index = zip_name_locate(_archive, name.toUtf8().constData(), ZIP_FL_ENC_RAW);
     if (index < 0)
         return {};
+    EntryInfo info;
+    if (!entryInfo(index, name, info))
+        return {};
 
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(_archive, zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)
-        || !(stat.valid & ZIP_STAT_COMP_SIZE)) {
-        _error = QStringLiteral("%1: no size").arg(name);
+    if (info.deflated) {
+        DeflatedData deflated;
+        if (!readDeflated(index, info, deflated))
+            return {};
+        const QByteArray data = inflateStream(deflated);
+        if (data.isNull())
+            setError(name, ZIP_ER_CRC);
+        return data;
+    }
+    QByteArray data(info.size, Qt::Uninitialized);
+    int code = 0;
+    if (!readExactly(_archive, zip_uint64_t(index), 0, data.data(), info.size, code)) {
+        setError(name, code);
         return {};
     }
-    const qint64 size = stat.size > zip_uint64_t(MaxEntrySize) ? MaxEntrySize + 1 : qint64(stat.size);
-    const qint64 compressed = stat.comp_size > zip_uint64_t(MaxEntrySize) ? MaxEntrySize + 1
-                                                                          : qint64(stat.comp_size);
-    if (size > MaxEntrySize || size > compressed * MaxDeflateRatio + RatioSlack) {
-        _error = QStringLiteral("%1: implausible size").arg(name);
-        return {};
-    }
-
-    zip_file_t *file = zip_fopen_index(_archive, zip_uint64_t(index), 0);
-    if (!file) {
-        setError(name, zip_error_code_zip(zip_get_error(_archive)));
-        return {};
-    }
-    QByteArray data(size, Qt::Uninitialized);
-    qint64 done = 0;
-    bool ok = true;
-    while (done < size) {
-        const zip_int64_t got = zip_fread(file, data.data() + done, zip_uint64_t(size - done));
-        if (got <= 0) {
-            ok = false;
-            break;
-        }
-        done += got;
-    }
-    // libzip compares the checksum only when it reaches the end of the data,
-    // so read once more: it must report the end, not more bytes or an error.
-    if (ok) {
-        char extra = 0;
-        ok = zip_fread(file, &extra, 1) == 0;
-    }
-    if (!ok)
-        setError(name, zip_error_code_zip(zip_file_get_error(file)));
-    if (zip_fclose(file) != 0)
-        ok = false;
-    if (!ok)
-        return {};
     return data;
 }
 
@@ -207,26 +344,20 @@ bool ZipFile::write(const QString &name, const QByteArray &data)
 {
     if (!_archive || _mode != Mode::Write)
         return false;
-    _pending.push_back(data);
-    const QByteArray &kept = _pending.back();
-    zip_source_t *source = zip_source_buffer(_archive, kept.constData(), zip_uint64_t(kept.size()), 0);
+    auto entry = std::make_unique<PendingEntry>();
+    entry->data = data;
+    entry->modified = std::time(nullptr);
+    zip_source_t *source = zip_source_function(_archive, deflatedSource, entry.get());
     if (!source) {
         setError(name, zip_error_code_zip(zip_get_error(_archive)));
-        _pending.pop_back();
         return false;
     }
-    const zip_int64_t index = zip_file_add(_archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
+    if (zip_file_add(_archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
         setError(name, zip_error_code_zip(zip_get_error(_archive)));
         zip_source_free(source);
-        _pending.pop_back();
         return false;
     }
-    if (zip_set_file_compression(_archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 9) != 0) {
-        setError(name, zip_error_code_zip(zip_get_error(_archive)));
-        zip_delete(_archive, zip_uint64_t(index));
-        return false;
-    }
+    _pending.push_back(std::move(entry));
     return true;
 }
 
@@ -257,6 +388,15 @@ bool ZipFile::close()
         return true;
     bool ok = true;
     if (_mode == Mode::Write) {
+        QList<QByteArray> buffers;
+        buffers.reserve(qsizetype(_pending.size()));
+        for (const auto &entry : _pending)
+            buffers.append(entry->data);
+        const QList<DeflatedData> deflated = deflateAll(buffers);
+        for (size_t i = 0; i < _pending.size(); ++i) {
+            _pending[i]->deflated = deflated.at(qsizetype(i));
+            _pending[i]->tried = true;
+        }
         if (_writeHook) {
             _writeCancelled = false;
             zip_register_progress_callback_with_state(

@@ -6,8 +6,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
+struct DeflatedData;
 struct zip;
 struct zip_error;
 
@@ -51,14 +53,15 @@ public:
     // Null when the entry is absent, damaged (bad data or checksum), or larger
     // than MaxEntrySize or than its compressed bytes can hold.
     QByteArray read(const QString &name) const;
-    // Adds an entry compressed with deflate at level 9; false when the archive is
-    // not open for writing or already holds that name.
+    // Adds an entry, deflated at best compression when the archive is closed;
+    // false when the archive is not open for writing or already holds that name.
     bool write(const QString &name, const QByteArray &data);
     // In archive order.
     QList<Entry> entries() const;
 
-    // Writes the archive when it is open for writing. The archive is released
-    // in every case; true when there was nothing to do or all went well.
+    // Writes the archive when it is open for writing, deflating all its entries
+    // at once on every core. The archive is released in every case; true when
+    // there was nothing to do or all went well.
     bool close();
 
     // Called once while close() writes, when libzip's own temporary file is on
@@ -73,18 +76,33 @@ public:
     // Its cause alone, such as "No space left on device", for the user.
     QString errorReason() const { return _reason; }
 
+    // An entry waiting for close(); public for libzip's source callback.
+    struct PendingEntry;
+
 private:
     enum class Mode { None, Read, Write };
 
+    struct EntryInfo
+    {
+        qint64 size = 0;
+        qint64 compressed = 0;
+        bool deflated = false;
+        quint32 crc = 0;
+    };
+
     bool openSource(void *source, const QString &what);
+    // The sizes the archive declares; false when they are missing or implausible.
+    bool entryInfo(qint64 index, const QString &name, EntryInfo &info) const;
+    bool readDeflated(qint64 index, const EntryInfo &info, DeflatedData &deflated) const;
     void setError(const QString &what, int code) const;
     void setError(const QString &what, zip_error *error) const;
 
     zip *_archive = nullptr;
     Mode _mode = Mode::None;
     QByteArray _readData;
-    // libzip reads entry data only when the archive is closed.
-    std::vector<QByteArray> _pending;
+    // libzip reads entry data only when the archive is closed; by then each
+    // entry has been deflated here and is handed over as it is.
+    std::vector<std::unique_ptr<PendingEntry>> _pending;
     mutable QString _error;
     mutable QString _reason;
     std::function<bool()> _writeHook;

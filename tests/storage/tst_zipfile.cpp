@@ -1,3 +1,5 @@
+#include "zipcheck.h"
+
 #include "storage/zipfile.h"
 #include "tests/testfiles.h"
 #include "tests/testmain.h"
@@ -49,6 +51,7 @@ class TestZipFile : public QObject
 
 private Q_SLOTS:
     void writeThenRead();
+    void zlibReadsEveryEntry();
     void namesMatchExactly();
     void refusesDuplicatesAndWritesWhenReading();
     void destructorFinishesTheArchive();
@@ -94,6 +97,33 @@ void TestZipFile::writeThenRead()
     for (const ZipFile::Entry &entry : entries)
         QVERIFY2(entry.deflated, qPrintable(entry.name));
     QVERIFY(entries.at(0).compressedSize < big.size() / 2);
+}
+
+// Entries are deflated on several cores, large ones in pieces joined into one
+// stream; zlib alone must read each back with its CRC and sizes.
+void TestZipFile::zlibReadsEveryEntry()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.zip"));
+    QMap<QString, QByteArray> written;
+    written.insert(QStringLiteral("empty"), QByteArray());
+    written.insert(QStringLiteral("text.json"), QByteArray("{\"name\": \"Castle\"}"));
+    QByteArray large(2500000, Qt::Uninitialized);
+    for (int i = 0; i < large.size(); ++i)
+        large[i] = char(i % 12 < 8 ? 0 : (i * 2654435761u) >> 24);
+    written.insert(QStringLiteral("tilemap/large"), large);
+
+    ZipFile zip;
+    QVERIFY(zip.openWrite(path));
+    for (auto it = written.cbegin(); it != written.cend(); ++it)
+        QVERIFY(zip.write(it.key(), it.value()));
+    QVERIFY(zip.close());
+
+    QString error;
+    const QMap<QString, QByteArray> read = ZipCheck::entries(readFile(path), error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(read.keys(), written.keys());
+    QVERIFY(read == written);
 }
 
 void TestZipFile::namesMatchExactly()

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+// One buffer deflated for a ZIP entry: a raw deflate stream, with the CRC-32
+// and the size of the bytes it inflates to.
+struct DeflatedData
+{
+    QByteArray stream;
+    quint32 crc = 0;
+    qint64 size = 0;
+    bool ok = false;
+};
+
+// Buffers are deflated in pieces of this size at most, each on its own core.
+inline constexpr qsizetype DeflatePieceSize = qsizetype(1) << 20;
+
+// Deflates every buffer at libdeflate's best compression, which beats zlib's
+// level 9 and is far quicker on the cell streams of large maps. The pieces of
+// all buffers are shared out over every core, and each buffer's pieces are
+// joined into one stream. Each piece is inflated again and compared with its
+// input, so a result marked ok holds exactly its buffer.
+QList<DeflatedData> deflateAll(const QList<QByteArray> &buffers, qsizetype pieceSize = DeflatePieceSize);
+
+// Inflates a stream with libdeflate, several times quicker than zlib. Null when
+// the stream is damaged or does not give exactly its size and CRC-32.
+QByteArray inflateStream(const DeflatedData &deflated);

@@ -1,0 +1,147 @@
+#include "zipcheck.h"
+
+#include "storage/deflate.h"
+#include "tests/testmain.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <zlib.h>
+
+namespace tst_deflate {
+
+namespace {
+
+QByteArray noise(qsizetype size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &byte : bytes)
+        byte = char(random.generate());
+    return bytes;
+}
+
+// The cell stream of a map of random cells: runs of zeros between a few
+// random bytes, the data on which zlib's level 9 is slowest.
+QByteArray cellStream(int cells, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes;
+    for (int i = 0; i < cells; ++i) {
+        const quint32 bits = random.generate();
+        const char cell[12] = {0, 0, char((bits >> 8) & 1), char(bits), 1, 0, 0, 0, char((bits >> 9) & 15),
+                               char((bits >> 13) & 1), char((bits >> 14) & 1), char((bits >> 15) & 1)};
+        bytes.append(cell, sizeof cell);
+    }
+    return bytes;
+}
+
+// Pieces whose streams end at every bit position: each holds a different
+// amount of text, noise and runs.
+QByteArray mixed(int pieces, int pieceSize)
+{
+    QByteArray bytes;
+    for (int i = 0; i < pieces; ++i) {
+        QByteArray piece = QByteArray("piece ").repeated(i % 7) + noise(i * 13 % 97, quint32(i))
+                           + QByteArray(i * 29 % pieceSize, char('a' + i % 26));
+        piece = piece.left(pieceSize);
+        piece += QByteArray(pieceSize - piece.size(), char(i));
+        bytes += piece;
+    }
+    return bytes;
+}
+
+quint32 crcOf(const QByteArray &bytes)
+{
+    return quint32(crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())));
+}
+
+qsizetype zlibLevel9Size(const QByteArray &bytes)
+{
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(bytes.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    z.avail_in = uInt(bytes.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    const int result = deflate(&z, Z_FINISH);
+    const qsizetype size = qsizetype(z.total_out);
+    deflateEnd(&z);
+    return result == Z_STREAM_END ? size : -1;
+}
+
+} // namespace
+
+class TestDeflate : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void zlibInflatesEveryResult_data();
+    void zlibInflatesEveryResult();
+    void noLargerThanZlibLevel9_data();
+    void noLargerThanZlibLevel9();
+};
+
+void TestDeflate::zlibInflatesEveryResult_data()
+{
+    QTest::addColumn<QList<QByteArray>>("buffers");
+    QTest::addColumn<qsizetype>("pieceSize");
+    QTest::newRow("nothing to deflate") << QList<QByteArray>() << DeflatePieceSize;
+    QTest::newRow("empty and one byte") << QList<QByteArray>{QByteArray(), QByteArray("x")} << DeflatePieceSize;
+    QTest::newRow("exactly one piece, then one byte more")
+        << QList<QByteArray>{QByteArray(4096, 'z'), QByteArray(4097, 'z')} << qsizetype(4096);
+    QTest::newRow("pieces ending at every bit") << QList<QByteArray>{mixed(300, 200)} << qsizetype(200);
+    QTest::newRow("noise kept in stored blocks")
+        << QList<QByteArray>{noise(300000, 1), noise(70000, 2)} << qsizetype(65536);
+    QTest::newRow("cell stream in default pieces")
+        << QList<QByteArray>{cellStream(100000, 3), QByteArray("{}"), cellStream(3, 4)} << DeflatePieceSize;
+}
+
+// Each result is one raw deflate stream that zlib inflates to exactly its
+// buffer, with that buffer's CRC-32 and size, whatever the pieces.
+void TestDeflate::zlibInflatesEveryResult()
+{
+    QFETCH(QList<QByteArray>, buffers);
+    QFETCH(qsizetype, pieceSize);
+    const QList<DeflatedData> results = deflateAll(buffers, pieceSize);
+    QCOMPARE(results.size(), buffers.size());
+    for (qsizetype i = 0; i < buffers.size(); ++i) {
+        const DeflatedData &result = results.at(i);
+        QVERIFY(result.ok);
+        QCOMPARE(result.size, buffers.at(i).size());
+        QCOMPARE(result.crc, crcOf(buffers.at(i)));
+        QVERIFY(!result.stream.isEmpty());
+        const QByteArray inflated = ZipCheck::inflateRaw(result.stream, result.size);
+        QVERIFY2(!inflated.isNull(), qPrintable(QStringLiteral("buffer %1").arg(i)));
+        QVERIFY(inflated == buffers.at(i));
+    }
+}
+
+void TestDeflate::noLargerThanZlibLevel9_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("map cell stream over several pieces") << cellStream(100000, 5);
+    QByteArray json;
+    for (int i = 0; i < 5000; ++i)
+        json += QStringLiteral("{\n    \"index\": %1,\n    \"offset\": %2\n},\n").arg(i % 300).arg(i % 16).toUtf8();
+    QTest::newRow("description text") << json;
+    QTest::newRow("noise") << noise(100000, 6);
+}
+
+// The project file never grows against what zlib's best level gave.
+void TestDeflate::noLargerThanZlibLevel9()
+{
+    QFETCH(QByteArray, bytes);
+    const DeflatedData result = deflateAll({bytes}).value(0);
+    QVERIFY(result.ok);
+    QVERIFY2(result.stream.size() <= zlibLevel9Size(bytes),
+             qPrintable(QStringLiteral("%1 > %2").arg(result.stream.size()).arg(zlibLevel9Size(bytes))));
+}
+
+LUMIVEX_TEST_MAIN(TestDeflate)
+
+} // namespace tst_deflate
+
+#include "tst_deflate.moc"
