@@ -555,12 +555,29 @@ TileMap *TileMap::fromByteArray(const QByteArray &bytes, QObject *parent)
     if (!readCounts(reader, rows, columns)
         || ((rows == 0 || columns == 0) && qMax(rows, columns) > MaxSideWithoutCells))
         rows = columns = 0;
-    auto *map = new TileMap(int(columns), int(rows), parent);
+    auto *map = new TileMap(0, 0, parent);
+    map->_size = QSize(int(columns), int(rows));
+    // The counts were checked against the bytes, so every cell is there: each
+    // row is built once and filled straight from the stream.
+    const uchar *in = reinterpret_cast<const uchar *>(bytes.constData()) + HeaderBytes;
+    Rows built;
+    built.reserve(rows);
     for (qint64 y = 0; y < rows; ++y) {
-        Row &row = map->_rows[y];
-        for (qint64 x = 0; x < columns; ++x)
-            row[x] = reader.readCell();
+        Row row;
+        row.reserve(columns);
+        for (qint64 x = 0; x < columns; ++x, in += CellBytes) {
+            TileData cell;
+            cell.index = qFromBigEndian<qint32>(in);
+            cell.set = in[4] != 0;
+            cell.paletteOffset = qFromBigEndian<qint32>(in + 5);
+            cell.rotate = in[9] != 0;
+            cell.flip = in[10] != 0;
+            cell.mirror = in[11] != 0;
+            row.append(cell);
+        }
+        built.append(std::move(row));
     }
+    map->_rows = std::move(built);
     return map;
 }
 
