@@ -1,22 +1,28 @@
-// Times saving, loading and digesting a large project, against the floor the
-// file format imposes: encoding its PNG entries and deflating every entry at
-// level 9 (and, for loading, inflating and decoding them again).
+// Times saving, loading and digesting two projects against the floor the file
+// format imposes: encoding their PNG entries and deflating every entry as the
+// store does, on every core (and, for loading, inflating them with zlib and
+// decoding them again). zlib's level 9 is timed beside it, for comparison. The first is the shared
+// large project; the second holds one 1024x1024 map of random cells, whose
+// cell stream is one entry of 12 MB. The peak memory of a load is that of a
+// fresh process which only loads.
 
 #include "largeproject.h"
 
+#include "storage/deflate.h"
 #include "storage/pngentry.h"
 #include "storage/projectfile.h"
 #include "storage/projectstore.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
-
-using LargeProject::fill;
 
 namespace {
 
@@ -33,33 +39,97 @@ double best(int runs, const std::function<void()> &work)
     return fastest;
 }
 
-void print(const char *name, double value, const char *unit)
+void print(const QByteArray &prefix, const char *name, double value, const char *unit)
 {
-    std::printf("%s: %.1f %s\n", name, value, unit);
+    std::printf("%s%s: %.1f %s\n", prefix.constData(), name, value, unit);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// One tile set and one map of side x side cells, each cell a random tile,
+// palette offset and orientation.
+void fillRandomMap(Project *project, int side)
 {
-    QGuiApplication application(argc, argv);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.lumivex"));
-    constexpr int runs = 5;
+    QRandomGenerator random(20240612);
+    const QPointer<Palette> palette = project->createPalette(DefaultPalette, QStringLiteral("Palette"));
+    const QPointer<TileSet> tiles = project->createTileSet(QStringLiteral("Tiles"), palette->id(), 512);
+    const QImage sheet = LargeProject::picture(8, 8 * 512, random);
+    for (int i = 0; i < 512; ++i)
+        tiles->setTileImage(i, sheet.copy(0, 8 * i, 8, 8));
+    const QPointer<Map> map = project->createMap(QStringLiteral("World"), tiles->id(), QSize(side, side));
+    TileMap::Rows rows = map->tileLayer()->tiles();
+    for (TileMap::Row &row : rows) {
+        for (TileMap::TileData &cell : row) {
+            const quint32 bits = random.generate();
+            cell.index = int(bits % 512);
+            cell.paletteOffset = int((bits >> 9) & 15);
+            cell.rotate = bits & (1u << 13);
+            cell.flip = bits & (1u << 14);
+            cell.mirror = bits & (1u << 15);
+            cell.set = true;
+        }
+    }
+    map->tileLayer()->setTiles(rows);
+}
 
+// The most memory this process has held so far, in MiB, as the kernel counts
+// it for the process image since it was started (not since it was forked).
+double peakMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// Loads a project file (or, with no path, only starts) and prints the peak
+// memory; run by peakOf in a fresh process so that the peak is the load's own.
+int loadOnly(const QString &path)
+{
+    if (!path.isEmpty()) {
+        ProjectStore store;
+        store.create(QStringLiteral("loading..."));
+        if (!store.load(path))
+            return 1;
+    }
+    std::printf("%.1f\n", peakMemory());
+    return 0;
+}
+
+// Peak resident memory in MiB of a fresh process of this program that loads
+// the file (or, with an empty path, only starts); negative on failure.
+double peakOf(const QString &path)
+{
+    QProcess process;
+    process.start(QCoreApplication::applicationFilePath(),
+                  path.isEmpty() ? QStringList{QStringLiteral("--start-only")}
+                                 : QStringList{QStringLiteral("--load-only"), path});
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const double peak = process.readAllStandardOutput().trimmed().toDouble(&ok);
+    return ok ? peak : -1;
+}
+
+bool measure(const QByteArray &prefix, const QString &path, int runs,
+             const std::function<void(Project *)> &fill)
+{
     ProjectStore store;
     fill(store.create(QStringLiteral("Bench")));
     store.setFileName(path);
     bool ok = true;
 
-    print("save", best(runs, [&] { ok = store.save(false) && ok; }), "ms");
-    print("save_with_backup", best(runs, [&] { ok = store.save(true) && ok; }), "ms");
-    print("content_hash", best(runs, [&] { ok = store.contentHash().size() == 20 && ok; }), "ms");
-    print("load", best(runs, [&] {
+    print(prefix, "save", best(runs, [&] { ok = store.save(false) && ok; }), "ms");
+    print(prefix, "save_with_backup", best(runs, [&] { ok = store.save(true) && ok; }), "ms");
+    print(prefix, "content_hash", best(runs, [&] { ok = store.contentHash().size() == 20 && ok; }), "ms");
+    print(prefix, "load", best(runs, [&] {
               ProjectStore loader;
               loader.create(QStringLiteral("loading..."));
               ok = loader.load(path) && ok;
           }), "ms");
+    print(prefix, "load_peak", peakOf(path), "MiB");
 
     // The floor: the same entries, only encoded and deflated, then back again.
     const QMap<QString, QByteArray> entries = projectEntries(store.project(), true);
@@ -82,6 +152,13 @@ int main(int argc, char **argv)
         for (const QByteArray &bytes : entries)
             compressed << qCompress(bytes, 9);
     });
+    const QList<QByteArray> buffers = entries.values();
+    qint64 deflatedBest = 0;
+    const double deflateBestFloor = best(runs, [&] {
+        deflatedBest = 0;
+        for (const DeflatedData &deflated : deflateAll(buffers))
+            deflatedBest += deflated.stream.size();
+    });
     const double inflateFloor = best(runs, [&] {
         for (const QByteArray &bytes : compressed)
             ok = !qUncompress(bytes).isNull() && ok;
@@ -92,17 +169,42 @@ int main(int argc, char **argv)
                 ok = !QImage::fromData(it.value(), "png").isNull() && ok;
         }
     });
-    print("save_floor_png_encode", encodeFloor, "ms");
-    print("save_floor_deflate9", deflateFloor, "ms");
-    print("save_floor", encodeFloor + deflateFloor, "ms");
-    print("load_floor", inflateFloor + decodeFloor, "ms");
+    print(prefix, "save_floor_png_encode", encodeFloor, "ms");
+    print(prefix, "save_floor_deflate9", deflateFloor, "ms");
+    print(prefix, "save_floor_deflate_best", deflateBestFloor, "ms");
+    print(prefix, "save_floor", encodeFloor + deflateBestFloor, "ms");
+    print(prefix, "load_floor", inflateFloor + decodeFloor, "ms");
 
     qint64 bytes = 0;
+    qint64 deflated9 = 0;
     for (const QByteArray &entry : entries)
         bytes += entry.size();
-    print("entries", double(entries.size()), "count");
-    print("entry_bytes", bytes / 1024.0, "KiB");
-    print("file_size", QFileInfo(path).size() / 1024.0, "KiB");
+    for (const QByteArray &entry : compressed)
+        deflated9 += entry.size() - 6;   // qCompress adds a length and zlib's header and checksum
+    print(prefix, "entries", double(entries.size()), "count");
+    print(prefix, "entry_bytes", bytes / 1024.0, "KiB");
+    print(prefix, "entry_bytes_deflate9", deflated9 / 1024.0, "KiB");
+    print(prefix, "entry_bytes_deflate_best", deflatedBest / 1024.0, "KiB");
+    print(prefix, "file_size", QFileInfo(path).size() / 1024.0, "KiB");
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication application(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "--start-only") == 0)
+        return loadOnly(QString());
+    if (argc == 3 && std::strcmp(argv[1], "--load-only") == 0)
+        return loadOnly(QString::fromLocal8Bit(argv[2]));
+
+    QTemporaryDir dir;
+    bool ok = measure(QByteArray(), dir.filePath(QStringLiteral("bench.lumivex")), 5, LargeProject::fill);
+    ok = measure(QByteArrayLiteral("map1024_"), dir.filePath(QStringLiteral("map1024.lumivex")), 3,
+                 [](Project *project) { fillRandomMap(project, 1024); })
+         && ok;
+    print(QByteArray(), "start_peak", peakOf(QString()), "MiB");
     if (!ok)
         std::printf("error: a save, load or encoding failed\n");
     return ok ? 0 : 1;
