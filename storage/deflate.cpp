@@ -15,9 +15,10 @@ namespace {
 
 // libdeflate's best level beats zlib's level 9 by far on most data, but on
 // text that repeats with a short period its lazy default level does better:
-// each piece keeps the smaller of the two.
+// a piece that shrank to less than an eighth keeps the smaller of the two.
 constexpr int BestLevel = 12;
 constexpr int SecondLevel = 6;
+constexpr qsizetype SecondTryRatio = 8;
 
 // An empty stored block that is not the last: after the 3 header bits (all
 // zero) the stream skips to a byte boundary, then LEN 0 and NLEN 0xFFFF.
@@ -120,7 +121,9 @@ void deflatePiece(libdeflate_compressor *best, libdeflate_compressor *second, st
         other.resize(room);
     }
     size_t size = libdeflate_deflate_compress(best, input, size_t(piece.length), scratch.data(), bound);
-    const size_t secondSize = libdeflate_deflate_compress(second, input, size_t(piece.length), other.data(), bound);
+    const size_t secondSize = size == 0 || qsizetype(size) * SecondTryRatio < piece.length
+        ? libdeflate_deflate_compress(second, input, size_t(piece.length), other.data(), bound)
+        : 0;
     if (secondSize != 0 && (size == 0 || secondSize < size)) {
         scratch.swap(other);
         size = secondSize;

@@ -14,7 +14,7 @@ struct DeflatedData
 };
 
 // Buffers are deflated in pieces of this size at most, each on its own core.
-inline constexpr qsizetype DeflatePieceSize = qsizetype(1) << 20;
+inline constexpr qsizetype DeflatePieceSize = qsizetype(512) << 10;
 
 // Deflates every buffer at libdeflate's best compression, which beats zlib's
 // level 9 and is far quicker on the cell streams of large maps. The pieces of
