@@ -147,6 +147,28 @@ void deflatePiece(libdeflate_compressor *best, libdeflate_compressor *second, st
     piece.ok = true;
 }
 
+constexpr qsizetype LongMatchesRatio = 256;
+
+// A raw deflate stream of the whole buffer from zlib at level 9; empty on failure.
+QByteArray zlibLevel9(const QByteArray &buffer)
+{
+    // zlib counts in 32 bits.
+    if (buffer.size() > (qsizetype(1) << 30))
+        return {};
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out(qsizetype(deflateBound(&z, uLong(buffer.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(buffer.constData()));
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_in = uInt(buffer.size());
+    z.avail_out = uInt(out.size());
+    const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return done ? out : QByteArray();
+}
+
 // Runs `work` on as many threads as there are cores, but no more than
 // `threads`; each thread takes the next item's number until none is left.
 void onEveryCore(size_t items, size_t threads,
@@ -225,9 +247,20 @@ QList<DeflatedData> deflateAll(const QList<QByteArray> &buffers, qsizetype piece
                                        : quint32(crc32_combine(result.crc, piece.crc, z_off_t(piece.length)));
         result.size += piece.length;
     }
-    for (DeflatedData &result : results) {
-        if (!result.ok)
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        DeflatedData &result = results[i];
+        if (!result.ok) {
             result = DeflatedData();
+            continue;
+        }
+        // Where nearly every match has the longest length, as in an empty map,
+        // the pieces' own block headers outweigh what libdeflate gains, while
+        // zlib finds those matches at once.
+        if (result.stream.size() * LongMatchesRatio < buffers.at(i).size()) {
+            const QByteArray whole = zlibLevel9(buffers.at(i));
+            if (!whole.isEmpty() && whole.size() < result.stream.size())
+                result.stream = whole;
+        }
     }
     return results;
 }

@@ -128,6 +128,7 @@ void TestDeflate::noLargerThanZlibLevel9_data()
         json += QStringLiteral("{\n    \"index\": %1,\n    \"offset\": %2\n},\n").arg(i % 300).arg(i % 16).toUtf8();
     QTest::newRow("description text") << json;
     QTest::newRow("noise") << noise(100000, 6);
+    QTest::newRow("empty map cells over many pieces") << QByteArray(3000000, '\0');
 }
 
 // The project file never grows against what zlib's best level gave.
