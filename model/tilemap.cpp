@@ -558,11 +558,19 @@ TileMap *TileMap::fromByteArray(const QByteArray &bytes, QObject *parent)
     auto *map = new TileMap(0, 0, parent);
     map->_size = QSize(int(columns), int(rows));
     // The counts were checked against the bytes, so every cell is there: each
-    // row is built once and filled straight from the stream.
+    // row is built once and filled straight from the stream. A row that repeats
+    // the one above shares its cells, as the rows of a new layer do, so a large
+    // map of empty rows costs little; the first edit of a row copies it.
     const uchar *in = reinterpret_cast<const uchar *>(bytes.constData()) + HeaderBytes;
+    const size_t rowBytes = size_t(columns) * CellBytes;
     Rows built;
     built.reserve(rows);
     for (qint64 y = 0; y < rows; ++y) {
+        if (y > 0 && std::memcmp(in, in - rowBytes, rowBytes) == 0) {
+            built.append(built.last());
+            in += rowBytes;
+            continue;
+        }
         Row row;
         row.reserve(columns);
         for (qint64 x = 0; x < columns; ++x, in += CellBytes) {

@@ -408,6 +408,16 @@ void TestTileMap::cellStreamRoundTrip()
     QCOMPARE(TileMap::fromByteArray(stream + "junk", &parent)->tiles(), layer.tiles());
     QCOMPARE(TileMap::fromByteArray(stream.left(80), &parent)->tiles(), layer.tiles());
 
+    // Rows that repeat one another read the same, and stay apart when edited.
+    TileMap repeated(2, 3);
+    repeated.fill(QRect(0, 0, 2, 2), 4, true, false, false, true);
+    TileMap *copy = TileMap::fromByteArray(repeated.toByteArray(repeated.rect()), &parent);
+    QCOMPARE(copy->tiles(), repeated.tiles());
+    QVERIFY(copy->setTile(QPoint(1, 1), cell(9, 0, false, false, false)));
+    QCOMPARE(copy->tileAt(QPoint(1, 0)), repeated.tileAt(QPoint(1, 0)));
+    QCOMPARE(copy->tileAt(QPoint(1, 1)), cell(9, 0, false, false, false));
+    QCOMPARE(copy->tileAt(QPoint(1, 2)), TileData());
+
     // Any non-zero flag byte reads as true.
     QByteArray flags = hex("00000001 00000001 00000003 07 00000001 ff 02 80 0000");
     const TileData loose = TileMap::fromByteArray(flags, &parent)->tileAt(QPoint(0, 0));
