@@ -128,7 +128,8 @@ void MapPainter::drawObjectLayer(Map *map, int transparencyIndex)
     QRegion blocks;
     if (const AnimatedBlocks *placed = map->animatedBlocks())
         for (const QPointer<AnimationProperties> &placement : placed->placements())
-            if (placement && placement->area().intersects(cells))
+            if (placement && placement->area().intersects(cells)
+                && isPainted(_geometry.widgetRectFromCells(placement->area().intersected(cells))))
                 blocks += placement->area().intersected(cells);
     if (blocks.isEmpty())
         return;
@@ -192,6 +193,8 @@ void MapPainter::drawSprites(Map *map, const SpriteRenderer &renderer, qlonglong
 
 void MapPainter::drawSpriteGhost(const SpriteRenderer &renderer, const Map::PlacedSprite &sprite)
 {
+    if (!isPainted(spriteWidgetBounds(_geometry, renderer.bounds(sprite))))
+        return;
     const QImage image = renderer.image(sprite, 0);
     if (image.isNull())
         return;
@@ -210,6 +213,8 @@ void MapPainter::drawSpriteFrame(const QRect &mapPixels)
     const QPoint topLeft = _geometry.widgetPointFromMapPixel(mapPixels.topLeft());
     const QPoint bottomRight = _geometry.widgetPointFromMapPixel(mapPixels.bottomRight() + QPoint(1, 1)) - QPoint(1, 1);
     const QRect frame(topLeft, bottomRight);
+    if (!isPainted(selectionRectBounds(frame)))
+        return;
     drawSelectionRect(*this, frame, Qt::darkGray, Qt::lightGray);
     cover(selectionRectBounds(frame));
 }
@@ -267,6 +272,8 @@ void MapPainter::drawCellFrame(const QRect &cells)
     if (!cells.isValid())
         return;
     const QRect frame = _geometry.widgetRectFromCells(cells);
+    if (!isPainted(selectionRectBounds(frame)))
+        return;
     drawSelectionRect(*this, frame, Qt::darkGray, Qt::lightGray);
     cover(selectionRectBounds(frame));
 }
@@ -275,9 +282,11 @@ void MapPainter::drawTileImage(QPoint cell, const QImage &image)
 {
     if (image.isNull())
         return;
-    const int size = _geometry.cellSize();
-    drawImage(cellOrigin(cell), image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
-    cover(QRect(cellOrigin(cell), QSize(size, size)));
+    const QRect target(cellOrigin(cell), QSize(_geometry.cellSize(), _geometry.cellSize()));
+    if (!isPainted(target))
+        return;
+    drawImage(target.topLeft(), image.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    cover(target);
 }
 
 void MapPainter::drawAnimation(QPoint cell, TileAnimation *animation)
@@ -285,6 +294,8 @@ void MapPainter::drawAnimation(QPoint cell, TileAnimation *animation)
     if (!animation)
         return;
     const QSize size = animation->size() * _geometry.cellSize();
+    if (!isPainted(QRect(cellOrigin(cell), size)))
+        return;
     const QImage image = animation->image(size);
     if (image.isNull())
         return;
