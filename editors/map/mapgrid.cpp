@@ -13,6 +13,7 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -21,6 +22,7 @@
 #include <QScopedValueRollback>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -189,6 +191,24 @@ void MapGrid::setSelectedSprite(int index)
         return;
     _selectedSprite = index;
     Q_EMIT selectedSpriteChanged(index);
+}
+
+void MapGrid::updateCells(const QRect &cells)
+{
+    if (!cells.isValid())
+        return;
+    const QRect area = _geometry.widgetRectFromCells(cells).intersected(rect());
+    if (!area.isEmpty())
+        update(area);
+}
+
+void MapGrid::updateCellFrame(const QRect &cells)
+{
+    if (!cells.isValid())
+        return;
+    const QRect area = selectionRectBounds(_geometry.widgetRectFromCells(cells)).intersected(rect());
+    if (!area.isEmpty())
+        update(area);
 }
 
 void MapGrid::showRubberBand(QRect widgetRect)
@@ -377,8 +397,10 @@ void MapGrid::showAnimationTick(qlonglong ticks, const QList<QRect> &changedArea
 
 QRect MapGrid::statusRect() const
 {
-    // The text's base line is 10 pixels down; it may run the whole width.
-    return QRect(0, 0, width(), 10 + fontMetrics().descent() + 2);
+    // As drawStatus places it: the base line is 10 pixels down, or lower for
+    // a tall font; the text may run the whole width.
+    const QFontMetrics metrics = fontMetrics();
+    return QRect(0, 0, width(), std::max(10, metrics.ascent()) + metrics.descent() + 2);
 }
 
 void MapGrid::setMapVisibility(bool visible)
@@ -759,9 +781,9 @@ void MapGrid::mouseMoveEvent(QMouseEvent *event)
         // Not every tool tracks the hover cell; the readout follows the mouse.
         if (const QPoint cell = _geometry.cellAtUnsnapped(position); cell != _readoutCell) {
             _readoutCell = cell;
-            update();
+            update(statusRect());
         }
-    } else {
+    } else if (_hoverCell != QPoint(-1, -1) || _readoutCell != QPoint(-1, -1)) {
         _hoverCell = QPoint(-1, -1);
         _readoutCell = QPoint(-1, -1);
         update();

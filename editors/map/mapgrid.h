@@ -94,6 +94,10 @@ public:
     void setSelection(QRect cells) { _selection = cells; }
     QRect pasteRect() const { return _pasteRect; }
     void setPasteRect(QRect cells) { _pasteRect = cells; }
+    // Repaints only the widget pixels of these cells, with all that lies over them.
+    void updateCells(const QRect &cells);
+    // Repaints a frame drawn around these cells, handles included.
+    void updateCellFrame(const QRect &cells);
     void showRubberBand(QRect widgetRect);
     void hideRubberBand();
     bool isRubberBandVisible() const;

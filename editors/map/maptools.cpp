@@ -79,15 +79,23 @@ void CellTool::applyAt(QPoint cell)
     Map *map = g->map();
     if (!map)
         return;
+    const QPoint before = g->hoverCell();
     const QPoint hover = g->gridGeometry().snapCell(cell);
-    const bool hoverChanged = hover != g->hoverCell();
+    const bool hoverChanged = hover != before;
     g->setHoverCell(hover);
+    // Only what changed is repainted: a stroke must keep up with the mouse on
+    // a large view.
+    auto updatePreview = [&] {
+        if (!hoverChanged)
+            return;
+        g->updateCells(previewCells(before));
+        g->updateCells(previewCells(hover));
+    };
 
     if (g->pressedButtons() != Qt::NoButton) {
         // One press places at most one block, and never paints over a placed one.
         if (g->animationRect().isValid())
             return;
-        bool cellChanged = false;
         if (g->currentTileIndex() < 0) {
             TileAnimation *animation = g->currentAnimation();
             if (!animation || !objectLayerVisible(map))
@@ -103,38 +111,48 @@ void CellTool::applyAt(QPoint cell)
             return;
         }
         if (tileLayerVisible(map))
-            cellChanged = paintStroke(cell);
-        if (hoverChanged || cellChanged)
-            g->update();
+            g->updateCells(paintStroke(cell));
+        updatePreview();
         return;
     }
 
+    const QRect shown = g->animationRect();
     const QRect area = map->animatedBlocks() ? map->animatedBlocks()->areaAt(hover) : QRect();
     if (area.isValid()) {
         g->setAnimationRect(area);
         if (!isBlocked())
             g->setCursor(Qt::SizeAllCursor);
-    } else if (g->animationRect().isValid()) {
+    } else if (shown.isValid()) {
         g->updateCursor();
         g->setAnimationRect(QRect());
     }
-    g->update();
+    if (g->animationRect() != shown) {
+        // The frame moves, and the preview shows only without one.
+        g->updateCellFrame(shown);
+        g->updateCellFrame(g->animationRect());
+        g->updateCells(previewCells(hover));
+    }
+    updatePreview();
 }
 
-bool CellTool::paintStroke(QPoint cell)
+QRect CellTool::paintStroke(QPoint cell)
 {
     MapGrid *g = grid();
     Map *map = g->map();
     const TileMap::TileData tile = g->currentTile(g->pressedButtons() & Qt::LeftButton);
     const QPoint from = std::exchange(_strokeCell, cell);
-    bool changed = map->setTile(cell, tile);
+    QRect changed;
+    auto paint = [&](QPoint at) {
+        if (map->setTile(at, tile))
+            changed |= QRect(at, QSize(1, 1));
+    };
+    paint(cell);
     if (from.x() < 0)
         return changed;
     // A quick drag skips cells between two mouse events: join them with a
     // line, stepping by the snap so that only snapped cells are painted.
     const int step = std::max(g->gridGeometry().snap(), 1);
-    forEachLinePoint(QPoint(0, 0), (cell - from) / step,
-                     [&](QPoint point) { changed |= map->setTile(from + point * step, tile); });
+    forEachLinePoint(QPoint(0, 0), (cell - from) / step, [&](QPoint point) { paint(from + point * step); });
     return changed;
 }
 
@@ -151,6 +169,11 @@ bool DrawTool::activate()
 QString DrawTool::blockedReason() const
 {
     return grid()->map() && !tileLayerVisible(grid()->map()) ? tileLayerHidden() : QString();
+}
+
+QRect DrawTool::previewCells(QPoint hover) const
+{
+    return QRect(hover, QSize(1, 1));
 }
 
 void DrawTool::mouseReleased(QMouseEvent *)
@@ -182,6 +205,12 @@ bool PlaceAnimationTool::activate()
 QString PlaceAnimationTool::blockedReason() const
 {
     return grid()->map() && !objectLayerVisible(grid()->map()) ? QObject::tr("The object layer is hidden") : QString();
+}
+
+QRect PlaceAnimationTool::previewCells(QPoint hover) const
+{
+    const TileAnimation *animation = grid()->currentAnimation();
+    return QRect(hover, animation ? animation->size() : QSize(1, 1));
 }
 
 void PlaceAnimationTool::mouseReleased(QMouseEvent *)

@@ -3,6 +3,7 @@
 #include "maptool.h"
 
 #include <QPoint>
+#include <QRect>
 
 class QMimeData;
 
@@ -23,10 +24,12 @@ protected:
     // False when the block would leave the tile layer or overlap a placed one:
     // overlapping placements would clear each other's cells on removal.
     bool canPlace(QRect area) const;
+    // The cells the tool's preview covers with the mouse at this cell.
+    virtual QRect previewCells(QPoint hover) const = 0;
 
 private:
-    // True when a cell changed.
-    bool paintStroke(QPoint cell);
+    // The rectangle around the cells that changed; null when none did.
+    QRect paintStroke(QPoint cell);
 
     // The cell the stroke last reached, or (-1, -1) before its first.
     QPoint _strokeCell{-1, -1};
@@ -42,6 +45,9 @@ public:
     QString blockedReason() const override;
     void mouseReleased(QMouseEvent *event) override;
     void paintUnderGrid(MapPainter &painter) override;
+
+protected:
+    QRect previewCells(QPoint hover) const override;
 };
 
 class PlaceAnimationTool final : public CellTool
@@ -55,6 +61,9 @@ public:
     QString blockedReason() const override;
     void mouseReleased(QMouseEvent *event) override;
     void paintOverGrid(MapPainter &painter) override;
+
+protected:
+    QRect previewCells(QPoint hover) const override;
 };
 
 class PlaceSpriteTool final : public MapTool

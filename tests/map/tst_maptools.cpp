@@ -228,6 +228,8 @@ private Q_SLOTS:
     void tickRepaintMatchesFullPaint();
     void editOrScrollRepaintMatchesFullPaint_data();
     void editOrScrollRepaintMatchesFullPaint();
+    void strokeRepaintMatchesFullPaint_data();
+    void strokeRepaintMatchesFullPaint();
 };
 
 void TestMapTools::gridMakesEveryTool()
@@ -1031,6 +1033,82 @@ void TestMapTools::editOrScrollRepaintMatchesFullPaint()
         grid.setTransparencyIndex(0);
         QCOMPARE(shown, withoutStatus(grid.grab().toImage(), grid));
     }
+}
+
+void TestMapTools::strokeRepaintMatchesFullPaint_data()
+{
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<int>("cellPixels"); // the grid size at zoom 1
+    QTest::addColumn<int>("snap");
+    QTest::addColumn<QString>("brush");
+
+    QTest::newRow("draw") << 1 << 32 << 1 << "tile";
+    QTest::newRow("draw, zoomed") << 2 << 32 << 1 << "tile";
+    QTest::newRow("draw, 12 pixels a cell") << 1 << 12 << 1 << "tile";
+    QTest::newRow("draw, snap 2") << 1 << 32 << 2 << "tile";
+    QTest::newRow("erase") << 1 << 32 << 1 << "erase";
+    QTest::newRow("place a block, zoomed") << 2 << 32 << 1 << "block";
+}
+
+// A stroke repaints only the cells it changed and the brush preview it moved,
+// a hover only the preview and the frame of the block under the mouse: what the
+// window shows after every mouse event must be exactly a fresh paint.
+void TestMapTools::strokeRepaintMatchesFullPaint()
+{
+    QFETCH(int, zoom);
+    QFETCH(int, cellPixels);
+    QFETCH(int, snap);
+    QFETCH(QString, brush);
+    // Blocks at (3, 3) and (6, 3), sprites around (5, 4).
+    AnimatedScene s(QSize(40, 30), 2, QPoint(2, 2));
+    MapGrid &grid = s.t.grid;
+    grid.resize(640, 480);
+    grid.setGridSize(cellPixels);
+    grid.setZoom(zoom);
+    grid.setSnapToSize(snap);
+    grid.setTransparencyIndex(0);
+    grid.setBackgroundTileIndex(6);
+    grid.setHorizontalScrollPosition(1);
+    grid.setVerticalScrollPosition(1);
+    grid.setSelection(QRect(8, 1, 2, 2));
+    if (brush == "block")
+        grid.setCurrentTileAnimation(s.t.f.addBlock(1, 1, 12));
+    else
+        grid.setCurrentTileIndex(17);
+    const Qt::MouseButton button = brush == "erase" ? Qt::RightButton : Qt::LeftButton;
+    QCoreApplication::processEvents();
+    QVERIFY(!onScreen(grid).isNull());
+
+    enum Action { Hover, Press, Drag, Release };
+    // Over both blocks and a sprite, then a stroke that crosses a block and
+    // jumps over cells the grid joins with a line.
+    const QList<std::pair<Action, QPoint>> steps = {
+        {Hover, {2, 2}}, {Hover, {3, 3}}, {Hover, {4, 4}}, {Hover, {6, 4}}, {Hover, {5, 7}},
+        {Press, {2, 6}}, {Drag, {3, 6}},  {Drag, {4, 4}},  {Drag, {8, 6}},  {Drag, {8, 7}},
+        {Drag, {6, 6}},  {Release, {6, 6}}, {Hover, {7, 7}}};
+    PaintedArea area;
+    grid.installEventFilter(&area);
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const auto [action, cell] = steps.at(i);
+        const QPoint at = s.t.centreOf(cell);
+        area.painted = QRegion();
+        if (action == Hover)
+            s.t.move(at);
+        else if (action == Press)
+            QTest::mousePress(&grid, button, Qt::NoModifier, at);
+        else if (action == Drag)
+            QTest::mouseMove(&grid, at);
+        else
+            QTest::mouseRelease(&grid, button, Qt::NoModifier, at);
+        QCoreApplication::processEvents();
+        if (action == Drag)
+            QVERIFY(area.painted != QRegion(grid.rect()));
+        const QImage shown = withoutStatus(onScreen(grid), grid);
+        QVERIFY2(shown == withoutStatus(grid.grab().toImage(), grid), qPrintable(QStringLiteral("step %1").arg(i)));
+    }
+    grid.removeEventFilter(&area);
+    // The stroke did change the map.
+    QCOMPARE(s.t.stack.count(), 1);
 }
 
 LUMIVEX_TEST_MAIN(TestMapTools)
