@@ -181,8 +181,12 @@ void MapGrid::setHighlightedSprite(int index)
 {
     if (index == _highlightedSprite)
         return;
+    auto bounds = [this](int i) {
+        return _map && i >= 0 && i < _map->sprites().size() ? _spriteRenderer.bounds(_map->sprites().at(i)) : QRect();
+    };
+    updateSpriteArea(bounds(_highlightedSprite));
     _highlightedSprite = index;
-    update();
+    updateSpriteArea(bounds(index));
 }
 
 void MapGrid::setSelectedSprite(int index)
@@ -207,6 +211,16 @@ void MapGrid::updateCellFrame(const QRect &cells)
     if (!cells.isValid())
         return;
     const QRect area = selectionRectBounds(_geometry.widgetRectFromCells(cells)).intersected(rect());
+    if (!area.isEmpty())
+        update(area);
+}
+
+void MapGrid::updateSpriteArea(const QRect &mapPixels)
+{
+    if (!mapPixels.isValid())
+        return;
+    const QRect frame = selectionRectBounds(spriteFrameRect(_geometry, mapPixels));
+    const QRect area = (spriteWidgetBounds(_geometry, mapPixels) | frame).intersected(rect());
     if (!area.isEmpty())
         update(area);
 }

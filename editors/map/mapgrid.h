@@ -98,6 +98,8 @@ public:
     void updateCells(const QRect &cells);
     // Repaints a frame drawn around these cells, handles included.
     void updateCellFrame(const QRect &cells);
+    // Repaints what a sprite of these map-pixel bounds covers, with its frame.
+    void updateSpriteArea(const QRect &mapPixels);
     void showRubberBand(QRect widgetRect);
     void hideRubberBand();
     bool isRubberBandVisible() const;

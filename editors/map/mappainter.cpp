@@ -210,9 +210,7 @@ void MapPainter::drawSpriteFrame(const QRect &mapPixels)
 {
     if (!mapPixels.isValid())
         return;
-    const QPoint topLeft = _geometry.widgetPointFromMapPixel(mapPixels.topLeft());
-    const QPoint bottomRight = _geometry.widgetPointFromMapPixel(mapPixels.bottomRight() + QPoint(1, 1)) - QPoint(1, 1);
-    const QRect frame(topLeft, bottomRight);
+    const QRect frame = spriteFrameRect(_geometry, mapPixels);
     if (!isPainted(selectionRectBounds(frame)))
         return;
     drawSelectionRect(*this, frame, Qt::darkGray, Qt::lightGray);
@@ -322,6 +320,13 @@ QRect spriteWidgetBounds(const GridGeometry &geometry, const QRect &mapPixels)
     const double scale = geometry.pixelScale();
     return QRect(geometry.widgetPointFromMapPixel(mapPixels.topLeft()),
                  QSize(qCeil(mapPixels.width() * scale) + 1, qCeil(mapPixels.height() * scale) + 1));
+}
+
+QRect spriteFrameRect(const GridGeometry &geometry, const QRect &mapPixels)
+{
+    const QPoint topLeft = geometry.widgetPointFromMapPixel(mapPixels.topLeft());
+    const QPoint bottomRight = geometry.widgetPointFromMapPixel(mapPixels.bottomRight() + QPoint(1, 1)) - QPoint(1, 1);
+    return QRect(topLeft, bottomRight);
 }
 
 QRect selectionRectBounds(const QRect &r)

@@ -74,6 +74,8 @@ private:
 void drawSelectionRect(QPainter &painter, const QRect &widgetRect, Qt::GlobalColor outer, Qt::GlobalColor inner);
 // The widget pixels a sprite of these map-pixel bounds may cover.
 QRect spriteWidgetBounds(const GridGeometry &geometry, const QRect &mapPixels);
+// The frame drawSpriteFrame draws around a sprite of these map-pixel bounds.
+QRect spriteFrameRect(const GridGeometry &geometry, const QRect &mapPixels);
 // A rectangle holding every pixel drawSelectionRect may draw.
 QRect selectionRectBounds(const QRect &widgetRect);
 

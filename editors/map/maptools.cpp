@@ -250,11 +250,13 @@ bool PlaceSpriteTool::mousePressed(QMouseEvent *event)
     const QPoint mapPixel = geometry.mapPixelAt(position);
     const int hit = g->spriteAt(mapPixel);
     if (hit >= 0) {
+        const QRect ghost = shownGhost();
         _dragIndex = hit;
         _moved = false;
         _pressPosition = position;
         _grabOffset = mapPixel - map->sprites().at(hit).position;
         g->setHighlightedSprite(hit);
+        updateGhost(ghost);
         g->setSelectedSprite(hit);
         g->beginEdit();
     } else if (const Map::PlacedSprite *templ = g->spriteToPlace()) {
@@ -286,22 +288,27 @@ void PlaceSpriteTool::mouseMoved(QMouseEvent *event)
     const GridGeometry &geometry = g->gridGeometry();
     const QPoint position = eventPosition(event);
     const QPoint mapPixel = geometry.mapPixelAt(position);
+    const QRect ghost = shownGhost();
     _ghostPosition = geometry.snappedMapPixelAt(position);
     g->setHoverCell(geometry.cellAtUnsnapped(position));
-    g->update();
+    // Only the ghost, the frames and the dragged sprite are repainted, where
+    // they were and where they are now.
     if (_dragIndex < 0 || _dragIndex >= map->sprites().size()) {
         g->setHighlightedSprite(g->spriteAt(mapPixel));
+        updateGhost(ghost);
         return;
     }
+    updateGhost(ghost);
     if (!_moved && (position - _pressPosition).manhattanLength() < QApplication::startDragDistance())
         return;
     Map::PlacedSprite sprite = map->sprites().at(_dragIndex);
     const QPoint target = geometry.snapMapPixel(mapPixel - _grabOffset);
     if (target != sprite.position) {
+        g->updateSpriteArea(g->spriteRenderer().bounds(sprite));
         sprite.position = target;
         map->setSprite(_dragIndex, sprite);
         _moved = true;
-        g->update();
+        g->updateSpriteArea(g->spriteRenderer().bounds(sprite));
     }
 }
 
@@ -325,14 +332,32 @@ void PlaceSpriteTool::endGesture()
     grid()->endEdit(QObject::tr("Move Sprite"));
 }
 
-void PlaceSpriteTool::paintOverGrid(MapPainter &painter)
+QRect PlaceSpriteTool::shownGhost() const
 {
     const MapGrid *g = grid();
     const Map::PlacedSprite *templ = g->spriteToPlace();
     if (!templ || _dragIndex >= 0 || g->highlightedSprite() >= 0 || g->hoverCell().x() < 0 || !g->map()
         || !g->map()->spriteLayerVisible())
-        return;
+        return QRect();
     Map::PlacedSprite ghost = *templ;
+    ghost.position = _ghostPosition;
+    return g->spriteRenderer().bounds(ghost);
+}
+
+void PlaceSpriteTool::updateGhost(const QRect &before)
+{
+    if (const QRect shown = shownGhost(); shown != before) {
+        grid()->updateSpriteArea(before);
+        grid()->updateSpriteArea(shown);
+    }
+}
+
+void PlaceSpriteTool::paintOverGrid(MapPainter &painter)
+{
+    const MapGrid *g = grid();
+    if (shownGhost().isNull())
+        return;
+    Map::PlacedSprite ghost = *g->spriteToPlace();
     ghost.position = _ghostPosition;
     painter.drawSpriteGhost(g->spriteRenderer(), ghost);
 }
@@ -368,8 +393,14 @@ void SelectTool::mouseMoved(QMouseEvent *event)
     // the others would paste as empty cells.
     const Map *map = grid()->map();
     const QRect cells = map && map->tileLayer() ? map->tileLayer()->rect() : QRect();
+    const QRect before = grid()->selection();
     grid()->setSelection(grid()->gridGeometry().cellRectFromWidget(r).intersected(cells));
-    grid()->update();
+    if (grid()->selection() != before) {
+        grid()->updateCellFrame(before);
+        grid()->updateCellFrame(grid()->selection());
+    }
+    // The paint hides the band again.
+    grid()->update(r);
 }
 
 void SelectTool::paintUnderGrid(MapPainter &painter)
@@ -453,10 +484,14 @@ void PasteTool::mouseMoved(QMouseEvent *event)
     QRect rect = grid()->pasteRect();
     if (!rect.isValid())
         return;
+    const QRect before = rect;
     const QPoint cell = grid()->gridGeometry().cellAt(eventPosition(event));
     rect.moveTopLeft(cell - QPoint(rect.width() / 2, rect.height() / 2));
     grid()->setPasteRect(rect);
-    grid()->update();
+    if (rect != before) {
+        grid()->updateCellFrame(before);
+        grid()->updateCellFrame(rect);
+    }
 }
 
 void PasteTool::paintOverGrid(MapPainter &painter)

@@ -82,6 +82,11 @@ public:
     void paintOverGrid(MapPainter &painter) override;
 
 private:
+    // The map-pixel bounds of the ghost as it is drawn now; null when hidden.
+    QRect shownGhost() const;
+    // Repaints the ghost where it was drawn and where it is drawn now.
+    void updateGhost(const QRect &before);
+
     int _dragIndex = -1;
     bool _moved = false;
     QPoint _pressPosition;

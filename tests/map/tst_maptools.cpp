@@ -1040,26 +1040,37 @@ void TestMapTools::strokeRepaintMatchesFullPaint_data()
     QTest::addColumn<int>("zoom");
     QTest::addColumn<int>("cellPixels"); // the grid size at zoom 1
     QTest::addColumn<int>("snap");
-    QTest::addColumn<QString>("brush");
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QPoint>("press");
+    QTest::addColumn<int>("steps");
 
-    QTest::newRow("draw") << 1 << 32 << 1 << "tile";
-    QTest::newRow("draw, zoomed") << 2 << 32 << 1 << "tile";
-    QTest::newRow("draw, 12 pixels a cell") << 1 << 12 << 1 << "tile";
-    QTest::newRow("draw, snap 2") << 1 << 32 << 2 << "tile";
-    QTest::newRow("erase") << 1 << 32 << 1 << "erase";
-    QTest::newRow("place a block, zoomed") << 2 << 32 << 1 << "block";
+    const QPoint free(2, 6);
+    const QPoint onSprite(5, 4);
+    QTest::newRow("draw") << 1 << 32 << 1 << "draw" << free << 1;
+    QTest::newRow("draw, zoomed") << 2 << 32 << 1 << "draw" << free << 1;
+    QTest::newRow("draw, 12 pixels a cell") << 1 << 12 << 1 << "draw" << free << 1;
+    QTest::newRow("draw, snap 2") << 1 << 32 << 2 << "draw" << free << 1;
+    QTest::newRow("erase") << 1 << 32 << 1 << "erase" << free << 1;
+    QTest::newRow("place a block, zoomed") << 2 << 32 << 1 << "block" << free << 1;
+    QTest::newRow("select") << 1 << 32 << 1 << "select" << free << 0;
+    QTest::newRow("paste, zoomed") << 2 << 32 << 1 << "paste" << free << 1;
+    QTest::newRow("place a sprite") << 1 << 32 << 1 << "sprite" << free << 1;
+    QTest::newRow("drag a sprite, zoomed") << 2 << 32 << 1 << "sprite" << onSprite << 1;
 }
 
-// A stroke repaints only the cells it changed and the brush preview it moved,
-// a hover only the preview and the frame of the block under the mouse: what the
-// window shows after every mouse event must be exactly a fresh paint.
+// A mouse move repaints only what it changed: the cells a stroke wrote, the
+// brush preview, the frames of a block, a selection or a paste, a sprite and
+// its ghost. What the window shows after every mouse event must be exactly a
+// fresh paint.
 void TestMapTools::strokeRepaintMatchesFullPaint()
 {
     QFETCH(int, zoom);
     QFETCH(int, cellPixels);
     QFETCH(int, snap);
-    QFETCH(QString, brush);
-    // Blocks at (3, 3) and (6, 3), sprites around (5, 4).
+    QFETCH(QString, tool);
+    QFETCH(QPoint, press);
+    QFETCH(int, steps);
+    // Blocks at (3, 3) and (6, 3); sprites over (4, 3)-(6, 5), (7, 5) and (10, 8).
     AnimatedScene s(QSize(40, 30), 2, QPoint(2, 2));
     MapGrid &grid = s.t.grid;
     grid.resize(640, 480);
@@ -1071,25 +1082,33 @@ void TestMapTools::strokeRepaintMatchesFullPaint()
     grid.setHorizontalScrollPosition(1);
     grid.setVerticalScrollPosition(1);
     grid.setSelection(QRect(8, 1, 2, 2));
-    if (brush == "block")
+    grid.setCurrentTileIndex(17);
+    if (tool == "block") {
         grid.setCurrentTileAnimation(s.t.f.addBlock(1, 1, 12));
-    else
-        grid.setCurrentTileIndex(17);
-    const Qt::MouseButton button = brush == "erase" ? Qt::RightButton : Qt::LeftButton;
+    } else if (tool == "select") {
+        grid.setMode(Lumivex::Ui::Select);
+    } else if (tool == "paste") {
+        QGuiApplication::clipboard()->setMimeData(s.t.f.tileLayer->mimeData(QRect(3, 5, 3, 2)).release());
+        grid.setMode(Lumivex::Ui::Paste);
+        QCOMPARE(grid.mode(), Lumivex::Ui::Paste);
+    } else if (tool == "sprite") {
+        grid.setCurrentSprite(s.bank->id(), 1);
+    }
+    const Qt::MouseButton button = tool == "erase" ? Qt::RightButton : Qt::LeftButton;
     QCoreApplication::processEvents();
     QVERIFY(!onScreen(grid).isNull());
 
     enum Action { Hover, Press, Drag, Release };
-    // Over both blocks and a sprite, then a stroke that crosses a block and
+    // Over both blocks and the sprites, then a stroke that crosses a block and
     // jumps over cells the grid joins with a line.
-    const QList<std::pair<Action, QPoint>> steps = {
+    const QList<std::pair<Action, QPoint>> path = {
         {Hover, {2, 2}}, {Hover, {3, 3}}, {Hover, {4, 4}}, {Hover, {6, 4}}, {Hover, {5, 7}},
-        {Press, {2, 6}}, {Drag, {3, 6}},  {Drag, {4, 4}},  {Drag, {8, 6}},  {Drag, {8, 7}},
+        {Press, press},  {Drag, {3, 6}},  {Drag, {4, 4}},  {Drag, {8, 6}},  {Drag, {8, 7}},
         {Drag, {6, 6}},  {Release, {6, 6}}, {Hover, {7, 7}}};
     PaintedArea area;
     grid.installEventFilter(&area);
-    for (qsizetype i = 0; i < steps.size(); ++i) {
-        const auto [action, cell] = steps.at(i);
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const auto [action, cell] = path.at(i);
         const QPoint at = s.t.centreOf(cell);
         area.painted = QRegion();
         if (action == Hover)
@@ -1107,8 +1126,7 @@ void TestMapTools::strokeRepaintMatchesFullPaint()
         QVERIFY2(shown == withoutStatus(grid.grab().toImage(), grid), qPrintable(QStringLiteral("step %1").arg(i)));
     }
     grid.removeEventFilter(&area);
-    // The stroke did change the map.
-    QCOMPARE(s.t.stack.count(), 1);
+    QCOMPARE(s.t.stack.count(), steps);
 }
 
 LUMIVEX_TEST_MAIN(TestMapTools)
