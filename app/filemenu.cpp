@@ -16,8 +16,7 @@ FileMenu::FileMenu(QWidget *parent)
     , _quit(QStringLiteral("Quit"))
     , _recentMenu(QStringLiteral("Recent"), this)
     , _clear(QStringLiteral("Clear"))
-    , _openDialog(parent, QStringLiteral("Open project"), QString(),
-                  QStringLiteral("Project file (*.lumivex)"))
+    , _openDialog([this, parent] { return makeOpenDialog(parent); })
     , _newProjectDialog(parent)
     , _lastDirectory(QString())
 {
@@ -48,11 +47,6 @@ FileMenu::FileMenu(QWidget *parent)
     addSeparator();
     addAction(&_quit);
 
-    _openDialog.setFileMode(QFileDialog::ExistingFile);
-    _openDialog.setAcceptMode(QFileDialog::AcceptOpen);
-    _openDialog.setDefaultSuffix(QStringLiteral("lumivex"));
-    _openDialog.setNameFilter(QStringLiteral("Project file (*.lumivex)"));
-
     connect(&_quit, &QAction::triggered, this, &FileMenu::quit);
     connect(&_new, &QAction::triggered, this, &FileMenu::displayNewProjectDialog);
     connect(&_open, &QAction::triggered, this, &FileMenu::displayOpenProjectDialog);
@@ -60,11 +54,22 @@ FileMenu::FileMenu(QWidget *parent)
     connect(&_saveAs, &QAction::triggered, this, &FileMenu::saveProjectAs);
     connect(&_close, &QAction::triggered, this, &FileMenu::closeProject);
     connect(&_preferences, &QAction::triggered, this, &FileMenu::displayPreferences);
-    connect(&_openDialog, &QDialog::accepted, this, &FileMenu::openAccepted);
     connect(&_newProjectDialog, &QDialog::accepted, this, &FileMenu::newAccepted);
     connect(&_clear, &QAction::triggered, this, &FileMenu::clearRecent);
 
     updateRecentMenu();
+}
+
+QFileDialog *FileMenu::makeOpenDialog(QWidget *parent)
+{
+    auto *dialog = new QFileDialog(parent, QStringLiteral("Open project"), QString(),
+                                   QStringLiteral("Project file (*.lumivex)"));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setDefaultSuffix(QStringLiteral("lumivex"));
+    dialog->setNameFilter(QStringLiteral("Project file (*.lumivex)"));
+    connect(dialog, &QDialog::accepted, this, &FileMenu::openAccepted);
+    return dialog;
 }
 
 // The actions must leave every widget showing them before they die.
@@ -168,16 +173,16 @@ void FileMenu::newAccepted()
 
 void FileMenu::displayOpenProjectDialog()
 {
-    _openDialog.setDirectory(_lastDirectory.absolutePath());
-    _openDialog.open();
+    _openDialog->setDirectory(_lastDirectory.absolutePath());
+    _openDialog->open();
 }
 
 void FileMenu::openAccepted()
 {
-    const QStringList files = _openDialog.selectedFiles();
+    const QStringList files = _openDialog->selectedFiles();
     if (files.size() != 1)
         return;
-    _lastDirectory = _openDialog.directory();
+    _lastDirectory = _openDialog->directory();
     Q_EMIT openProject(files.first());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/lazydialog.h"
 #include "widgets/projectdialog.h"
 
 #include <QAction>
@@ -51,7 +52,7 @@ public:
     QAction *preferencesAction() { return &_preferences; }
     QAction *quitAction() { return &_quit; }
     QMenu *recentMenu() { return &_recentMenu; }
-    QFileDialog *openDialog() { return &_openDialog; }
+    QFileDialog *openDialog() { return _openDialog.get(); }
     ProjectDialog *newProjectDialog() { return &_newProjectDialog; }
 
 Q_SIGNALS:
@@ -71,6 +72,8 @@ public Q_SLOTS:
     void clearRecent();
 
 private:
+    QFileDialog *makeOpenDialog(QWidget *parent);
+
     QStringList _recentFiles;
     QPointer<Project> _project;
     QAction _new;
@@ -82,7 +85,7 @@ private:
     QAction _quit;
     QMenu _recentMenu;
     QAction _clear;
-    QFileDialog _openDialog;
+    LazyDialog<QFileDialog> _openDialog;
     ProjectDialog _newProjectDialog;
     QDir _lastDirectory;
 };

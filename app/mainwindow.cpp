@@ -54,7 +54,7 @@ MainWindow::MainWindow(QWidget *parent)
     , _appState(this)
     , _firstShow(true)
     , _preferencesDialog(this)
-    , _messageDialog(this)
+    , _messageDialog([this] { return new MessageDialog(this); })
     , _updateDialog(this)
     , _updates(
           _preferencesDialog.generalPage(),
@@ -177,7 +177,7 @@ void MainWindow::setupWindow()
 
 void MainWindow::showError(QString message, QString details)
 {
-    _messageDialog.warning(QStringLiteral("Warning!"), message, details);
+    _messageDialog->warning(QStringLiteral("Warning!"), message, details);
 }
 
 void MainWindow::messageChanged(QString message)

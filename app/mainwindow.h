@@ -19,6 +19,7 @@
 #include "editors/pixel/tilewindow.h"
 #include "update/updatecontroller.h"
 #include "update/updatedialog.h"
+#include "widgets/lazydialog.h"
 #include "widgets/messagedialog.h"
 #include "widgets/preferencesdialog.h"
 
@@ -48,7 +49,7 @@ public:
     MenuBar *menus() { return &_menuBar; }
     AppState *appState() { return &_appState; }
     PreferencesDialog *preferencesDialog() { return &_preferencesDialog; }
-    MessageDialog *messageDialog() { return &_messageDialog; }
+    MessageDialog *messageDialog() { return _messageDialog.get(); }
     DocumentTabView *tabView() { return &_tabView; }
     ProjectWindow *projectWindow() { return &_projectWindow; }
     PaletteWindow *paletteWindow() { return &_paletteWindow; }
@@ -109,7 +110,7 @@ private:
     AppState _appState;
     bool _firstShow = false;
     PreferencesDialog _preferencesDialog;
-    MessageDialog _messageDialog;
+    LazyDialog<MessageDialog> _messageDialog;
     UpdateDialog _updateDialog;
     UpdateController _updates;
     DocumentViews _views;

@@ -10,8 +10,23 @@ MapMenu::MapMenu(QWidget *parent)
     , _export(QStringLiteral("Export"))
     , _import(QStringLiteral("Import"))
     , _mapDialog(parent)
-    , _exportDialog(parent, QStringLiteral("Export Map Data"))
-    , _importDialog(parent, QStringLiteral("Import Map Data"))
+    , _exportDialog([this, parent] {
+        auto *dialog = new QFileDialog(parent, QStringLiteral("Export Map Data"));
+        dialog->setNameFilter(QStringLiteral("Map Data (*.map)"));
+        dialog->setDefaultSuffix(QStringLiteral(".map"));
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        connect(dialog, &QDialog::accepted, this, &MapMenu::exportMap);
+        return dialog;
+    })
+    , _importDialog([this, parent] {
+        auto *dialog = new QFileDialog(parent, QStringLiteral("Import Map Data"));
+        dialog->setNameFilters(
+            {QStringLiteral("Cellpack (*.nxm *.nxt *.nxp *.nxb)"),
+             QStringLiteral("Image files (*.png *.bmp *.gif *.jpg *.jpeg *.pbm *.pgm *.ppm *.xbm *.xpm)")});
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        connect(dialog, &QDialog::accepted, this, &MapMenu::importAccepted);
+        return dialog;
+    })
     , _warningBox(defaultWarningBox())
 {
     setTitle(QStringLiteral("Map"));
@@ -21,14 +36,6 @@ MapMenu::MapMenu(QWidget *parent)
     addSeparator();
     addAction(&_import);
     addAction(&_export);
-
-    _exportDialog.setNameFilter(QStringLiteral("Map Data (*.map)"));
-    _exportDialog.setDefaultSuffix(QStringLiteral(".map"));
-    _exportDialog.setAcceptMode(QFileDialog::AcceptSave);
-    _importDialog.setNameFilters(
-        {QStringLiteral("Cellpack (*.nxm *.nxt *.nxp *.nxb)"),
-         QStringLiteral("Image files (*.png *.bmp *.gif *.jpg *.jpeg *.pbm *.pgm *.ppm *.xbm *.xpm)")});
-    _importDialog.setAcceptMode(QFileDialog::AcceptOpen);
 
     _mapGroup.setExclusive(false);
     _mapGroup.addAction(&_export);
@@ -40,8 +47,6 @@ MapMenu::MapMenu(QWidget *parent)
             [this](const QString &name, const QUuid &tileSetId, QSize &size) {
                 Q_EMIT create(name, tileSetId, size);
             });
-    connect(&_exportDialog, &QDialog::accepted, this, &MapMenu::exportMap);
-    connect(&_importDialog, &QDialog::accepted, this, &MapMenu::importAccepted);
 
     setEnabled(false);
     setMap(QUuid());
@@ -82,7 +87,7 @@ void MapMenu::exportMap()
 {
     if (!_project || _mapId.isNull())
         return;
-    const QStringList files = _exportDialog.selectedFiles();
+    const QStringList files = _exportDialog->selectedFiles();
     if (files.size() != 1)
         return;
     const QPointer<Map> map = _project->map(_mapId);
@@ -96,18 +101,18 @@ void MapMenu::exportMap()
 void MapMenu::showExportDialog()
 {
     if (_project)
-        _exportDialog.open();
+        _exportDialog->open();
 }
 
 void MapMenu::showImportDialog()
 {
     if (_project)
-        _importDialog.open();
+        _importDialog->open();
 }
 
 void MapMenu::importAccepted()
 {
-    const QStringList files = _importDialog.selectedFiles();
+    const QStringList files = _importDialog->selectedFiles();
     if (!files.isEmpty() && !files.first().isEmpty())
         Q_EMIT importRequested(files.first());
 }

@@ -2,6 +2,7 @@
 
 #include "warningbox.h"
 
+#include "widgets/lazydialog.h"
 #include "widgets/mapdialog.h"
 
 #include <QAction>
@@ -33,8 +34,8 @@ public:
     QAction *exportAction() { return &_export; }
     QAction *importAction() { return &_import; }
     MapDialog *mapDialog() { return &_mapDialog; }
-    QFileDialog *exportDialog() { return &_exportDialog; }
-    QFileDialog *importDialog() { return &_importDialog; }
+    QFileDialog *exportDialog() { return _exportDialog.get(); }
+    QFileDialog *importDialog() { return _importDialog.get(); }
 
 Q_SIGNALS:
     void create(QString name, QUuid tileSetId, QSize &size);
@@ -54,8 +55,8 @@ private:
     QAction _export;
     QAction _import;
     MapDialog _mapDialog;
-    QFileDialog _exportDialog;
-    QFileDialog _importDialog;
+    LazyDialog<QFileDialog> _exportDialog;
+    LazyDialog<QFileDialog> _importDialog;
     QPointer<Project> _project;
     QUuid _mapId;
     WarningBox _warningBox;

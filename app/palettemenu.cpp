@@ -60,8 +60,21 @@ PaletteMenu::PaletteMenu(QWidget *parent)
     , _import(QStringLiteral("Import"))
     , _nameEntry(QStringLiteral("No Palette"))
     , _export(QStringLiteral("Export"))
-    , _importDialog(parent, QStringLiteral("Import Palette"))
-    , _exportDialog(parent, QStringLiteral("Export Palette"))
+    , _importDialog([this, parent] {
+        auto *dialog = new QFileDialog(parent, QStringLiteral("Import Palette"));
+        dialog->setNameFilters({QStringLiteral("Palette (*.pal *.npl)"), QStringLiteral("Images (*.png *.bmp)")});
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        connect(dialog, &QDialog::accepted, this, &PaletteMenu::importAccepted);
+        return dialog;
+    })
+    , _exportDialog([this, parent] {
+        auto *dialog = new QFileDialog(parent, QStringLiteral("Export Palette"));
+        dialog->setNameFilter(QStringLiteral("Palette (*.pal *.npl)"));
+        dialog->setDefaultSuffix(QStringLiteral(".pal"));
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        connect(dialog, &QDialog::accepted, this, &PaletteMenu::exportAccepted);
+        return dialog;
+    })
     , _paletteDialog(parent)
     , _warningBox(defaultWarningBox())
 {
@@ -74,19 +87,11 @@ PaletteMenu::PaletteMenu(QWidget *parent)
     addAction(&_nameEntry);
     addAction(&_export);
 
-    _importDialog.setNameFilters({QStringLiteral("Palette (*.pal *.npl)"), QStringLiteral("Images (*.png *.bmp)")});
-    _importDialog.setAcceptMode(QFileDialog::AcceptOpen);
-    _exportDialog.setNameFilter(QStringLiteral("Palette (*.pal *.npl)"));
-    _exportDialog.setDefaultSuffix(QStringLiteral(".pal"));
-    _exportDialog.setAcceptMode(QFileDialog::AcceptSave);
-
     connect(&_newPalette, &QAction::triggered, this, &PaletteMenu::showPaletteDialog);
     connect(&_import, &QAction::triggered, this, &PaletteMenu::showImportDialog);
     connect(&_export, &QAction::triggered, this, &PaletteMenu::showExportDialog);
     connect(&_paletteDialog, &PaletteDialog::accepted, this,
             [this](CreateAction action, const QString &name) { createPalette(action, name); });
-    connect(&_importDialog, &QDialog::accepted, this, &PaletteMenu::importAccepted);
-    connect(&_exportDialog, &QDialog::accepted, this, &PaletteMenu::exportAccepted);
 
     _nameEntry.setEnabled(false);
     setEnabled(false);
@@ -129,13 +134,13 @@ void PaletteMenu::showPaletteDialog()
 void PaletteMenu::showImportDialog()
 {
     if (_project)
-        _importDialog.open();
+        _importDialog->open();
 }
 
 void PaletteMenu::showExportDialog()
 {
     if (_project)
-        _exportDialog.open();
+        _exportDialog->open();
 }
 
 void PaletteMenu::createPalette(CreateAction action, QString name)
@@ -146,7 +151,7 @@ void PaletteMenu::createPalette(CreateAction action, QString name)
 
 void PaletteMenu::importAccepted()
 {
-    const QStringList files = _importDialog.selectedFiles();
+    const QStringList files = _importDialog->selectedFiles();
     if (!_project || files.size() != 1)
         return;
     const QString file = files.first();
@@ -180,7 +185,7 @@ void PaletteMenu::importAccepted()
 
 void PaletteMenu::exportAccepted()
 {
-    const QStringList files = _exportDialog.selectedFiles();
+    const QStringList files = _exportDialog->selectedFiles();
     if (!_project || _paletteId.isNull() || files.size() != 1)
         return;
     const QPointer<Palette> palette = _project->palette(_paletteId);

@@ -3,6 +3,7 @@
 #include "warningbox.h"
 
 #include "model/project.h"
+#include "widgets/lazydialog.h"
 #include "widgets/palettedialog.h"
 
 #include <QAction>
@@ -32,8 +33,8 @@ public:
     QAction *importAction() { return &_import; }
     QAction *nameEntry() { return &_nameEntry; }
     QAction *exportAction() { return &_export; }
-    QFileDialog *importDialog() { return &_importDialog; }
-    QFileDialog *exportDialog() { return &_exportDialog; }
+    QFileDialog *importDialog() { return _importDialog.get(); }
+    QFileDialog *exportDialog() { return _exportDialog.get(); }
     PaletteDialog *paletteDialog() { return &_paletteDialog; }
 
 public Q_SLOTS:
@@ -52,8 +53,8 @@ private:
     QAction _import;
     QAction _nameEntry;
     QAction _export;
-    QFileDialog _importDialog;
-    QFileDialog _exportDialog;
+    LazyDialog<QFileDialog> _importDialog;
+    LazyDialog<QFileDialog> _exportDialog;
     PaletteDialog _paletteDialog;
     WarningBox _warningBox;
 };

@@ -50,7 +50,7 @@ ProjectActions::ProjectActions(QWidget *parent, const DocumentViews &views, Proj
     , _views(views)
     , _projects(projects)
     , _documents(std::move(documents))
-    , _messageDialog(parent)
+    , _messageDialog([parent] { return new MessageDialog(parent); })
     , _importErrorBox(parent)
 {
     _importErrorBox.setWindowTitle(QStringLiteral("Map Editor"));
@@ -283,7 +283,7 @@ void ProjectActions::removeDocument(ProjectTree::ProjectNode node, const QUuid &
 
 void ProjectActions::refuse(const QString &header, const QString &text)
 {
-    _messageDialog.warning(header, text);
+    _messageDialog->warning(header, text);
 }
 
 void ProjectActions::spriteBanksChanged()

@@ -4,6 +4,7 @@
 #include "projecttree.h"
 
 #include "editors/pixel/spritedialog.h"
+#include "widgets/lazydialog.h"
 #include "widgets/messagedialog.h"
 
 #include <QMessageBox>
@@ -46,7 +47,7 @@ public:
 
     void setDocuments(Documents documents);
 
-    MessageDialog *messageDialog() { return &_messageDialog; }
+    MessageDialog *messageDialog() { return _messageDialog.get(); }
     QMessageBox *importErrorBox() { return &_importErrorBox; }
 
 public Q_SLOTS:
@@ -71,6 +72,6 @@ private:
     DocumentViews _views;
     ProjectController *_projects;
     Documents _documents;
-    MessageDialog _messageDialog;
+    LazyDialog<MessageDialog> _messageDialog;
     QMessageBox _importErrorBox;
 };

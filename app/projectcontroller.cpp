@@ -12,15 +12,17 @@ ProjectController::ProjectController(QWidget *parent, FileMenu *fileMenu)
     , _parent(parent)
     , _fileMenu(fileMenu)
     , _store(this)
-    , _saveDialog(parent, QStringLiteral("Save project"), QString(),
-                  QStringLiteral("Project file (*.lumivex)"))
+    , _saveDialog([parent] {
+        auto *dialog = new QFileDialog(parent, QStringLiteral("Save project"), QString(),
+                                       QStringLiteral("Project file (*.lumivex)"));
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setDefaultSuffix(QStringLiteral("lumivex"));
+        return dialog;
+    })
     , _backupOnSave([] { return false; })
     , _isClean([] { return true; })
     , _markClean([] {})
 {
-    _saveDialog.setAcceptMode(QFileDialog::AcceptSave);
-    _saveDialog.setDefaultSuffix(QStringLiteral("lumivex"));
-
     _unsavedChangesPrompt = [this](const QString &projectName) {
         const auto answer = QMessageBox::warning(
             _parent, QStringLiteral("Unsaved Changes"),
@@ -33,9 +35,9 @@ ProjectController::ProjectController(QWidget *parent, FileMenu *fileMenu)
         return int(Cancel);
     };
     _saveFileChooser = [this]() -> QString {
-        if (_saveDialog.exec() != QDialog::Accepted)
+        if (_saveDialog->exec() != QDialog::Accepted)
             return {};
-        const QStringList files = _saveDialog.selectedFiles();
+        const QStringList files = _saveDialog->selectedFiles();
         return files.isEmpty() ? QString() : files.first();
     };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/projectstore.h"
+#include "widgets/lazydialog.h"
 
 #include <QByteArray>
 #include <QFileDialog>
@@ -72,7 +73,7 @@ private:
     ProjectStore _store;
     QPointer<Project> _project;
     QByteArray _savedDigest;
-    QFileDialog _saveDialog;
+    LazyDialog<QFileDialog> _saveDialog;
     std::function<bool()> _backupOnSave;
     std::function<bool()> _isClean;
     std::function<void()> _markClean;

@@ -9,7 +9,15 @@
 
 SpriteMenu::SpriteMenu(QWidget *parent)
     : QMenu(parent)
-    , _importFileDialog(parent, QStringLiteral("Import Sprite Data"))
+    , _importFileDialog([this, parent] {
+        auto *dialog = new QFileDialog(parent, QStringLiteral("Import Sprite Data"));
+        dialog->setWindowTitle(QStringLiteral("Select a file to import"));
+        dialog->setNameFilters({QStringLiteral("Images (*.png *.bmp)"), QStringLiteral("Next sprites (*.spr)")});
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        connect(dialog, &QDialog::accepted, this, &SpriteMenu::importFileSelected);
+        return dialog;
+    })
     , _bankGroup(this)
     , _new(QStringLiteral("New"))
     , _import(QStringLiteral("Import"))
@@ -19,18 +27,17 @@ SpriteMenu::SpriteMenu(QWidget *parent)
     , _binaryDialog(parent)
     , _imageDialog(parent)
     , _paletteDialog(parent)
-    , _exportFileDialog(parent, QStringLiteral("Export Sprite Data"))
+    , _exportFileDialog([this, parent] {
+        auto *dialog = new QFileDialog(parent, QStringLiteral("Export Sprite Data"));
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setNameFilter(QStringLiteral("Next Sprites (*.spr)"));
+        dialog->setDefaultSuffix(QStringLiteral(".spr"));
+        connect(dialog, &QDialog::accepted, this, &SpriteMenu::exportFileSelected);
+        return dialog;
+    })
     , _warningBox(defaultWarningBox())
 {
     setTitle(QStringLiteral("Sprites"));
-
-    _importFileDialog.setWindowTitle(QStringLiteral("Select a file to import"));
-    _importFileDialog.setNameFilters({QStringLiteral("Images (*.png *.bmp)"), QStringLiteral("Next sprites (*.spr)")});
-    _importFileDialog.setAcceptMode(QFileDialog::AcceptOpen);
-    _importFileDialog.setFileMode(QFileDialog::ExistingFile);
-    _exportFileDialog.setAcceptMode(QFileDialog::AcceptSave);
-    _exportFileDialog.setNameFilter(QStringLiteral("Next Sprites (*.spr)"));
-    _exportFileDialog.setDefaultSuffix(QStringLiteral(".spr"));
 
     _new.setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+B")));
     addAction(&_new);
@@ -50,8 +57,6 @@ SpriteMenu::SpriteMenu(QWidget *parent)
     connect(&_createDialog, &SpriteDialog::accepted, this, &SpriteMenu::create);
     connect(&_paletteDialog, &PaletteSelectorDialog::accepted, this,
             [this](const QUuid &id) { Q_EMIT swapPalette(id); });
-    connect(&_exportFileDialog, &QDialog::accepted, this, &SpriteMenu::exportFileSelected);
-    connect(&_importFileDialog, &QDialog::accepted, this, &SpriteMenu::importFileSelected);
     connect(&_binaryDialog, &SpriteEditor::ImportBinaryDialog::accepted, this, &SpriteMenu::importBinaryData);
     connect(&_imageDialog, &SpriteEditor::ImportImageDialog::accepted, this, &SpriteMenu::importImage);
 
@@ -85,7 +90,7 @@ void SpriteMenu::setWarningBox(WarningBox box)
 void SpriteMenu::displayExportFileDialog()
 {
     if (_project)
-        _exportFileDialog.open();
+        _exportFileDialog->open();
 }
 
 void SpriteMenu::displayCreateDialog()
@@ -97,7 +102,7 @@ void SpriteMenu::displayCreateDialog()
 void SpriteMenu::displayImportDialog()
 {
     if (_project)
-        _importFileDialog.open();
+        _importFileDialog->open();
 }
 
 void SpriteMenu::displaySwapPaletteDialog()
@@ -114,9 +119,9 @@ void SpriteMenu::removeSpriteBank(QPointer<SpriteBank> sprites)
     }
 }
 
-QString SpriteMenu::importFile() const
+QString SpriteMenu::importFile()
 {
-    const QStringList files = _importFileDialog.selectedFiles();
+    const QStringList files = _importFileDialog->selectedFiles();
     return files.isEmpty() ? QString() : files.first();
 }
 
@@ -196,7 +201,7 @@ void SpriteMenu::importImage(SpriteEditor::ImportImageDialog::ImportActions acti
 
 void SpriteMenu::exportFileSelected()
 {
-    const QStringList files = _exportFileDialog.selectedFiles();
+    const QStringList files = _exportFileDialog->selectedFiles();
     if (files.size() != 1 || !_currentBank)
         return;
     QString error;

@@ -5,6 +5,7 @@
 #include "editors/pixel/importbinarydialog.h"
 #include "editors/pixel/importimagedialog.h"
 #include "editors/pixel/spritedialog.h"
+#include "widgets/lazydialog.h"
 #include "widgets/paletteselectordialog.h"
 
 #include <QAction>
@@ -38,8 +39,8 @@ public:
     QAction *importAction() { return &_import; }
     QAction *swapPaletteAction() { return &_swapPalette; }
     QAction *exportAction() { return &_export; }
-    QFileDialog *importFileDialog() { return &_importFileDialog; }
-    QFileDialog *exportFileDialog() { return &_exportFileDialog; }
+    QFileDialog *importFileDialog() { return _importFileDialog.get(); }
+    QFileDialog *exportFileDialog() { return _exportFileDialog.get(); }
     SpriteDialog *createDialog() { return &_createDialog; }
     SpriteEditor::ImportBinaryDialog *binaryDialog() { return &_binaryDialog; }
     SpriteEditor::ImportImageDialog *imageDialog() { return &_imageDialog; }
@@ -61,12 +62,12 @@ public Q_SLOTS:
     void importImage(SpriteEditor::ImportImageDialog::ImportActions actions, QUuid paletteId);
 
 private:
-    QString importFile() const;
+    QString importFile();
     void importFailed(const QString &file, const QString &error);
 
     QPointer<Project> _project;
     QPointer<SpriteBank> _currentBank;
-    QFileDialog _importFileDialog;
+    LazyDialog<QFileDialog> _importFileDialog;
     QActionGroup _bankGroup;
     QAction _new;
     QAction _import;
@@ -76,6 +77,6 @@ private:
     SpriteEditor::ImportBinaryDialog _binaryDialog;
     SpriteEditor::ImportImageDialog _imageDialog;
     PaletteSelectorDialog _paletteDialog;
-    QFileDialog _exportFileDialog;
+    LazyDialog<QFileDialog> _exportFileDialog;
     WarningBox _warningBox;
 };

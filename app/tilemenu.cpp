@@ -31,7 +31,14 @@ TileMenu::TileMenu(QWidget *parent)
     , _paletteDialog(parent)
     , _fontDialog(parent)
     , _exportDialog(parent)
-    , _attributesDialog(this, QStringLiteral("Export tile attributes"))
+    , _attributesDialog([this] {
+        auto *dialog = new QFileDialog(this, QStringLiteral("Export tile attributes"));
+        dialog->setNameFilters({QStringLiteral("ASM Code (*.asm)"), QStringLiteral("Binary Data (*.bin)")});
+        dialog->setDefaultSuffix(QStringLiteral(".asm"));
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        connect(dialog, &QDialog::accepted, this, &TileMenu::exportAttributesAccepted);
+        return dialog;
+    })
     , _warningBox(defaultWarningBox())
 {
     setTitle(QStringLiteral("Tiles"));
@@ -59,15 +66,11 @@ TileMenu::TileMenu(QWidget *parent)
     addAction(&_previousTile);
     addMenu(&_magnificationMenu);
 
-    _attributesDialog.setNameFilters({QStringLiteral("ASM Code (*.asm)"), QStringLiteral("Binary Data (*.bin)")});
-    _attributesDialog.setDefaultSuffix(QStringLiteral(".asm"));
-    _attributesDialog.setAcceptMode(QFileDialog::AcceptSave);
-
     connect(&_newTileSet, &QAction::triggered, this, &TileMenu::displayNewTilesDialog);
     connect(&_createAnimations, &QAction::triggered, this, &TileMenu::displayAnimDialog);
     connect(&_swapPalette, &QAction::triggered, this, &TileMenu::displayPaletteDialog);
     connect(&_export, &QAction::triggered, this, &TileMenu::displayExportDialog);
-    connect(&_exportAttributes, &QAction::triggered, &_attributesDialog, &QDialog::open);
+    connect(&_exportAttributes, &QAction::triggered, this, [this] { _attributesDialog->open(); });
     connect(&_spectrumChars, &QAction::triggered, this, &TileMenu::displayImportFontDialog);
     connect(&_nextTile, &QAction::triggered, this, &TileMenu::nextTile);
     connect(&_previousTile, &QAction::triggered, this, &TileMenu::previousTile);
@@ -85,7 +88,6 @@ TileMenu::TileMenu(QWidget *parent)
                 Q_EMIT importZXFont(index, foreIndex, backIndex, offset, file);
             });
     connect(&_exportDialog, &TileEditor::ExportDialog::accepted, this, &TileMenu::exportAccepted);
-    connect(&_attributesDialog, &QDialog::accepted, this, &TileMenu::exportAttributesAccepted);
 }
 
 // The actions must leave every widget showing them before they die.
@@ -206,7 +208,7 @@ void TileMenu::exportAccepted(QString name, int first, int last, bool rotate)
 
 void TileMenu::exportAttributesAccepted()
 {
-    const QStringList files = _attributesDialog.selectedFiles();
+    const QStringList files = _attributesDialog->selectedFiles();
     if (files.isEmpty() || !_project)
         return;
     const QString file = files.first();

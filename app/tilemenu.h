@@ -54,7 +54,7 @@ public:
     PaletteSelectorDialog *paletteDialog() { return &_paletteDialog; }
     ImportZXFontDialog *fontDialog() { return &_fontDialog; }
     TileEditor::ExportDialog *exportDialog() { return &_exportDialog; }
-    QFileDialog *attributesDialog() { return &_attributesDialog; }
+    QFileDialog *attributesDialog() { return _attributesDialog.get(); }
 
 Q_SIGNALS:
     void createTiles(QString name, QUuid paletteId, int tileCount, bool hiRes);
@@ -95,6 +95,6 @@ private:
     PaletteSelectorDialog _paletteDialog;
     ImportZXFontDialog _fontDialog;
     TileEditor::ExportDialog _exportDialog;
-    QFileDialog _attributesDialog;
+    LazyDialog<QFileDialog> _attributesDialog;
     WarningBox _warningBox;
 };

@@ -10,18 +10,20 @@
 
 ImportZXFontDialog::ImportZXFontDialog(QWidget *parent)
     : DialogBase(parent)
-    , _fileDialog(new QFileDialog(this, "Choose a file to import", QString(),
-                                  "Raw Data (*.bin *.raw *.ch8)"))
+    , _fileDialog([this] {
+        auto *dialog = new QFileDialog(this, "Choose a file to import", QString(), "Raw Data (*.bin *.raw *.ch8)");
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setDefaultSuffix("bin");
+        connect(dialog, &QFileDialog::accepted, this, &ImportZXFontDialog::setFileName);
+        return dialog;
+    })
     , _startTile(new QSpinBox(this))
     , _colours(new ColourSelector(Qt::Horizontal, this))
     , _bank(new QSpinBox(this))
     , _file(new QLineEdit(this))
 {
     setTitle("Import ZX Font Data");
-
-    _fileDialog->setFileMode(QFileDialog::ExistingFile);
-    _fileDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    _fileDialog->setDefaultSuffix("bin");
 
     auto *browse = new QPushButton("...", this);
     browse->setMaximumWidth(32);
@@ -44,7 +46,6 @@ ImportZXFontDialog::ImportZXFontDialog(QWidget *parent)
     addRow("Colours", colourRow);
 
     connect(browse, &QPushButton::clicked, this, &ImportZXFontDialog::showOpenDialog);
-    connect(_fileDialog, &QFileDialog::accepted, this, &ImportZXFontDialog::setFileName);
     connect(_bank, &QSpinBox::valueChanged, this, &ImportZXFontDialog::updateOffset);
     // A name typed by hand counts as much as one picked in the file dialog.
     connect(_file, &QLineEdit::textChanged, this, [this](const QString &text) { _fileName = text; });

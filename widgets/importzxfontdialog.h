@@ -1,14 +1,15 @@
 #pragma once
 
 #include "dialogbase.h"
+#include "lazydialog.h"
 
 #include "model/tileset.h"
 
+#include <QFileDialog>
 #include <QPointer>
 #include <QString>
 
 class ColourSelector;
-class QFileDialog;
 class QLineEdit;
 class QSpinBox;
 
@@ -37,7 +38,7 @@ Q_SIGNALS:
     void accepted(int index, int foreIndex, int backIndex, int offset, const QString &file);
 
 private:
-    QPointer<QFileDialog> _fileDialog;
+    LazyDialog<QFileDialog> _fileDialog;
     QPointer<QSpinBox> _startTile;
     QPointer<ColourSelector> _colours;
     QPointer<QSpinBox> _bank;

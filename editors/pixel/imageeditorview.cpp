@@ -47,19 +47,21 @@ View::View(QWidget *parent)
                 const QVariant mergeKey = QVariant::fromValue(reinterpret_cast<quintptr>(this));
                 _undoStack->push(new PixelEditCommand(text, before, after, apply, mergeKey, kind));
             });
-
-    _exportDialog = new QFileDialog(this);
-    _exportDialog->setWindowTitle(QStringLiteral("Export Image"));
-    _exportDialog->setNameFilter(QStringLiteral("Images (*.png *.xpm *.jpg *.bmp)"));
-    _exportDialog->setOption(QFileDialog::DontUseCustomDirectoryIcons);
-    _exportDialog->setAcceptMode(QFileDialog::AcceptSave);
-    _exportDialog->setDefaultSuffix(QStringLiteral(".png"));
-    connect(_exportDialog, &QFileDialog::fileSelected, this, &View::exportImage);
-
-    _messageDialog = new MessageDialog(this);
 }
 
 View::~View() = default;
+
+QFileDialog *View::makeExportDialog()
+{
+    auto *dialog = new QFileDialog(this);
+    dialog->setWindowTitle(QStringLiteral("Export Image"));
+    dialog->setNameFilter(QStringLiteral("Images (*.png *.xpm *.jpg *.bmp)"));
+    dialog->setOption(QFileDialog::DontUseCustomDirectoryIcons);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral(".png"));
+    connect(dialog, &QFileDialog::fileSelected, this, &View::exportImage);
+    return dialog;
+}
 
 void View::setImage(const QImage &image)
 {

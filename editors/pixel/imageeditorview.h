@@ -6,6 +6,7 @@
 
 #include "model/lumivex.h"
 #include "widgets/colourpalette.h"
+#include "widgets/lazydialog.h"
 #include "widgets/messagedialog.h"
 #include "widgets/toolpalette.h"
 
@@ -51,9 +52,9 @@ public:
     QScrollBar *horizontalBar() const { return _horizontalBar; }
     ToolPalette *toolPalette() const { return _toolPalette; }
     ColourPalette *colourPalette() const { return _colourPalette; }
-    QFileDialog *exportDialog() const { return _exportDialog; }
+    QFileDialog *exportDialog() const { return _exportDialog.get(); }
     QMenu *gridMenu() const { return _gridMenu; }
-    MessageDialog *messageDialog() const { return _messageDialog; }
+    MessageDialog *messageDialog() const { return _messageDialog.get(); }
 
 Q_SIGNALS:
     void imageChanged(QImage image);
@@ -78,6 +79,8 @@ protected:
 private:
     friend class ViewBuilder;
 
+    QFileDialog *makeExportDialog();
+
     QPointer<ToolBar> _toolBar;
     QPointer<Canvas> _canvas;
     QPointer<QScrollBar> _verticalBar;
@@ -85,9 +88,9 @@ private:
     QPointer<ToolPalette> _toolPalette;
     QPointer<ColourPalette> _colourPalette;
     QPointer<ViewBuilder> _builder;
-    QPointer<QFileDialog> _exportDialog;
+    mutable LazyDialog<QFileDialog> _exportDialog{[this] { return makeExportDialog(); }};
     QPointer<QMenu> _gridMenu;
-    QPointer<MessageDialog> _messageDialog;
+    mutable LazyDialog<MessageDialog> _messageDialog{[this] { return new MessageDialog(this); }};
     QPointer<QUndoStack> _undoStack;
 };
 

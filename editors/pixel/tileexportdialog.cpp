@@ -14,17 +14,20 @@ constexpr int MaximumBlocks = 512;
 
 ExportDialog::ExportDialog(QWidget *parent)
     : DialogBase(parent)
-    , _fileDialog(new QFileDialog(this, tr("Export Tile Data")))
+    , _fileDialog([this] {
+        auto *dialog = new QFileDialog(this, tr("Export Tile Data"));
+        dialog->setNameFilters({tr("Tile data (*.nxt)"), tr("Blocks (*.bin)")});
+        dialog->setDefaultSuffix(QStringLiteral(".nxt"));
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        connect(dialog, &QDialog::accepted, this, &ExportDialog::fileAccepted);
+        return dialog;
+    })
     , _fileName(new QLineEdit(this))
     , _browse(new QPushButton(QStringLiteral("..."), this))
     , _startBlock(new QSpinBox(this))
     , _endBlock(new QSpinBox(this))
     , _rotate(new QCheckBox(tr("Rotate 90° counter clockwise"), this))
 {
-    _fileDialog->setNameFilters({tr("Tile data (*.nxt)"), tr("Blocks (*.bin)")});
-    _fileDialog->setDefaultSuffix(QStringLiteral(".nxt"));
-    _fileDialog->setAcceptMode(QFileDialog::AcceptSave);
-
     setTitle(tr("Export Tiles"));
 
     _fileName->setPlaceholderText(tr("Select a file to export..."));
@@ -46,8 +49,7 @@ ExportDialog::ExportDialog(QWidget *parent)
 
     connect(_startBlock, &QSpinBox::valueChanged, this, &ExportDialog::startBlockUpdated);
     connect(_endBlock, &QSpinBox::valueChanged, this, &ExportDialog::endBlockUpdated);
-    connect(_browse, &QPushButton::clicked, _fileDialog, &QDialog::open);
-    connect(_fileDialog, &QDialog::accepted, this, &ExportDialog::fileAccepted);
+    connect(_browse, &QPushButton::clicked, this, [this] { _fileDialog->open(); });
 }
 
 void ExportDialog::show(QPointer<TileSet> tileSet)

@@ -2,6 +2,7 @@
 
 #include "model/tileset.h"
 #include "widgets/dialogbase.h"
+#include "widgets/lazydialog.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -25,7 +26,7 @@ public:
     void show(QPointer<TileSet> tileSet);
     bool validate() override;
 
-    QFileDialog *fileDialog() const { return _fileDialog; }
+    QFileDialog *fileDialog() const { return _fileDialog.get(); }
     QLineEdit *fileName() const { return _fileName; }
     QSpinBox *startBlock() const { return _startBlock; }
     QSpinBox *endBlock() const { return _endBlock; }
@@ -41,7 +42,7 @@ private Q_SLOTS:
 
 private:
     QPointer<TileSet> _tileSet;
-    QPointer<QFileDialog> _fileDialog;
+    mutable LazyDialog<QFileDialog> _fileDialog;
     QPointer<QLineEdit> _fileName;
     QPointer<QPushButton> _browse;
     QPointer<QSpinBox> _startBlock;

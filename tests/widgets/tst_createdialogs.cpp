@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QLabel>
@@ -480,18 +481,24 @@ void TestCreateDialogs::zxFontFileDialog()
     QSignalSpy accepted(&dialog, &ImportZXFontDialog::accepted);
     dialog.show(fixture.tiles1.get());
 
-    auto *files = dialog.findChild<QFileDialog *>();
-    QVERIFY(files);
-    QCOMPARE(files->windowTitle(), QString("Choose a file to import"));
-    QCOMPARE(files->nameFilters(), QStringList("Raw Data (*.bin *.raw *.ch8)"));
-    QCOMPARE(files->fileMode(), QFileDialog::ExistingFile);
-    QCOMPARE(files->defaultSuffix(), QString("bin"));
-
-    button<QPushButton>(dialog, "...")->click();
-    QVERIFY(files->isVisible());
-    files->selectFile(path);
-    static_cast<QDialog *>(files)->accept();
-    QCOMPARE(field<QLineEdit>(dialog, "File")->text(), path);
+    // The file dialog is built when first asked for; its set-up and its
+    // folder must hold from the first opening to the next.
+    for (int opening = 0; opening < 2; ++opening) {
+        button<QPushButton>(dialog, "...")->click();
+        const QList<QFileDialog *> built = dialog.findChildren<QFileDialog *>();
+        QCOMPARE(built.size(), 1);
+        QFileDialog *files = built.first();
+        QVERIFY(files->isVisible());
+        QCOMPARE(files->windowTitle(), QString("Choose a file to import"));
+        QCOMPARE(files->nameFilters(), QStringList("Raw Data (*.bin *.raw *.ch8)"));
+        QCOMPARE(files->fileMode(), QFileDialog::ExistingFile);
+        QCOMPARE(files->defaultSuffix(), QString("bin"));
+        if (opening == 1)
+            QCOMPARE(QDir(files->directory()).absolutePath(), QDir(folder.path()).absolutePath());
+        files->selectFile(path);
+        static_cast<QDialog *>(files)->accept();
+        QCOMPARE(field<QLineEdit>(dialog, "File")->text(), path);
+    }
 
     // A name typed over the picked one is the one handed over.
     const QString typed = folder.filePath("other.bin");
