@@ -51,12 +51,14 @@ ProjectActions::ProjectActions(QWidget *parent, const DocumentViews &views, Proj
     , _projects(projects)
     , _documents(std::move(documents))
     , _messageDialog([parent] { return new MessageDialog(parent); })
-    , _importErrorBox(parent)
+    , _importErrorBox([parent] {
+        auto *box = new QMessageBox(parent);
+        box->setWindowTitle(QStringLiteral("Map Editor"));
+        box->setIconPixmap(QIcon(QStringLiteral(":/Application")).pixmap(64, 64));
+        box->setTextFormat(Qt::PlainText);
+        return box;
+    })
 {
-    _importErrorBox.setWindowTitle(QStringLiteral("Map Editor"));
-    _importErrorBox.setIconPixmap(QIcon(QStringLiteral(":/Application")).pixmap(64, 64));
-    _importErrorBox.setTextFormat(Qt::PlainText);
-
     if (MenuBar *menus = _views.menuBar) {
         connect(menus->tileMenu(), &TileMenu::createTiles, this, &ProjectActions::createTileSet);
         connect(menus->mapMenu(), &MapMenu::create, this, &ProjectActions::createMap);
@@ -307,7 +309,8 @@ void ProjectActions::importMap(QString filePath)
 
 void ProjectActions::showImportError(const QString &text)
 {
-    _importErrorBox.setText(QStringLiteral("Import Incomplete"));
-    setPlainInformativeText(&_importErrorBox, text);
-    _importErrorBox.open();
+    QMessageBox *box = _importErrorBox.get();
+    box->setText(QStringLiteral("Import Incomplete"));
+    setPlainInformativeText(box, text);
+    box->open();
 }

@@ -48,7 +48,7 @@ public:
     void setDocuments(Documents documents);
 
     MessageDialog *messageDialog() { return _messageDialog.get(); }
-    QMessageBox *importErrorBox() { return &_importErrorBox; }
+    QMessageBox *importErrorBox() { return _importErrorBox.get(); }
 
 public Q_SLOTS:
     void createTileSet(QString name, QUuid paletteId, int tileCount, bool hiRes);
@@ -73,5 +73,5 @@ private:
     ProjectController *_projects;
     Documents _documents;
     LazyDialog<MessageDialog> _messageDialog;
-    QMessageBox _importErrorBox;
+    LazyDialog<QMessageBox> _importErrorBox;
 };

@@ -37,7 +37,11 @@ MapEditorPage::MapEditorPage(QWidget *parent)
     , _overlayGrid(widget())
     , _gridSize(widget())
     , _defaultZoom(widget())
-    , _colourDialog(this)
+    , _colourDialog([this] {
+        auto *dialog = new QColorDialog(this);
+        dialog->setModal(true);
+        return dialog;
+    })
 {
     setWindowIcon(themedIcon(":/tb-new-file"));
 
@@ -49,7 +53,6 @@ MapEditorPage::MapEditorPage(QWidget *parent)
     _defaultZoom.setRange(1, 8);
     _defaultZoom.setSingleStep(1);
     _defaultZoom.setValue(4);
-    _colourDialog.setModal(true);
 
     _colourButton1.setIconSize(SwatchSize);
     _colourButton2.setIconSize(SwatchSize);
@@ -87,19 +90,18 @@ QIcon MapEditorPage::swatch(const QColor &colour) const
 void MapEditorPage::showColourPicker(int index)
 {
     // One connection at a time, or a second press would set both colours.
-    disconnect(&_colourDialog, &QDialog::accepted, this, nullptr);
+    QColorDialog *dialog = _colourDialog.get();
+    disconnect(dialog, &QDialog::accepted, this, nullptr);
     if (index == 1) {
-        _colourDialog.setCurrentColor(_gridColour1);
-        connect(&_colourDialog, &QDialog::accepted, this,
-                [this] { setFirstGridColour(_colourDialog.selectedColor()); });
+        dialog->setCurrentColor(_gridColour1);
+        connect(dialog, &QDialog::accepted, this, [this, dialog] { setFirstGridColour(dialog->selectedColor()); });
     } else if (index == 2) {
-        _colourDialog.setCurrentColor(_gridColour2);
-        connect(&_colourDialog, &QDialog::accepted, this,
-                [this] { setSecondGridColour(_colourDialog.selectedColor()); });
+        dialog->setCurrentColor(_gridColour2);
+        connect(dialog, &QDialog::accepted, this, [this, dialog] { setSecondGridColour(dialog->selectedColor()); });
     } else {
         return;
     }
-    _colourDialog.open();
+    dialog->open();
 }
 
 void MapEditorPage::setFirstGridColour(QColor colour)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basepreferencespage.h"
+#include "lazydialog.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -46,5 +47,5 @@ private:
     QSpinBox _defaultZoom;
     QColor _gridColour1 = QColor(64, 64, 64);
     QColor _gridColour2 = QColor(80, 80, 80);
-    QColorDialog _colourDialog;
+    LazyDialog<QColorDialog> _colourDialog;
 };

@@ -349,13 +349,13 @@ void TestPreferences::colourPickerEditsOneColour()
 {
     PreferencesDialog dialog;
     MapEditorPage *map = dialog.mapEditorPage();
-    auto *colours = map->findChild<QColorDialog *>();
-    QVERIFY(colours);
     auto *first = field<QPushButton>(map, "Grid colour");
     auto *second = field<QPushButton>(map, "Alternate colour");
 
     // The second button's connection must go once the first button is pressed.
     second->pressed();
+    auto *colours = map->findChild<QColorDialog *>();
+    QVERIFY(colours);
     QCOMPARE(colours->currentColor(), QColor(80, 80, 80));
     colours->reject();
     first->pressed();
