@@ -17,7 +17,11 @@ FileMenu::FileMenu(QWidget *parent)
     , _recentMenu(QStringLiteral("Recent"), this)
     , _clear(QStringLiteral("Clear"))
     , _openDialog([this, parent] { return makeOpenDialog(parent); })
-    , _newProjectDialog(parent)
+    , _newProjectDialog([this, parent] {
+        auto *dialog = new ProjectDialog(parent);
+        connect(dialog, &QDialog::accepted, this, &FileMenu::newAccepted);
+        return dialog;
+    })
     , _lastDirectory(QString())
 {
     setTitle(QStringLiteral("File"));
@@ -54,7 +58,6 @@ FileMenu::FileMenu(QWidget *parent)
     connect(&_saveAs, &QAction::triggered, this, &FileMenu::saveProjectAs);
     connect(&_close, &QAction::triggered, this, &FileMenu::closeProject);
     connect(&_preferences, &QAction::triggered, this, &FileMenu::displayPreferences);
-    connect(&_newProjectDialog, &QDialog::accepted, this, &FileMenu::newAccepted);
     connect(&_clear, &QAction::triggered, this, &FileMenu::clearRecent);
 
     updateRecentMenu();
@@ -163,12 +166,12 @@ void FileMenu::updateRecentMenu()
 
 void FileMenu::displayNewProjectDialog()
 {
-    _newProjectDialog.showCreate();
+    _newProjectDialog->showCreate();
 }
 
 void FileMenu::newAccepted()
 {
-    Q_EMIT newProject(_newProjectDialog.name());
+    Q_EMIT newProject(_newProjectDialog->name());
 }
 
 void FileMenu::displayOpenProjectDialog()

@@ -53,7 +53,7 @@ public:
     QAction *quitAction() { return &_quit; }
     QMenu *recentMenu() { return &_recentMenu; }
     QFileDialog *openDialog() { return _openDialog.get(); }
-    ProjectDialog *newProjectDialog() { return &_newProjectDialog; }
+    ProjectDialog *newProjectDialog() { return _newProjectDialog.get(); }
 
 Q_SIGNALS:
     void quit();
@@ -86,6 +86,6 @@ private:
     QMenu _recentMenu;
     QAction _clear;
     LazyDialog<QFileDialog> _openDialog;
-    ProjectDialog _newProjectDialog;
+    LazyDialog<ProjectDialog> _newProjectDialog;
     QDir _lastDirectory;
 };

@@ -5,15 +5,18 @@
 
 ImageMenu::ImageMenu(QWidget *parent)
     : QMenu(parent)
-    , _imageDialog(parent)
+    , _imageDialog([this, parent] {
+        auto *dialog = new ImageDialog(parent);
+        connect(dialog, &ImageDialog::accepted, this, &ImageMenu::createImage);
+        return dialog;
+    })
 {
     setTitle(QStringLiteral("Image"));
     _newImage = addAction(QStringLiteral("New Image"));
     connect(_newImage, &QAction::triggered, this, [this] {
         if (_project)
-            _imageDialog.show(_project->palettes());
+            _imageDialog->show(_project->palettes());
     });
-    connect(&_imageDialog, &ImageDialog::accepted, this, &ImageMenu::createImage);
     setEnabled(false);
 }
 

@@ -2,6 +2,7 @@
 
 #include "editors/pixel/imagedialog.h"
 #include "model/lumivex.h"
+#include "widgets/lazydialog.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -22,13 +23,13 @@ public:
     void setProject(const QPointer<Project> &project);
 
     QAction *newImageAction() { return _newImage; }
-    ImageDialog *imageDialog() { return &_imageDialog; }
+    ImageDialog *imageDialog() { return _imageDialog.get(); }
 
 public Q_SLOTS:
     void createImage(QString name, Lumivex::ImageMode mode, QUuid id);
 
 private:
     QPointer<Project> _project;
-    ImageDialog _imageDialog;
+    LazyDialog<ImageDialog> _imageDialog;
     QAction *_newImage = nullptr;
 };

@@ -9,7 +9,13 @@ MapMenu::MapMenu(QWidget *parent)
     , _newMap(QStringLiteral("New Map"))
     , _export(QStringLiteral("Export"))
     , _import(QStringLiteral("Import"))
-    , _mapDialog(parent)
+    , _mapDialog([this, parent] {
+        auto *dialog = new MapDialog(parent);
+        connect(dialog, &MapDialog::accepted, this, [this](const QString &name, const QUuid &tileSetId, QSize &size) {
+            Q_EMIT create(name, tileSetId, size);
+        });
+        return dialog;
+    })
     , _exportDialog([this, parent] {
         auto *dialog = new QFileDialog(parent, QStringLiteral("Export Map Data"));
         dialog->setNameFilter(QStringLiteral("Map Data (*.map)"));
@@ -43,10 +49,6 @@ MapMenu::MapMenu(QWidget *parent)
     connect(&_newMap, &QAction::triggered, this, &MapMenu::displayMapDialog);
     connect(&_export, &QAction::triggered, this, &MapMenu::showExportDialog);
     connect(&_import, &QAction::triggered, this, &MapMenu::showImportDialog);
-    connect(&_mapDialog, &MapDialog::accepted, this,
-            [this](const QString &name, const QUuid &tileSetId, QSize &size) {
-                Q_EMIT create(name, tileSetId, size);
-            });
 
     setEnabled(false);
     setMap(QUuid());
@@ -74,7 +76,7 @@ void MapMenu::setWarningBox(WarningBox box)
 void MapMenu::displayMapDialog()
 {
     if (_project)
-        _mapDialog.show(_project->tileSets());
+        _mapDialog->show(_project->tileSets());
 }
 
 void MapMenu::setMap(QUuid mapId)

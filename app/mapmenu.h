@@ -33,7 +33,7 @@ public:
     QAction *newMapAction() { return &_newMap; }
     QAction *exportAction() { return &_export; }
     QAction *importAction() { return &_import; }
-    MapDialog *mapDialog() { return &_mapDialog; }
+    MapDialog *mapDialog() { return _mapDialog.get(); }
     QFileDialog *exportDialog() { return _exportDialog.get(); }
     QFileDialog *importDialog() { return _importDialog.get(); }
 
@@ -54,7 +54,7 @@ private:
     QAction _newMap;
     QAction _export;
     QAction _import;
-    MapDialog _mapDialog;
+    LazyDialog<MapDialog> _mapDialog;
     LazyDialog<QFileDialog> _exportDialog;
     LazyDialog<QFileDialog> _importDialog;
     QPointer<Project> _project;

@@ -75,7 +75,12 @@ PaletteMenu::PaletteMenu(QWidget *parent)
         connect(dialog, &QDialog::accepted, this, &PaletteMenu::exportAccepted);
         return dialog;
     })
-    , _paletteDialog(parent)
+    , _paletteDialog([this, parent] {
+        auto *dialog = new PaletteDialog(parent);
+        connect(dialog, &PaletteDialog::accepted, this,
+                [this](CreateAction action, const QString &name) { createPalette(action, name); });
+        return dialog;
+    })
     , _warningBox(defaultWarningBox())
 {
     setTitle(QStringLiteral("Palette"));
@@ -90,8 +95,6 @@ PaletteMenu::PaletteMenu(QWidget *parent)
     connect(&_newPalette, &QAction::triggered, this, &PaletteMenu::showPaletteDialog);
     connect(&_import, &QAction::triggered, this, &PaletteMenu::showImportDialog);
     connect(&_export, &QAction::triggered, this, &PaletteMenu::showExportDialog);
-    connect(&_paletteDialog, &PaletteDialog::accepted, this,
-            [this](CreateAction action, const QString &name) { createPalette(action, name); });
 
     _nameEntry.setEnabled(false);
     setEnabled(false);
@@ -128,7 +131,7 @@ void PaletteMenu::setPalette(const QUuid &id)
 void PaletteMenu::showPaletteDialog()
 {
     if (_project)
-        _paletteDialog.show(_project->paletteNames());
+        _paletteDialog->show(_project->paletteNames());
 }
 
 void PaletteMenu::showImportDialog()

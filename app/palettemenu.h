@@ -35,7 +35,7 @@ public:
     QAction *exportAction() { return &_export; }
     QFileDialog *importDialog() { return _importDialog.get(); }
     QFileDialog *exportDialog() { return _exportDialog.get(); }
-    PaletteDialog *paletteDialog() { return &_paletteDialog; }
+    PaletteDialog *paletteDialog() { return _paletteDialog.get(); }
 
 public Q_SLOTS:
     void showPaletteDialog();
@@ -55,7 +55,7 @@ private:
     QAction _export;
     LazyDialog<QFileDialog> _importDialog;
     LazyDialog<QFileDialog> _exportDialog;
-    PaletteDialog _paletteDialog;
+    LazyDialog<PaletteDialog> _paletteDialog;
     WarningBox _warningBox;
 };
 

@@ -23,10 +23,26 @@ SpriteMenu::SpriteMenu(QWidget *parent)
     , _import(QStringLiteral("Import"))
     , _swapPalette(QStringLiteral("Swap Palette"))
     , _export(QStringLiteral("Export Data"))
-    , _createDialog(parent)
-    , _binaryDialog(parent)
-    , _imageDialog(parent)
-    , _paletteDialog(parent)
+    , _createDialog([this, parent] {
+        auto *dialog = new SpriteDialog(parent);
+        connect(dialog, &SpriteDialog::accepted, this, &SpriteMenu::create);
+        return dialog;
+    })
+    , _binaryDialog([this, parent] {
+        auto *dialog = new SpriteEditor::ImportBinaryDialog(parent);
+        connect(dialog, &SpriteEditor::ImportBinaryDialog::accepted, this, &SpriteMenu::importBinaryData);
+        return dialog;
+    })
+    , _imageDialog([this, parent] {
+        auto *dialog = new SpriteEditor::ImportImageDialog(parent);
+        connect(dialog, &SpriteEditor::ImportImageDialog::accepted, this, &SpriteMenu::importImage);
+        return dialog;
+    })
+    , _paletteDialog([this, parent] {
+        auto *dialog = new PaletteSelectorDialog(parent);
+        connect(dialog, &PaletteSelectorDialog::accepted, this, [this](const QUuid &id) { Q_EMIT swapPalette(id); });
+        return dialog;
+    })
     , _exportFileDialog([this, parent] {
         auto *dialog = new QFileDialog(parent, QStringLiteral("Export Sprite Data"));
         dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -54,11 +70,6 @@ SpriteMenu::SpriteMenu(QWidget *parent)
     connect(&_import, &QAction::triggered, this, &SpriteMenu::displayImportDialog);
     connect(&_swapPalette, &QAction::triggered, this, &SpriteMenu::displaySwapPaletteDialog);
     connect(&_export, &QAction::triggered, this, &SpriteMenu::displayExportFileDialog);
-    connect(&_createDialog, &SpriteDialog::accepted, this, &SpriteMenu::create);
-    connect(&_paletteDialog, &PaletteSelectorDialog::accepted, this,
-            [this](const QUuid &id) { Q_EMIT swapPalette(id); });
-    connect(&_binaryDialog, &SpriteEditor::ImportBinaryDialog::accepted, this, &SpriteMenu::importBinaryData);
-    connect(&_imageDialog, &SpriteEditor::ImportImageDialog::accepted, this, &SpriteMenu::importImage);
 
     _bankGroup.setEnabled(false);
     setEnabled(false);
@@ -96,7 +107,7 @@ void SpriteMenu::displayExportFileDialog()
 void SpriteMenu::displayCreateDialog()
 {
     if (_project)
-        _createDialog.show(_project->palettes());
+        _createDialog->show(_project->palettes());
 }
 
 void SpriteMenu::displayImportDialog()
@@ -108,7 +119,7 @@ void SpriteMenu::displayImportDialog()
 void SpriteMenu::displaySwapPaletteDialog()
 {
     if (_project)
-        _paletteDialog.show(_project->palettes());
+        _paletteDialog->show(_project->palettes());
 }
 
 void SpriteMenu::removeSpriteBank(QPointer<SpriteBank> sprites)
@@ -139,13 +150,13 @@ void SpriteMenu::importFileSelected()
     if (!_project || file.isEmpty())
         return;
     if (QFileInfo(file).suffix().toLower() == QLatin1String("spr")) {
-        _binaryDialog.setCurrentBank(_currentBank);
-        _binaryDialog.setPalettes(_project->palettes());
-        _binaryDialog.show(file);
+        _binaryDialog->setCurrentBank(_currentBank);
+        _binaryDialog->setPalettes(_project->palettes());
+        _binaryDialog->show(file);
     } else {
-        _imageDialog.setCurrentBank(_currentBank);
-        _imageDialog.setPalettes(_project->palettes());
-        _imageDialog.show(file);
+        _imageDialog->setCurrentBank(_currentBank);
+        _imageDialog->setPalettes(_project->palettes());
+        _imageDialog->show(file);
     }
 }
 

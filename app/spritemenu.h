@@ -41,10 +41,10 @@ public:
     QAction *exportAction() { return &_export; }
     QFileDialog *importFileDialog() { return _importFileDialog.get(); }
     QFileDialog *exportFileDialog() { return _exportFileDialog.get(); }
-    SpriteDialog *createDialog() { return &_createDialog; }
-    SpriteEditor::ImportBinaryDialog *binaryDialog() { return &_binaryDialog; }
-    SpriteEditor::ImportImageDialog *imageDialog() { return &_imageDialog; }
-    PaletteSelectorDialog *paletteDialog() { return &_paletteDialog; }
+    SpriteDialog *createDialog() { return _createDialog.get(); }
+    SpriteEditor::ImportBinaryDialog *binaryDialog() { return _binaryDialog.get(); }
+    SpriteEditor::ImportImageDialog *imageDialog() { return _imageDialog.get(); }
+    PaletteSelectorDialog *paletteDialog() { return _paletteDialog.get(); }
 
 Q_SIGNALS:
     void create(SpriteDialog::CreateOptions options, QString name, QUuid paletteId);
@@ -73,10 +73,10 @@ private:
     QAction _import;
     QAction _swapPalette;
     QAction _export;
-    SpriteDialog _createDialog;
-    SpriteEditor::ImportBinaryDialog _binaryDialog;
-    SpriteEditor::ImportImageDialog _imageDialog;
-    PaletteSelectorDialog _paletteDialog;
+    LazyDialog<SpriteDialog> _createDialog;
+    LazyDialog<SpriteEditor::ImportBinaryDialog> _binaryDialog;
+    LazyDialog<SpriteEditor::ImportImageDialog> _imageDialog;
+    LazyDialog<PaletteSelectorDialog> _paletteDialog;
     LazyDialog<QFileDialog> _exportFileDialog;
     WarningBox _warningBox;
 };

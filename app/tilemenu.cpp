@@ -26,11 +26,38 @@ TileMenu::TileMenu(QWidget *parent)
     , _previousTile(QStringLiteral("Previous Tile"))
     , _importMenu(QStringLiteral("Import"), this)
     , _magnificationMenu(QStringLiteral("Tile List Magnification"), this)
-    , _newTileSetDialog(parent)
-    , _animationDialog(parent)
-    , _paletteDialog(parent)
-    , _fontDialog(parent)
-    , _exportDialog(parent)
+    , _newTileSetDialog([this, parent] {
+        auto *dialog = new TileSetDialog(parent);
+        connect(dialog, &TileSetDialog::accepted, this,
+                [this](const QString &name, const QUuid &paletteId, int tileCount, bool hiRes) {
+                    Q_EMIT createTiles(name, paletteId, tileCount, hiRes);
+                });
+        return dialog;
+    })
+    , _animationDialog([this, parent] {
+        auto *dialog = new TileAnimationDialog(parent);
+        connect(dialog, &TileAnimationDialog::accepted, this,
+                [this](const QString &name, const QUuid &tileSetId) { Q_EMIT createBlocks(name, tileSetId); });
+        return dialog;
+    })
+    , _paletteDialog([this, parent] {
+        auto *dialog = new PaletteSelectorDialog(parent);
+        connect(dialog, &PaletteSelectorDialog::accepted, this, [this](const QUuid &id) { Q_EMIT swapPalette(id); });
+        return dialog;
+    })
+    , _fontDialog([this, parent] {
+        auto *dialog = new ImportZXFontDialog(parent);
+        connect(dialog, &ImportZXFontDialog::accepted, this,
+                [this](int index, int foreIndex, int backIndex, int offset, const QString &file) {
+                    Q_EMIT importZXFont(index, foreIndex, backIndex, offset, file);
+                });
+        return dialog;
+    })
+    , _exportDialog([this, parent] {
+        auto *dialog = new TileEditor::ExportDialog(parent);
+        connect(dialog, &TileEditor::ExportDialog::accepted, this, &TileMenu::exportAccepted);
+        return dialog;
+    })
     , _attributesDialog([this] {
         auto *dialog = new QFileDialog(this, QStringLiteral("Export tile attributes"));
         dialog->setNameFilters({QStringLiteral("ASM Code (*.asm)"), QStringLiteral("Binary Data (*.bin)")});
@@ -74,20 +101,6 @@ TileMenu::TileMenu(QWidget *parent)
     connect(&_spectrumChars, &QAction::triggered, this, &TileMenu::displayImportFontDialog);
     connect(&_nextTile, &QAction::triggered, this, &TileMenu::nextTile);
     connect(&_previousTile, &QAction::triggered, this, &TileMenu::previousTile);
-
-    connect(&_newTileSetDialog, &TileSetDialog::accepted, this,
-            [this](const QString &name, const QUuid &paletteId, int tileCount, bool hiRes) {
-                Q_EMIT createTiles(name, paletteId, tileCount, hiRes);
-            });
-    connect(&_animationDialog, &TileAnimationDialog::accepted, this,
-            [this](const QString &name, const QUuid &tileSetId) { Q_EMIT createBlocks(name, tileSetId); });
-    connect(&_paletteDialog, &PaletteSelectorDialog::accepted, this,
-            [this](const QUuid &id) { Q_EMIT swapPalette(id); });
-    connect(&_fontDialog, &ImportZXFontDialog::accepted, this,
-            [this](int index, int foreIndex, int backIndex, int offset, const QString &file) {
-                Q_EMIT importZXFont(index, foreIndex, backIndex, offset, file);
-            });
-    connect(&_exportDialog, &TileEditor::ExportDialog::accepted, this, &TileMenu::exportAccepted);
 }
 
 // The actions must leave every widget showing them before they die.
@@ -149,31 +162,31 @@ QPointer<TileSet> TileMenu::currentTileSet() const
 void TileMenu::displayNewTilesDialog()
 {
     if (_project)
-        _newTileSetDialog.show(_project->palettes());
+        _newTileSetDialog->show(_project->palettes());
 }
 
 void TileMenu::displayPaletteDialog()
 {
     if (_project)
-        _paletteDialog.show(_project->palettes());
+        _paletteDialog->show(_project->palettes());
 }
 
 void TileMenu::displayImportFontDialog()
 {
     if (_project)
-        _fontDialog.show(currentTileSet());
+        _fontDialog->show(currentTileSet());
 }
 
 void TileMenu::displayAnimDialog()
 {
     if (_project)
-        _animationDialog.show(_project->tileSets());
+        _animationDialog->show(_project->tileSets());
 }
 
 void TileMenu::displayExportDialog()
 {
     if (const QPointer<TileSet> tileSet = currentTileSet())
-        _exportDialog.show(tileSet);
+        _exportDialog->show(tileSet);
 }
 
 void TileMenu::exportFailed(const QString &text)

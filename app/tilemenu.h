@@ -5,6 +5,7 @@
 #include "editors/map/tileanimationdialog.h"
 #include "editors/pixel/tileexportdialog.h"
 #include "widgets/importzxfontdialog.h"
+#include "widgets/lazydialog.h"
 #include "widgets/paletteselectordialog.h"
 #include "widgets/tilesetdialog.h"
 
@@ -49,11 +50,11 @@ public:
     QAction *previousTileAction() { return &_previousTile; }
     QMenu *importMenu() { return &_importMenu; }
     QMenu *magnificationMenu() { return &_magnificationMenu; }
-    TileSetDialog *newTileSetDialog() { return &_newTileSetDialog; }
-    TileAnimationDialog *animationDialog() { return &_animationDialog; }
-    PaletteSelectorDialog *paletteDialog() { return &_paletteDialog; }
-    ImportZXFontDialog *fontDialog() { return &_fontDialog; }
-    TileEditor::ExportDialog *exportDialog() { return &_exportDialog; }
+    TileSetDialog *newTileSetDialog() { return _newTileSetDialog.get(); }
+    TileAnimationDialog *animationDialog() { return _animationDialog.get(); }
+    PaletteSelectorDialog *paletteDialog() { return _paletteDialog.get(); }
+    ImportZXFontDialog *fontDialog() { return _fontDialog.get(); }
+    TileEditor::ExportDialog *exportDialog() { return _exportDialog.get(); }
     QFileDialog *attributesDialog() { return _attributesDialog.get(); }
 
 Q_SIGNALS:
@@ -90,11 +91,11 @@ private:
     QAction _previousTile;
     QMenu _importMenu;
     QMenu _magnificationMenu;
-    TileSetDialog _newTileSetDialog;
-    TileAnimationDialog _animationDialog;
-    PaletteSelectorDialog _paletteDialog;
-    ImportZXFontDialog _fontDialog;
-    TileEditor::ExportDialog _exportDialog;
+    LazyDialog<TileSetDialog> _newTileSetDialog;
+    LazyDialog<TileAnimationDialog> _animationDialog;
+    LazyDialog<PaletteSelectorDialog> _paletteDialog;
+    LazyDialog<ImportZXFontDialog> _fontDialog;
+    LazyDialog<TileEditor::ExportDialog> _exportDialog;
     LazyDialog<QFileDialog> _attributesDialog;
     WarningBox _warningBox;
 };
