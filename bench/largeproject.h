@@ -2,7 +2,8 @@
 
 // The large project the benchmarks share: four palettes, eight full tile
 // sets, block sets, sprite banks with animations, four 256x256 maps with
-// placed blocks and sprites, and four big images.
+// placed blocks and sprites, and four big images. Beside it, a project of one
+// large map of random cells.
 
 #include "model/image.h"
 #include "model/map.h"
@@ -125,6 +126,32 @@ inline void fill(Project *project)
             project->createImage(Lumivex::Layer2_640x256, QStringLiteral("Image %1").arg(i), palettes.at(i)->id());
         image->setImage(picture(640, 256, random));
     }
+}
+
+// One tile set and one map of side x side cells, each cell a random tile,
+// palette offset and orientation.
+inline void fillRandomMap(Project *project, int side)
+{
+    QRandomGenerator random(20240612);
+    const QPointer<Palette> palette = project->createPalette(DefaultPalette, QStringLiteral("Palette"));
+    const QPointer<TileSet> tiles = project->createTileSet(QStringLiteral("Tiles"), palette->id(), 512);
+    const QImage sheet = picture(8, 8 * 512, random);
+    for (int i = 0; i < 512; ++i)
+        tiles->setTileImage(i, sheet.copy(0, 8 * i, 8, 8));
+    const QPointer<Map> map = project->createMap(QStringLiteral("World"), tiles->id(), QSize(side, side));
+    TileMap::Rows rows = map->tileLayer()->tiles();
+    for (TileMap::Row &row : rows) {
+        for (TileMap::TileData &cell : row) {
+            const quint32 bits = random.generate();
+            cell.index = int(bits % 512);
+            cell.paletteOffset = int((bits >> 9) & 15);
+            cell.rotate = bits & (1u << 13);
+            cell.flip = bits & (1u << 14);
+            cell.mirror = bits & (1u << 15);
+            cell.set = true;
+        }
+    }
+    map->tileLayer()->setTiles(rows);
 }
 
 } // namespace LargeProject

@@ -44,32 +44,6 @@ void print(const QByteArray &prefix, const char *name, double value, const char 
     std::printf("%s%s: %.1f %s\n", prefix.constData(), name, value, unit);
 }
 
-// One tile set and one map of side x side cells, each cell a random tile,
-// palette offset and orientation.
-void fillRandomMap(Project *project, int side)
-{
-    QRandomGenerator random(20240612);
-    const QPointer<Palette> palette = project->createPalette(DefaultPalette, QStringLiteral("Palette"));
-    const QPointer<TileSet> tiles = project->createTileSet(QStringLiteral("Tiles"), palette->id(), 512);
-    const QImage sheet = LargeProject::picture(8, 8 * 512, random);
-    for (int i = 0; i < 512; ++i)
-        tiles->setTileImage(i, sheet.copy(0, 8 * i, 8, 8));
-    const QPointer<Map> map = project->createMap(QStringLiteral("World"), tiles->id(), QSize(side, side));
-    TileMap::Rows rows = map->tileLayer()->tiles();
-    for (TileMap::Row &row : rows) {
-        for (TileMap::TileData &cell : row) {
-            const quint32 bits = random.generate();
-            cell.index = int(bits % 512);
-            cell.paletteOffset = int((bits >> 9) & 15);
-            cell.rotate = bits & (1u << 13);
-            cell.flip = bits & (1u << 14);
-            cell.mirror = bits & (1u << 15);
-            cell.set = true;
-        }
-    }
-    map->tileLayer()->setTiles(rows);
-}
-
 // The most memory this process has held so far, in MiB, as the kernel counts
 // it for the process image since it was started (not since it was forked).
 double peakMemory()
@@ -202,7 +176,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     bool ok = measure(QByteArray(), dir.filePath(QStringLiteral("bench.lumivex")), 5, LargeProject::fill);
     ok = measure(QByteArrayLiteral("map1024_"), dir.filePath(QStringLiteral("map1024.lumivex")), 3,
-                 [](Project *project) { fillRandomMap(project, 1024); })
+                 [](Project *project) { LargeProject::fillRandomMap(project, 1024); })
          && ok;
     print(QByteArray(), "start_peak", peakOf(QString()), "MiB");
     if (!ok)

@@ -1,22 +1,27 @@
 // Times the two waits a user sees most: from process start to the main window
 // shown with every dock, and from Open to the large project shown with three
-// of its maps in tabs. Run it on a real display (or under Xvfb) for the
+// of its maps in tabs; and, in fresh processes, from Open to a project of one
+// 1024x1024 map shown in its tab, with the peak memory. Run it on a real display (or under Xvfb) for the
 // figures that count; the offscreen platform paints nothing to a screen.
 
 #include "largeproject.h"
 
+#include "app/documenttabview.h"
 #include "app/mainwindow.h"
+#include "editors/map/mapeditorview.h"
 #include "storage/projectstore.h"
 
 #include <QApplication>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <unistd.h>
 
@@ -66,6 +71,10 @@ void print(const char *name, double value, const char *unit)
     std::fflush(stdout);
 }
 
+int openBigMapOnly(const QString &path);
+bool writeBigMap(const QString &path);
+bool measureOpenBigMap(const QString &folder);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -81,6 +90,10 @@ int main(int argc, char **argv)
 
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Lumivex"));
+    if (argc == 3 && std::strcmp(argv[1], "--open-big-map") == 0)
+        return openBigMapOnly(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--write-big-map") == 0)
+        return writeBigMap(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     const double applicationReady = sinceMain.nsecsElapsed() / 1e6;
     MainWindow window;
     const double windowBuilt = sinceMain.nsecsElapsed() / 1e6;
@@ -133,5 +146,88 @@ int main(int argc, char **argv)
     print("open_large_project", fastest, "ms");
     print("open_large_project_tabs", tabs, "tabs");
     controller->close();
+    return measureOpenBigMap(home.path()) ? 0 : 1;
+}
+
+namespace {
+
+// The most memory this process has held so far, in MiB.
+double peakMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// In a fresh process: the window shown, then the project opened until its map
+// tab is current and painted. Prints the milliseconds and the peak memory.
+int openBigMapOnly(const QString &path)
+{
+    MainWindow window;
+    if (!waitShown(window))
+        return 1;
+    QElapsedTimer timer;
+    timer.start();
+    window.projectController()->openProject(path);
+    QCoreApplication::processEvents();
+    const auto *view = qobject_cast<MapEditor::View *>(window.tabView()->currentWidget());
+    if (!view || !view->isVisible())
+        return 1;
+    window.repaint();
+    const double elapsed = timer.nsecsElapsed() / 1e6;
+    std::printf("%.1f %.1f\n", elapsed, peakMemory());
     return 0;
 }
+
+// A project of one 1024x1024 map of random cells, saved with its map open.
+// Also run by hand ("--write-big-map path") to profile "--open-big-map path".
+bool writeBigMap(const QString &path)
+{
+    ProjectStore store;
+    Project *project = store.create(QStringLiteral("Map1024"));
+    LargeProject::fillRandomMap(project, 1024);
+    project->setOpenDocuments({project->maps().constFirst()->id().toString()});
+    store.setFileName(path);
+    if (!store.save(false)) {
+        std::fprintf(stderr, "could not save the map project\n");
+        return false;
+    }
+    return true;
+}
+
+// The map project opened in three fresh processes: the median time and peak.
+bool measureOpenBigMap(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/map1024.lumivex");
+    if (!writeBigMap(path))
+        return false;
+    QList<double> times;
+    QList<double> peaks;
+    for (int run = 0; run < 3; ++run) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-big-map"), path});
+        const QList<QByteArray> figures = process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit
+                && process.exitCode() == 0
+            ? process.readAllStandardOutput().trimmed().split(' ')
+            : QList<QByteArray>();
+        if (figures.size() != 2) {
+            std::fprintf(stderr, "the map project did not open to its tab\n");
+            return false;
+        }
+        times << figures.at(0).toDouble();
+        peaks << figures.at(1).toDouble();
+    }
+    std::sort(times.begin(), times.end());
+    std::sort(peaks.begin(), peaks.end());
+    print("open_big_map", times.at(1), "ms");
+    print("open_big_map_peak", peaks.at(1), "MiB");
+    return true;
+}
+
+} // namespace
