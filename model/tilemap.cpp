@@ -116,52 +116,72 @@ bool pixelRect(const QRect &cells, QRect &pixels)
     return true;
 }
 
-// The pixels of `from` (which may reach outside the source: index 0 there)
-// scaled to `size` by nearest neighbour, sampling at pixel centres. Read
-// straight from the source, so a small view of a large rendering costs only
-// what it shows.
-QImage sampleNearest(const QImage &source, const QRect &from, QSize size)
+// Keys of renderings: unique across layers, as image cache keys are, so a
+// picture kept for a deleted layer never matches a new one.
+qint64 nextRenderingKey()
 {
-    QImage target(size, QImage::Format_Indexed8);
-    if (target.isNull() || from.isEmpty())
-        return {};
-    QList<int> columns(size.width());
-    for (int x = 0; x < size.width(); ++x) {
-        const qint64 sx = from.left() + (2 * qint64(x) + 1) * from.width() / (2 * qint64(size.width()));
-        columns[x] = sx >= 0 && sx < source.width() ? int(sx) : -1;
-    }
-    const int *column = columns.constData();
-    // One source pixel per target pixel: whole runs of a row are copied.
-    const bool sameSize = from.size() == size;
-    const int firstInside = sameSize ? int(std::clamp<qint64>(-qint64(from.left()), 0, size.width())) : 0;
-    const int endInside = sameSize
-        ? int(std::clamp<qint64>(qint64(source.width()) - from.left(), firstInside, size.width()))
-        : 0;
-    qint64 previous = -1;
-    for (int y = 0; y < size.height(); ++y) {
-        const qint64 sy = from.top() + (2 * qint64(y) + 1) * from.height() / (2 * qint64(size.height()));
-        uchar *line = target.scanLine(y);
-        if (sy == previous) {
-            std::memcpy(line, target.constScanLine(y - 1), size_t(size.width()));
-            continue;
-        }
-        previous = sy;
-        if (sy < 0 || sy >= source.height()) {
-            std::memset(line, 0, size_t(size.width()));
-            continue;
-        }
-        const uchar *sourceLine = source.constScanLine(int(sy));
-        if (sameSize) {
-            std::memset(line, 0, size_t(size.width()));
-            if (endInside > firstInside)
-                std::memcpy(line + firstInside, sourceLine + from.left() + firstInside, size_t(endInside - firstInside));
-            continue;
-        }
-        for (int x = 0; x < size.width(); ++x)
-            line[x] = column[x] < 0 ? 0 : sourceLine[column[x]];
-    }
-    return target;
+    static qint64 last = 0;
+    return ++last;
 }
+
+// Draws cells with the tile images of one cache. Cells usually name tiles of
+// the set at offsets 0-15: those are looked up in a flat table rather than by
+// hashing every cell.
+class CellDrawer
+{
+public:
+    CellDrawer(TileImageCache &cache, qint64 tileCount)
+        : _cache(cache)
+        , _tileCount(tileCount)
+    {
+        if (tileCount * Variants <= (1 << 20))
+            _direct.assign(size_t(tileCount * Variants), &unknown);
+    }
+
+    // Draws the cells of `cells` that lie inside `rows` into the image, whose
+    // top left pixel is that of cell `origin`. Empty cells are left as they are.
+    void draw(const TileMap::Rows &rows, const QRect &cells, QImage &image, QPoint origin)
+    {
+        uchar *bits = image.bits();
+        const qsizetype stride = image.bytesPerLine();
+        for (int y = cells.top(); y <= cells.bottom(); ++y) {
+            const TileMap::Row &row = rows.at(y);
+            uchar *top = bits + qsizetype(y - origin.y()) * TileMap::CellPixels * stride;
+            for (int x = cells.left(); x <= cells.right(); ++x) {
+                const TileMap::TileData &cell = row.at(x);
+                if (!cell.set)
+                    continue;
+                const uchar *pixels = this->pixels(cell);
+                if (!pixels)
+                    continue;
+                uchar *target = top + qsizetype(x - origin.x()) * TileMap::CellPixels;
+                for (int j = 0; j < TileMap::CellPixels; ++j)
+                    std::memcpy(target + j * stride, pixels + j * TileMap::CellPixels, TileMap::CellPixels);
+            }
+        }
+    }
+
+private:
+    static constexpr int Variants = 16 * 8;
+    static inline const uchar unknown = 0;
+
+    const uchar *pixels(const TileMap::TileData &cell)
+    {
+        const TileImageCache::Key key{cell.index, cell.paletteOffset, cell.rotate, cell.flip, cell.mirror};
+        if (_direct.empty() || cell.index < 0 || cell.index >= _tileCount || cell.paletteOffset < 0
+            || cell.paletteOffset >= 16)
+            return _cache.pixels(key);
+        const size_t slot = size_t(cell.index) * Variants + size_t(cell.paletteOffset) * 8
+                            + (cell.rotate ? 4 : 0) + (cell.flip ? 2 : 0) + (cell.mirror ? 1 : 0);
+        if (_direct[slot] == &unknown)
+            _direct[slot] = _cache.pixels(key);
+        return _direct[slot];
+    }
+
+    TileImageCache &_cache;
+    qint64 _tileCount;
+    std::vector<const uchar *> _direct;
+};
 
 } // namespace
 
@@ -171,6 +191,7 @@ TileMap::TileMap(int width, int height, QObject *parent)
 {
     qRegisterMetaType<TileMap::TileData>("TileMap::TileData");
     _rows = Rows(_size.height(), Row(_size.width()));
+    dropRendering();
 }
 
 TileMap::~TileMap() = default;
@@ -657,7 +678,7 @@ void TileMap::paste(const QPoint &cell, const QMimeData *mime)
     dropRendering();
 }
 
-QImage TileMap::renderCells(const QRect &cells, QImage *reuse)
+QImage TileMap::renderCells(const QRect &cells)
 {
     if (cells.isEmpty())
         return {};
@@ -666,12 +687,7 @@ QImage TileMap::renderCells(const QRect &cells, QImage *reuse)
         qWarning() << "Tile map too large to render:" << cells.size();
         return {};
     }
-    QImage image;
-    if (reuse && reuse->size() == pixels.size() && reuse->format() == QImage::Format_Indexed8
-        && reuse->isDetached())
-        image = std::exchange(*reuse, QImage());
-    else
-        image = QImage(pixels.size(), QImage::Format_Indexed8);
+    QImage image(pixels.size(), QImage::Format_Indexed8);
     if (image.isNull()) {
         qWarning() << "Tile map too large to render:" << cells.size();
         return {};
@@ -680,54 +696,12 @@ QImage TileMap::renderCells(const QRect &cells, QImage *reuse)
 
     const Palette *palette = _tileSet ? _tileSet->palette().data() : nullptr;
     if (!palette) {
-        image.setColorTable({});
         qWarning("_tiles==nullptr");
         return image;
     }
     image.setColorTable(palette->colourTable());
     _cache.setTileSet(_tileSet);
-
-    const QRect inside = cells.intersected(rect());
-    uchar *bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
-
-    // Cells usually name tiles of the set at offsets 0-15: look those up in a
-    // flat table rather than hashing every cell.
-    constexpr int variants = 16 * 8;
-    const qint64 tileCount = _tileSet->count();
-    static const uchar unknown = 0;
-    std::vector<const uchar *> direct;
-    if (tileCount * variants <= (1 << 20))
-        direct.assign(size_t(tileCount * variants), &unknown);
-
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        const Row &row = _rows.at(y);
-        uchar *top = bits + qsizetype(y - cells.top()) * CellPixels * stride;
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            const TileData &cell = row.at(x);
-            // The image was filled with index 0, which is what an empty cell shows.
-            if (!cell.set)
-                continue;
-            const TileImageCache::Key key{cell.index, cell.paletteOffset, cell.rotate, cell.flip,
-                                          cell.mirror};
-            const uchar *pixels;
-            if (!direct.empty() && cell.index >= 0 && cell.index < tileCount && cell.paletteOffset >= 0
-                && cell.paletteOffset < 16) {
-                const size_t slot = size_t(cell.index) * variants + size_t(cell.paletteOffset) * 8
-                                    + (cell.rotate ? 4 : 0) + (cell.flip ? 2 : 0) + (cell.mirror ? 1 : 0);
-                if (direct[slot] == &unknown)
-                    direct[slot] = _cache.pixels(key);
-                pixels = direct[slot];
-            } else {
-                pixels = _cache.pixels(key);
-            }
-            if (!pixels)
-                continue;
-            uchar *target = top + qsizetype(x - cells.left()) * CellPixels;
-            for (int j = 0; j < CellPixels; ++j)
-                std::memcpy(target + j * stride, pixels + j * CellPixels, CellPixels);
-        }
-    }
+    CellDrawer(_cache, _tileSet->count()).draw(_rows, cells.intersected(rect()), image, cells.topLeft());
     return image;
 }
 
@@ -737,51 +711,130 @@ QImage TileMap::render()
     return renderCells(rect());
 }
 
-void TileMap::rebuildRendering()
+void TileMap::dropRendering()
 {
-    settleSwaps();
-    _stale = false;
-    // Release a buffer of the wrong size before the new one is allocated.
-    if (_rendering.width() != qint64(_size.width()) * CellPixels
-        || _rendering.height() != qint64(_size.height()) * CellPixels)
-        _rendering = QImage();
-    _rendering = renderCells(rect(), &_rendering);
-    _patchBase = _rendering.isNull() ? 0 : _rendering.cacheKey();
+    for (Chunk &chunk : _chunks)
+        chunk.stale = true;
+    _colourTable.reset();
+    _renderingKey = nextRenderingKey();
+    _renderingKeyGiven = false;
+    _patchBase = _renderingKey;
     _patches.clear();
+}
+
+void TileMap::layOutChunks()
+{
+    if (_chunkedSize == _size && !_chunks.isEmpty())
+        return;
+    _chunkedSize = _size;
+    _chunkColumns = (_size.width() + ChunkCells - 1) / ChunkCells;
+    const int chunkRows = (_size.height() + ChunkCells - 1) / ChunkCells;
+    _chunks = QList<Chunk>(qsizetype(_chunkColumns) * chunkRows);
+}
+
+void TileMap::buildChunks(const QRect &cells)
+{
+    const Palette *palette = _tileSet ? _tileSet->palette().data() : nullptr;
+    if (!_colourTable)
+        _colourTable = palette ? palette->colourTable() : QList<QRgb>();
+    // Laid out even when nothing is built: the sampling walks the pieces of
+    // every row it reads.
+    layOutChunks();
+    const QRect inside = cells.intersected(rect());
+    if (inside.isEmpty())
+        return;
+    const int firstColumn = inside.left() / ChunkCells;
+    const int lastColumn = inside.right() / ChunkCells;
+    const int firstRow = inside.top() / ChunkCells;
+    const int lastRow = inside.bottom() / ChunkCells;
+
+    std::optional<CellDrawer> drawer;
+    for (int row = firstRow; row <= lastRow; ++row) {
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            Chunk &chunk = chunkAt(column, row);
+            if (!chunk.stale)
+                continue;
+            if (!drawer) {
+                // Like a whole rendering: the tile images are drawn afresh
+                // once for all the pieces built now.
+                if (!palette)
+                    qWarning("_tiles==nullptr");
+                _cache.setTileSet(_tileSet);
+                drawer.emplace(_cache, _tileSet ? _tileSet->count() : 0);
+            }
+            const QRect area = QRect(column * ChunkCells, row * ChunkCells, ChunkCells, ChunkCells).intersected(rect());
+            const QSize size = area.size() * CellPixels;
+            if (chunk.pixels.size() != size || !chunk.pixels.isDetached())
+                chunk.pixels = QImage(size, QImage::Format_Indexed8);
+            if (chunk.pixels.isNull())
+                continue;   // out of memory: shows as index 0, and is tried again
+            chunk.pixels.fill(0);
+            if (palette)
+                drawer->draw(_rows, area, chunk.pixels, area.topLeft());
+            chunk.stale = false;
+        }
+    }
+}
+
+qint64 TileMap::renderedPixels() const
+{
+    qint64 pixels = 0;
+    for (const Chunk &chunk : _chunks)
+        pixels += qint64(chunk.pixels.width()) * chunk.pixels.height();
+    return pixels;
 }
 
 void TileMap::drawTile(const QPoint &cell, const TileData &data)
 {
-    // A stale rendering stays stale: the next drawing rebuilds it with this cell
-    // in it, and loading a map with many placed blocks renders nothing twice.
     settleSwaps();
-    if (!hasRendering() || _rendering.isNull() || !rect().contains(cell))
+    if (!rect().contains(cell))
         return;
-    QImage tile;
-    if (_tileSet && data.set)
-        tile = _tileSet->tileImage(data.index, data.rotate, data.flip, data.mirror, data.paletteOffset);
-    const int left = cell.x() * CellPixels;
-    const int top = cell.y() * CellPixels;
-    // The same rule as a full rendering, so a patch never differs from a rebuild.
-    const bool drawable = tile.width() == CellPixels && tile.height() == CellPixels && tile.depth() == 8;
-    for (int j = 0; j < CellPixels; ++j) {
-        uchar *line = _rendering.scanLine(top + j) + left;
-        if (drawable)
-            std::memcpy(line, tile.constScanLine(j), CellPixels);
-        else
-            std::memset(line, 0, CellPixels);
+    // A key nobody has been given yet can stand for this change too: whoever
+    // gets it sees the cell as it is now. While no key the record answers for
+    // has been given (after a drop, say), nobody can ask: nothing is recorded.
+    if (_renderingKeyGiven) {
+        _renderingKey = nextRenderingKey();
+        _renderingKeyGiven = false;
+    } else if (_renderingKey == _patchBase) {
+        return drawIntoChunk(cell, data);
     }
     if (_patches.size() >= MaxPatches) {
         // Older keys are forgotten: their pictures are drawn afresh.
         _patchBase = _patches.constLast().key;
         _patches.clear();
     }
-    _patches.append({cell, _rendering.cacheKey()});
+    _patches.append({cell, _renderingKey});
+    drawIntoChunk(cell, data);
+}
+
+void TileMap::drawIntoChunk(const QPoint &cell, const TileData &data)
+{
+    // A piece not built yet is built with this cell in it, so loading a map with
+    // many placed blocks renders nothing twice.
+    if (_chunkedSize != _size)
+        return;
+    Chunk &chunk = chunkAt(cell.x() / ChunkCells, cell.y() / ChunkCells);
+    if (chunk.stale || chunk.pixels.isNull())
+        return;
+    QImage tile;
+    if (_tileSet && data.set && _tileSet->palette())
+        tile = _tileSet->tileImage(data.index, data.rotate, data.flip, data.mirror, data.paletteOffset);
+    const int left = cell.x() % ChunkCells * CellPixels;
+    const int top = cell.y() % ChunkCells * CellPixels;
+    // The same rule as a full rendering, so a patch never differs from a rebuild.
+    const bool drawable = tile.width() == CellPixels && tile.height() == CellPixels && tile.depth() == 8;
+    for (int j = 0; j < CellPixels; ++j) {
+        uchar *line = chunk.pixels.scanLine(top + j) + left;
+        if (drawable)
+            std::memcpy(line, tile.constScanLine(j), CellPixels);
+        else
+            std::memset(line, 0, CellPixels);
+    }
 }
 
 std::optional<QList<QPoint>> TileMap::patchedSince(qint64 key) const
 {
-    if (key == 0 || !hasRendering())
+    if (key == 0)
         return std::nullopt;
     qsizetype from = -1;
     if (key == _patchBase) {
@@ -806,10 +859,80 @@ std::optional<QList<QPoint>> TileMap::patchedSince(qint64 key) const
 qint64 TileMap::renderingKey()
 {
     settleSwaps();
-    if (!hasRendering())
-        rebuildRendering();
-    // Every rebuild and every patched cell detaches the image, which gives it a new key.
-    return _rendering.isNull() ? 0 : _rendering.cacheKey();
+    _renderingKeyGiven = true;
+    return _renderingKey;
+}
+
+QImage TileMap::sampleChunks(const QRect &from, QSize size) const
+{
+    QImage target(size, QImage::Format_Indexed8);
+    if (target.isNull() || from.isEmpty())
+        return {};
+    const qint64 layerWidth = qint64(_size.width()) * CellPixels;
+    const qint64 layerHeight = qint64(_size.height()) * CellPixels;
+    // Per target column: the piece column and the pixel within it; -1 outside.
+    std::vector<int> pieceOf(size_t(size.width()));
+    std::vector<int> offsetIn(size_t(size.width()));
+    for (int x = 0; x < size.width(); ++x) {
+        const qint64 sx = from.left() + (2 * qint64(x) + 1) * from.width() / (2 * qint64(size.width()));
+        const bool inside = sx >= 0 && sx < layerWidth;
+        pieceOf[size_t(x)] = inside ? int(sx / ChunkPixels) : -1;
+        offsetIn[size_t(x)] = inside ? int(sx % ChunkPixels) : 0;
+    }
+    // One source pixel per target pixel: whole runs of a row are copied, one
+    // run per piece (or per stretch outside the layer).
+    const bool sameSize = from.size() == size;
+    struct Run
+    {
+        int start = 0;
+        int end = 0;
+        int piece = -1;
+    };
+    std::vector<Run> runs;
+    if (sameSize) {
+        for (int x = 0; x < size.width(); ++x) {
+            if (runs.empty() || runs.back().piece != pieceOf[size_t(x)])
+                runs.push_back({x, x, pieceOf[size_t(x)]});
+            runs.back().end = x + 1;
+        }
+    }
+    std::vector<const uchar *> lines(size_t(qMax(_chunkColumns, 1)));
+    qint64 previous = -1;
+    for (int y = 0; y < size.height(); ++y) {
+        const qint64 sy = from.top() + (2 * qint64(y) + 1) * from.height() / (2 * qint64(size.height()));
+        uchar *line = target.scanLine(y);
+        if (sy == previous) {
+            std::memcpy(line, target.constScanLine(y - 1), size_t(size.width()));
+            continue;
+        }
+        previous = sy;
+        if (sy < 0 || sy >= layerHeight) {
+            std::memset(line, 0, size_t(size.width()));
+            continue;
+        }
+        const int pieceRow = int(sy / ChunkPixels);
+        const int rowIn = int(sy % ChunkPixels);
+        for (int column = 0; column < _chunkColumns; ++column) {
+            const QImage &pixels = chunkAt(column, pieceRow).pixels;
+            lines[size_t(column)] = pixels.isNull() ? nullptr : pixels.constScanLine(rowIn);
+        }
+        if (sameSize) {
+            for (const Run &run : runs) {
+                const uchar *source = run.piece < 0 ? nullptr : lines[size_t(run.piece)];
+                if (source)
+                    std::memcpy(line + run.start, source + offsetIn[size_t(run.start)], size_t(run.end - run.start));
+                else
+                    std::memset(line + run.start, 0, size_t(run.end - run.start));
+            }
+            continue;
+        }
+        for (int x = 0; x < size.width(); ++x) {
+            const int piece = pieceOf[size_t(x)];
+            const uchar *source = piece < 0 ? nullptr : lines[size_t(piece)];
+            line[x] = source ? source[offsetIn[size_t(x)]] : 0;
+        }
+    }
+    return target;
 }
 
 QImage TileMap::image(const QRect &cells, int cellSize, int transparentIndex)
@@ -818,32 +941,28 @@ QImage TileMap::image(const QRect &cells, int cellSize, int transparentIndex)
         return {};
     const qint64 width = qint64(cells.width()) * cellSize;
     const qint64 height = qint64(cells.height()) * cellSize;
-    if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max())
+    QRect pixels;
+    if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max()
+        || !pixelRect(cells, pixels))
         return {};
 
     settleSwaps();
-    if (!hasRendering())
-        rebuildRendering();
-    QImage part;
-    QRect pixels;
-    if (!_rendering.isNull() && pixelRect(cells, pixels)) {
-        part = _rendering;
+    buildChunks(cells);
+    // Enlarging cuts out only the cells asked for and scales them; the same
+    // size and shrinking read straight from the pieces.
+    QImage scaled;
+    if (cellSize > CellPixels) {
+        QImage part = sampleChunks(pixels, pixels.size());
+        if (part.isNull())
+            return {};
+        part.setColorTable(_colourTable.value_or(QList<QRgb>()));
+        scaled = part.scaled(int(width), int(height), Qt::IgnoreAspectRatio, Qt::FastTransformation);
     } else {
-        part = renderCells(cells);   // too large for one rendering: draw only what is asked
-        pixels = part.rect();
+        scaled = sampleChunks(pixels, QSize(int(width), int(height)));
     }
-    if (part.isNull())
-        return {};
-
-    // Enlarging copies only the cells asked for; the same size and shrinking
-    // read straight from the rendering, so a whole large map shown small does
-    // not copy the rendering first.
-    QImage scaled = cellSize > CellPixels
-        ? part.copy(pixels).scaled(int(width), int(height), Qt::IgnoreAspectRatio, Qt::FastTransformation)
-        : sampleNearest(part, pixels, QSize(int(width), int(height)));
     if (scaled.isNull())
         return {};
-    QList<QRgb> colours = part.colorTable();
+    QList<QRgb> colours = _colourTable.value_or(QList<QRgb>());
     for (qsizetype i = 0; i < colours.size() && i < 256; ++i) {
         const QRgb colour = colours.at(i);
         const int alpha = (i & 0x0F) == transparentIndex ? 0 : 255;

@@ -129,14 +129,16 @@ public:
     // equals transparentIndex are transparent.
     QImage image(const QRect &cells, int cellSize, int transparentIndex);
     // Changes whenever what image() shows may have changed (cells, tiles or
-    // colours), so painters can keep their converted pictures until then. 0 when
-    // the layer is too large for a rendering: then nothing may be kept.
+    // colours), so painters can keep their converted pictures until then.
     qint64 renderingKey();
     // The cells patched into the rendering since it had this key, in the order
     // drawn; nothing when that is not known (the key is older than the last
     // rebuild, or too many cells have changed since), and then a painter keeping
     // a picture of the layer draws it afresh.
     std::optional<QList<QPoint>> patchedSince(qint64 key) const;
+    // How many pixels of the cached rendering are held now: it is built only
+    // where image() was asked for.
+    qint64 renderedPixels() const;
 
     const TileImageCache &tileImageCache() const { return _cache; }
 
@@ -174,25 +176,46 @@ private:
     void finishSwaps();
 
     // The cells of the rectangle drawn through the cache (emptied first); cells
-    // outside the layer are index 0. Null when the image cannot be made. Draws
-    // into `reuse` when it has the right size and is not shared.
-    QImage renderCells(const QRect &cells, QImage *reuse = nullptr);
-    // A stale rendering keeps its buffer: rebuilding a large map into memory
-    // it already owns is much cheaper than allocating it afresh.
-    void dropRendering()
+    // outside the layer are index 0. Null when the image cannot be made.
+    QImage renderCells(const QRect &cells);
+    // The cached rendering is kept in square pieces of this many cells a side,
+    // each built when image() first needs it: a view shows a small part of a
+    // large map, and rebuilding it all would cost the whole map's memory.
+    static constexpr int ChunkCells = 64;
+    static constexpr int ChunkPixels = ChunkCells * CellPixels;
+    struct Chunk
     {
-        _stale = true;
-        _patchBase = 0;
-        _patches.clear();
-    }
-    bool hasRendering() const { return !_stale && !_rendering.isNull(); }
-    void rebuildRendering();
+        // Palette indexes only; a stale piece keeps its buffer, since rebuilding
+        // into memory it already owns is much cheaper than allocating afresh.
+        QImage pixels;
+        bool stale = true;
+    };
+    void dropRendering();
+    // Patches the piece holding the cell, when it is built.
+    void drawIntoChunk(const QPoint &cell, const TileData &data);
+    // Lays the pieces out for the layer's size, when it changed.
+    void layOutChunks();
+    // Builds the stale pieces that hold any of these cells of the layer.
+    void buildChunks(const QRect &cells);
+    Chunk &chunkAt(int column, int row) { return _chunks[qsizetype(row) * _chunkColumns + column]; }
+    const Chunk &chunkAt(int column, int row) const { return _chunks.at(qsizetype(row) * _chunkColumns + column); }
+    // The pixels of `from` (layer pixels; index 0 outside the layer) in an
+    // image of `size`, nearest neighbour, sampled at pixel centres. The pieces
+    // holding `from` must be built.
+    QImage sampleChunks(const QRect &from, QSize size) const;
 
     QSize _size;
     Rows _rows;
     QPointer<TileSet> _tileSet;
-    QImage _rendering;
-    bool _stale = true;
+    QList<Chunk> _chunks;
+    int _chunkColumns = 0;
+    QSize _chunkedSize;
+    // The colours of the rendering, taken when its first piece after a drop is
+    // built; unset until then. Empty when the tile set has no palette.
+    std::optional<QList<QRgb>> _colourTable;
+    qint64 _renderingKey = 0;
+    // Whether renderingKey has handed the current key out.
+    bool _renderingKeyGiven = false;
     TileImageCache _cache;
     bool _visible = true;
     PendingSwaps _pendingSwaps;

@@ -18,13 +18,16 @@
 #include "tests/testmain.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
 #include <QUndoGroup>
 #include <QUndoStack>
+#include <QWheelEvent>
 
 #include <functional>
 #include <memory>
@@ -103,6 +106,72 @@ void clickDockTab(QMainWindow *window, const QString &title)
         }
     }
     QFAIL("no dock tab with that title");
+}
+
+// What the window shows of a widget now: its backing store, not a fresh paint.
+QImage onScreen(QWidget *widget)
+{
+    QPaintDevice *device = widget->window()->backingStore() ? widget->window()->backingStore()->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return {};
+    const QImage &store = *static_cast<QImage *>(device);
+    const qreal ratio = store.devicePixelRatio();
+    const QRect area(widget->mapTo(widget->window(), QPoint(0, 0)) * ratio, widget->size() * ratio);
+    return store.copy(area).convertToFormat(QImage::Format_RGB32);
+}
+
+// The map area of a grid as a whole rendering of its tile layer shows it,
+// made without the grid's kept pictures or the layer's kept rendering, with
+// the grid lines over it. The grid must show the tile layer at a whole
+// multiple of 8 pixels a cell, with no sprites or blocks.
+QImage freshMapArea(MapEditor::MapGrid *grid)
+{
+    const MapEditor::GridGeometry &geometry = grid->gridGeometry();
+    TileMap *layer = grid->map()->tileLayer();
+    const QImage whole = layer->render();
+    const int size = geometry.cellSize();
+    const QRect area = geometry.mapRect();
+    const QPoint scroll = geometry.scrollPosition() * TileMap::CellPixels;
+    QImage expected(area.size(), QImage::Format_RGB32);
+    for (int y = 0; y < area.height(); ++y) {
+        for (int x = 0; x < area.width(); ++x) {
+            const QPoint pixel = scroll + QPoint(x * TileMap::CellPixels / size, y * TileMap::CellPixels / size);
+            const int index = whole.valid(pixel) ? whole.pixelIndex(pixel) : 0;
+            const bool clear = (index & 15) == grid->transparencyIndex();
+            expected.setPixel(x, y, clear ? qRgb(0, 0, 0) : whole.color(index));
+        }
+    }
+    if (grid->gridLinesVisible()) {
+        // Along the top and left edge of every cell, none along the map's last row and column.
+        for (int y = 0; y < area.height() - 1; y += size)
+            for (int x = 0; x < area.width(); ++x)
+                expected.setPixel(x, y, qRgb(64, 64, 64));
+        for (int x = 0; x < area.width() - 1; x += size)
+            for (int y = 0; y < area.height(); ++y)
+                expected.setPixel(x, y, qRgb(64, 64, 64));
+    }
+    return expected;
+}
+
+void moveOffMap(MapEditor::MapGrid *grid)
+{
+    const QPoint outside = grid->gridGeometry().mapRect().topLeft() - QPoint(1, 1);
+    QMouseEvent move(QEvent::MouseMove, outside, grid->mapToGlobal(outside), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(grid, &move);
+}
+
+// The map area the window shows, with the status line blanked in both.
+void compareMapArea(MapEditor::MapGrid *grid)
+{
+    const QRect area = grid->gridGeometry().mapRect();
+    QImage shown = onScreen(grid).copy(area);
+    QImage expected = freshMapArea(grid);
+    const QRect status = QRect(0, 0, grid->width(), grid->fontMetrics().height() + 4).translated(-area.topLeft());
+    for (QImage *image : {&shown, &expected}) {
+        QPainter painter(image);
+        painter.fillRect(status, Qt::magenta);
+    }
+    QCOMPARE(shown, expected);
 }
 
 TileMap::TileData cellAt(const Map *map, QPoint cell)
@@ -213,6 +282,7 @@ private Q_SLOTS:
     void hiddenLayerPressIsExplainedInTheStatusBar();
     void mapAnimationsPausedWhileSaving();
     void tabsReopenedWithProject();
+    void reopenedLargeMapShowsAFreshPaint();
     void deletingDocumentsClosesTheirTabs();
     void endToEnd();
 };
@@ -866,6 +936,74 @@ void TestDocuments::tabsReopenedWithProject()
     QCOMPARE(f.tabs()->currentIndex(), 4);
     QCOMPARE(f.activeStack(), f.documents()->undoStack(DocumentKind::Map, keep));
     QVERIFY(!f.controller()->isDirty());
+}
+
+// A large map's tab draws from kept pictures and from the parts of the
+// rendering built so far: after the open, an edit and a scroll into parts not
+// drawn before, it shows what a fresh paint of the whole map shows.
+void TestDocuments::reopenedLargeMapShowsAFreshPaint()
+{
+    DocumentsFixture f;
+    TileSet *tiles = f.project()->tileSet(f.tiles);
+    for (int i = 0; i < tiles->count(); ++i) {
+        QImage pixels = *tiles->image(i);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                pixels.setPixel(x, y, uint((x + 2 * y + 3 * i) % 16));
+        tiles->setTileImage(i, pixels);
+    }
+    const QPointer<Map> map = f.project()->createMap(QStringLiteral("Plains"), f.tiles, QSize(150, 140));
+    TileMap::Rows rows = map->tileLayer()->tiles();
+    for (int y = 0; y < rows.size(); ++y)
+        for (int x = 0; x < rows.at(y).size(); ++x)
+            rows[y][x] = TileMap::TileData{(x + 3 * y) % 8, x % 2 == 0, y % 3 == 0, false, (x / 5 + y) % 16, (x * y) % 7 != 3};
+    map->tileLayer()->setTiles(rows);
+    map->setTileTransparencyIndex(3);
+    f.chooseMap(map->id());
+    f.saveTo(QStringLiteral("plains.lumivex"));
+    const QString file = f.controller()->filePath();
+    f.controller()->close();
+
+    f.controller()->openProject(file);
+    auto *view = qobject_cast<MapEditor::View *>(f.tabs()->currentWidget());
+    QVERIFY(view);
+    MapEditor::MapGrid *grid = view->grid();
+    QCOMPARE(grid->map()->tileLayer()->size(), QSize(150, 140));
+    QCOMPARE(grid->gridGeometry().cellSize() % TileMap::CellPixels, 0);
+    QCoreApplication::processEvents();
+    compareMapArea(grid);
+
+    paintCell(view, grid->gridGeometry().scrollPosition() + QPoint(2, 1));
+    // Off the map, so that no brush preview shows.
+    moveOffMap(grid);
+    QCoreApplication::processEvents();
+    compareMapArea(grid);
+
+    // Down and right, past the first parts of the rendering, a wheel step at a time.
+    for (int step = 0; step < 70; ++step) {
+        const QPoint centre = grid->rect().center();
+        QWheelEvent down(centre, grid->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(grid, &down);
+        if (step % 2 == 0) {
+            QTest::keyPress(grid, Qt::Key_Shift, Qt::ShiftModifier);
+            QWheelEvent right(centre, grid->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::ShiftModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(grid, &right);
+            QTest::keyRelease(grid, Qt::Key_Shift);
+        }
+        if (step % 10 == 0)
+            QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(grid->gridGeometry().scrollPosition().y() >= 64);
+    QVERIFY(grid->gridGeometry().scrollPosition().x() >= 35);
+    compareMapArea(grid);
+
+    paintCell(view, grid->gridGeometry().scrollPosition() + QPoint(1, 2));
+    moveOffMap(grid);
+    QCoreApplication::processEvents();
+    compareMapArea(grid);
 }
 
 void TestDocuments::deletingDocumentsClosesTheirTabs()

@@ -111,6 +111,8 @@ private Q_SLOTS:
     void scaledImage();
     void scaledImageMatchesPlainScaling_data();
     void scaledImageMatchesPlainScaling();
+    void largeLayerDrawsOnlyWhatIsAsked_data();
+    void largeLayerDrawsOnlyWhatIsAsked();
     void colourChangeRedraws();
     void rebuildLeavesNothingStale();
     void withoutPalette();
@@ -655,6 +657,12 @@ void TestTileMap::scaledImage()
 
     QVERIFY(layer->image(layer->rect(), 0, 0).isNull());
     QVERIFY(layer->image(QRect(0, 0, 3, 1), std::numeric_limits<int>::max() / 2, 0).isNull());
+
+    // Wholly beside a layer that has grown since it was last drawn.
+    layer->addRows(Lumivex::End, 200);
+    const QImage beside = layer->image(QRect(5, 150, 2, 2), 8, 0);
+    QCOMPARE(beside.size(), QSize(16, 16));
+    QCOMPARE(block(beside, 1, 1), QByteArray(64, 0));
 }
 
 void TestTileMap::scaledImageMatchesPlainScaling_data()
@@ -697,6 +705,65 @@ void TestTileMap::scaledImageMatchesPlainScaling()
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             QCOMPARE(image.pixelIndex(x, y), part.pixelIndex((2 * x + 1) * 8 / (2 * cellSize), (2 * y + 1) * 8 / (2 * cellSize)));
+}
+
+void TestTileMap::largeLayerDrawsOnlyWhatIsAsked_data()
+{
+    QTest::addColumn<QRect>("cells");
+    QTest::addColumn<int>("cellSize");
+    QTest::addColumn<qint64>("builtPixels");
+    // The layer is cut into pieces of 64 x 64 cells: 512, 512 and 64 pixels
+    // wide, 512 and 80 pixels high.
+    QTest::newRow("inside one piece") << QRect(3, 5, 20, 12) << 32 << qint64(512) * 512;
+    QTest::newRow("across four pieces, unscaled") << QRect(50, 60, 30, 10) << 8 << qint64(1024) * 592;
+    QTest::newRow("across pieces, shrunk") << QRect(60, 0, 70, 70) << 3 << qint64(1088) * 592;
+    QTest::newRow("edge pieces, enlarged by 2.5") << QRect(120, 60, 15, 8) << 20 << qint64(576) * 592;
+    QTest::newRow("reaching outside") << QRect(-3, 62, 10, 12) << 5 << qint64(512) * 592;
+    QTest::newRow("the whole layer at a pixel a cell") << QRect(0, 0, 136, 74) << 1 << qint64(1088) * 592;
+}
+
+// A large layer's rendering is built only where it was asked for, and what it
+// shows is what a whole rendering shows, before and after cells are painted.
+void TestTileMap::largeLayerDrawsOnlyWhatIsAsked()
+{
+    QFETCH(QRect, cells);
+    QFETCH(int, cellSize);
+    QFETCH(qint64, builtPixels);
+    TileMapFixture fixture(20);
+    TileMap layer(136, 74);
+    layer.setTileSet(&fixture.tiles);
+    TileMap::Rows rows = layer.tiles();
+    for (int y = 0; y < 74; ++y)
+        for (int x = 0; x < 136; ++x)
+            rows[y][x] = TileData{(x * 7 + y * 3) % 20, x % 3 == 0, y % 4 == 1, (x + y) % 5 == 0, (x / 9) % 16, (x + 2 * y) % 11 != 0};
+    layer.setTiles(rows);
+
+    auto check = [&] {
+        const QImage full = layer.render();
+        const QImage part = full.copy(QRect(cells.topLeft() * 8, cells.size() * 8));
+        const QImage image = layer.image(cells, cellSize, -1);
+        QCOMPARE(image.size(), cells.size() * cellSize);
+        QCOMPARE(image.colorTable(), full.colorTable());
+        const QImage expected = cellSize >= 8
+            ? part.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+            : QImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const int want = cellSize >= 8 ? expected.pixelIndex(x, y)
+                                               : part.pixelIndex((2 * x + 1) * 8 / (2 * cellSize), (2 * y + 1) * 8 / (2 * cellSize));
+                if (image.pixelIndex(x, y) != want)
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+            }
+    };
+    check();
+    QCOMPARE(layer.renderedPixels(), builtPixels);
+
+    // Cells painted in the pieces built and in those not built yet, on the
+    // edges between pieces.
+    for (const QPoint &at : {QPoint(63, 63), QPoint(64, 64), QPoint(cells.left(), cells.top()), QPoint(135, 73), QPoint(0, 0)})
+        layer.setTile(at, cell(19, 2, true, false, true));
+    check();
+    QCOMPARE(layer.renderedPixels(), builtPixels);
 }
 
 void TestTileMap::colourChangeRedraws()
