@@ -550,17 +550,33 @@ QByteArray TileMap::toByteArray(const QRect &cells) const
     char *out = bytes.data();
     putInt(out, qint32(rows));
     putInt(out, qint32(columns));
+    // Cells outside the layer are 12 zero bytes; those inside are read
+    // straight from their row, as shown.
+    const qint64 left = cells.left();
+    const qint64 firstInside = std::clamp<qint64>(-left, 0, columns);
+    const qint64 endInside = std::clamp<qint64>(qint64(_size.width()) - left, firstInside, columns);
+    const bool swapsPending = !_pendingSwaps.swaps.isEmpty();
     for (qint64 i = 0; i < rows; ++i) {
-        const int y = cells.top() + int(i);
-        for (qint64 j = 0; j < columns; ++j) {
-            const TileData cell = tileAt(QPoint(cells.left() + int(j), y));   // as shown
-            putInt(out, cell.index);
+        const qint64 y = qint64(cells.top()) + i;
+        if (y < 0 || y >= _size.height() || firstInside == endInside) {
+            std::memset(out, 0, size_t(columns * CellBytes));
+            out += columns * CellBytes;
+            continue;
+        }
+        std::memset(out, 0, size_t(firstInside * CellBytes));
+        out += firstInside * CellBytes;
+        const TileData *row = _rows.at(y).constData();
+        for (qint64 x = firstInside; x < endInside; ++x) {
+            const TileData &cell = row[left + x];
+            putInt(out, swapsPending ? shownIndex(cell.index) : cell.index);
             putFlag(out, cell.set);
             putInt(out, cell.paletteOffset);
             putFlag(out, cell.rotate);
             putFlag(out, cell.flip);
             putFlag(out, cell.mirror);
         }
+        std::memset(out, 0, size_t((columns - endInside) * CellBytes));
+        out += (columns - endInside) * CellBytes;
     }
     const QUuid id = _tileSet ? _tileSet->id() : QUuid();
     const QByteArray idBytes = id.toRfc4122();

@@ -392,6 +392,22 @@ void TestTileMap::cellStream()
     QCOMPARE(part.left(8), hex("0000000100000002"));
     QCOMPARE(part.mid(8, 12), hex("fffffffe 00 0000000f 00 01 00"));
     QCOMPARE(part.mid(20, 12), QByteArray(12, 0));
+
+    // Reaching out on every side, or lying wholly beside the layer: cell for
+    // cell what the layer holds there.
+    for (const QRect &around : {QRect(-1, -1, 5, 4), QRect(3, 0, 2, 2), QRect(-2, 1, 2, 1)}) {
+        const QByteArray all = layer.toByteArray(around);
+        QCOMPARE(all.size(), 8 + 12 * around.width() * around.height() + 16);
+        for (int y = 0; y < around.height(); ++y)
+            for (int x = 0; x < around.width(); ++x) {
+                const QPoint at = around.topLeft() + QPoint(x, y);
+                const QByteArray expected = layer.rect().contains(at)
+                    ? layer.toByteArray(QRect(at, QSize(1, 1))).mid(8, 12)
+                    : QByteArray(12, 0);
+                QCOMPARE(all.mid(8 + 12 * (y * around.width() + x), 12), expected);
+            }
+    }
+    QCOMPARE(layer.toByteArray(QRect(-1, -1, 5, 4)).mid(8 + 12 * 6, 12), hex("0000012c 01 00000005 01 00 01"));
 }
 
 void TestTileMap::cellStreamRoundTrip()
