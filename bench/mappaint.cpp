@@ -1,7 +1,8 @@
 // The map grid at work on a full-HD widget: paints at several zooms, one
-// animator tick with its repaint, a one-cell stroke with its undo step, and a
-// whole-map fill with its undo. Maps of 256 x 256 and 1024 x 1024 cells, each
-// holding 300 placed 2 x 2 blocks and 200 placed sprites.
+// animator tick with its repaint, a one-cell click and its undo with their
+// paints, a one-cell stroke with its undo step, and a whole-map fill with its
+// undo. Maps of 256 x 256 and 1024 x 1024 cells, each holding 300 placed 2 x 2
+// blocks and 200 placed sprites.
 
 #include "editors/map/mapanimator.h"
 #include "editors/map/mapgrid.h"
@@ -152,12 +153,17 @@ struct Times
     double best = 0;
 };
 
+Times summarise(const std::vector<double> &times)
+{
+    return {median(times), *std::min_element(times.begin(), times.end())};
+}
+
 Times repeatMs(const std::function<void()> &work)
 {
     std::vector<double> times;
     for (int i = 0; i < Repeats; ++i)
         times.push_back(timeMs(work));
-    return {median(times), *std::min_element(times.begin(), times.end())};
+    return summarise(times);
 }
 
 // Counts the pixels the grid's paint events cover.
@@ -243,25 +249,60 @@ void run(int mapSize)
     const double share = painted.paints > 0 ? 100.0 * double(painted.pixels) / double(painted.paints * widgetPixels) : 0;
     print("tick_repainted_share", share, "%");
 
-    // The repaint that follows a one-cell edit and a one-step scroll, at zoom 1.
+    // A one-cell click and its undo, each with the paints it asks for, flushed
+    // as the stroke below flushes them; then the full repaint a click used to
+    // cost and the repaint after a one-step scroll, at zoom 1.
     grid.setZoom(1);
     grid.repaint();
     {
-        const QPoint cellAt = grid.gridGeometry().mapRect().topLeft() + QPoint(20 * grid.gridGeometry().cellSize() + 1, 7 * grid.gridGeometry().cellSize() + 1);
+        const int size = grid.gridGeometry().cellSize();
+        const QPoint cellAt = grid.gridGeometry().mapRect().topLeft() + QPoint(20 * size + 1, 7 * size + 1);
         int editTile = 0;
+        // Alternate tiles so that every click changes the cell; choosing one
+        // repaints its preview, which is no part of the click.
+        auto chooseTile = [&] {
+            grid.setCurrentTileIndex(editTile++ % 2 == 0 ? 200 : 201);
+            QApplication::processEvents();
+        };
+        auto flushedClick = [&] {
+            mouse(grid, QEvent::MouseButtonPress, cellAt, Qt::LeftButton, Qt::LeftButton);
+            QApplication::processEvents();
+            mouse(grid, QEvent::MouseButtonRelease, cellAt, Qt::LeftButton, Qt::NoButton);
+            QApplication::processEvents();
+        };
+        std::vector<double> edits;
+        std::vector<double> undos;
+        PaintedArea editPainted;
+        PaintedArea undoPainted;
+        for (int i = 0; i < Repeats; ++i) {
+            chooseTile();
+            grid.installEventFilter(&editPainted);
+            edits.push_back(timeMs(flushedClick));
+            grid.removeEventFilter(&editPainted);
+            grid.installEventFilter(&undoPainted);
+            undos.push_back(timeMs([&] {
+                stack.undo();
+                QApplication::processEvents();
+            }));
+            grid.removeEventFilter(&undoPainted);
+        }
+        printTimes("repaint_after_edit_zoom1", summarise(edits));
+        printTimes("repaint_after_undo_zoom1", summarise(undos));
+        print("edit_repainted_share", 100.0 * double(editPainted.pixels) / double(Repeats * widgetPixels), "%");
+        print("undo_repainted_share", 100.0 * double(undoPainted.pixels) / double(Repeats * widgetPixels), "%");
         std::vector<double> times;
         for (int i = 0; i < Repeats; ++i) {
-            grid.setCurrentTileIndex(editTile++ % 2 == 0 ? 200 : 201);
-            click(grid, cellAt);
+            chooseTile();
+            flushedClick();
             times.push_back(timeMs([&] { grid.repaint(); }));
         }
-        printTimes("repaint_after_edit_zoom1", {median(times), *std::min_element(times.begin(), times.end())});
+        printTimes("full_repaint_after_edit_zoom1", summarise(times));
         times.clear();
         for (int i = 0; i < Repeats; ++i) {
             i % 2 == 0 ? grid.scrollDown() : grid.scrollRight();
             times.push_back(timeMs([&] { grid.repaint(); }));
         }
-        printTimes("repaint_after_scroll_zoom1", {median(times), *std::min_element(times.begin(), times.end())});
+        printTimes("repaint_after_scroll_zoom1", summarise(times));
         grid.setHorizontalScrollPosition(0);
         grid.setVerticalScrollPosition(0);
     }

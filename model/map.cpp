@@ -429,13 +429,24 @@ Map::State Map::stateWithoutCells() const
 
 void Map::restore(const State &state)
 {
+    Restoration change;
+    const QSize tileSize = _tileLayer ? _tileLayer->size() : QSize();
+    const QSize objectSize = _objectLayer ? _objectLayer->size() : QSize();
     if (_tileLayer)
-        _tileLayer->setTiles(state.tileCells);
+        change.cells += _tileLayer->setTiles(state.tileCells);
     if (_objectLayer)
-        _objectLayer->setTiles(state.objectCells);
-    _animatedBlocks->clear();
-    for (const PlacedAnimation &placement : state.animations)
-        addAnimation(placement);
-    _sprites = state.sprites;
-    Q_EMIT restored();
+        change.cells += _objectLayer->setTiles(state.objectCells);
+    change.reshaped = (_tileLayer ? _tileLayer->size() : QSize()) != tileSize
+                      || (_objectLayer ? _objectLayer->size() : QSize()) != objectSize;
+    // Most steps leave the placements alone: keep their objects then.
+    if (stateWithoutCells().animations != state.animations) {
+        _animatedBlocks->clear();
+        for (const PlacedAnimation &placement : state.animations)
+            addAnimation(placement);
+    }
+    if (_sprites != state.sprites) {
+        change.spritesChanged = true;
+        change.previousSprites = std::exchange(_sprites, state.sprites);
+    }
+    Q_EMIT restored(change);
 }

@@ -12,6 +12,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 #include <QUuid>
@@ -170,7 +171,19 @@ public:
     bool setSprite(int index, const PlacedSprite &sprite);
     bool removeSprite(int index);
 
+    // What a restore changed, so that views repaint only that.
+    struct Restoration
+    {
+        // The layers changed shape.
+        bool reshaped = false;
+        // The cells that changed in either layer.
+        QRegion cells;
+        bool spritesChanged = false;
+        QList<PlacedSprite> previousSprites;
+    };
+
     State state() const;
+    // Writes only what differs from the map as it is.
     void restore(const State &state);
 
     // An edit's record without copies of the layers: its placements and
@@ -203,7 +216,7 @@ public:
 Q_SIGNALS:
     void nameChanged(QString name);
     void resized(QPointer<Map> map);
-    void restored();
+    void restored(const Map::Restoration &change);
 
 public Q_SLOTS:
     void setName(QString name);
@@ -243,6 +256,7 @@ private:
 };
 
 Q_DECLARE_METATYPE(Map::PlacedSprite)
+Q_DECLARE_METATYPE(Map::Restoration)
 
 // 16-bit little-endian words until the end of the file, a trailing odd byte
 // read as a last word; empty when the file cannot be opened. At most maxWords

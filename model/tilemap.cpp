@@ -353,6 +353,14 @@ void TileMap::finishSwaps()
 bool TileMap::setTile(const QPoint &cell, const TileData &data)
 {
     settleSwaps();
+    if (!writeTile(cell, data))
+        return false;
+    Q_EMIT cellsChanged(QRect(cell, QSize(1, 1)));
+    return true;
+}
+
+bool TileMap::writeTile(const QPoint &cell, const TileData &data)
+{
     if (!rect().contains(cell) || _rows.at(cell.y()).at(cell.x()) == data)
         return false;
     keepRow(cell.y());
@@ -366,26 +374,110 @@ void TileMap::fill(const QRect &cells, int index, bool rotate, bool flip, bool m
     settleSwaps();
     const TileData data{index, rotate, flip, mirror, _tileSet ? _tileSet->tileOffset(index) : 0, set};
     const QRect inside = cells.intersected(rect());
+    // As for a paste: a large fill draws the rendering afresh rather than
+    // patching it cell by cell.
+    const bool patch = qint64(inside.width()) * inside.height() <= MaxPatches;
+    int left = std::numeric_limits<int>::max();
+    int right = -1;
+    int top = -1;
+    int bottom = -1;
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            setTile(QPoint(x, y), data);
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (patch) {
+                if (!writeTile(QPoint(x, y), data))
+                    continue;
+            } else {
+                if (_rows.at(y).at(x) == data)
+                    continue;
+                keepRow(y);
+                _rows[y][x] = data;
+            }
+            left = qMin(left, x);
+            right = qMax(right, x);
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
     }
+    if (bottom < 0)
+        return;
+    if (!patch)
+        dropRendering();
+    Q_EMIT cellsChanged(QRect(QPoint(left, top), QPoint(right, bottom)));
 }
 
-void TileMap::setTiles(const Rows &rows)
+QRegion TileMap::setTiles(const Rows &rows)
 {
     settleSwaps();
-    keepAll();
     const qsizetype width = rows.isEmpty() ? 0 : rows.first().size();
-    _rows = rows;
-    for (Row &row : _rows) {
-        if (row.size() != width)
-            row.resize(width);
+    bool sameShape = width == _size.width() && rows.size() == _size.height();
+    for (qsizetype y = 0; sameShape && y < rows.size(); ++y)
+        sameShape = rows.at(y).size() == width;
+    if (!sameShape) {
+        const QRect before = rect();
+        keepAll();
+        _rows = rows;
+        for (Row &row : _rows) {
+            if (row.size() != width)
+                row.resize(width);
+        }
+        // A layer 0 cells wide still has its rows.
+        _size = QSize(int(width), int(_rows.size()));
+        dropRendering();
+        Q_EMIT tilesChanged();
+        return QRegion(before).united(rect());
     }
-    // A layer 0 cells wide still has its rows.
-    _size = QSize(int(width), int(_rows.size()));
-    dropRendering();
-    Q_EMIT tilesChanged();
+
+    // An undo step hands back the layer's own rows but for the few it
+    // changed: those are compared, the others are still shared.
+    struct Span
+    {
+        int row;
+        int first;
+        int last;
+    };
+    QList<Span> spans;
+    qint64 changedCells = 0;
+    for (qsizetype y = 0; y < rows.size(); ++y) {
+        const Row &now = _rows.at(y);
+        const Row &next = rows.at(y);
+        if (now.constData() == next.constData())
+            continue;
+        qsizetype first = 0;
+        while (first < width && now.at(first) == next.at(first))
+            ++first;
+        if (first == width)
+            continue;
+        qsizetype last = width - 1;
+        while (now.at(last) == next.at(last))
+            --last;
+        spans.append({int(y), int(first), int(last)});
+        if (changedCells <= MaxPatches) {
+            for (qsizetype x = first; x <= last; ++x)
+                changedCells += now.at(x) == next.at(x) ? 0 : 1;
+        }
+    }
+    // Many cells are drawn faster by a new rendering than one by one.
+    const bool patch = changedCells <= MaxPatches;
+    QRegion changed;
+    for (const Span &span : std::as_const(spans)) {
+        keepRow(span.row);
+        if (patch) {
+            const Row &now = _rows.at(span.row);
+            const Row &next = rows.at(span.row);
+            for (int x = span.first; x <= span.last; ++x) {
+                if (now.at(x) != next.at(x))
+                    drawTile(QPoint(x, span.row), next.at(x));
+            }
+        }
+        _rows[span.row] = rows.at(span.row);
+        changed += QRect(span.first, span.row, span.last - span.first + 1, 1);
+    }
+    if (!patch)
+        dropRendering();
+    if (!changed.isEmpty())
+        Q_EMIT cellsChanged(changed.boundingRect());
+    return changed;
 }
 
 void TileMap::updateOffsets()
@@ -685,13 +777,26 @@ void TileMap::paste(const QPoint &cell, const QMimeData *mime)
     const qint64 endRow = qMin<qint64>(tiles.size.height(), qint64(_size.height()) - cell.y());
     const qint64 firstColumn = qMax<qint64>(0, -qint64(cell.x()));
     const qint64 endColumn = qMin<qint64>(columns, qint64(_size.width()) - cell.x());
+    if (endRow <= firstRow || endColumn <= firstColumn)
+        return;
+    // A small paste patches the rendering; a large one draws it afresh.
+    const bool patch = (endRow - firstRow) * (endColumn - firstColumn) <= MaxPatches;
     for (qint64 i = firstRow; i < endRow; ++i) {
-        keepRow(int(cell.y() + i));
-        Row &row = _rows[cell.y() + i];
+        const int y = int(cell.y() + i);
+        if (patch) {
+            for (qint64 j = firstColumn; j < endColumn; ++j)
+                writeTile(QPoint(int(cell.x() + j), y), tiles.cells.at(i * columns + j));
+            continue;
+        }
+        keepRow(y);
+        Row &row = _rows[y];
         for (qint64 j = firstColumn; j < endColumn; ++j)
             row[cell.x() + j] = tiles.cells.at(i * columns + j);
     }
-    dropRendering();
+    if (!patch)
+        dropRendering();
+    Q_EMIT cellsChanged(QRect(QPoint(int(cell.x() + firstColumn), int(cell.y() + firstRow)),
+                              QPoint(int(cell.x() + endColumn - 1), int(cell.y() + endRow - 1))));
 }
 
 QImage TileMap::renderCells(const QRect &cells)

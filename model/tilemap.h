@@ -12,6 +12,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QUuid>
 
@@ -88,7 +89,10 @@ public:
     bool setTile(const QPoint &cell, const TileData &data);
     void fill(const QRect &cells, int index, bool rotate, bool flip, bool mirror, bool set);
     // Rows shorter or longer than the first are padded or cut to its length.
-    void setTiles(const Rows &rows);
+    // Rows of the same shape replace only the cells that differ, patching the
+    // rendering where few do. Returns the cells that changed: all of the old
+    // and the new layer when the shape changed.
+    QRegion setTiles(const Rows &rows);
 
     // From now on the first change of each row keeps that row as it was, so
     // that an edit's undo step costs what the edit touched rather than a copy
@@ -146,7 +150,10 @@ public Q_SLOTS:
     void swapTiles(int first, int second);
 
 Q_SIGNALS:
+    // The layer changed as a whole: its shape, or the numbering of its tiles.
     void tilesChanged();
+    // Cells within this rectangle changed in place.
+    void cellsChanged(QRect cells);
 
 private:
     // A tile move swaps indexes once per step it takes. The swaps are gathered
@@ -171,6 +178,8 @@ private:
             keepNewRow(y);
     }
     void keepNewRow(int y);
+    // setTile without the signal; the caller has settled the swaps.
+    bool writeTile(const QPoint &cell, const TileData &data);
     void keepAll();
     // settleSwaps, then one tilesChanged for every swap that changed a cell.
     void finishSwaps();

@@ -84,6 +84,9 @@ void MapGrid::setMap(QPointer<Map> map)
     }
     if (_map && _map->tileSet())
         _map->tileSet()->disconnect(this);
+    if (_shownLayer)
+        _shownLayer->disconnect(this);
+    _shownLayer = nullptr;
     if (_map)
         _map->disconnect(this);
     setEnabled(false);
@@ -96,6 +99,14 @@ void MapGrid::setMap(QPointer<Map> map)
     if (TileSet *tiles = _map->tileSet())
         connect(tiles, &TileSet::tileChanged, this, &MapGrid::tileMapChanged);
     connect(_map, &Map::restored, this, &MapGrid::mapRestored, Qt::UniqueConnection);
+    // Whoever changes the cells, only they are repainted. The object layer
+    // is left out: the animator writes it cell by cell and shows its ticks
+    // itself.
+    _shownLayer = _map->tileLayer();
+    if (_shownLayer) {
+        connect(_shownLayer, &TileMap::cellsChanged, this, &MapGrid::updateCells);
+        connect(_shownLayer, &TileMap::tilesChanged, this, &MapGrid::tileMapChanged);
+    }
     // The object layer shows the placed blocks; the cells under them are cleared.
     if (AnimatedBlocks *blocks = _map->animatedBlocks())
         for (const QPointer<AnimationProperties> &placement : blocks->placements())
@@ -107,17 +118,57 @@ void MapGrid::setMap(QPointer<Map> map)
     update();
 }
 
-void MapGrid::mapRestored()
+void MapGrid::mapRestored(const Map::Restoration &change)
 {
     if (!_map)
         return;
-    _selection = _selection.intersected(_map->tileLayer() ? _map->tileLayer()->rect() : QRect());
+    const QList<Map::PlacedSprite> &before = change.spritesChanged ? change.previousSprites : _map->sprites();
+    // The highlight and the block frame belonged to the map as it was.
+    if (_highlightedSprite >= 0 && _highlightedSprite < before.size())
+        updateSpriteArea(_spriteRenderer.bounds(before.at(_highlightedSprite)));
     _highlightedSprite = -1;
+    updateCellFrame(_animationRect);
     _animationRect = QRect();
+    _selection = _selection.intersected(_map->tileLayer() ? _map->tileLayer()->rect() : QRect());
     if (_selectedSprite < 0 || _selectedSprite >= _map->sprites().size())
         _selectedSprite = -1;
     Q_EMIT selectedSpriteChanged(_selectedSprite);
-    mapShapeChanged();
+    if (change.reshaped) {
+        mapShapeChanged();
+        return;
+    }
+    // As for a tick: many small rectangles cost more than the one around them.
+    if (change.cells.rectCount() > MaxTickRepaintRects) {
+        updateCells(change.cells.boundingRect());
+    } else {
+        for (const QRect &cells : change.cells)
+            updateCells(cells);
+    }
+    if (change.spritesChanged)
+        updateChangedSprites(before, _map->sprites());
+}
+
+void MapGrid::updateChangedSprites(const QList<Map::PlacedSprite> &before, const QList<Map::PlacedSprite> &after)
+{
+    // The sprites before and after the run that differs are the same ones in
+    // the same drawing order: only the run is repainted, where it was and
+    // where it is.
+    qsizetype first = 0;
+    while (first < before.size() && first < after.size() && before.at(first) == after.at(first))
+        ++first;
+    qsizetype last = 0;
+    while (last < before.size() - first && last < after.size() - first
+           && before.at(before.size() - 1 - last) == after.at(after.size() - 1 - last)) {
+        ++last;
+    }
+    if (before.size() + after.size() - 2 * (first + last) > 2 * MaxTickRepaintRects) {
+        update();
+        return;
+    }
+    for (qsizetype i = first; i < before.size() - last; ++i)
+        updateSpriteArea(_spriteRenderer.bounds(before.at(i)));
+    for (qsizetype i = first; i < after.size() - last; ++i)
+        updateSpriteArea(_spriteRenderer.bounds(after.at(i)));
 }
 
 void MapGrid::mapShapeChanged()

@@ -200,7 +200,9 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
-    void mapRestored();
+    void mapRestored(const Map::Restoration &change);
+    // Repaints the sprites that differ between the two lists.
+    void updateChangedSprites(const QList<Map::PlacedSprite> &before, const QList<Map::PlacedSprite> &after);
     void mapShapeChanged();
     // Ends a press still held before a key changes the mode or the placed
     // sprites: the tool keeps what it did as its step, and the rest of the
@@ -233,6 +235,8 @@ private:
     int _backgroundTileIndex = -1;
     GridGeometry _geometry;
     QPointer<Map> _map;
+    // The tile layer whose changes this grid follows.
+    QPointer<TileMap> _shownLayer;
     Qt::MouseButtons _pressedButtons;
     bool _handlingMouse = false;
     QPointer<QUndoStack> _undoStack;

@@ -114,7 +114,6 @@ void MapGrid::fillSelection()
     beginEdit();
     _map->fill(_selection, _currentTileIndex, _rotate, _flip, _mirror, true);
     endEdit(tr("Fill"));
-    update();
 }
 
 void MapGrid::clearSelection()
@@ -124,7 +123,6 @@ void MapGrid::clearSelection()
     beginEdit();
     _map->fill(_selection, 0, false, false, false, true);
     endEdit(tr("Clear"));
-    update();
 }
 
 bool MapGrid::acceptsSize(qint64 columns, qint64 rows)

@@ -111,7 +111,7 @@ void CellTool::applyAt(QPoint cell)
             return;
         }
         if (tileLayerVisible(map))
-            g->updateCells(paintStroke(cell));
+            paintStroke(cell);
         updatePreview();
         return;
     }
@@ -135,25 +135,19 @@ void CellTool::applyAt(QPoint cell)
     updatePreview();
 }
 
-QRect CellTool::paintStroke(QPoint cell)
+void CellTool::paintStroke(QPoint cell)
 {
     MapGrid *g = grid();
     Map *map = g->map();
     const TileMap::TileData tile = g->currentTile(g->pressedButtons() & Qt::LeftButton);
     const QPoint from = std::exchange(_strokeCell, cell);
-    QRect changed;
-    auto paint = [&](QPoint at) {
-        if (map->setTile(at, tile))
-            changed |= QRect(at, QSize(1, 1));
-    };
-    paint(cell);
+    map->setTile(cell, tile);
     if (from.x() < 0)
-        return changed;
+        return;
     // A quick drag skips cells between two mouse events: join them with a
     // line, stepping by the snap so that only snapped cells are painted.
     const int step = std::max(g->gridGeometry().snap(), 1);
-    forEachLinePoint(QPoint(0, 0), (cell - from) / step, [&](QPoint point) { paint(from + point * step); });
-    return changed;
+    forEachLinePoint(QPoint(0, 0), (cell - from) / step, [&](QPoint point) { map->setTile(from + point * step, tile); });
 }
 
 // Draw
@@ -475,7 +469,6 @@ bool PasteTool::mousePressed(QMouseEvent *)
     g->beginEdit();
     map->paste(rect.topLeft(), mime);
     g->endEdit(QObject::tr("Paste"));
-    g->update();
     return true;
 }
 

@@ -28,8 +28,8 @@ protected:
     virtual QRect previewCells(QPoint hover) const = 0;
 
 private:
-    // The rectangle around the cells that changed; null when none did.
-    QRect paintStroke(QPoint cell);
+    // The tile layer reports the cells it changes, which the grid repaints.
+    void paintStroke(QPoint cell);
 
     // The cell the stroke last reached, or (-1, -1) before its first.
     QPoint _strokeCell{-1, -1};

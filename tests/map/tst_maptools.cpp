@@ -2,6 +2,7 @@
 
 #include "editors/map/mapanimator.h"
 #include "editors/map/mapgrid.h"
+#include "editors/map/mappainter.h"
 #include "editors/map/maptools.h"
 
 #include "model/animatedblocks.h"
@@ -17,6 +18,8 @@
 #include <QSignalSpy>
 #include <QUndoStack>
 #include <QtTest>
+
+#include <functional>
 
 namespace tst_maptools {
 
@@ -230,6 +233,8 @@ private Q_SLOTS:
     void editOrScrollRepaintMatchesFullPaint();
     void strokeRepaintMatchesFullPaint_data();
     void strokeRepaintMatchesFullPaint();
+    void changeRepaintsOnlyItsCells_data();
+    void changeRepaintsOnlyItsCells();
 };
 
 void TestMapTools::gridMakesEveryTool()
@@ -1127,6 +1132,90 @@ void TestMapTools::strokeRepaintMatchesFullPaint()
     }
     grid.removeEventFilter(&area);
     QCOMPARE(s.t.stack.count(), steps);
+}
+
+void TestMapTools::changeRepaintsOnlyItsCells_data()
+{
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<int>("cellPixels"); // the grid size at zoom 1
+    QTest::addColumn<QString>("edit");
+
+    QTest::newRow("draw a cell") << 1 << 32 << "draw";
+    QTest::newRow("draw a cell, zoomed, 12 pixels a cell") << 2 << 12 << "draw";
+    QTest::newRow("paste a cell") << 1 << 32 << "paste";
+    QTest::newRow("place a block") << 1 << 32 << "block";
+    QTest::newRow("place a sprite") << 1 << 32 << "sprite";
+    QTest::newRow("cells changed through the layer") << 1 << 32 << "layer";
+}
+
+// A one-cell change, by a click and then its undo and redo, or made through
+// the tile layer by someone else, repaints that cell (with what changed over
+// it) and not the whole widget; the window then shows exactly a fresh paint.
+void TestMapTools::changeRepaintsOnlyItsCells()
+{
+    QFETCH(int, zoom);
+    QFETCH(int, cellPixels);
+    QFETCH(QString, edit);
+    // Blocks at (3, 3) and (6, 3); sprites over (4, 3)-(6, 5), (7, 5) and (10, 8).
+    AnimatedScene s(QSize(40, 30), 2, QPoint(2, 2));
+    MapGrid &grid = s.t.grid;
+    grid.resize(640, 480);
+    grid.setGridSize(cellPixels);
+    grid.setZoom(zoom);
+    grid.setHorizontalScrollPosition(1);
+    grid.setVerticalScrollPosition(1);
+    grid.setCurrentTileIndex(11);
+    const QPoint cell(2, 6);
+    if (edit == "block") {
+        grid.setCurrentTileAnimation(s.t.f.addBlock(1, 1, 12));
+    } else if (edit == "paste") {
+        QGuiApplication::clipboard()->setMimeData(s.t.f.tileLayer->mimeData(QRect(3, 5, 1, 1)).release());
+        grid.setMode(Lumivex::Ui::Paste);
+    } else if (edit == "sprite") {
+        grid.setCurrentSprite(s.bank->id(), 1);
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(!onScreen(grid).isNull());
+    const Map::State before = s.t.f.map->state();
+
+    QList<std::pair<QString, std::function<void()>>> steps;
+    if (edit == "layer") {
+        steps = {{"set", [&] { s.t.f.map->setTile(cell, setCell(9)); }},
+                 {"fill", [&] { s.t.f.map->fill(QRect(cell, QSize(2, 1)), 4, false, true, false, true); }}};
+    } else {
+        QTest::mouseMove(&grid, s.t.centreOf(cell));
+        QTest::mousePress(&grid, Qt::LeftButton, Qt::NoModifier, s.t.centreOf(cell));
+        QTest::mouseRelease(&grid, Qt::LeftButton, Qt::NoModifier, s.t.centreOf(cell));
+        QCOMPARE(s.t.stack.count(), 1);
+        QVERIFY(s.t.f.map->state() != before);
+        // The brush preview would hide the cell.
+        QTest::mouseMove(&grid, s.t.centreOf(QPoint(14, 12)));
+        QCoreApplication::processEvents();
+        steps = {{"undo", [&] { s.t.stack.undo(); }}, {"redo", [&] { s.t.stack.redo(); }}};
+    }
+
+    // What must be repainted: the cell, or the placed sprite.
+    QRect changedArea = grid.gridGeometry().widgetRectFromCells(QRect(cell, QSize(1, 1)));
+    if (edit == "sprite") {
+        const Map::PlacedSprite placed = s.t.f.map->sprites().constLast();
+        changedArea = MapEditor::spriteWidgetBounds(grid.gridGeometry(), grid.spriteRenderer().bounds(placed));
+    }
+    PaintedArea area;
+    grid.installEventFilter(&area);
+    for (const auto &[name, step] : steps) {
+        area.painted = QRegion();
+        step();
+        QCoreApplication::processEvents();
+        QVERIFY2(QRegion(changedArea).subtracted(area.painted).isEmpty(), qPrintable(name));
+        QVERIFY2(area.painted.boundingRect() != grid.rect(), qPrintable(name));
+        const QImage shown = withoutStatus(onScreen(grid), grid);
+        QVERIFY2(shown == withoutStatus(grid.grab().toImage(), grid), qPrintable(name));
+    }
+    grid.removeEventFilter(&area);
+    if (edit != "layer") {
+        s.t.stack.undo();
+        QCOMPARE(s.t.f.map->state(), before);
+    }
 }
 
 LUMIVEX_TEST_MAIN(TestMapTools)

@@ -108,6 +108,8 @@ private Q_SLOTS:
     void render();
     void renderDrawsEachKeyOnce();
     void setTilePatchesRendering();
+    void setTilesWritesOnlyChangedCells_data();
+    void setTilesWritesOnlyChangedCells();
     void scaledImage();
     void scaledImageMatchesPlainScaling_data();
     void scaledImageMatchesPlainScaling();
@@ -640,6 +642,58 @@ void TestTileMap::setTilePatchesRendering()
     // Clearing a cell's set flag blanks it.
     QVERIFY(layer->setTile(QPoint(0, 0), TileData{2, false, false, true, 3, false}));
     QCOMPARE(block(layer->image(layer->rect(), 8, -1), 0, 0), QByteArray(64, 0));
+}
+
+void TestTileMap::setTilesWritesOnlyChangedCells_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QList<QPoint>>("changed");
+    QTest::addColumn<bool>("patched");
+
+    QTest::newRow("nothing") << QSize(4, 3) << QList<QPoint>{} << true;
+    QTest::newRow("two cells") << QSize(4, 3) << QList<QPoint>{{1, 0}, {3, 2}} << true;
+    QList<QPoint> all;
+    for (int y = 0; y < 70; ++y)
+        for (int x = 0; x < 70; ++x)
+            all << QPoint(x, y);
+    QTest::newRow("more cells than are patched") << QSize(70, 70) << all << false;
+}
+
+// An undo hands a layer of the same shape back: only the cells that differ
+// are written, reported and patched into the rendering.
+void TestTileMap::setTilesWritesOnlyChangedCells()
+{
+    QFETCH(QSize, size);
+    QFETCH(QList<QPoint>, changed);
+    QFETCH(bool, patched);
+    TileMapFixture fixture;
+    auto layer = makeLayer(size.width(), QList<int>(size.width() * size.height(), 1));
+    layer->setTileSet(&fixture.tiles);
+    const qint64 key = layer->renderingKey();
+    TileMap::Rows rows = layer->tiles();
+    QRegion expected;
+    for (const QPoint &at : changed) {
+        rows[at.y()][at.x()] = cell(2, 0, true);
+        expected += QRect(at, QSize(1, 1));
+    }
+
+    QSignalSpy cells(layer.get(), &TileMap::cellsChanged);
+    QSignalSpy whole(layer.get(), &TileMap::tilesChanged);
+    QCOMPARE(layer->setTiles(rows), expected);
+    QCOMPARE(layer->tiles(), rows);
+    QCOMPARE(whole.count(), 0);
+    QCOMPARE(cells.count(), changed.isEmpty() ? 0 : 1);
+    if (!changed.isEmpty())
+        QCOMPARE(cells.at(0).at(0).toRect(), expected.boundingRect());
+    const std::optional<QList<QPoint>> patches = layer->patchedSince(key);
+    QCOMPARE(patches.has_value(), patched);
+    if (patched)
+        QCOMPARE(*patches, changed);
+
+    TileMap fresh(size.width(), size.height());
+    fresh.setTileSet(&fixture.tiles);
+    fresh.setTiles(rows);
+    QCOMPARE(layer->image(layer->rect(), 8, -1), fresh.image(fresh.rect(), 8, -1));
 }
 
 void TestTileMap::scaledImage()
