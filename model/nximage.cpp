@@ -101,6 +101,27 @@ int snapLevel(int value)
     return value % 16 == 0 ? value / 16 : -1;
 }
 
+// The level of each 8-bit channel value once snapped.
+const std::array<int, 256> &snapLevelTable()
+{
+    static const std::array<int, 256> table = [] {
+        std::array<int, 256> levels {};
+        for (int c = 0; c < 256; ++c)
+            levels[c] = snapLevel(snapTable()[c]);
+        return levels;
+    }();
+    return table;
+}
+
+// The place of a colour whose channels are all snapped, without the checks of
+// snappedColourIndex: the level of 255 is 16, that of 16k is k. The pixels of a
+// converted picture are all snapped, and the per-pixel checks cost more than
+// the rest of the work.
+int snappedPlace(QRgb snapped)
+{
+    return (((qRed(snapped) + 1) >> 4) * 17 + ((qGreen(snapped) + 1) >> 4)) * 17 + ((qBlue(snapped) + 1) >> 4);
+}
+
 // The place of a snapped colour in such a table; -1 for a colour off the levels.
 int snappedColourIndex(QRgb colour)
 {
@@ -162,26 +183,54 @@ QImage reduceColourTable(const QImage &indexed)
         return indexed;
 
     QImage result = indexed.copy();
-    const QList<QRgb> table = indexed.colorTable();
-    std::array<int, 256> newIndex;
-    newIndex.fill(-1);
-    QList<QRgb> used;
+    const int width = result.width();
+    const int height = result.height();
 
-    for (int y = 0; y < result.height(); ++y) {
-        uchar *line = result.scanLine(y);
-        for (int x = 0; x < result.width(); ++x) {
+    // The indexes in order of first use. Branch-free, as this runs per pixel:
+    // the next index is written at the end in any case, and kept when new.
+    std::array<uchar, 256> seen {};
+    std::array<uchar, 257> firstUse;
+    int distinct = 0;
+    for (int y = 0; y < height; ++y) {
+        const uchar *line = result.constScanLine(y);
+        for (int x = 0; x < width; ++x) {
             const uchar pixel = line[x];
-            if (newIndex[pixel] < 0) {
-                // An index past the table reads as transparent black, as QImage::pixel would.
-                const QRgb colour = pixel < table.size() ? table[pixel] : 0;
-                qsizetype position = used.indexOf(colour);
-                if (position < 0) {
-                    position = used.size();
-                    used.append(colour);
-                }
-                newIndex[pixel] = int(position);
-            }
-            line[x] = uchar(newIndex[pixel]);
+            firstUse[distinct] = pixel;
+            distinct += 1 - seen[pixel];
+            seen[pixel] = 1;
+        }
+    }
+
+    // Indexes of equal colours share a place; a small open hash finds them.
+    const QList<QRgb> table = indexed.colorTable();
+    QList<QRgb> used;
+    used.reserve(distinct);
+    std::array<int, 256> newIndex {};
+    std::array<QRgb, 512> keys;
+    std::array<qint16, 512> places;
+    places.fill(-1);
+    bool unchanged = true;
+    for (int i = 0; i < distinct; ++i) {
+        const uchar pixel = firstUse[i];
+        // An index past the table reads as transparent black, as QImage::pixel would.
+        const QRgb colour = pixel < table.size() ? table[pixel] : 0;
+        quint32 slot = (colour * 0x9e3779b1u) >> 23;
+        while (places[slot] >= 0 && keys[slot] != colour)
+            slot = (slot + 1) & 511;
+        if (places[slot] < 0) {
+            keys[slot] = colour;
+            places[slot] = qint16(used.size());
+            used.append(colour);
+        }
+        newIndex[pixel] = places[slot];
+        unchanged = unchanged && newIndex[pixel] == pixel;
+    }
+
+    if (!unchanged) {
+        for (int y = 0; y < height; ++y) {
+            uchar *line = result.scanLine(y);
+            for (int x = 0; x < width; ++x)
+                line[x] = uchar(newIndex[line[x]]);
         }
     }
     result.setColorTable(used);
@@ -198,6 +247,7 @@ bool NxImage::setImage(const QImage &source)
     QImage image = source.format() == QImage::Format_RGB32 ? source
                                                             : source.convertToFormat(QImage::Format_RGB32);
     const int *snap = snapTable().data();
+    const int *level = snapLevelTable().data();
 
     SnappedColourTable known;
     for (const QRgb colour : std::as_const(_colours)) {
@@ -205,13 +255,17 @@ bool NxImage::setImage(const QImage &source)
             known[place] = 1;
     }
 
-    for (int y = 0; y < image.height(); ++y) {
+    const int width = image.width();
+    const int height = image.height();
+    for (int y = 0; y < height; ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb colour = line[x];
-            const QRgb snapped = qRgb(snap[qRed(colour)], snap[qGreen(colour)], snap[qBlue(colour)]);
+        for (int x = 0; x < width; ++x) {
+            const int red = qRed(line[x]);
+            const int green = qGreen(line[x]);
+            const int blue = qBlue(line[x]);
+            const QRgb snapped = qRgb(snap[red], snap[green], snap[blue]);
             line[x] = snapped;
-            const int place = snappedColourIndex(snapped);
+            const int place = (level[red] * 17 + level[green]) * 17 + level[blue];
             if (known[place] < 0) {
                 known[place] = 1;
                 _colours.append(snapped);
@@ -266,21 +320,21 @@ QImage NxImage::toIndexed() const
         insert(colour, best);
     }
 
-    bool missing = false;
-    for (int y = 0; y < _image.height(); ++y) {
+    // Every pixel is snapped and its colour is in the list, so every place is
+    // set; were one not, its -1 turns missing negative and the pixel 0.
+    int missing = 0;
+    const int width = _image.width();
+    const int height = _image.height();
+    for (int y = 0; y < height; ++y) {
         const auto *source = reinterpret_cast<const QRgb *>(_image.constScanLine(y));
         uchar *target = indexed.scanLine(y);
-        for (int x = 0; x < _image.width(); ++x) {
-            const int place = snappedColourIndex(source[x]);
-            if (place < 0 || index[place] < 0) {
-                missing = true;
-                target[x] = 0;
-            } else {
-                target[x] = uchar(index[place]);
-            }
+        for (int x = 0; x < width; ++x) {
+            const int value = index[snappedPlace(source[x])];
+            missing |= value;
+            target[x] = uchar(value & ~(value >> 16));
         }
     }
-    if (missing)
+    if (missing < 0)
         qInfo("not found");
     return indexed;
 }
@@ -295,22 +349,17 @@ QImage NxImage::remap(QPointer<Palette> palette) const
     indexed.setColorTable(palette->colourTable());
     const PaletteMatcher matcher(*palette);
 
-    // Match each colour of the (snapped) picture once.
+    // Match each colour of the picture once: the list holds every one, all snapped.
     SnappedColourTable matched;
-    for (int y = 0; y < _image.height(); ++y) {
+    for (const QRgb colour : _colours)
+        matched[snappedPlace(colour)] = qint16(std::clamp(matcher.nearestIndex(colour), 0, 255));
+    const int width = _image.width();
+    const int height = _image.height();
+    for (int y = 0; y < height; ++y) {
         const auto *source = reinterpret_cast<const QRgb *>(_image.constScanLine(y));
         uchar *target = indexed.scanLine(y);
-        for (int x = 0; x < _image.width(); ++x) {
-            const QRgb colour = qRgb(qRed(source[x]), qGreen(source[x]), qBlue(source[x]));
-            const int place = snappedColourIndex(colour);
-            if (place < 0) {
-                target[x] = uchar(std::clamp(matcher.nearestIndex(colour), 0, 255));
-                continue;
-            }
-            if (matched[place] < 0)
-                matched[place] = qint16(std::clamp(matcher.nearestIndex(colour), 0, 255));
-            target[x] = uchar(matched[place]);
-        }
+        for (int x = 0; x < width; ++x)
+            target[x] = uchar(matched[snappedPlace(source[x])]);
     }
     return indexed;
 }
