@@ -104,9 +104,9 @@ void ImageSlicer::reset()
     _cellMap.clear();
     _colours.clear();
     _error.clear();
-    _banks.clear();
-    for (int b = 0; b < BankCount; ++b)
-        _banks.append(Bank{QBitArray(BankSize), QList<QRgb>(BankSize, qRgba(0, 0, 0, 255))});
+    // Shared until fitting writes to them: a sprite slicing never does.
+    static const QList<Bank> freeBanks(BankCount, Bank{QBitArray(BankSize), QList<QRgb>(BankSize, qRgba(0, 0, 0, 255))});
+    _banks = freeBanks;
 }
 
 int ImageSlicer::sliceTiles()
