@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -146,13 +147,71 @@ private:
     qint16 _values[SnappedColourCount];
 };
 
-int squaredDistance(QRgb a, QRgb b)
+// The snapped colours kept in an indexed table, grouped by red level, to find
+// the nearest of them to another snapped colour without measuring them all: a
+// group whose red alone is farther than the best found cannot hold a nearer one.
+class NearestKept
 {
-    const int red = qRed(a) - qRed(b);
-    const int green = qGreen(a) - qGreen(b);
-    const int blue = qBlue(a) - qBlue(b);
-    return red * red + green * green + blue * blue;
-}
+public:
+    NearestKept(const QRgb *colours, int count)
+    {
+        std::array<int, LevelCount + 1> next {};
+        for (int i = 0; i < count; ++i)
+            ++next[levelOf(qRed(colours[i])) + 1];
+        for (int level = 0; level < LevelCount; ++level)
+            next[level + 1] += next[level];
+        _start = next;
+        // In index order inside each group.
+        for (int i = 0; i < count; ++i) {
+            const int at = next[levelOf(qRed(colours[i]))]++;
+            _colours[at] = colours[i];
+            _index[at] = i;
+        }
+    }
+
+    // The index of the nearest kept colour, the lowest on equal distances.
+    int find(QRgb colour) const
+    {
+        const int red = qRed(colour);
+        const int level = levelOf(red);
+        int best = 0;
+        int bestDistance = std::numeric_limits<int>::max();
+        for (int step = 0;; ++step) {
+            bool near = false;
+            const int groups[2] = {level - step, level + step};
+            for (int side = step == 0 ? 1 : 0; side < 2; ++side) {
+                const int group = groups[side];
+                if (group < 0 || group >= LevelCount)
+                    continue;
+                const int dr = snapLevels[group] - red;
+                if (dr * dr > bestDistance)
+                    continue;
+                near = true;
+                for (int k = _start[group]; k < _start[group + 1]; ++k) {
+                    const int dg = qGreen(_colours[k]) - qGreen(colour);
+                    const int db = qBlue(_colours[k]) - qBlue(colour);
+                    const int distance = dr * dr + dg * dg + db * db;
+                    if (distance < bestDistance || (distance == bestDistance && _index[k] < best)) {
+                        bestDistance = distance;
+                        best = _index[k];
+                    }
+                }
+            }
+            if (!near)
+                return best;
+        }
+    }
+
+private:
+    static constexpr int LevelCount = int(snapLevels.size());
+
+    // The level of a snapped channel value: 16k is level k, 255 level 16.
+    static int levelOf(int value) { return (value + 1) >> 4; }
+
+    std::array<int, LevelCount + 1> _start {};
+    std::array<QRgb, NxImage::MaxColours> _colours {};
+    std::array<int, NxImage::MaxColours> _index {};
+};
 
 } // namespace
 
@@ -249,12 +308,16 @@ bool NxImage::setImage(const QImage &source)
     const int *snap = snapTable().data();
     const int *level = snapLevelTable().data();
 
-    SnappedColourTable known;
+    std::array<uchar, SnappedColourCount> known {};
     for (const QRgb colour : std::as_const(_colours)) {
         if (const int place = snappedColourIndex(colour); place >= 0)
             known[place] = 1;
     }
 
+    // New colours in the order met. Branch-free, as this runs per pixel: every
+    // colour is written at the end of the list, and kept there when new.
+    std::array<QRgb, SnappedColourCount + 1> met;
+    int metCount = 0;
     const int width = image.width();
     const int height = image.height();
     for (int y = 0; y < height; ++y) {
@@ -266,12 +329,14 @@ bool NxImage::setImage(const QImage &source)
             const QRgb snapped = qRgb(snap[red], snap[green], snap[blue]);
             line[x] = snapped;
             const int place = (level[red] * 17 + level[green]) * 17 + level[blue];
-            if (known[place] < 0) {
-                known[place] = 1;
-                _colours.append(snapped);
-            }
+            met[metCount] = snapped;
+            metCount += 1 - known[place];
+            known[place] = 1;
         }
     }
+    const qsizetype before = _colours.size();
+    _colours.resize(before + metCount);
+    std::copy(met.cbegin(), met.cbegin() + metCount, _colours.begin() + before);
     _image = image;
     return true;
 }
@@ -306,18 +371,10 @@ QImage NxImage::toIndexed() const
     for (qsizetype i = 0; i < kept; ++i)
         insert(colours[i], int(i));
     // Colours past the table take the nearest kept colour, the lowest index on ties.
-    for (qsizetype i = MaxColours; i < _colours.size(); ++i) {
-        const QRgb colour = colours[i];
-        int best = 0;
-        int bestDistance = squaredDistance(colour, colours[0]);
-        for (int j = 1; j < MaxColours && bestDistance > 0; ++j) {
-            const int distance = squaredDistance(colour, colours[j]);
-            if (distance < bestDistance) {
-                bestDistance = distance;
-                best = j;
-            }
-        }
-        insert(colour, best);
+    if (_colours.size() > MaxColours) {
+        const NearestKept nearest(colours, MaxColours);
+        for (qsizetype i = MaxColours; i < _colours.size(); ++i)
+            insert(colours[i], nearest.find(colours[i]));
     }
 
     // Every pixel is snapped and its colour is in the list, so every place is
