@@ -67,9 +67,10 @@ quint64 mix(quint64 value)
 quint64 shapeHash(const uchar *pixels, const CellLayout &layout)
 {
     const int area = layout.size * layout.size;
+    const quint8 *orbit = layout.orbit.data();
     quint64 hash = 0;
     for (int i = 0; i < area; ++i)
-        hash += mix(quint64(layout.orbit[i]) << 8 | pixels[i]);
+        hash += mix(quint64(orbit[i]) << 8 | pixels[i]);
     return hash;
 }
 

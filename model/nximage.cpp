@@ -142,6 +142,7 @@ class SnappedColourTable
 public:
     SnappedColourTable() { std::memset(_values, 0xff, sizeof _values); }
     qint16 &operator[](int place) { return _values[place]; }
+    qint16 *data() { return _values; }
 
 private:
     qint16 _values[SnappedColourCount];
@@ -155,12 +156,12 @@ class NearestKept
 public:
     NearestKept(const QRgb *colours, int count)
     {
-        std::array<int, LevelCount + 1> next {};
+        int next[LevelCount + 1] = {};
         for (int i = 0; i < count; ++i)
             ++next[levelOf(qRed(colours[i])) + 1];
         for (int level = 0; level < LevelCount; ++level)
             next[level + 1] += next[level];
-        _start = next;
+        std::copy(next, next + LevelCount + 1, _start);
         // In index order inside each group.
         for (int i = 0; i < count; ++i) {
             const int at = next[levelOf(qRed(colours[i]))]++;
@@ -183,7 +184,7 @@ public:
                 const int group = groups[side];
                 if (group < 0 || group >= LevelCount)
                     continue;
-                const int dr = snapLevels[group] - red;
+                const int dr = snapLevels.data()[group] - red;
                 if (dr * dr > bestDistance)
                     continue;
                 near = true;
@@ -208,9 +209,10 @@ private:
     // The level of a snapped channel value: 16k is level k, 255 level 16.
     static int levelOf(int value) { return (value + 1) >> 4; }
 
-    std::array<int, LevelCount + 1> _start {};
-    std::array<QRgb, NxImage::MaxColours> _colours {};
-    std::array<int, NxImage::MaxColours> _index {};
+    // Plain arrays: their lookups are the inner loop.
+    int _start[LevelCount + 1] = {};
+    QRgb _colours[NxImage::MaxColours] = {};
+    int _index[NxImage::MaxColours] = {};
 };
 
 } // namespace
@@ -247,8 +249,8 @@ QImage reduceColourTable(const QImage &indexed)
 
     // The indexes in order of first use. Branch-free, as this runs per pixel:
     // the next index is written at the end in any case, and kept when new.
-    std::array<uchar, 256> seen {};
-    std::array<uchar, 257> firstUse;
+    uchar seen[256] = {};
+    uchar firstUse[257];
     int distinct = 0;
     for (int y = 0; y < height; ++y) {
         const uchar *line = result.constScanLine(y);
@@ -264,10 +266,10 @@ QImage reduceColourTable(const QImage &indexed)
     const QList<QRgb> table = indexed.colorTable();
     QList<QRgb> used;
     used.reserve(distinct);
-    std::array<int, 256> newIndex {};
-    std::array<QRgb, 512> keys;
-    std::array<qint16, 512> places;
-    places.fill(-1);
+    int newIndex[256] = {};
+    QRgb keys[512];
+    qint16 places[512];
+    std::fill(places, places + 512, qint16(-1));
     bool unchanged = true;
     for (int i = 0; i < distinct; ++i) {
         const uchar pixel = firstUse[i];
@@ -308,7 +310,7 @@ bool NxImage::setImage(const QImage &source)
     const int *snap = snapTable().data();
     const int *level = snapLevelTable().data();
 
-    std::array<uchar, SnappedColourCount> known {};
+    uchar known[SnappedColourCount] = {};
     for (const QRgb colour : std::as_const(_colours)) {
         if (const int place = snappedColourIndex(colour); place >= 0)
             known[place] = 1;
@@ -316,7 +318,7 @@ bool NxImage::setImage(const QImage &source)
 
     // New colours in the order met. Branch-free, as this runs per pixel: every
     // colour is written at the end of the list, and kept there when new.
-    std::array<QRgb, SnappedColourCount + 1> met;
+    QRgb met[SnappedColourCount + 1];
     int metCount = 0;
     const int width = image.width();
     const int height = image.height();
@@ -336,7 +338,7 @@ bool NxImage::setImage(const QImage &source)
     }
     const qsizetype before = _colours.size();
     _colours.resize(before + metCount);
-    std::copy(met.cbegin(), met.cbegin() + metCount, _colours.begin() + before);
+    std::copy(met, met + metCount, _colours.begin() + before);
     _image = image;
     return true;
 }
@@ -380,13 +382,14 @@ QImage NxImage::toIndexed() const
     // Every pixel is snapped and its colour is in the list, so every place is
     // set; were one not, its -1 turns missing negative and the pixel 0.
     int missing = 0;
+    const qint16 *places = index.data();
     const int width = _image.width();
     const int height = _image.height();
     for (int y = 0; y < height; ++y) {
         const auto *source = reinterpret_cast<const QRgb *>(_image.constScanLine(y));
         uchar *target = indexed.scanLine(y);
         for (int x = 0; x < width; ++x) {
-            const int value = index[snappedPlace(source[x])];
+            const int value = places[snappedPlace(source[x])];
             missing |= value;
             target[x] = uchar(value & ~(value >> 16));
         }
@@ -410,13 +413,14 @@ QImage NxImage::remap(QPointer<Palette> palette) const
     SnappedColourTable matched;
     for (const QRgb colour : _colours)
         matched[snappedPlace(colour)] = qint16(std::clamp(matcher.nearestIndex(colour), 0, 255));
+    const qint16 *places = matched.data();
     const int width = _image.width();
     const int height = _image.height();
     for (int y = 0; y < height; ++y) {
         const auto *source = reinterpret_cast<const QRgb *>(_image.constScanLine(y));
         uchar *target = indexed.scanLine(y);
         for (int x = 0; x < width; ++x)
-            target[x] = uchar(matched[snappedPlace(source[x])]);
+            target[x] = uchar(places[snappedPlace(source[x])]);
     }
     return indexed;
 }
