@@ -297,7 +297,8 @@ QImage ImageSlicer::cellImage(int cell) const
 {
     if (cell < 0 || cell >= cellCount())
         return {};
-    return _cells.at(cell).image.copy();
+    // Shared until either side writes to it.
+    return _cells.at(cell).image;
 }
 
 QImage ImageSlicer::cellTileImage(int cell) const
