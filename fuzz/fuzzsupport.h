@@ -50,7 +50,8 @@ inline QString writeScratch(const QString &name, const QByteArray &bytes)
 {
     const QString path = scratchFolder() + QLatin1Char('/') + name;
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+    // Unbuffered: one write, with no buffer to fill and flush.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) || file.write(bytes) != bytes.size()) {
         std::fprintf(stderr, "cannot write the scratch file %s\n", qPrintable(path));
         std::abort();
     }

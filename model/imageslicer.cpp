@@ -4,7 +4,91 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+
+namespace {
+
+// Where the pixels of a square cell go in each orientation, and which pixels
+// an orientation can swap.
+struct CellLayout
+{
+    int size = 0;
+    // Pixel i of the cell in orientation o is pixel source[o][i] of the cell itself.
+    std::array<std::array<quint8, ImageSlicer::SpriteSize * ImageSlicer::SpriteSize>, 8> source {};
+    // Pixels that some orientation moves onto each other share a number.
+    std::array<quint8, ImageSlicer::SpriteSize * ImageSlicer::SpriteSize> orbit {};
+};
+
+CellLayout makeLayout(int size)
+{
+    CellLayout layout;
+    layout.size = size;
+    const int last = size - 1;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const int i = y * size + x;
+            // As orientImage: turned a quarter clockwise (bit 2), then mirrored (bit 1), flipped (bit 0).
+            for (int o = 0; o < 8; ++o) {
+                const int mirroredX = (o & 2) ? last - x : x;
+                const int flippedY = (o & 1) ? last - y : y;
+                const int sourceX = (o & 4) ? flippedY : mirroredX;
+                const int sourceY = (o & 4) ? last - mirroredX : flippedY;
+                layout.source[o][i] = quint8(sourceY * size + sourceX);
+            }
+            const int across = std::min(x, last - x);
+            const int down = std::min(y, last - y);
+            layout.orbit[i] = quint8(std::min(across, down) * size / 2 + std::max(across, down));
+        }
+    }
+    return layout;
+}
+
+const CellLayout &cellLayout(int size)
+{
+    static const CellLayout tiles = makeLayout(ImageSlicer::TileSize);
+    static const CellLayout sprites = makeLayout(ImageSlicer::SpriteSize);
+    Q_ASSERT(size == tiles.size || size == sprites.size);
+    return size == tiles.size ? tiles : sprites;
+}
+
+quint64 mix(quint64 value)
+{
+    value += 0x9e3779b97f4a7c15ULL;
+    value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    value = (value ^ (value >> 27)) * 0x94d049bb133111ebULL;
+    return value ^ (value >> 31);
+}
+
+// A hash of the cell that every orientation shares: each pixel counts with the
+// pixels it can be moved onto, wherever it is among them. Equal hashes are
+// only candidates; the pixels decide.
+quint64 shapeHash(const uchar *pixels, const CellLayout &layout)
+{
+    const int area = layout.size * layout.size;
+    const quint8 *orbit = layout.orbit.data();
+    quint64 hash = 0;
+    for (int i = 0; i < area; ++i)
+        hash += mix(quint64(orbit[i]) << 8 | pixels[i]);
+    return hash;
+}
+
+// Whether the cell equals the stored cell in the orientation.
+bool sameInOrientation(const uchar *cell, const uchar *stored, const CellLayout &layout, int orientation)
+{
+    const int area = layout.size * layout.size;
+    if (orientation == 0)
+        return std::memcmp(cell, stored, size_t(area)) == 0;
+    const quint8 *source = layout.source[orientation].data();
+    for (int i = 0; i < area; ++i) {
+        if (cell[i] != stored[source[i]])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 ImageSlicer::ImageSlicer(const QImage &image)
     : _source(image)
@@ -15,14 +99,15 @@ ImageSlicer::ImageSlicer(const QImage &image)
 
 void ImageSlicer::reset()
 {
-    _digests.clear();
+    _cellPixels.clear();
+    _shapes.clear();
     _cells.clear();
     _cellMap.clear();
     _colours.clear();
     _error.clear();
-    _banks.clear();
-    for (int b = 0; b < BankCount; ++b)
-        _banks.append(Bank{QBitArray(BankSize), QList<QRgb>(BankSize, qRgba(0, 0, 0, 255))});
+    // Shared until fitting writes to them: a sprite slicing never does.
+    static const QList<Bank> freeBanks(BankCount, Bank{QBitArray(BankSize), QList<QRgb>(BankSize, qRgba(0, 0, 0, 255))});
+    _banks = freeBanks;
 }
 
 int ImageSlicer::sliceTiles()
@@ -47,55 +132,67 @@ int ImageSlicer::sliceSprites(int)
     return cellCount();
 }
 
-bool ImageSlicer::slice(int cellSize, Repeats repeats)
+bool ImageSlicer::convert()
 {
-    if (_source.isNull())
-        return false;
-
-    NxImage converter;
-    converter.setImage(_source);
-    if (converter.hasTooManyColours()) {
+    if (_pictureColourCount < 0) {
+        NxImage converter;
+        converter.setImage(_source);
+        _pictureColourCount = converter.colourCount();
+        if (!converter.hasTooManyColours())
+            _indexed = converter.toIndexed();
+    }
+    if (_pictureColourCount > NxImage::MaxColours) {
         _error = tr("The picture has %1 colours; at most %2 can be imported.")
-                     .arg(converter.colourCount())
+                     .arg(_pictureColourCount)
                      .arg(NxImage::MaxColours);
         return false;
     }
-    const QImage indexed = converter.toIndexed();
-    _colours = indexed.colorTable();
+    if (_indexed.isNull())
+        return false;
+    _colours = _indexed.colorTable();
+    return true;
+}
+
+bool ImageSlicer::slice(int cellSize, Repeats repeats)
+{
+    if (_source.isNull() || !convert())
+        return false;
 
     int progress = 0;
     for (int row = 0; row < _rows; ++row) {
         for (int column = 0; column < _columns; ++column) {
-            const QImage cell = indexed.copy(column * cellSize, row * cellSize, cellSize, cellSize);
-            _cellMap.append(addCell(cell, repeats));
+            _cellMap.append(addCell(column, row, cellSize, repeats));
             Q_EMIT processed(progress++);
         }
     }
     return true;
 }
 
-ImageSlicer::CellRef ImageSlicer::addCell(const QImage &cell, Repeats repeats)
+ImageSlicer::CellRef ImageSlicer::addCell(int column, int row, int cellSize, Repeats repeats)
 {
-    const auto found = [repeats](CellRef ref) {
-        if (repeats == Repeats::WithoutOrientations)
-            ref.orientation = 0;
-        return ref;
-    };
+    const CellLayout &layout = cellLayout(cellSize);
+    const int area = cellSize * cellSize;
+    std::array<uchar, SpriteSize * SpriteSize> pixels;
+    for (int y = 0; y < cellSize; ++y)
+        std::memcpy(pixels.data() + y * cellSize, _indexed.constScanLine(row * cellSize + y) + column * cellSize,
+                    size_t(cellSize));
 
-    std::array<QString, 8> digests;
-    digests[0] = imageDigest(cell);
-    if (const auto it = _digests.constFind(digests[0]); it != _digests.cend())
-        return found(it.value());
-    for (int o = 1; o < 8; ++o) {
-        digests[o] = imageDigest(orientImage(cell, o));
-        if (const auto it = _digests.constFind(digests[o]); it != _digests.cend())
-            return found(it.value());
+    const quint64 shape = shapeHash(pixels.data(), layout);
+    const auto [first, last] = _shapes.equal_range(shape);
+    for (auto it = first; it != last; ++it) {
+        const int candidate = it.value();
+        const auto *stored = reinterpret_cast<const uchar *>(_cellPixels.constData()) + qsizetype(candidate) * area;
+        // A symmetric cell equals the stored one in several orientations: the highest is given.
+        for (int o = 7; o >= 0; --o) {
+            if (sameInOrientation(pixels.data(), stored, layout, o))
+                return CellRef{candidate, repeats == Repeats::WithOrientations ? o : 0};
+        }
     }
 
     const int n = cellCount();
-    // A symmetric cell has equal digests for several orientations; the last one stays.
-    for (int o = 0; o < 8; ++o)
-        _digests.insert(digests[o], CellRef{n, o});
+    _shapes.insert(shape, n);
+    _cellPixels.append(reinterpret_cast<const char *>(pixels.data()), area);
+    const QImage cell = _indexed.copy(column * cellSize, row * cellSize, cellSize, cellSize);
     if (repeats == Repeats::WithOrientations)
         _cells.append(Cell{reduceColourTable(cell), 0});
     else
@@ -200,7 +297,8 @@ QImage ImageSlicer::cellImage(int cell) const
 {
     if (cell < 0 || cell >= cellCount())
         return {};
-    return _cells.at(cell).image.copy();
+    // Shared until either side writes to it.
+    return _cells.at(cell).image;
 }
 
 QImage ImageSlicer::cellTileImage(int cell) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QBitArray>
+#include <QByteArray>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -10,7 +11,7 @@
 #include <QString>
 
 // Turns an ordinary picture into Next graphics: distinct 8x8 tiles (repeats in
-// any of the eight orientations found by digest) fitted into 16 banks of 16
+// any of the eight orientations found by comparing pixels) fitted into 16 banks of 16
 // colours, or distinct 16x16 sprites in the picture's own colours. Only computes;
 // it creates no project item.
 class ImageSlicer final : public QObject
@@ -74,12 +75,19 @@ private:
     enum class Repeats { WithOrientations, WithoutOrientations };
 
     void reset();
+    bool convert();
     bool slice(int cellSize, Repeats repeats);
-    CellRef addCell(const QImage &cell, Repeats repeats);
+    CellRef addCell(int column, int row, int cellSize, Repeats repeats);
     void fitBanks();
 
-    QHash<QString, CellRef> _digests;
     QImage _source;
+    // The picture in its own indexed colours, converted once for every slicing.
+    QImage _indexed;
+    int _pictureColourCount = -1;
+    // The pixels of every distinct cell, one after another, and the cells by a
+    // hash that is the same in every orientation.
+    QByteArray _cellPixels;
+    QMultiHash<quint64, int> _shapes;
     int _columns = 0;
     int _rows = 0;
     QList<Cell> _cells;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -101,6 +102,27 @@ int snapLevel(int value)
     return value % 16 == 0 ? value / 16 : -1;
 }
 
+// The level of each 8-bit channel value once snapped.
+const std::array<int, 256> &snapLevelTable()
+{
+    static const std::array<int, 256> table = [] {
+        std::array<int, 256> levels {};
+        for (int c = 0; c < 256; ++c)
+            levels[c] = snapLevel(snapTable()[c]);
+        return levels;
+    }();
+    return table;
+}
+
+// The place of a colour whose channels are all snapped, without the checks of
+// snappedColourIndex: the level of 255 is 16, that of 16k is k. The pixels of a
+// converted picture are all snapped, and the per-pixel checks cost more than
+// the rest of the work.
+int snappedPlace(QRgb snapped)
+{
+    return (((qRed(snapped) + 1) >> 4) * 17 + ((qGreen(snapped) + 1) >> 4)) * 17 + ((qBlue(snapped) + 1) >> 4);
+}
+
 // The place of a snapped colour in such a table; -1 for a colour off the levels.
 int snappedColourIndex(QRgb colour)
 {
@@ -120,18 +142,78 @@ class SnappedColourTable
 public:
     SnappedColourTable() { std::memset(_values, 0xff, sizeof _values); }
     qint16 &operator[](int place) { return _values[place]; }
+    qint16 *data() { return _values; }
 
 private:
     qint16 _values[SnappedColourCount];
 };
 
-int squaredDistance(QRgb a, QRgb b)
+// The snapped colours kept in an indexed table, grouped by red level, to find
+// the nearest of them to another snapped colour without measuring them all: a
+// group whose red alone is farther than the best found cannot hold a nearer one.
+class NearestKept
 {
-    const int red = qRed(a) - qRed(b);
-    const int green = qGreen(a) - qGreen(b);
-    const int blue = qBlue(a) - qBlue(b);
-    return red * red + green * green + blue * blue;
-}
+public:
+    NearestKept(const QRgb *colours, int count)
+    {
+        int next[LevelCount + 1] = {};
+        for (int i = 0; i < count; ++i)
+            ++next[levelOf(qRed(colours[i])) + 1];
+        for (int level = 0; level < LevelCount; ++level)
+            next[level + 1] += next[level];
+        std::copy(next, next + LevelCount + 1, _start);
+        // In index order inside each group.
+        for (int i = 0; i < count; ++i) {
+            const int at = next[levelOf(qRed(colours[i]))]++;
+            _colours[at] = colours[i];
+            _index[at] = i;
+        }
+    }
+
+    // The index of the nearest kept colour, the lowest on equal distances.
+    int find(QRgb colour) const
+    {
+        const int red = qRed(colour);
+        const int level = levelOf(red);
+        int best = 0;
+        int bestDistance = std::numeric_limits<int>::max();
+        for (int step = 0;; ++step) {
+            bool near = false;
+            const int groups[2] = {level - step, level + step};
+            for (int side = step == 0 ? 1 : 0; side < 2; ++side) {
+                const int group = groups[side];
+                if (group < 0 || group >= LevelCount)
+                    continue;
+                const int dr = snapLevels.data()[group] - red;
+                if (dr * dr > bestDistance)
+                    continue;
+                near = true;
+                for (int k = _start[group]; k < _start[group + 1]; ++k) {
+                    const int dg = qGreen(_colours[k]) - qGreen(colour);
+                    const int db = qBlue(_colours[k]) - qBlue(colour);
+                    const int distance = dr * dr + dg * dg + db * db;
+                    if (distance < bestDistance || (distance == bestDistance && _index[k] < best)) {
+                        bestDistance = distance;
+                        best = _index[k];
+                    }
+                }
+            }
+            if (!near)
+                return best;
+        }
+    }
+
+private:
+    static constexpr int LevelCount = int(snapLevels.size());
+
+    // The level of a snapped channel value: 16k is level k, 255 level 16.
+    static int levelOf(int value) { return (value + 1) >> 4; }
+
+    // Plain arrays: their lookups are the inner loop.
+    int _start[LevelCount + 1] = {};
+    QRgb _colours[NxImage::MaxColours] = {};
+    int _index[NxImage::MaxColours] = {};
+};
 
 } // namespace
 
@@ -162,26 +244,54 @@ QImage reduceColourTable(const QImage &indexed)
         return indexed;
 
     QImage result = indexed.copy();
-    const QList<QRgb> table = indexed.colorTable();
-    std::array<int, 256> newIndex;
-    newIndex.fill(-1);
-    QList<QRgb> used;
+    const int width = result.width();
+    const int height = result.height();
 
-    for (int y = 0; y < result.height(); ++y) {
-        uchar *line = result.scanLine(y);
-        for (int x = 0; x < result.width(); ++x) {
+    // The indexes in order of first use. Branch-free, as this runs per pixel:
+    // the next index is written at the end in any case, and kept when new.
+    uchar seen[256] = {};
+    uchar firstUse[257];
+    int distinct = 0;
+    for (int y = 0; y < height; ++y) {
+        const uchar *line = result.constScanLine(y);
+        for (int x = 0; x < width; ++x) {
             const uchar pixel = line[x];
-            if (newIndex[pixel] < 0) {
-                // An index past the table reads as transparent black, as QImage::pixel would.
-                const QRgb colour = pixel < table.size() ? table[pixel] : 0;
-                qsizetype position = used.indexOf(colour);
-                if (position < 0) {
-                    position = used.size();
-                    used.append(colour);
-                }
-                newIndex[pixel] = int(position);
-            }
-            line[x] = uchar(newIndex[pixel]);
+            firstUse[distinct] = pixel;
+            distinct += 1 - seen[pixel];
+            seen[pixel] = 1;
+        }
+    }
+
+    // Indexes of equal colours share a place; a small open hash finds them.
+    const QList<QRgb> table = indexed.colorTable();
+    QList<QRgb> used;
+    used.reserve(distinct);
+    int newIndex[256] = {};
+    QRgb keys[512];
+    qint16 places[512];
+    std::fill(places, places + 512, qint16(-1));
+    bool unchanged = true;
+    for (int i = 0; i < distinct; ++i) {
+        const uchar pixel = firstUse[i];
+        // An index past the table reads as transparent black, as QImage::pixel would.
+        const QRgb colour = pixel < table.size() ? table[pixel] : 0;
+        quint32 slot = (colour * 0x9e3779b1u) >> 23;
+        while (places[slot] >= 0 && keys[slot] != colour)
+            slot = (slot + 1) & 511;
+        if (places[slot] < 0) {
+            keys[slot] = colour;
+            places[slot] = qint16(used.size());
+            used.append(colour);
+        }
+        newIndex[pixel] = places[slot];
+        unchanged = unchanged && newIndex[pixel] == pixel;
+    }
+
+    if (!unchanged) {
+        for (int y = 0; y < height; ++y) {
+            uchar *line = result.scanLine(y);
+            for (int x = 0; x < width; ++x)
+                line[x] = uchar(newIndex[line[x]]);
         }
     }
     result.setColorTable(used);
@@ -198,26 +308,37 @@ bool NxImage::setImage(const QImage &source)
     QImage image = source.format() == QImage::Format_RGB32 ? source
                                                             : source.convertToFormat(QImage::Format_RGB32);
     const int *snap = snapTable().data();
+    const int *level = snapLevelTable().data();
 
-    SnappedColourTable known;
+    uchar known[SnappedColourCount] = {};
     for (const QRgb colour : std::as_const(_colours)) {
         if (const int place = snappedColourIndex(colour); place >= 0)
             known[place] = 1;
     }
 
-    for (int y = 0; y < image.height(); ++y) {
+    // New colours in the order met. Branch-free, as this runs per pixel: every
+    // colour is written at the end of the list, and kept there when new.
+    QRgb met[SnappedColourCount + 1];
+    int metCount = 0;
+    const int width = image.width();
+    const int height = image.height();
+    for (int y = 0; y < height; ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb colour = line[x];
-            const QRgb snapped = qRgb(snap[qRed(colour)], snap[qGreen(colour)], snap[qBlue(colour)]);
+        for (int x = 0; x < width; ++x) {
+            const int red = qRed(line[x]);
+            const int green = qGreen(line[x]);
+            const int blue = qBlue(line[x]);
+            const QRgb snapped = qRgb(snap[red], snap[green], snap[blue]);
             line[x] = snapped;
-            const int place = snappedColourIndex(snapped);
-            if (known[place] < 0) {
-                known[place] = 1;
-                _colours.append(snapped);
-            }
+            const int place = (level[red] * 17 + level[green]) * 17 + level[blue];
+            met[metCount] = snapped;
+            metCount += 1 - known[place];
+            known[place] = 1;
         }
     }
+    const qsizetype before = _colours.size();
+    _colours.resize(before + metCount);
+    std::copy(met, met + metCount, _colours.begin() + before);
     _image = image;
     return true;
 }
@@ -252,35 +373,28 @@ QImage NxImage::toIndexed() const
     for (qsizetype i = 0; i < kept; ++i)
         insert(colours[i], int(i));
     // Colours past the table take the nearest kept colour, the lowest index on ties.
-    for (qsizetype i = MaxColours; i < _colours.size(); ++i) {
-        const QRgb colour = colours[i];
-        int best = 0;
-        int bestDistance = squaredDistance(colour, colours[0]);
-        for (int j = 1; j < MaxColours && bestDistance > 0; ++j) {
-            const int distance = squaredDistance(colour, colours[j]);
-            if (distance < bestDistance) {
-                bestDistance = distance;
-                best = j;
-            }
-        }
-        insert(colour, best);
+    if (_colours.size() > MaxColours) {
+        const NearestKept nearest(colours, MaxColours);
+        for (qsizetype i = MaxColours; i < _colours.size(); ++i)
+            insert(colours[i], nearest.find(colours[i]));
     }
 
-    bool missing = false;
-    for (int y = 0; y < _image.height(); ++y) {
+    // Every pixel is snapped and its colour is in the list, so every place is
+    // set; were one not, its -1 turns missing negative and the pixel 0.
+    int missing = 0;
+    const qint16 *places = index.data();
+    const int width = _image.width();
+    const int height = _image.height();
+    for (int y = 0; y < height; ++y) {
         const auto *source = reinterpret_cast<const QRgb *>(_image.constScanLine(y));
         uchar *target = indexed.scanLine(y);
-        for (int x = 0; x < _image.width(); ++x) {
-            const int place = snappedColourIndex(source[x]);
-            if (place < 0 || index[place] < 0) {
-                missing = true;
-                target[x] = 0;
-            } else {
-                target[x] = uchar(index[place]);
-            }
+        for (int x = 0; x < width; ++x) {
+            const int value = places[snappedPlace(source[x])];
+            missing |= value;
+            target[x] = uchar(value & ~(value >> 16));
         }
     }
-    if (missing)
+    if (missing < 0)
         qInfo("not found");
     return indexed;
 }
@@ -295,22 +409,18 @@ QImage NxImage::remap(QPointer<Palette> palette) const
     indexed.setColorTable(palette->colourTable());
     const PaletteMatcher matcher(*palette);
 
-    // Match each colour of the (snapped) picture once.
+    // Match each colour of the picture once: the list holds every one, all snapped.
     SnappedColourTable matched;
-    for (int y = 0; y < _image.height(); ++y) {
+    for (const QRgb colour : _colours)
+        matched[snappedPlace(colour)] = qint16(std::clamp(matcher.nearestIndex(colour), 0, 255));
+    const qint16 *places = matched.data();
+    const int width = _image.width();
+    const int height = _image.height();
+    for (int y = 0; y < height; ++y) {
         const auto *source = reinterpret_cast<const QRgb *>(_image.constScanLine(y));
         uchar *target = indexed.scanLine(y);
-        for (int x = 0; x < _image.width(); ++x) {
-            const QRgb colour = qRgb(qRed(source[x]), qGreen(source[x]), qBlue(source[x]));
-            const int place = snappedColourIndex(colour);
-            if (place < 0) {
-                target[x] = uchar(std::clamp(matcher.nearestIndex(colour), 0, 255));
-                continue;
-            }
-            if (matched[place] < 0)
-                matched[place] = qint16(std::clamp(matcher.nearestIndex(colour), 0, 255));
-            target[x] = uchar(matched[place]);
-        }
+        for (int x = 0; x < width; ++x)
+            target[x] = uchar(places[snappedPlace(source[x])]);
     }
     return indexed;
 }

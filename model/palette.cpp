@@ -29,7 +29,7 @@ const std::array<int, 8> &expandedLevels()
 
 QRgb expandWord(ushort word)
 {
-    const auto &levels = expandedLevels();
+    const int *levels = expandedLevels().data();
     const int red = (word >> 13) & 7;
     const int green = (word >> 10) & 7;
     const int blue = (((word >> 8) & 3) << 1) | (word & 1);
@@ -124,10 +124,11 @@ QList<QColor> Palette::colours() const
 
 QList<QRgb> Palette::colourTable() const
 {
-    QList<QRgb> table;
-    table.reserve(ColourCount);
-    for (ushort word : _entries)
-        table.append(expandWord(word));
+    // Filled in place: appending entry by entry costs more than the expanding.
+    QList<QRgb> table(ColourCount);
+    QRgb *entry = table.data();
+    for (int i = 0; i < ColourCount; ++i)
+        entry[i] = expandWord(_entries[i]);
     return table;
 }
 

@@ -44,7 +44,8 @@ QImage readPicture(const QString &fileName, QString *failure)
     // reading of the file.
     constexpr qint64 maximumHeld = 64 * 1024 * 1024;
     QFile file(fileName);
-    if (file.open(QIODevice::ReadOnly) && !file.isSequential() && file.size() <= maximumHeld) {
+    // Unbuffered: the one read needs no buffer of its own.
+    if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && !file.isSequential() && file.size() <= maximumHeld) {
         QByteArray bytes = file.readAll();
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);

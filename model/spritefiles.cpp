@@ -123,10 +123,15 @@ int SpriteBank::importImage(const QString &fileName, QString *error)
                             .arg(displayName(fileName)));
         return -1;
     }
+    // Straight from the picture's rows into the bank's, with no image per sprite.
     int index = first;
     for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column)
-            setImage(index++, remapped.copy(column * SpriteSize, row * SpriteSize, SpriteSize, SpriteSize));
+        for (int column = 0; column < columns; ++column) {
+            for (int y = 0; y < SpriteSize; ++y)
+                std::memcpy(_image.scanLine(index * SpriteSize + y),
+                            remapped.constScanLine(row * SpriteSize + y) + column * SpriteSize, SpriteSize);
+            Q_EMIT imageChanged(index++);
+        }
     }
     Q_EMIT countChanged();
     return count();

@@ -1,9 +1,11 @@
 #include "model/imageslicer.h"
+#include "model/nximage.h"
 #include "tests/testmain.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cstring>
 #include <functional>
 
 Q_DECLARE_METATYPE(ImageSlicer::CellRef)
@@ -42,6 +44,17 @@ int asymmetric(int x, int y, int size, int base = 0)
     return base + (x == 0 && y == 0 ? size + 1 : x);
 }
 
+// Two cells side by side.
+QImage pair(const QImage &left, const QImage &right)
+{
+    QImage image(left.width() * 2, left.height(), QImage::Format_RGB32);
+    for (int y = 0; y < left.height(); ++y) {
+        std::memcpy(image.scanLine(y), left.constScanLine(y), size_t(left.width()) * 4);
+        std::memcpy(image.scanLine(y) + left.width() * 4, right.constScanLine(y), size_t(left.width()) * 4);
+    }
+    return image;
+}
+
 } // namespace
 
 class TestImageSlicer : public QObject
@@ -51,6 +64,8 @@ class TestImageSlicer : public QObject
 private Q_SLOTS:
     void repeats_data();
     void repeats();
+    void everyOrientation_data();
+    void everyOrientation();
     void firstFitBanks();
     void cellTileImage();
     void oneColour();
@@ -86,6 +101,43 @@ void TestImageSlicer::repeats_data()
     QTest::newRow("two different")
         << picture(2, 1, 8, [](int cell, int x, int y) { return asymmetric(x, y, 8, cell * 20); })
         << CellRefs{{0, 0}, {1, 0}};
+    QTest::newRow("one pixel apart")
+        << picture(2, 1, 8, [](int cell, int x, int y) { return cell == 1 && x == 7 && y == 7 ? 30 : asymmetric(x, y, 8); })
+        << CellRefs{{0, 0}, {1, 0}};
+    // Both have two dots among the same eight places that turning and mirroring
+    // swap, but no orientation of one gives the other.
+    QTest::newRow("same places, no orientation")
+        << picture(2, 1, 8, [](int cell, int x, int y) {
+               if (x == 1 && y == 2)
+                   return 1;
+               return (cell == 0 && x == 2 && y == 1) || (cell == 1 && x == 5 && y == 1) ? 1 : 0;
+           })
+        << CellRefs{{0, 0}, {1, 0}};
+}
+
+void TestImageSlicer::everyOrientation_data()
+{
+    QTest::addColumn<int>("orientation");
+    for (int o = 0; o < 8; ++o)
+        QTest::addRow("orientation %d", o) << o;
+}
+
+void TestImageSlicer::everyOrientation()
+{
+    // A cell and the same cell in the orientation: one tile, found in that
+    // orientation; one sprite, as sprites keep no orientation.
+    QFETCH(int, orientation);
+    for (const int size : {8, 16}) {
+        const QImage cell = picture(1, 1, size, [size](int, int x, int y) { return asymmetric(x, y, size); });
+        ImageSlicer slicer(pair(cell, orientImage(cell, orientation)));
+        if (size == 8) {
+            QCOMPARE(slicer.sliceTiles(), 1);
+            QCOMPARE(slicer.cellMap(), (CellRefs{{0, 0}, {0, orientation}}));
+        } else {
+            QCOMPARE(slicer.sliceSprites(16), 1);
+            QCOMPARE(slicer.cellMap(), (CellRefs{{0, 0}, {0, 0}}));
+        }
+    }
 }
 
 void TestImageSlicer::repeats()

@@ -283,6 +283,22 @@ private Q_SLOTS:
         QCOMPARE(line[300], uchar(15)); // (240, 0, 0)
     }
 
+    void toIndexedTieAcrossRedLevels()
+    {
+        // (32, 0, 0) lies as far from kept colour 1 (16, 0, 0) as from kept
+        // colour 0 (48, 0, 0), whose red is on the other side: 0 wins. The
+        // other kept colours are far away.
+        QList<QRgb> pixels{qRgb(48, 0, 0), qRgb(16, 0, 0)};
+        for (int k = 0; k < 254; ++k)
+            pixels.append(qRgb(255, snapLevels[k % 17], snapLevels[k / 17]));
+        pixels.append(qRgb(32, 0, 0));
+
+        NxImage nx;
+        nx.setImage(rgb32(257, 1, pixels));
+        QCOMPARE(nx.colourCount(), 257);
+        QCOMPARE(nx.toIndexed().constScanLine(0)[256], uchar(0));
+    }
+
     void remapMatchesPalette()
     {
         Palette palette;
