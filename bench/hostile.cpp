@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -47,13 +48,32 @@ QByteArray repeated(const char *key, const QByteArray &item, qint64 size)
     return text.append("]}");
 }
 
-// A project saved by the store: the largest loadable map.
-bool largestMap(const QString &path)
+// A project saved by the store: the largest loadable map, of empty cells or,
+// as a user who has drawn on all of it has, of random ones.
+enum class Cells { Empty, Random };
+
+bool largestMap(const QString &path, Cells cells)
 {
     ProjectStore store;
     Project *project = store.create(QStringLiteral("Large"));
-    const QPointer<TileSet> tiles = project->createTileSet(QStringLiteral("Tiles"), QUuid(), 4);
-    project->createMap(QStringLiteral("World"), tiles->id(), QSize(2896, 2896));
+    const QPointer<TileSet> tiles = project->createTileSet(QStringLiteral("Tiles"), QUuid(), cells == Cells::Random ? 512 : 4);
+    const QPointer<Map> map = project->createMap(QStringLiteral("World"), tiles->id(), QSize(2896, 2896));
+    if (cells == Cells::Random) {
+        QRandomGenerator random(20240613);
+        TileMap::Rows rows = map->tileLayer()->tiles();
+        for (TileMap::Row &row : rows) {
+            for (TileMap::TileData &cell : row) {
+                const quint32 bits = random.generate();
+                cell.index = int(bits % 512);
+                cell.paletteOffset = int((bits >> 9) & 15);
+                cell.rotate = bits & (1u << 13);
+                cell.flip = bits & (1u << 14);
+                cell.mirror = bits & (1u << 15);
+                cell.set = true;
+            }
+        }
+        map->tileLayer()->setTiles(rows);
+    }
     return store.saveAs(path);
 }
 
@@ -100,12 +120,14 @@ int main(int argc, char **argv)
     ok = writeArchive(file("scratch_400mb"),
                       {{json, R"({"formatVersion":2})"}, {QStringLiteral("scratch.png"), QByteArray(400 << 20, '\0')}})
          && ok;
-    ok = largestMap(file("largest_map")) && ok;
+    ok = largestMap(file("largest_map"), Cells::Empty) && ok;
+    ok = largestMap(file("largest_map_random"), Cells::Random) && ok;
     if (!ok) {
         std::printf("error: a file could not be written\n");
         return 1;
     }
-    for (const char *name : {"palettes_500mb", "palettes_at_bound", "block_sets_at_bound", "scratch_400mb", "largest_map"})
+    for (const char *name : {"palettes_500mb", "palettes_at_bound", "block_sets_at_bound", "scratch_400mb", "largest_map",
+                             "largest_map_random"})
         measure(name, file(name));
     return 0;
 }
