@@ -11,6 +11,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 // libdeflate's best level beats zlib's level 9 by far on most data, but on
@@ -265,12 +269,114 @@ QList<DeflatedData> deflateAll(const QList<QByteArray> &buffers, qsizetype piece
     return results;
 }
 
+QByteArray largeBuffer(qsizetype size)
+{
+    QByteArray buffer(size, Qt::Uninitialized);
+#if defined(Q_OS_LINUX)
+    // Only whole huge pages inside the buffer can be asked for; the allocator
+    // maps a buffer this large on its own, so no other data shares them.
+    constexpr quintptr HugePage = quintptr(2) << 20;
+    const quintptr begin = (reinterpret_cast<quintptr>(buffer.data()) + HugePage - 1) & ~(HugePage - 1);
+    const quintptr end = (reinterpret_cast<quintptr>(buffer.data()) + quintptr(size)) & ~(HugePage - 1);
+    if (size >= qsizetype(4 * HugePage) && end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), size_t(end - begin), MADV_HUGEPAGE);
+#endif
+    return buffer;
+}
+
+namespace {
+
+// Where the pieces of a stream deflateAll made begin: each piece but the last
+// ends with an empty stored block, so its bytes follow one. Empty unless there
+// are exactly as many such marks as the output size needs pieces.
+std::vector<qsizetype> pieceStarts(const QByteArray &stream, qint64 size)
+{
+    const qint64 count = (size + DeflatePieceSize - 1) / DeflatePieceSize;
+    std::vector<qsizetype> starts{0};
+    const QByteArrayView mark(reinterpret_cast<const char *>(EmptyStoredBlock), sizeof EmptyStoredBlock);
+    for (qsizetype at = stream.indexOf(mark); at >= 0; at = stream.indexOf(mark, at + 1)) {
+        if (qint64(starts.size()) == count)
+            return {};
+        starts.push_back(at + qsizetype(sizeof EmptyStoredBlock));
+    }
+    if (qint64(starts.size()) != count)
+        return {};
+    return starts;
+}
+
+// Inflates a stream of pieces on every core. A piece is inflated on its own,
+// ended by a final empty stored block, and must give exactly its share of the
+// output and use all of its bytes; one that does not (a stream from another
+// writer, or a mark that only looked like one) gives false, and the caller
+// inflates the stream as a whole. The CRC-32 is checked over all of it.
+bool inflatePieces(const DeflatedData &deflated, QByteArray &data)
+{
+    const std::vector<qsizetype> starts = pieceStarts(deflated.stream, deflated.size);
+    if (starts.size() < 2)
+        return false;
+    data = largeBuffer(deflated.size);
+    char *out = data.data();
+    const uchar *in = reinterpret_cast<const uchar *>(deflated.stream.constData());
+    // BFINAL set, stored, then LEN 0 and NLEN 0xFFFF.
+    constexpr uchar FinalEmptyBlock[] = {0x01, 0x00, 0x00, 0xFF, 0xFF};
+    std::vector<quint32> crcs(starts.size());
+    std::atomic<bool> ok{true};
+    onEveryCore(starts.size(), starts.size(), [&](const std::function<bool(size_t &)> &take) {
+        const Decompressor decompressor(libdeflate_alloc_decompressor());
+        if (!decompressor) {
+            ok = false;
+            return;
+        }
+        std::vector<uchar> piece;
+        for (size_t i = 0; ok && take(i);) {
+            const qint64 offset = qint64(i) * DeflatePieceSize;
+            const size_t produced = size_t(qMin<qint64>(DeflatePieceSize, deflated.size - offset));
+            libdeflate_result result;
+            if (i + 1 == starts.size()) {
+                result = libdeflate_deflate_decompress(decompressor.get(), in + starts[i],
+                                                       size_t(deflated.stream.size() - starts[i]), out + offset,
+                                                       produced, nullptr);
+            } else {
+                const size_t length = size_t(starts[i + 1] - starts[i]);
+                piece.assign(in + starts[i], in + starts[i + 1]);
+                piece.insert(piece.end(), std::begin(FinalEmptyBlock), std::end(FinalEmptyBlock));
+                size_t used = 0;
+                result = libdeflate_deflate_decompress_ex(decompressor.get(), piece.data(), piece.size(),
+                                                          out + offset, produced, &used, nullptr);
+                if (used != length + sizeof FinalEmptyBlock)
+                    result = LIBDEFLATE_BAD_DATA;
+            }
+            if (result != LIBDEFLATE_SUCCESS)
+                ok = false;
+            else
+                crcs[i] = quint32(libdeflate_crc32(0, out + offset, produced));
+        }
+    });
+    if (!ok) {
+        data.clear();
+        return false;
+    }
+    quint32 crc = crcs[0];
+    for (size_t i = 1; i < crcs.size(); ++i) {
+        const qint64 length = qMin<qint64>(DeflatePieceSize, deflated.size - qint64(i) * DeflatePieceSize);
+        crc = quint32(crc32_combine(crc, crcs[i], z_off_t(length)));
+    }
+    if (crc != deflated.crc)
+        data.clear();
+    return crc == deflated.crc;
+}
+
+} // namespace
+
 QByteArray inflateStream(const DeflatedData &deflated)
 {
+    QByteArray data;
+    if (deflated.size > 2 * DeflatePieceSize && inflatePieces(deflated, data))
+        return data;
     const Decompressor decompressor(libdeflate_alloc_decompressor());
     if (!decompressor)
         return {};
-    QByteArray data(deflated.size, Qt::Uninitialized);
+    data = largeBuffer(deflated.size);
     if (libdeflate_deflate_decompress(decompressor.get(), deflated.stream.constData(),
                                       size_t(deflated.stream.size()), data.data(), size_t(deflated.size), nullptr)
             != LIBDEFLATE_SUCCESS

@@ -23,6 +23,12 @@ inline constexpr qsizetype DeflatePieceSize = qsizetype(512) << 10;
 // input, so a result marked ok holds exactly its buffer.
 QList<DeflatedData> deflateAll(const QList<QByteArray> &buffers, qsizetype pieceSize = DeflatePieceSize);
 
-// Inflates a stream with libdeflate, several times quicker than zlib. Null when
-// the stream is damaged or does not give exactly its size and CRC-32.
+// An uninitialised buffer of size bytes. A large one is backed by huge pages
+// where the system has them: filling fresh memory page by page costs more than
+// inflating into it.
+QByteArray largeBuffer(qsizetype size);
+
+// Inflates a stream with libdeflate, several times quicker than zlib; the
+// pieces of a stream deflateAll made are inflated on every core. Null when the
+// stream is damaged or does not give exactly its size and CRC-32.
 QByteArray inflateStream(const DeflatedData &deflated);

@@ -299,7 +299,7 @@ bool ZipFile::entryInfo(qint64 index, const QString &name, EntryInfo &info) cons
 
 bool ZipFile::readDeflated(qint64 index, const EntryInfo &info, DeflatedData &deflated) const
 {
-    deflated.stream = QByteArray(info.compressed, Qt::Uninitialized);
+    deflated.stream = largeBuffer(info.compressed);
     deflated.size = info.size;
     deflated.crc = info.crc;
     int code = 0;
@@ -331,7 +331,7 @@ QByteArray ZipFile::read(const QString &name) const
             setError(name, ZIP_ER_CRC);
         return data;
     }
-    QByteArray data(info.size, Qt::Uninitialized);
+    QByteArray data = largeBuffer(info.size);
     int code = 0;
     if (!readExactly(_archive, zip_uint64_t(index), 0, data.data(), info.size, code)) {
         setError(name, code);

@@ -56,6 +56,22 @@ quint32 crcOf(const QByteArray &bytes)
     return quint32(crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())));
 }
 
+// A raw deflate stream of the whole buffer from zlib, as another writer makes it.
+QByteArray zlibStream(const QByteArray &bytes)
+{
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(bytes.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    z.avail_in = uInt(bytes.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
 qsizetype zlibLevel9Size(const QByteArray &bytes)
 {
     z_stream z{};
@@ -82,6 +98,10 @@ private Q_SLOTS:
     void zlibInflatesEveryResult();
     void noLargerThanZlibLevel9_data();
     void noLargerThanZlibLevel9();
+    void inflatesWholeStreams_data();
+    void inflatesWholeStreams();
+    void refusesDamagedStreams_data();
+    void refusesDamagedStreams();
 };
 
 void TestDeflate::zlibInflatesEveryResult_data()
@@ -139,6 +159,78 @@ void TestDeflate::noLargerThanZlibLevel9()
     QVERIFY(result.ok);
     QVERIFY2(result.stream.size() <= zlibLevel9Size(bytes),
              qPrintable(QStringLiteral("%1 > %2").arg(result.stream.size()).arg(zlibLevel9Size(bytes))));
+}
+
+void TestDeflate::inflatesWholeStreams_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("stream");
+    const QByteArray cells = cellStream(300000, 7);
+    QTest::newRow("pieces of a map's cells") << cells << deflateAll({cells}).value(0).stream;
+    QTest::newRow("pieces of another size") << cells << deflateAll({cells}, 65536).value(0).stream;
+    QTest::newRow("one stream from zlib") << cells << zlibStream(cells);
+    // Noise is stored as it is, so the marks that end pieces are in it too.
+    QByteArray marked = noise(3 << 20, 8);
+    for (qsizetype at = 1000; at < marked.size(); at += 300000)
+        marked.replace(at, 4, QByteArray::fromHex("0000ffff"));
+    QTest::newRow("stored bytes that look like piece ends") << marked << deflateAll({marked}).value(0).stream;
+}
+
+// However the stream was cut into pieces, or not at all, it inflates to its bytes.
+void TestDeflate::inflatesWholeStreams()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, stream);
+    DeflatedData deflated;
+    deflated.stream = stream;
+    deflated.size = bytes.size();
+    deflated.crc = crcOf(bytes);
+    QVERIFY(inflateStream(deflated) == bytes);
+}
+
+void TestDeflate::refusesDamagedStreams_data()
+{
+    QTest::addColumn<int>("damage");
+    QTest::newRow("a byte changed in a middle piece") << 0;
+    QTest::newRow("a middle piece left out") << 1;
+    QTest::newRow("cut short") << 2;
+    QTest::newRow("checksum wrong") << 3;
+    QTest::newRow("size one short") << 4;
+    QTest::newRow("size one long") << 5;
+}
+
+// A stream of pieces that is damaged anywhere gives nothing, as a whole one does.
+void TestDeflate::refusesDamagedStreams()
+{
+    QFETCH(int, damage);
+    // Deflated once for every row: the damage is done to a copy.
+    static const DeflatedData pieces = deflateAll({cellStream(300000, 9)}).value(0);
+    DeflatedData deflated = pieces;
+    const QByteArray mark = QByteArray::fromHex("0000ffff");
+    const qsizetype first = deflated.stream.indexOf(mark) + 4;
+    const qsizetype second = deflated.stream.indexOf(mark, first) + 4;
+    QVERIFY(first > 4 && second > first);
+    switch (damage) {
+    case 0:
+        deflated.stream[(first + second) / 2] = char(deflated.stream.at((first + second) / 2) ^ 0x10);
+        break;
+    case 1:
+        deflated.stream.remove(first, second - first);
+        break;
+    case 2:
+        deflated.stream.chop(100);
+        break;
+    case 3:
+        deflated.crc ^= 1;
+        break;
+    case 4:
+        --deflated.size;
+        break;
+    case 5:
+        ++deflated.size;
+        break;
+    }
+    QVERIFY(inflateStream(deflated).isNull());
 }
 
 LUMIVEX_TEST_MAIN(TestDeflate)
