@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,8 @@ constexpr qint64 IdBytes = 16;
 // A layer without cells has no bytes to back its other count; that count is
 // kept only up to the largest side the project reader takes.
 constexpr qint64 MaxSideWithoutCells = 65535;
+// A layer read from a stream is built on several threads from this many cells.
+constexpr qint64 ParallelBuildCells = qint64(1) << 18;
 
 void putInt(char *&out, qint32 value)
 {
@@ -690,29 +693,51 @@ TileMap *TileMap::fromByteArray(const QByteArray &bytes, QObject *parent)
     // row is built once and filled straight from the stream. A row that repeats
     // the one above shares its cells, as the rows of a new layer do, so a large
     // map of empty rows costs little; the first edit of a row copies it.
-    const uchar *in = reinterpret_cast<const uchar *>(bytes.constData()) + HeaderBytes;
+    const uchar *cells = reinterpret_cast<const uchar *>(bytes.constData()) + HeaderBytes;
     const size_t rowBytes = size_t(columns) * CellBytes;
-    Rows built;
-    built.reserve(rows);
-    for (qint64 y = 0; y < rows; ++y) {
-        if (y > 0 && std::memcmp(in, in - rowBytes, rowBytes) == 0) {
-            built.append(built.last());
-            in += rowBytes;
-            continue;
+    Rows built(rows);
+    Row *out = built.data();
+    std::vector<char> repeats(size_t(rows), 0);
+    // Rows first..end-1; a repeated row is only marked, as the row it repeats
+    // may be another thread's.
+    auto build = [&](qint64 first, qint64 end) {
+        for (qint64 y = first; y < end; ++y) {
+            const uchar *in = cells + size_t(y) * rowBytes;
+            if (y > 0 && std::memcmp(in, in - rowBytes, rowBytes) == 0) {
+                repeats[size_t(y)] = 1;
+                continue;
+            }
+            Row row(columns);
+            for (TileData &cell : row) {
+                cell.index = qFromBigEndian<qint32>(in);
+                cell.set = in[4] != 0;
+                cell.paletteOffset = qFromBigEndian<qint32>(in + 5);
+                cell.rotate = in[9] != 0;
+                cell.flip = in[10] != 0;
+                cell.mirror = in[11] != 0;
+                in += CellBytes;
+            }
+            out[y] = std::move(row);
         }
-        Row row;
-        row.reserve(columns);
-        for (qint64 x = 0; x < columns; ++x, in += CellBytes) {
-            TileData cell;
-            cell.index = qFromBigEndian<qint32>(in);
-            cell.set = in[4] != 0;
-            cell.paletteOffset = qFromBigEndian<qint32>(in + 5);
-            cell.rotate = in[9] != 0;
-            cell.flip = in[10] != 0;
-            cell.mirror = in[11] != 0;
-            row.append(cell);
-        }
-        built.append(std::move(row));
+    };
+    // Filling fresh memory costs more than decoding into it, and each thread
+    // allocates from its own arena: a large layer is built on every core.
+    const qint64 threads = qBound<qint64>(1, rows * columns / ParallelBuildCells,
+                                          qMax<qint64>(1, std::thread::hardware_concurrency()));
+    if (threads == 1) {
+        build(0, rows);
+    } else {
+        std::vector<std::thread> workers;
+        const qint64 share = (rows + threads - 1) / threads;
+        for (qint64 first = share; first < rows; first += share)
+            workers.emplace_back(build, first, qMin(rows, first + share));
+        build(0, qMin(rows, share));
+        for (std::thread &worker : workers)
+            worker.join();
+    }
+    for (qint64 y = 1; y < rows; ++y) {
+        if (repeats[size_t(y)])
+            out[y] = out[y - 1];
     }
     map->_rows = std::move(built);
     return map;

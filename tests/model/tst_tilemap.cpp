@@ -95,6 +95,7 @@ private Q_SLOTS:
     void resize();
     void cellStream();
     void cellStreamRoundTrip();
+    void largeCellStreamRoundTrip();
     void layerWithoutCellsRoundTrip_data();
     void layerWithoutCellsRoundTrip();
     void forgedStreams_data();
@@ -442,6 +443,37 @@ void TestTileMap::cellStreamRoundTrip()
     QByteArray flags = hex("00000001 00000001 00000003 07 00000001 ff 02 80 0000");
     const TileData loose = TileMap::fromByteArray(flags, &parent)->tileAt(QPoint(0, 0));
     QCOMPARE(loose, cell(3, 1, true, true, true));
+}
+
+// A layer large enough to be read on several threads: every cell arrives, and
+// rows that repeat the one above, also where one thread's rows meet the next
+// one's, are shared until edited.
+void TestTileMap::largeCellStreamRoundTrip()
+{
+    constexpr int Width = 1500;
+    constexpr int Height = 1400;
+    TileMap::Rows rows(Height);
+    for (int y = 0; y < Height; ++y) {
+        if (y % 3 != 0) {
+            rows[y] = rows[y - 1];
+            continue;
+        }
+        TileMap::Row row(Width);
+        for (int x = 0; x < Width; ++x)
+            row[x] = TileData{(x * 7 + y) % 512, x % 2 == 0, y % 2 == 0, (x + y) % 3 == 0, (x / 3 + y) % 16, x % 5 != 0};
+        rows[y] = row;
+    }
+    TileMap layer(Width, Height);
+    layer.setTiles(rows);
+    QObject parent;
+    TileMap *read = TileMap::fromByteArray(layer.toByteArray(layer.rect()), &parent);
+    QCOMPARE(read->size(), QSize(Width, Height));
+    QVERIFY(read->tiles() == rows);
+    for (const int y : {175, 350, 700, 1000, Height - 1}) {
+        QVERIFY(read->setTile(QPoint(4, y), cell(9, 0, false, false, false)));
+        QCOMPARE(read->tileAt(QPoint(4, y - 1)), rows.at(y - 1).at(4));
+        QCOMPARE(read->row(y - 1), rows.at(y - 1));
+    }
 }
 
 void TestTileMap::layerWithoutCellsRoundTrip_data()
