@@ -1,6 +1,8 @@
-// Times loading small hostile project files, each in a child process so that
-// its peak memory can be read: every one must be loaded or refused within
-// 2 s and 512 MB, however much its entries claim to inflate to.
+// Times loading small hostile project files, each in a fresh process of this
+// program so that its peak memory can be read: every one must be loaded or
+// refused within 2 s and 512 MB, however much its entries claim to inflate to.
+// A forked child would inherit this process's heap as copy-on-write pages,
+// which make a load's first writes far dearer than any real load meets.
 
 #include "model/map.h"
 #include "model/project.h"
@@ -11,14 +13,16 @@
 #include "storage/zipfile.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
-#include <sys/resource.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,27 +81,58 @@ bool largestMap(const QString &path, Cells cells)
     return store.saveAs(path);
 }
 
+// The most memory this process has held, in MB, as the kernel counts it for
+// the process image since it was started.
+double peakMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// In the fresh process: loads the file and prints the outcome, the time and
+// the peak memory.
+int loadOnly(const char *name, const QString &path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    ProjectStore store;
+    store.create(QStringLiteral("loading..."));
+    QString message = QStringLiteral("loaded");
+    QObject::connect(&store, &ProjectStore::loadError, [&message](const QString &error) { message = error; });
+    store.load(path);
+    const double elapsed = timer.nsecsElapsed() / 1e6;
+    std::printf("%s_result: %s\n", name, qPrintable(message));
+    std::printf("%s_time: %.1f ms\n", name, elapsed);
+    std::printf("%s_peak: %.1f MB\n", name, peakMemory());
+    std::fflush(stdout);
+    return 0;
+}
+
 void measure(const char *name, const QString &path)
 {
     std::fflush(stdout);
-    QElapsedTimer timer;
-    timer.start();
-    const pid_t child = fork();
-    if (child == 0) {
-        ProjectStore store;
-        store.create(QStringLiteral("loading..."));
-        QString message = QStringLiteral("loaded");
-        QObject::connect(&store, &ProjectStore::loadError, [&message](const QString &error) { message = error; });
-        store.load(path);
-        std::printf("%s_result: %s\n", name, qPrintable(message));
-        std::fflush(stdout);
-        _exit(0);
+    const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
+    const QByteArray file = QFile::encodeName(path);
+    // posix_spawn starts the program without copying this process first, so
+    // the peak is the fresh process's own.
+    char load[] = "--load";
+    char *const arguments[] = {const_cast<char *>(program.constData()), load, const_cast<char *>(name),
+                               const_cast<char *>(file.constData()), nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, program.constData(), nullptr, nullptr, arguments, environ) != 0) {
+        std::printf("%s_result: the loading process could not be started\n", name);
+        return;
     }
     int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    std::printf("%s_time: %.1f ms\n", name, timer.nsecsElapsed() / 1e6);
-    std::printf("%s_peak: %.1f MB\n", name, usage.ru_maxrss / 1024.0);
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::printf("%s_result: the loading process failed\n", name);
     std::printf("%s_file: %.1f KB\n", name, QFileInfo(path).size() / 1024.0);
 }
 
@@ -106,6 +141,8 @@ void measure(const char *name, const QString &path)
 int main(int argc, char **argv)
 {
     QGuiApplication application(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--load") == 0)
+        return loadOnly(argv[2], QString::fromLocal8Bit(argv[3]));
     QTemporaryDir dir;
     auto file = [&dir](const char *name) { return dir.filePath(QString::fromLatin1(name) + ".lumivex"); };
 
