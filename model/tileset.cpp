@@ -289,7 +289,13 @@ bool TileSet::loadImageData(const QByteArray &data)
     const qint64 expectedHeight = count == 0 ? 1 : count * Tile::Size;
     if (declared.isValid() && (declared.width() != Tile::Size || declared.height() != expectedHeight))
         return false;
-    const QImage strip = reader.read();
+    return loadImage(reader.read());
+}
+
+bool TileSet::loadImage(const QImage &strip)
+{
+    const qint64 count = _tiles.size();
+    const qint64 expectedHeight = count == 0 ? 1 : count * Tile::Size;
     if (strip.isNull() || strip.format() != QImage::Format_Indexed8 || strip.width() != Tile::Size
         || strip.height() != expectedHeight)
         return false;

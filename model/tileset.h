@@ -97,6 +97,8 @@ public:
     // Reads a strip back into the existing tiles; false (tiles unchanged) when it
     // does not decode or does not fit the current count.
     bool loadImageData(const QByteArray &data);
+    // The same for a strip already decoded; it must be Indexed8.
+    bool loadImage(const QImage &strip);
 
     // Tile data files. Every export writes through a save file, so a failed
     // write leaves an existing file as it was.

@@ -412,14 +412,19 @@ bool readSpriteBank(Project *project, const QJsonObject &object, const EntryRead
     }
 
     bool overBudget = false;
-    const QByteArray bytes = reader(QStringLiteral("sprite/%1.png").arg(idText(bank->id())));
-    const QImage image = decodeIndexedPng(bytes, [&reading, &overBudget](QSize size) {
-        if (size.width() != SpriteBank::SpriteSize || size.height() <= 0 || size.height() % SpriteBank::SpriteSize != 0
-            || size.height() / SpriteBank::SpriteSize > ProjectLimits::MaxSprites)
-            return false;
-        overBudget = !ProjectReading::spend(reading.sprites, size.height() / SpriteBank::SpriteSize);
-        return !overBudget;
-    });
+    const QString entry = QStringLiteral("sprite/%1.png").arg(idText(bank->id()));
+    const QByteArray bytes = reader(entry);
+    const QImage image = decodeIndexedPng(
+        bytes,
+        [&reading, &overBudget](QSize size) {
+            if (size.width() != SpriteBank::SpriteSize || size.height() <= 0
+                || size.height() % SpriteBank::SpriteSize != 0
+                || size.height() / SpriteBank::SpriteSize > ProjectLimits::MaxSprites)
+                return false;
+            overBudget = !ProjectReading::spend(reading.sprites, size.height() / SpriteBank::SpriteSize);
+            return !overBudget;
+        },
+        reading.decodedAhead(entry));
     if (overBudget) {
         error = QStringLiteral("The project file holds more sprites than can be loaded");
         return false;

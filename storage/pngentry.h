@@ -1,10 +1,56 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QSize>
+#include <QString>
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <vector>
+
+// A PNG as the image reader gives it: the size its header declares, and the
+// pixels in whatever format it holds (null when they could not be read).
+struct DecodedPng
+{
+    QSize declared;
+    QImage image;
+};
+
+// Decodes PNG entries of a project file on every core, in the background,
+// while the rest of the file is read. The pixels of all entries together may
+// take budget bytes; an entry beyond that, or of a format whose size is not
+// known before decoding, is left for the reader to decode when it needs it.
+class PngPrefetch final
+{
+public:
+    PngPrefetch() = default;
+    ~PngPrefetch();
+    PngPrefetch(const PngPrefetch &) = delete;
+    PngPrefetch &operator=(const PngPrefetch &) = delete;
+
+    void start(const QHash<QString, QByteArray> &entries, qint64 budget);
+    // The entry as decoded, once every decoding has ended; null when it was
+    // not decoded ahead.
+    const DecodedPng *find(const QString &name);
+
+private:
+    void decodeRemaining();
+    void wait();
+
+    std::vector<std::pair<QString, QByteArray>> _entries;
+    std::vector<DecodedPng> _decoded;
+    std::vector<char> _done;
+    std::atomic<size_t> _next{0};
+    std::atomic<qint64> _budget{0};
+    std::mutex _mutex;
+    std::condition_variable _finished;
+    int _running = 0;
+    QHash<QString, size_t> _index;
+};
 
 // PNG bytes of an image as the project file stores it; empty when it cannot be
 // encoded.
@@ -16,12 +62,15 @@ QSize declaredPngSize(const QByteArray &bytes);
 
 // Decodes a PNG in whatever format it holds; the declared size must pass
 // `accept` before anything is decoded. A grey picture comes back as Indexed8
-// with a grey colour table (see below).
-QImage decodePng(const QByteArray &bytes, const std::function<bool(QSize)> &accept);
+// with a grey colour table (see below). With ahead, the same bytes decoded
+// already, their result is taken instead, after the same check.
+QImage decodePng(const QByteArray &bytes, const std::function<bool(QSize)> &accept,
+                 const DecodedPng *ahead = nullptr);
 
 // Decodes a PNG of palette indexes. The declared size must pass `accept` before
 // anything is decoded, so a hostile header cannot make us allocate. Qt reads an
 // indexed image whose colours happen to form a grey ramp back as Grayscale8; its
 // bytes are still the indexes, so it is returned as Indexed8. Anything else that
 // is not indexed gives a null image.
-QImage decodeIndexedPng(const QByteArray &bytes, const std::function<bool(QSize)> &accept);
+QImage decodeIndexedPng(const QByteArray &bytes, const std::function<bool(QSize)> &accept,
+                        const DecodedPng *ahead = nullptr);

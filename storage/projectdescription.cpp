@@ -104,11 +104,15 @@ bool readImage(Project *project, const QJsonObject &object, const EntryReader &r
     // The picture may have any size, as the image itself allows; only the
     // pixels of all images together are bounded.
     bool overBudget = false;
-    const QByteArray bytes = reader(QStringLiteral("images/%1.png").arg(idText(id)));
-    const QImage pixels = decodeIndexedPng(bytes, [&reading, &overBudget](QSize declared) {
-        overBudget = !ProjectReading::spend(reading.imagePixels, qint64(declared.width()) * declared.height());
-        return !overBudget;
-    });
+    const QString entry = QStringLiteral("images/%1.png").arg(idText(id));
+    const QByteArray bytes = reader(entry);
+    const QImage pixels = decodeIndexedPng(
+        bytes,
+        [&reading, &overBudget](QSize declared) {
+            overBudget = !ProjectReading::spend(reading.imagePixels, qint64(declared.width()) * declared.height());
+            return !overBudget;
+        },
+        reading.decodedAhead(entry));
     if (overBudget) {
         error = QStringLiteral("The project file holds more images than can be loaded");
         return false;
@@ -155,6 +159,11 @@ bool rectFits(qint64 x, qint64 y, qint64 width, qint64 height)
     const qint64 right = x + width - 1;
     const qint64 bottom = y + height - 1;
     return right >= low && right <= high && bottom >= low && bottom <= high;
+}
+
+const DecodedPng *ProjectReading::decodedAhead(const QString &entry) const
+{
+    return pngs ? pngs->find(entry) : nullptr;
 }
 
 QString ProjectReading::tooManyItems()
@@ -409,7 +418,8 @@ bool readTileSet(Project *project, const QJsonObject &object, const EntryReader 
         reading.explanation = QStringLiteral("The tile pictures of tile set \"%1\" are missing.").arg(name);
         return false;
     }
-    const QSize declared = declaredPngSize(strip);
+    const DecodedPng *ahead = reading.decodedAhead(entry);
+    const QSize declared = ahead ? ahead->declared : declaredPngSize(strip);
     const QSize expected(Tile::Size, count == 0 ? 1 : int(qMin(count, ProjectLimits::MaxTiles) * Tile::Size));
     if (count > ProjectLimits::MaxTiles || declared != expected) {
         error = QStringLiteral("Error setting tile set anim - %1").arg(name);
@@ -440,7 +450,7 @@ bool readTileSet(Project *project, const QJsonObject &object, const EntryReader 
     if (fields.isDamaged())
         return false;
 
-    if (!tileSet->loadImageData(strip)) {
+    if (!(ahead ? tileSet->loadImage(ahead->image) : tileSet->loadImageData(strip))) {
         error = QStringLiteral("Error setting tile set anim - %1").arg(name);
         reading.explanation = stripMismatch(name, count);
         return false;
@@ -451,9 +461,11 @@ bool readTileSet(Project *project, const QJsonObject &object, const EntryReader 
     return true;
 }
 
-bool readProject(Project *project, const EntryReader &reader, QString &error, QString *explanation)
+bool readProject(Project *project, const EntryReader &reader, QString &error, QString *explanation,
+                 PngPrefetch *pngs)
 {
     ProjectReading reading;
+    reading.pngs = pngs;
     const bool read = readProjectFrom(project, reader, error, reading);
     if (!read && explanation)
         *explanation = reading.explanation;
@@ -576,9 +588,13 @@ bool readProjectFrom(Project *project, const EntryReader &reader, QString &error
 
     // A missing or broken scratch picture keeps the default one; any readable
     // one is taken, indexed or not.
-    const QImage scratch = decodePng(reader(QStringLiteral("scratch.png")), [](QSize size) {
-        return size.width() <= ProjectLimits::MaxScratchSide && size.height() <= ProjectLimits::MaxScratchSide;
-    });
+    const QString scratchEntry = QStringLiteral("scratch.png");
+    const QImage scratch = decodePng(
+        reader(scratchEntry),
+        [](QSize size) {
+            return size.width() <= ProjectLimits::MaxScratchSide && size.height() <= ProjectLimits::MaxScratchSide;
+        },
+        reading.decodedAhead(scratchEntry));
     if (!scratch.isNull())
         project->setScratchImage(scratch);
 

@@ -9,8 +9,10 @@
 
 #include <functional>
 
+class PngPrefetch;
 class Project;
 class TileSet;
+struct DecodedPng;
 
 // Returns the bytes of a project file entry, or an empty array when there is none.
 using EntryReader = std::function<QByteArray(const QString &name)>;
@@ -84,6 +86,11 @@ struct ProjectReading
     QSet<QUuid> spriteAnimationIds;
     // A line in plain words beside a message that names the format's insides.
     QString explanation;
+    // PNG entries decoded ahead, if any.
+    PngPrefetch *pngs = nullptr;
+
+    // The entry as decoded ahead; null when it was not.
+    const DecodedPng *decodedAhead(const QString &entry) const;
 
     // The id itself, or a fresh one when taken already holds it.
     static QUuid uniqueAnimationId(QSet<QUuid> &taken, const QUuid &id);
@@ -115,8 +122,10 @@ QByteArray writeProjectJson(Project *project, bool withOpenDocuments);
 // Fills a new, empty project from the entries of a project file. On failure
 // returns false with the message in error, and where that names the format's
 // insides, a line in plain words in explanation; what was read before the
-// failure stays registered, and the caller discards the whole project.
-bool readProject(Project *project, const EntryReader &reader, QString &error, QString *explanation = nullptr);
+// failure stays registered, and the caller discards the whole project. PNG
+// entries found in pngs are taken as decoded there.
+bool readProject(Project *project, const EntryReader &reader, QString &error, QString *explanation = nullptr,
+                 PngPrefetch *pngs = nullptr);
 
 QJsonObject writeTileSet(TileSet *tileSet);
 bool readTileSet(Project *project, const QJsonObject &object, const EntryReader &reader, QString &error,

@@ -1,5 +1,6 @@
 #include "projectstore.h"
 
+#include "pngentry.h"
 #include "projectdescription.h"
 #include "projectfile.h"
 #include "zipfile.h"
@@ -75,6 +76,11 @@ QString entryContents(const Project *project, const QString &entry)
     }
     return entry;
 }
+
+// What a load reads and decodes ahead at most: far more than the pictures of
+// any project made in the editor, far less than the limits a file must keep.
+constexpr qint64 PrefetchBytes = qint64(64) << 20;
+constexpr qint64 PrefetchPixelBytes = qint64(128) << 20;
 
 QString exportDetails(const QString &dir)
 {
@@ -157,7 +163,27 @@ bool ProjectStore::readArchive(ZipFile &zip, const QString &path)
     QString damage;
     QString refused;
     qint64 inflated = ProjectLimits::MaxInflatedBytes;
-    const EntryReader reader = [&zip, &damaged, &damage, &refused, &inflated](const QString &name) -> QByteArray {
+
+    // The pictures are read first and decoded on every core while the
+    // description is parsed. The reader below still checks and spends every
+    // entry in its own order; one that could not be read here is read again
+    // there, so every failure is met and reported as before.
+    QHash<QString, QByteArray> pictures;
+    qint64 room = PrefetchBytes;
+    for (const ZipFile::Entry &entry : zip.entries()) {
+        if (!entry.name.endsWith(QLatin1String(".png")) || entry.size > room || pictures.contains(entry.name))
+            continue;
+        const QByteArray bytes = zip.read(entry.name);
+        if (bytes.isNull())
+            continue;
+        room -= entry.size;
+        pictures.insert(entry.name, bytes);
+    }
+    PngPrefetch pngs;
+    pngs.start(pictures, PrefetchPixelBytes);
+
+    const EntryReader reader = [&zip, &pictures, &damaged, &damage, &refused,
+                                &inflated](const QString &name) -> QByteArray {
         if (!zip.contains(name) || !refused.isEmpty())
             return {};
         const qint64 size = zip.entrySize(name);
@@ -169,7 +195,9 @@ bool ProjectStore::readArchive(ZipFile &zip, const QString &path)
             refused = QStringLiteral("The project file holds more data than can be loaded");
             return {};
         }
-        QByteArray bytes = zip.read(name);
+        QByteArray bytes = pictures.value(name);
+        if (bytes.isNull())
+            bytes = zip.read(name);
         if (bytes.isNull() && damaged.isEmpty()) {
             qWarning() << "ProjectStore: cannot read" << name << zip.errorString();
             damaged = name;
@@ -180,7 +208,7 @@ bool ProjectStore::readArchive(ZipFile &zip, const QString &path)
 
     QString error;
     QString explanation;
-    const bool read = readProject(_project, reader, error, &explanation);
+    const bool read = readProject(_project, reader, error, &explanation, &pngs);
     if (!damaged.isEmpty()) {
         error = QStringLiteral("The project file is damaged: %1 cannot be read").arg(damaged);
         explanation = damage;

@@ -160,6 +160,10 @@ private Q_SLOTS:
     void hostileDescriptionIsRefusedQuickly_data();
     void hostileDescriptionIsRefusedQuickly();
     void imagesOfAnySizeAndScratchReopen();
+    void picturesDecodedAheadAsTheReaderDoes_data();
+    void picturesDecodedAheadAsTheReaderDoes();
+    void manyPicturesLoadAsBefore_data();
+    void manyPicturesLoadAsBefore();
     void saveThroughASymbolicLink();
     void largestNewMapSavesAndReopens();
     void saveRefusesWhatCannotBeLoaded_data();
@@ -987,6 +991,145 @@ void TestProjectStore::hostileDescriptionIsRefusedQuickly()
         return name == QLatin1String("project.json") ? text : QByteArray();
     }, error));
     QCOMPARE(error, message);
+}
+
+void TestProjectStore::picturesDecodedAheadAsTheReaderDoes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("declared");
+    QImage grey(16, 32, QImage::Format_Indexed8);
+    QList<QRgb> ramp;
+    for (int i = 0; i < 256; ++i)
+        ramp << qRgb(i, i, i);
+    grey.setColorTable(ramp);
+    grey.fill(7);
+    QTest::newRow("indexed") << encodePng(Fixture::pattern(16, 48, 3)) << QSize(16, 48);
+    QTest::newRow("indexed with a grey ramp") << encodePng(grey) << QSize(16, 32);
+    QTest::newRow("colour") << encodePng(Fixture::pattern(20, 10, 5).convertToFormat(QImage::Format_ARGB32))
+                            << QSize(20, 10);
+    // Noise, so that most of the file is pixel data, and the cut falls in it.
+    QImage noise = Fixture::pattern(64, 64, 0);
+    QRandomGenerator random(11);
+    for (int y = 0; y < noise.height(); ++y) {
+        for (int x = 0; x < noise.width(); ++x)
+            noise.scanLine(y)[x] = uchar(random.generate());
+    }
+    QByteArray cut = encodePng(noise);
+    cut.chop(cut.size() / 2);
+    QTest::newRow("cut short") << cut << QSize(64, 64);
+    QTest::newRow("not a PNG") << QByteArray("garbage, not a picture") << QSize();
+}
+
+// A picture decoded ahead gives what the reader gives decoding it itself,
+// declared size, pixels and failures alike; one beyond the budget is left to it.
+void TestProjectStore::picturesDecodedAheadAsTheReaderDoes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, declared);
+    const QString name = QStringLiteral("images/a.png");
+    PngPrefetch pngs;
+    pngs.start({{name, bytes}}, qint64(1) << 20);
+    const DecodedPng *ahead = pngs.find(name);
+    QVERIFY(ahead);
+    QCOMPARE(ahead->declared, declared);
+    QVERIFY(!pngs.find(QStringLiteral("images/b.png")));
+    QCOMPARE(declaredPngSize(bytes), declared);
+    const auto any = [](QSize) { return true; };
+    const auto none = [](QSize) { return false; };
+    QCOMPARE(decodePng(bytes, any, ahead), decodePng(bytes, any));
+    QCOMPARE(decodeIndexedPng(bytes, any, ahead), decodeIndexedPng(bytes, any));
+    QVERIFY(decodePng(bytes, none, ahead).isNull());
+
+    PngPrefetch over;
+    over.start({{name, bytes}}, declared.width() * declared.height() - 1);
+    QCOMPARE(over.find(name) != nullptr, !declared.isValid());
+}
+
+// Many pictures, decoded on several threads, load to the same content as they
+// were saved with; one damaged among them fails the load as it always did.
+void TestProjectStore::manyPicturesLoadAsBefore_data()
+{
+    QTest::addColumn<int>("damage");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("explanation");
+    QTest::newRow("intact") << 0 << QString() << QString();
+    QTest::newRow("a picture that is not a PNG")
+        << 1 << QStringLiteral("Failed to load tile image Image 5")
+        << QStringLiteral("The picture of image \"Image 5\" is damaged.");
+    QTest::newRow("a picture whose stored bytes are damaged")
+        << 2 << QStringLiteral("The project file is damaged: %1 cannot be read") << QString();
+}
+
+void TestProjectStore::manyPicturesLoadAsBefore()
+{
+    QFETCH(int, damage);
+    QFETCH(QString, message);
+    QFETCH(QString, explanation);
+    ProjectStore source;
+    Project *project = source.create(QStringLiteral("Pictures"));
+    const QPointer<Palette> palette = project->createPalette(DefaultPalette, QStringLiteral("P"));
+    project->setScratchPalette(palette);
+    for (int t = 0; t < 12; ++t) {
+        const QPointer<TileSet> tiles = project->createTileSet(QStringLiteral("Tiles %1").arg(t), palette->id(), 64);
+        for (int i = 0; i < 64; ++i)
+            tiles->setTileImage(i, Fixture::pattern(8, 8, t * 64 + i));
+    }
+    QList<QPointer<SpriteBank>> banks;
+    for (int b = 0; b < 6; ++b) {
+        const QPointer<SpriteBank> bank =
+            project->createSpriteBank(Lumivex::EightBit, QStringLiteral("Sprites %1").arg(b), palette->id());
+        for (int i = 1; i < 8; ++i)
+            bank->addSprite(false);
+        QVERIFY(bank->setBankImage(Fixture::pattern(16, 16 * 8, b)));
+        banks << bank;
+    }
+    QList<QPointer<Image>> images;
+    for (int i = 0; i < 8; ++i) {
+        const QPointer<Image> image =
+            project->createImage(Lumivex::Layer2_256x192, QStringLiteral("Image %1").arg(i), palette->id());
+        image->setImage(Fixture::pattern(256, 192, i, 200 + i));
+        images << image;
+    }
+    project->setScratchImage(Fixture::pattern(100, 60, 9).convertToFormat(QImage::Format_ARGB32));
+
+    Entries entries = projectEntries(project, true);
+    const QString picture = QStringLiteral("images/%1.png").arg(Fixture::id(images.at(5)->id()));
+    const QString sprites = QStringLiteral("sprite/%1.png").arg(Fixture::id(banks.at(3)->id()));
+    if (damage == 1)
+        entries.insert(picture, QByteArray("garbage, not a picture"));
+    const QString path = _dir.filePath(QStringLiteral("pictures.lumivex"));
+    QVERIFY(writeArchive(path, entries));
+    if (damage == 2) {
+        // Change bytes in the middle of the entry's stored data.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const qsizetype header = bytes.indexOf(sprites.toUtf8()) - 30;
+        QVERIFY(header > 0 && bytes.mid(header, 4) == QByteArray("PK\x03\x04"));
+        const qsizetype data = header + 30 + qFromLittleEndian<quint16>(bytes.constData() + header + 26)
+                               + qFromLittleEndian<quint16>(bytes.constData() + header + 28);
+        const qsizetype middle = data + qFromLittleEndian<quint32>(bytes.constData() + header + 18) / 2;
+        for (qsizetype i = middle; i < middle + 8; ++i)
+            bytes[i] = char(bytes.at(i) ^ 0x5A);
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+        message = message.arg(sprites);
+    }
+
+    ProjectStore store;
+    store.create(QStringLiteral("loading..."));
+    QSignalSpy errors(&store, &ProjectStore::loadError);
+    QCOMPARE(store.load(path), damage == 0);
+    if (damage == 0) {
+        QCOMPARE(errors.size(), 0);
+        QCOMPARE(store.contentHash(), source.contentHash());
+        return;
+    }
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), message);
+    QVERIFY2(errors.at(0).at(1).toString().startsWith(explanation), qPrintable(errors.at(0).at(1).toString()));
+    QVERIFY(!store.project());
 }
 
 // An image of another size than its mode's, and a scratch picture that is not
