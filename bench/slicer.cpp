@@ -1,5 +1,6 @@
 // Times the image slicer on a tile sheet and a sprite sheet made of known
-// distinct cells placed in every orientation.
+// distinct cells placed in every orientation, and on a sheet of distinct tiles
+// that all have the same dots in the places an orientation swaps.
 
 #include "model/imageslicer.h"
 #include "model/nximage.h"
@@ -7,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 #include <cstdio>
@@ -55,6 +57,56 @@ QImage makeSheet(const QList<QImage> &cells, int columns, int rows)
     return sheet;
 }
 
+// count distinct 8x8 tiles, none an orientation of another, each with one dot
+// in every ring of eight places that the orientations move onto each other.
+QImage makeLookalikeSheet(int count, int columns)
+{
+    // The six rings of eight: the places (x, y) with distinct distances a and b
+    // from the edges, in both orders and from both sides.
+    QList<QList<QPoint>> rings;
+    for (int a = 0; a < 4; ++a) {
+        for (int b = a + 1; b < 4; ++b) {
+            QList<QPoint> ring;
+            for (const QPoint &p : {QPoint(a, b), QPoint(b, a)}) {
+                for (const int x : {p.x(), 7 - p.x()}) {
+                    for (const int y : {p.y(), 7 - p.y()})
+                        ring.append(QPoint(x, y));
+                }
+            }
+            rings.append(ring);
+        }
+    }
+
+    QImage sheet(columns * 8, (count + columns - 1) / columns * 8, QImage::Format_RGB32);
+    sheet.fill(colourOf(0));
+    QSet<QByteArray> seen;
+    int placed = 0;
+    for (int pattern = 0; placed < count; ++pattern) {
+        QImage tile(8, 8, QImage::Format_RGB32);
+        tile.fill(colourOf(0));
+        int rest = pattern;
+        for (const QList<QPoint> &ring : rings) {
+            tile.setPixel(ring.at(rest % 8), colourOf(1));
+            rest /= 8;
+        }
+        QList<QByteArray> orientations;
+        for (int o = 0; o < 8; ++o) {
+            const QImage oriented = orientImage(tile, o);
+            orientations.append(QByteArray(reinterpret_cast<const char *>(oriented.constBits()), oriented.sizeInBytes()));
+        }
+        if (seen.contains(orientations.first()))
+            continue;
+        for (const QByteArray &o : orientations)
+            seen.insert(o);
+        const int left = (placed % columns) * 8;
+        const int top = (placed / columns) * 8;
+        for (int y = 0; y < 8; ++y)
+            std::memcpy(sheet.scanLine(top + y) + left * 4, tile.constScanLine(y), 8 * 4);
+        ++placed;
+    }
+    return sheet;
+}
+
 template<typename Slice>
 double bestOf(int runs, Slice slice)
 {
@@ -98,5 +150,15 @@ int main(int argc, char **argv)
     });
     std::printf("slicer_sprites_320x256: %.2f ms\n", spriteMs);
     std::printf("slicer_sprites_320x256_unique: %d sprites\n", uniqueSprites);
-    return uniqueTiles == 64 && !tilesFailed && uniqueSprites == 40 ? 0 : 1;
+
+    // 4096 distinct look-alike tiles filling a 512x512 picture.
+    const QImage lookalikes = makeLookalikeSheet(4096, 64);
+    int uniqueLookalikes = 0;
+    const double lookalikeMs = bestOf(runs, [&] {
+        ImageSlicer slicer(lookalikes);
+        uniqueLookalikes = slicer.sliceTiles();
+    });
+    std::printf("slicer_lookalike_tiles_512x512: %.2f ms\n", lookalikeMs);
+    std::printf("slicer_lookalike_tiles_512x512_unique: %d tiles\n", uniqueLookalikes);
+    return uniqueTiles == 64 && !tilesFailed && uniqueSprites == 40 && uniqueLookalikes == 4096 ? 0 : 1;
 }
