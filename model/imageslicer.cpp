@@ -2,6 +2,8 @@
 
 #include "nximage.h"
 
+#include <QHashFunctions>
+#include <QtEndian>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -10,15 +12,12 @@
 
 namespace {
 
-// Where the pixels of a square cell go in each orientation, and which pixels
-// an orientation can swap.
+// Where the pixels of a square cell go in each orientation.
 struct CellLayout
 {
     int size = 0;
     // Pixel i of the cell in orientation o is pixel source[o][i] of the cell itself.
     std::array<std::array<quint8, ImageSlicer::SpriteSize * ImageSlicer::SpriteSize>, 8> source {};
-    // Pixels that some orientation moves onto each other share a number.
-    std::array<quint8, ImageSlicer::SpriteSize * ImageSlicer::SpriteSize> orbit {};
 };
 
 CellLayout makeLayout(int size)
@@ -37,9 +36,6 @@ CellLayout makeLayout(int size)
                 const int sourceY = (o & 4) ? last - mirroredX : flippedY;
                 layout.source[o][i] = quint8(sourceY * size + sourceX);
             }
-            const int across = std::min(x, last - x);
-            const int down = std::min(y, last - y);
-            layout.orbit[i] = quint8(std::min(across, down) * size / 2 + std::max(across, down));
         }
     }
     return layout;
@@ -55,23 +51,79 @@ const CellLayout &cellLayout(int size)
 
 quint64 mix(quint64 value)
 {
-    value += 0x9e3779b97f4a7c15ULL;
     value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ULL;
     value = (value ^ (value >> 27)) * 0x94d049bb133111ebULL;
     return value ^ (value >> 31);
 }
 
-// A hash of the cell that every orientation shares: each pixel counts with the
-// pixels it can be moved onto, wherever it is among them. Equal hashes are
-// only candidates; the pixels decide.
-quint64 shapeHash(const uchar *pixels, const CellLayout &layout)
+// Turns eight rows of eight pixels, pixel x of a row in byte x, about the diagonal.
+void transpose(quint64 *rows)
 {
-    const int area = layout.size * layout.size;
-    const quint8 *orbit = layout.orbit.data();
-    quint64 hash = 0;
-    for (int i = 0; i < area; ++i)
-        hash += mix(quint64(orbit[i]) << 8 | pixels[i]);
-    return hash;
+    for (int r = 0; r < 4; ++r) {
+        const quint64 t = ((rows[r] >> 32) ^ rows[r + 4]) & 0x00000000ffffffffULL;
+        rows[r] ^= t << 32;
+        rows[r + 4] ^= t;
+    }
+    for (const int r : {0, 1, 4, 5}) {
+        const quint64 t = ((rows[r] >> 16) ^ rows[r + 2]) & 0x0000ffff0000ffffULL;
+        rows[r] ^= t << 16;
+        rows[r + 2] ^= t;
+    }
+    for (const int r : {0, 2, 4, 6}) {
+        const quint64 t = ((rows[r] >> 8) ^ rows[r + 1]) & 0x00ff00ff00ff00ffULL;
+        rows[r] ^= t << 8;
+        rows[r + 1] ^= t;
+    }
+}
+
+// A hash of the cell in whichever orientation hashes lowest, so every
+// orientation of a cell has the same one and other cells share it only by
+// chance. The orientations are the cell and its copy mirrored about the
+// diagonal, each read from the top or the bottom and each row forwards or
+// backwards; eight pixels go in a word. The hash is seeded per run, so a
+// picture cannot be made to share it on purpose. Equal hashes are only
+// candidates; the pixels decide.
+quint64 shapeHash(const uchar *pixels, int size)
+{
+    constexpr int MaxWords = ImageSlicer::SpriteSize * ImageSlicer::SpriteSize / 8;
+    const int across = size / 8;
+    const int words = size * across;
+    // The rows as words, then the same for the cell mirrored about its diagonal.
+    std::array<quint64, MaxWords> plain;
+    std::memcpy(plain.data(), pixels, size_t(words) * 8);
+    std::array<quint64, MaxWords> turned;
+    for (int blockRow = 0; blockRow < across; ++blockRow) {
+        for (int blockColumn = 0; blockColumn < across; ++blockColumn) {
+            quint64 block[8];
+            for (int r = 0; r < 8; ++r)
+                block[r] = plain[(blockRow * 8 + r) * across + blockColumn];
+            transpose(block);
+            for (int r = 0; r < 8; ++r)
+                turned[(blockColumn * 8 + r) * across + blockRow] = block[r];
+        }
+    }
+
+    const quint64 seed = mix(quint64(QHashSeed::globalSeed()) + 0x9e3779b97f4a7c15ULL);
+    std::array<quint64, 8> hashes;
+    hashes.fill(seed);
+    for (int y = 0; y < size; ++y) {
+        for (int w = 0; w < across; ++w) {
+            const quint64 *top = &plain[y * across];
+            const quint64 *bottom = &plain[(size - 1 - y) * across];
+            const quint64 *turnedTop = &turned[y * across];
+            const quint64 *turnedBottom = &turned[(size - 1 - y) * across];
+            const int back = across - 1 - w;
+            hashes[0] = mix(hashes[0] ^ top[w]);
+            hashes[1] = mix(hashes[1] ^ bottom[w]);
+            hashes[2] = mix(hashes[2] ^ qbswap(top[back]));
+            hashes[3] = mix(hashes[3] ^ qbswap(bottom[back]));
+            hashes[4] = mix(hashes[4] ^ turnedTop[w]);
+            hashes[5] = mix(hashes[5] ^ turnedBottom[w]);
+            hashes[6] = mix(hashes[6] ^ qbswap(turnedTop[back]));
+            hashes[7] = mix(hashes[7] ^ qbswap(turnedBottom[back]));
+        }
+    }
+    return *std::min_element(hashes.begin(), hashes.end());
 }
 
 // Whether the cell equals the stored cell in the orientation.
@@ -177,7 +229,7 @@ ImageSlicer::CellRef ImageSlicer::addCell(int column, int row, int cellSize, Rep
         std::memcpy(pixels.data() + y * cellSize, _indexed.constScanLine(row * cellSize + y) + column * cellSize,
                     size_t(cellSize));
 
-    const quint64 shape = shapeHash(pixels.data(), layout);
+    const quint64 shape = shapeHash(pixels.data(), cellSize);
     const auto [first, last] = _shapes.equal_range(shape);
     for (auto it = first; it != last; ++it) {
         const int candidate = it.value();

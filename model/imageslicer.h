@@ -85,7 +85,7 @@ private:
     QImage _indexed;
     int _pictureColourCount = -1;
     // The pixels of every distinct cell, one after another, and the cells by a
-    // hash that is the same in every orientation.
+    // hash that is the same in every orientation and rarely shared otherwise.
     QByteArray _cellPixels;
     QMultiHash<quint64, int> _shapes;
     int _columns = 0;

@@ -113,6 +113,15 @@ void TestImageSlicer::repeats_data()
                return (cell == 0 && x == 2 && y == 1) || (cell == 1 && x == 5 && y == 1) ? 1 : 0;
            })
         << CellRefs{{0, 0}, {1, 0}};
+    // Four such cells, then the second mirrored and the third (itself mirror
+    // symmetric) turned half round: each repeat must be told from the others.
+    QTest::newRow("look-alikes and their repeats")
+        << picture(6, 1, 8, [](int cell, int x, int y) {
+               static const QList<QList<QPoint>> dots{{{1, 2}, {2, 1}}, {{1, 2}, {5, 1}}, {{1, 2}, {6, 2}},
+                                                      {{6, 2}, {2, 1}}, {{6, 5}, {1, 5}}, {{1, 2}, {1, 5}}};
+               return dots.at(cell).contains(QPoint(x, y)) ? 1 : 0;
+           })
+        << CellRefs{{0, 0}, {1, 0}, {2, 0}, {1, 2}, {2, 3}, {3, 0}};
 }
 
 void TestImageSlicer::everyOrientation_data()
