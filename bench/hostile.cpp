@@ -4,6 +4,8 @@
 // A forked child would inherit this process's heap as copy-on-write pages,
 // which make a load's first writes far dearer than any real load meets.
 
+#include "largeproject.h"
+
 #include "model/map.h"
 #include "model/project.h"
 #include "model/tilemap.h"
@@ -64,35 +66,9 @@ bool largestMap(const QString &path, Cells cells)
     const QPointer<Map> map = project->createMap(QStringLiteral("World"), tiles->id(), QSize(2896, 2896));
     if (cells == Cells::Random) {
         QRandomGenerator random(20240613);
-        TileMap::Rows rows = map->tileLayer()->tiles();
-        for (TileMap::Row &row : rows) {
-            for (TileMap::TileData &cell : row) {
-                const quint32 bits = random.generate();
-                cell.index = int(bits % 512);
-                cell.paletteOffset = int((bits >> 9) & 15);
-                cell.rotate = bits & (1u << 13);
-                cell.flip = bits & (1u << 14);
-                cell.mirror = bits & (1u << 15);
-                cell.set = true;
-            }
-        }
-        map->tileLayer()->setTiles(rows);
+        LargeProject::fillRandomCells(map, random);
     }
     return store.saveAs(path);
-}
-
-// The most memory this process has held, in MB, as the kernel counts it for
-// the process image since it was started.
-double peakMemory()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
 }
 
 // In the fresh process: loads the file and prints the outcome, the time and
@@ -109,7 +85,7 @@ int loadOnly(const char *name, const QString &path)
     const double elapsed = timer.nsecsElapsed() / 1e6;
     std::printf("%s_result: %s\n", name, qPrintable(message));
     std::printf("%s_time: %.1f ms\n", name, elapsed);
-    std::printf("%s_peak: %.1f MB\n", name, peakMemory());
+    std::printf("%s_peak: %.1f MB\n", name, LargeProject::peakMemory());
     std::fflush(stdout);
     return 0;
 }

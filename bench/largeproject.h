@@ -16,6 +16,7 @@
 #include "model/tilemap.h"
 #include "model/tileset.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 
 namespace LargeProject {
@@ -128,17 +129,10 @@ inline void fill(Project *project)
     }
 }
 
-// One tile set and one map of side x side cells, each cell a random tile,
-// palette offset and orientation.
-inline void fillRandomMap(Project *project, int side)
+// Every cell of the map's tile layer a random one of 512 tiles, palette
+// offset and orientation.
+inline void fillRandomCells(Map *map, QRandomGenerator &random)
 {
-    QRandomGenerator random(20240612);
-    const QPointer<Palette> palette = project->createPalette(DefaultPalette, QStringLiteral("Palette"));
-    const QPointer<TileSet> tiles = project->createTileSet(QStringLiteral("Tiles"), palette->id(), 512);
-    const QImage sheet = picture(8, 8 * 512, random);
-    for (int i = 0; i < 512; ++i)
-        tiles->setTileImage(i, sheet.copy(0, 8 * i, 8, 8));
-    const QPointer<Map> map = project->createMap(QStringLiteral("World"), tiles->id(), QSize(side, side));
     TileMap::Rows rows = map->tileLayer()->tiles();
     for (TileMap::Row &row : rows) {
         for (TileMap::TileData &cell : row) {
@@ -152,6 +146,34 @@ inline void fillRandomMap(Project *project, int side)
         }
     }
     map->tileLayer()->setTiles(rows);
+}
+
+// The most memory this process has held so far, in MiB, as the kernel counts
+// it for the process image since it was started (not since it was forked).
+inline double peakMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// One tile set and one map of side x side cells, each cell a random tile,
+// palette offset and orientation.
+inline void fillRandomMap(Project *project, int side)
+{
+    QRandomGenerator random(20240612);
+    const QPointer<Palette> palette = project->createPalette(DefaultPalette, QStringLiteral("Palette"));
+    const QPointer<TileSet> tiles = project->createTileSet(QStringLiteral("Tiles"), palette->id(), 512);
+    const QImage sheet = picture(8, 8 * 512, random);
+    for (int i = 0; i < 512; ++i)
+        tiles->setTileImage(i, sheet.copy(0, 8 * i, 8, 8));
+    const QPointer<Map> map = project->createMap(QStringLiteral("World"), tiles->id(), QSize(side, side));
+    fillRandomCells(map, random);
 }
 
 } // namespace LargeProject

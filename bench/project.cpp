@@ -44,20 +44,6 @@ void print(const QByteArray &prefix, const char *name, double value, const char 
     std::printf("%s%s: %.1f %s\n", prefix.constData(), name, value, unit);
 }
 
-// The most memory this process has held so far, in MiB, as the kernel counts
-// it for the process image since it was started (not since it was forked).
-double peakMemory()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
 // Loads a project file (or, with no path, only starts) and prints the peak
 // memory; run by peakOf in a fresh process so that the peak is the load's own.
 int loadOnly(const QString &path)
@@ -68,7 +54,7 @@ int loadOnly(const QString &path)
         if (!store.load(path))
             return 1;
     }
-    std::printf("%.1f\n", peakMemory());
+    std::printf("%.1f\n", LargeProject::peakMemory());
     return 0;
 }
 

@@ -151,19 +151,6 @@ int main(int argc, char **argv)
 
 namespace {
 
-// The most memory this process has held so far, in MiB.
-double peakMemory()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
 // In a fresh process: the window shown, then the project opened until its map
 // tab is current and painted. Prints the milliseconds and the peak memory.
 int openBigMapOnly(const QString &path)
@@ -180,7 +167,7 @@ int openBigMapOnly(const QString &path)
         return 1;
     window.repaint();
     const double elapsed = timer.nsecsElapsed() / 1e6;
-    std::printf("%.1f %.1f\n", elapsed, peakMemory());
+    std::printf("%.1f %.1f\n", elapsed, LargeProject::peakMemory());
     return 0;
 }
 
