@@ -40,45 +40,41 @@ QString DescriptionFields::named(const QString &kind, const QString &name)
                           : QStringLiteral("%1 \"%2\"").arg(kind, name);
 }
 
-QString DescriptionFields::keyOf(const char *key) const
+QString DescriptionFields::describe(Place place) const
 {
-    return QStringLiteral("\"%1\" of %2").arg(QLatin1String(key), _where);
+    const QString key = QStringLiteral("\"%1\" of %2").arg(QLatin1String(place.key), _where);
+    return place.index < 0 ? key : QStringLiteral("element %1 of %2").arg(place.index + 1).arg(key);
 }
 
-QString DescriptionFields::elementOf(qsizetype index, const char *key) const
-{
-    return QStringLiteral("element %1 of %2").arg(index + 1).arg(keyOf(key));
-}
-
-void DescriptionFields::refuseValue(const QString &what, const QString &problem)
+void DescriptionFields::refuseValue(Place place, const QString &problem)
 {
     if (_error.isEmpty())
-        _error = QStringLiteral("The project file is damaged: %1 is %2.").arg(what, problem);
+        _error = QStringLiteral("The project file is damaged: %1 is %2.").arg(describe(place), problem);
 }
 
-QJsonValue DescriptionFields::typed(const QString &what, const QJsonValue &value, QJsonValue::Type type)
+QJsonValue DescriptionFields::typed(Place place, const QJsonValue &value, QJsonValue::Type type)
 {
     if (value.isUndefined() || isDamaged())
         return QJsonValue(QJsonValue::Undefined);
     if (value.type() != type) {
-        refuseValue(what, QStringLiteral("%1, not %2").arg(typeName(value.type()), typeName(type)));
+        refuseValue(place, QStringLiteral("%1, not %2").arg(typeName(value.type()), typeName(type)));
         return QJsonValue(QJsonValue::Undefined);
     }
     return value;
 }
 
-bool DescriptionFields::wholeNumber(const QString &what, const QJsonValue &value, int &number)
+bool DescriptionFields::wholeNumber(Place place, const QJsonValue &value, int &number)
 {
-    const QJsonValue checked = typed(what, value, QJsonValue::Double);
+    const QJsonValue checked = typed(place, value, QJsonValue::Double);
     if (checked.isUndefined())
         return false;
     const double read = checked.toDouble();
     if (std::trunc(read) != read) {
-        refuseValue(what, QStringLiteral("%1, not a whole number").arg(read, 0, 'g', 15));
+        refuseValue(place, QStringLiteral("%1, not a whole number").arg(read, 0, 'g', 15));
         return false;
     }
     if (read < std::numeric_limits<int>::min() || read > std::numeric_limits<int>::max()) {
-        refuseValue(what, QStringLiteral("%1, out of range").arg(read, 0, 'g', 15));
+        refuseValue(place, QStringLiteral("%1, out of range").arg(read, 0, 'g', 15));
         return false;
     }
     number = int(read);
@@ -87,27 +83,27 @@ bool DescriptionFields::wholeNumber(const QString &what, const QJsonValue &value
 
 QString DescriptionFields::text(const char *key, const QString &fallback)
 {
-    const QJsonValue value = typed(keyOf(key), _object.value(QLatin1String(key)), QJsonValue::String);
+    const QJsonValue value = typed({key}, _object.value(QLatin1String(key)), QJsonValue::String);
     return value.isUndefined() ? fallback : value.toString();
 }
 
 int DescriptionFields::number(const char *key, int fallback)
 {
     int read = fallback;
-    return wholeNumber(keyOf(key), _object.value(QLatin1String(key)), read) ? read : fallback;
+    return wholeNumber({key}, _object.value(QLatin1String(key)), read) ? read : fallback;
 }
 
 int DescriptionFields::size(const char *key, int fallback, int maximum)
 {
     int read = fallback;
-    if (!wholeNumber(keyOf(key), _object.value(QLatin1String(key)), read))
+    if (!wholeNumber({key}, _object.value(QLatin1String(key)), read))
         return fallback;
     if (read < 0) {
-        refuseValue(keyOf(key), QStringLiteral("%1, a negative size").arg(read));
+        refuseValue({key}, QStringLiteral("%1, a negative size").arg(read));
         return fallback;
     }
     if (read > maximum) {
-        refuseValue(keyOf(key), QStringLiteral("%1, larger than %2").arg(read).arg(maximum));
+        refuseValue({key}, QStringLiteral("%1, larger than %2").arg(read).arg(maximum));
         return fallback;
     }
     return read;
@@ -115,37 +111,37 @@ int DescriptionFields::size(const char *key, int fallback, int maximum)
 
 bool DescriptionFields::flag(const char *key, bool fallback)
 {
-    const QJsonValue value = typed(keyOf(key), _object.value(QLatin1String(key)), QJsonValue::Bool);
+    const QJsonValue value = typed({key}, _object.value(QLatin1String(key)), QJsonValue::Bool);
     return value.isUndefined() ? fallback : value.toBool();
 }
 
 QJsonArray DescriptionFields::list(const char *key)
 {
-    return typed(keyOf(key), _object.value(QLatin1String(key)), QJsonValue::Array).toArray();
+    return typed({key}, _object.value(QLatin1String(key)), QJsonValue::Array).toArray();
 }
 
 QJsonObject DescriptionFields::object(const char *key)
 {
-    return typed(keyOf(key), _object.value(QLatin1String(key)), QJsonValue::Object).toObject();
+    return typed({key}, _object.value(QLatin1String(key)), QJsonValue::Object).toObject();
 }
 
 QJsonValue DescriptionFields::id(const char *key)
 {
-    return typed(keyOf(key), _object.value(QLatin1String(key)), QJsonValue::String);
+    return typed({key}, _object.value(QLatin1String(key)), QJsonValue::String);
 }
 
 QJsonObject DescriptionFields::objectAt(const QJsonArray &list, qsizetype index, const char *key)
 {
-    return typed(elementOf(index, key), list.at(index), QJsonValue::Object).toObject();
+    return typed({key, index}, list.at(index), QJsonValue::Object).toObject();
 }
 
 int DescriptionFields::numberAt(const QJsonArray &list, qsizetype index, const char *key)
 {
     int read = 0;
-    return wholeNumber(elementOf(index, key), list.at(index), read) ? read : 0;
+    return wholeNumber({key, index}, list.at(index), read) ? read : 0;
 }
 
 QString DescriptionFields::textAt(const QJsonArray &list, qsizetype index, const char *key)
 {
-    return typed(elementOf(index, key), list.at(index), QJsonValue::String).toString();
+    return typed({key, index}, list.at(index), QJsonValue::String).toString();
 }

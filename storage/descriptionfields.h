@@ -39,18 +39,25 @@ public:
     QString textAt(const QJsonArray &list, qsizetype index, const char *key);
 
     // Refuses a value that has the right type but cannot be held.
-    void refuse(const char *key, const QString &problem) { refuseValue(keyOf(key), problem); }
+    void refuse(const char *key, const QString &problem) { refuseValue({key}, problem); }
 
     // The name of an item in a message: kind "Name", or the kind alone.
     static QString named(const QString &kind, const QString &name);
 
 private:
+    // A key, or an element of the list under it. Named in words only for a
+    // message: a load reads many thousands of values and refuses at most one.
+    struct Place
+    {
+        const char *key;
+        qsizetype index = -1;
+    };
+
     // The value under key when it is present and of the type; undefined otherwise.
-    QJsonValue typed(const QString &what, const QJsonValue &value, QJsonValue::Type type);
-    bool wholeNumber(const QString &what, const QJsonValue &value, int &number);
-    void refuseValue(const QString &what, const QString &problem);
-    QString keyOf(const char *key) const;
-    QString elementOf(qsizetype index, const char *key) const;
+    QJsonValue typed(Place place, const QJsonValue &value, QJsonValue::Type type);
+    bool wholeNumber(Place place, const QJsonValue &value, int &number);
+    void refuseValue(Place place, const QString &problem);
+    QString describe(Place place) const;
 
     QJsonObject _object;
     QString _where;
