@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -84,11 +85,22 @@ bool measure(const QByteArray &prefix, const QString &path, int runs,
     print(prefix, "save", best(runs, [&] { ok = store.save(false) && ok; }), "ms");
     print(prefix, "save_with_backup", best(runs, [&] { ok = store.save(true) && ok; }), "ms");
     print(prefix, "content_hash", best(runs, [&] { ok = store.contentHash().size() == 20 && ok; }), "ms");
-    print(prefix, "load", best(runs, [&] {
-              ProjectStore loader;
-              loader.create(QStringLiteral("loading..."));
-              ok = loader.load(path) && ok;
-          }), "ms");
+    // The load alone; freeing the loaded project afterwards is timed apart.
+    double fastestLoad = 1e30;
+    double fastestTeardown = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        auto loader = std::make_unique<ProjectStore>();
+        loader->create(QStringLiteral("loading..."));
+        QElapsedTimer timer;
+        timer.start();
+        ok = loader->load(path) && ok;
+        fastestLoad = std::min(fastestLoad, timer.nsecsElapsed() / 1e6);
+        timer.restart();
+        loader.reset();
+        fastestTeardown = std::min(fastestTeardown, timer.nsecsElapsed() / 1e6);
+    }
+    print(prefix, "load", fastestLoad, "ms");
+    print(prefix, "load_teardown", fastestTeardown, "ms");
     print(prefix, "load_peak", peakOf(path), "MiB");
 
     // The floor: the same entries, only encoded and deflated, then back again.
