@@ -1,5 +1,6 @@
 #include "mapeditcommand.h"
 
+#include "model/differingrun.h"
 #include "model/spritebank.h"
 #include "model/tileset.h"
 
@@ -73,14 +74,7 @@ MapEditCommand::ListChange<T> MapEditCommand::compare(const QList<T> &before, co
     ListChange<T> change;
     if (before == after)
         return change;
-    qsizetype first = 0;
-    while (first < before.size() && first < after.size() && before.at(first) == after.at(first))
-        ++first;
-    qsizetype last = 0;
-    while (last < before.size() - first && last < after.size() - first
-           && before.at(before.size() - 1 - last) == after.at(after.size() - 1 - last)) {
-        ++last;
-    }
+    const auto [first, last] = differingRun(before, after);
     change.changed = true;
     change.position = int(first);
     change.before = before.mid(first, before.size() - first - last);
@@ -149,14 +143,11 @@ void MapEditCommand::addSpan(QList<Span> &spans, int y, const TileMap::Row &from
     if (from.constData() == to.constData())
         return;
     const qsizetype width = from.size();
-    qsizetype first = 0;
-    while (first < width && from.at(first) == to.at(first))
-        ++first;
-    if (first == width)
+    const DifferingRun run = differingRun(from, to);
+    if (run.head == width)
         return;
-    qsizetype last = width - 1;
-    while (from.at(last) == to.at(last))
-        --last;
+    const qsizetype first = run.head;
+    const qsizetype last = width - 1 - run.tail;
     const qsizetype length = last - first + 1;
     if (length * 2 > width) {
         // Sharing the whole rows costs less than copying most of them.

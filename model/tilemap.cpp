@@ -1,5 +1,6 @@
 #include "tilemap.h"
 
+#include "differingrun.h"
 #include "tileset.h"
 
 #include <QDebug>
@@ -446,14 +447,11 @@ QRegion TileMap::setTiles(const Rows &rows)
         const Row &next = rows.at(y);
         if (now.constData() == next.constData())
             continue;
-        qsizetype first = 0;
-        while (first < width && now.at(first) == next.at(first))
-            ++first;
-        if (first == width)
+        const DifferingRun run = differingRun(now, next);
+        if (run.head == width)
             continue;
-        qsizetype last = width - 1;
-        while (now.at(last) == next.at(last))
-            --last;
+        const qsizetype first = run.head;
+        const qsizetype last = width - 1 - run.tail;
         spans.append({int(y), int(first), int(last)});
         if (changedCells <= MaxPatches) {
             for (qsizetype x = first; x <= last; ++x)

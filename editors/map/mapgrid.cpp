@@ -6,6 +6,7 @@
 
 #include "model/animatedblocks.h"
 #include "model/animationproperties.h"
+#include "model/differingrun.h"
 #include "model/spriteanim.h"
 #include "model/spritebank.h"
 #include "model/tileanimation.h"
@@ -153,14 +154,7 @@ void MapGrid::updateChangedSprites(const QList<Map::PlacedSprite> &before, const
     // The sprites before and after the run that differs are the same ones in
     // the same drawing order: only the run is repainted, where it was and
     // where it is.
-    qsizetype first = 0;
-    while (first < before.size() && first < after.size() && before.at(first) == after.at(first))
-        ++first;
-    qsizetype last = 0;
-    while (last < before.size() - first && last < after.size() - first
-           && before.at(before.size() - 1 - last) == after.at(after.size() - 1 - last)) {
-        ++last;
-    }
+    const auto [first, last] = differingRun(before, after);
     if (before.size() + after.size() - 2 * (first + last) > 2 * MaxTickRepaintRects) {
         update();
         return;
