@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QRubberBand>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QWheelEvent>
 
@@ -73,7 +74,10 @@ Canvas::~Canvas() = default;
 
 void Canvas::setTool(ToolButton id)
 {
-    _tool = _tools.value(id).get();
+    CanvasTool *next = _tools.value(id).get();
+    if (next != _tool)
+        endGesture();
+    _tool = next;
     _tool->activate();
 }
 
@@ -148,6 +152,8 @@ void Canvas::setMode(ToolButton id, bool checked)
 
 void Canvas::setPalette(QPointer<Palette> palette)
 {
+    if (palette != _palette)
+        endGesture();
     if (_palette)
         _palette->disconnect(this);
     _palette = palette;
@@ -272,6 +278,16 @@ QImage Canvas::clipboardImage() const
     return _clipboard ? _clipboard->image() : QImage();
 }
 
+void Canvas::endGesture()
+{
+    if (_handlingMouse || _mouseButtons == Qt::NoButton)
+        return;
+    _tool->endGesture();
+    _mouseButtons = Qt::NoButton;
+    resetShapePoints();
+    update();
+}
+
 void Canvas::beginEdit()
 {
     _snapshot = _layer.image();
@@ -288,6 +304,8 @@ void Canvas::commitEdit(const QString &text, int kind)
 
 void Canvas::applyTransform(const QString &text, int kind, const std::function<void()> &change)
 {
+    // Its snapshot would take the place of an open stroke's.
+    endGesture();
     beginEdit();
     change();
     redraw(true);
@@ -390,6 +408,7 @@ void Canvas::setPasteMode(QUuid paletteId)
     const QUuid own = _palette ? _palette->id() : QUuid();
     if (paletteId != own)
         qInfo() << "Pasting to image with different palette";
+    endGesture();
     _rubberBand->hide();
     _tool = _tools.value(Paste).get();
 }
@@ -420,6 +439,7 @@ void Canvas::setPaper(int index)
 
 void Canvas::setImage(QImage image)
 {
+    endGesture();
     _layer.setImage(image);
     // The image's own colour table may predate the palette; the palette's colours show.
     if (_palette)
@@ -569,6 +589,7 @@ void Canvas::mousePressEvent(QMouseEvent *event)
     _cursorPixel = pixel;
     _pressPixel = pixel;
     _currentPixel = pixel;
+    const QScopedValueRollback<bool> handling(_handlingMouse, true);
     _tool->mousePressed(event);
 }
 
@@ -589,7 +610,11 @@ void Canvas::mouseReleaseEvent(QMouseEvent *event)
     _cursorPixel = pixel;
     _currentPixel = pixel;
     _gestureGuard.disarm();
-    _tool->mouseReleased(event);
+    // A gesture ended early has nothing left to release.
+    if (_mouseButtons != Qt::NoButton) {
+        const QScopedValueRollback<bool> handling(_handlingMouse, true);
+        _tool->mouseReleased(event);
+    }
     _mouseButtons = Qt::NoButton;
 }
 

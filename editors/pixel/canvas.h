@@ -72,6 +72,12 @@ public:
     QImage clipboardImage() const;
     CanvasClipboard *clipboard() const { return _clipboard; }
 
+    // Ends an open mouse gesture as the step it has made so far; the rest of
+    // its drag and its release then do nothing, and the next press starts
+    // afresh. A change of tool, picture, palette or document mid-gesture
+    // comes here first, so the stroke is filed under the picture it was
+    // drawn on and no tool gets another tool's gesture.
+    void endGesture();
     void beginEdit();
     void commitEdit(const QString &text, int kind);
     void applyTransform(const QString &text, int kind, const std::function<void()> &change);
@@ -159,4 +165,6 @@ private:
     CanvasTool *_tool = nullptr;
     // Undo and redo wait while a press is open.
     GestureGuard _gestureGuard;
+    // The press or release itself may change the tool (Pick returns to Draw).
+    bool _handlingMouse = false;
 };

@@ -43,6 +43,11 @@ bool DrawCanvasTool::mouseMoved(QMouseEvent *)
 
 void DrawCanvasTool::mouseReleased(QMouseEvent *)
 {
+    endGesture();
+}
+
+void DrawCanvasTool::endGesture()
+{
     Q_EMIT canvas()->imageChanged();
     canvas()->commitEdit(QObject::tr("Draw"), PixelEditCommand::NoMerge);
 }
@@ -71,6 +76,11 @@ void SelectCanvasTool::mouseReleased(QMouseEvent *event)
         canvas()->resetSelectionAnchor();
 }
 
+void SelectCanvasTool::endGesture()
+{
+    canvas()->resetSelectionAnchor();
+}
+
 void ShapeCanvasTool::activate()
 {
     canvas()->setCursor(Qt::CrossCursor);
@@ -91,6 +101,11 @@ void ShapeCanvasTool::drawPreview(Layer2Image &layer)
 }
 
 void ShapeCanvasTool::mouseReleased(QMouseEvent *)
+{
+    endGesture();
+}
+
+void ShapeCanvasTool::endGesture()
 {
     canvas()->beginEdit();
     drawShape(canvas()->layer());

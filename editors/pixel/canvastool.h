@@ -22,6 +22,9 @@ public:
     // True asks the canvas to repaint at once.
     virtual bool mouseMoved(QMouseEvent *) { return true; }
     virtual void mouseReleased(QMouseEvent *) {}
+    // The gesture ends before its release: what it has drawn so far becomes
+    // its step. Tools that act only on the release have nothing to keep.
+    virtual void endGesture() {}
     // Draws into the temporary copy the canvas paints, while the press pixel is in the image.
     virtual void drawPreview(Layer2Image &) {}
     virtual void paintOverlay(CanvasPainter &) {}
@@ -41,6 +44,7 @@ public:
     void mousePressed(QMouseEvent *event) override;
     bool mouseMoved(QMouseEvent *event) override;
     void mouseReleased(QMouseEvent *event) override;
+    void endGesture() override;
 
 private:
     void plot();
@@ -56,6 +60,7 @@ public:
     void mousePressed(QMouseEvent *event) override;
     bool mouseMoved(QMouseEvent *event) override;
     void mouseReleased(QMouseEvent *event) override;
+    void endGesture() override;
 };
 
 // Rectangle, line and circle: previewed from the press pixel to the current
@@ -66,6 +71,8 @@ public:
     using CanvasTool::CanvasTool;
     void activate() override;
     void mouseReleased(QMouseEvent *event) override;
+    // The shape shown is drawn, as a release there would draw it.
+    void endGesture() override;
     void drawPreview(Layer2Image &layer) override;
 
 protected:

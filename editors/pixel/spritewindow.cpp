@@ -79,16 +79,17 @@ Canvas *SpriteWindow::canvas() const
 
 int SpriteWindow::shownIndex() const
 {
-    const int index = _spriteNumber.value() - 1;
-    return _sprites && index >= 0 && index < _sprites->count() ? index : -1;
+    return _sprites && _canvasSprite >= 0 && _canvasSprite < _sprites->count() ? _canvasSprite : -1;
 }
 
 void SpriteWindow::setSprites(QPointer<SpriteBank> sprites)
 {
+    canvas()->endGesture();
     disconnect(&_spriteList, nullptr, this, nullptr);
     if (_sprites)
         _sprites->disconnect(this);
     _sprites = sprites;
+    _canvasSprite = -1;
 
     if (!_sprites) {
         setActive(false);
@@ -107,7 +108,7 @@ void SpriteWindow::setSprites(QPointer<SpriteBank> sprites)
     const bool fourBit = _sprites->depth() == Lumivex::FourBit;
     // Copies from the canvas say what kind of sprite they came from, as the list's do.
     canvas()->setImageType(fourBit ? Offset16 : Full256);
-    canvas()->setImage(_sprites->spriteImage(0));
+    showSprite(0);
     _colourPalette.setPalette(_sprites->palette());
     _colourPalette.setFourBit(fourBit);
     _colourPalette.updateGeometry();
@@ -174,6 +175,8 @@ void SpriteWindow::setUndoStackLookup(UndoStackLookup lookup)
 
 void SpriteWindow::showSprite(int index)
 {
+    canvas()->endGesture();
+    _canvasSprite = _sprites && index >= 0 && index < _sprites->count() ? index : -1;
     if (_sprites)
         canvas()->setImage(_sprites->spriteImage(index));
 }

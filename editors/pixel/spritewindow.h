@@ -69,7 +69,7 @@ private:
     void pushSpriteEdit(const QString &text, int index, const QImage &before, const QImage &after,
                         PixelEditCommand::Kind kind);
     void showSprite(int index);
-    // The 0-based index of the stepper's sprite; -1 when it names none.
+    // The 0-based index of the sprite on the canvas; -1 when it shows none of the bank's.
     int shownIndex() const;
     // Runs a structural change of the bank as one undo step.
     void structural(const QString &text, const std::function<void(SpriteBank &)> &change);
@@ -82,4 +82,7 @@ private:
     NumberRange _spriteNumber;
     SpriteEditor::SpriteList _spriteList;
     QPointer<QScrollArea> _scrollArea;
+    // The stepper and the list move before the canvas hears of it: a stroke
+    // still open belongs to this sprite, not to the one they name now.
+    int _canvasSprite = -1;
 };

@@ -110,15 +110,16 @@ int TileWindow::tileIndex() const
 
 int TileWindow::shownIndex() const
 {
-    const int index = _tileNumber->value() - 1;
-    return _tileSet && index >= 0 && index < _tileSet->count() ? index : -1;
+    return _tileSet && _canvasTile >= 0 && _canvasTile < _tileSet->count() ? _canvasTile : -1;
 }
 
 void TileWindow::setTileSet(QPointer<TileSet> tileSet)
 {
+    _canvas->endGesture();
     if (_tileSet)
         _tileSet->disconnect(this);
     _tileSet = tileSet;
+    _canvasTile = -1;
 
     if (_tileSet) {
         _canvas->setTallPixels(_tileSet->isHiRes());
@@ -145,9 +146,13 @@ void TileWindow::setTileSet(QPointer<TileSet> tileSet)
 
 void TileWindow::showTile(int number)
 {
-    if (!_tileSet || number < 1 || number > _tileSet->count())
+    _canvas->endGesture();
+    if (!_tileSet || number < 1 || number > _tileSet->count()) {
+        _canvasTile = -1;
         return;
+    }
     const int index = number - 1;
+    _canvasTile = index;
     QScopedValueRollback<bool> showing(_showing, true);
     _canvas->setImage(*_tileSet->image(index));
     const int offset = _tileSet->tileOffset(index);

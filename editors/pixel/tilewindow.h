@@ -75,7 +75,7 @@ private Q_SLOTS:
 private:
     void showTile(int number);
     void pushEdit(const QString &text, const QImage &before, const QImage &after, PixelEditCommand::Kind kind);
-    // The 0-based index of the stepper's tile; -1 when it names no tile.
+    // The 0-based index of the tile on the canvas; -1 when the stepper names no tile.
     int shownIndex() const;
 
     UndoStackLookup _undoStackLookup;
@@ -88,5 +88,8 @@ private:
     QPointer<QSpinBox> _paletteOffset;
     QPointer<TileSet> _tileSet;
     QPointer<Palette> _palette;
+    // The stepper moves before the canvas hears of it: a stroke still open
+    // belongs to this tile, not to the one the stepper names now.
+    int _canvasTile = -1;
     bool _showing = false;
 };

@@ -278,6 +278,7 @@ private Q_SLOTS:
     void mapEditsOnTheMapStack();
     void undoWaitsForTheMouse_data();
     void undoWaitsForTheMouse();
+    void nextTileInTheMiddleOfAStroke();
     void mapDocksPickMapTools();
     void hiddenLayerPressIsExplainedInTheStatusBar();
     void mapAnimationsPausedWhileSaving();
@@ -853,6 +854,54 @@ void TestDocuments::undoWaitsForTheMouse()
     }
     QCOMPARE(s.value(first), start);
     QCOMPARE(s.value(second), start);
+}
+
+// Ctrl+] with the button held: the stroke stays on the tile it was drawn on,
+// as its own step, and the rest of the drag leaves the next tile alone.
+void TestDocuments::nextTileInTheMiddleOfAStroke()
+{
+    DocumentsFixture f;
+    TileSet *tiles = f.project()->tileSet(f.tiles);
+    QImage picture(8, 8, QImage::Format_Indexed8);
+    picture.setColorCount(256);
+    picture.fill(0u);
+    tiles->setTileImage(2, picture);
+    picture.fill(5u);
+    tiles->setTileImage(3, picture);
+    const QByteArray third = indices(*tiles->image(2));
+    const QByteArray fourth = indices(*tiles->image(3));
+    f.showTileSet();
+    clickDockTab(f.window.get(), QStringLiteral("Walls"));
+    TileWindow *dock = f.window->tileWindow();
+    dock->setTileIndex(3);
+    Canvas *canvas = dock->canvas();
+    canvas->setInk(3);
+
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, canvasPoint(canvas, QPoint(0, 0)));
+    QTest::mouseMove(canvas, canvasPoint(canvas, QPoint(1, 0)));
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence(QStringLiteral("Ctrl+]")));
+    QCOMPARE(dock->tileIndex(), 4);
+    QTest::mouseMove(canvas, canvasPoint(canvas, QPoint(2, 0)));
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, canvasPoint(canvas, QPoint(2, 0)));
+
+    QByteArray stroke = third;
+    stroke[0] = 3;
+    stroke[1] = 3;
+    QUndoStack *stack = f.documents()->undoStack(DocumentKind::TileSet, f.tiles);
+    QCOMPARE(f.activeStack(), stack);
+    QCOMPARE(stack->count(), 1);
+    QCOMPARE(stack->text(0), QStringLiteral("Draw"));
+    QCOMPARE(indices(*tiles->image(2)), stroke);
+    QCOMPARE(indices(*tiles->image(3)), fourth);
+    QCOMPARE(indices(canvas->image()), fourth);
+
+    f.editMenu()->undoAction()->trigger();
+    QCOMPARE(indices(*tiles->image(2)), third);
+    QCOMPARE(indices(*tiles->image(3)), fourth);
+    QCOMPARE(indices(canvas->image()), fourth);
+    f.editMenu()->redoAction()->trigger();
+    QCOMPARE(indices(*tiles->image(2)), stroke);
+    QCOMPARE(indices(*tiles->image(3)), fourth);
 }
 
 void TestDocuments::mapDocksPickMapTools()
