@@ -114,6 +114,7 @@ void AnimationEditorWidget::setAnimation(TileAnimation *anim)
     _toolBar.setName(anim->name());
     _toolBar.setFrameWidth(anim->size().width());
     _toolBar.setFrameHeight(anim->size().height());
+    _toolBar.resetDelayRange();
     _toolBar.setDelay(anim->delay());
     _toolBar.setBlockType(anim->mapObjectType());
 

@@ -5,6 +5,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int MaximumBlockCells = 16;
@@ -85,5 +87,12 @@ void BlockEditorToolBar::setFrameHeight(int height)
 void BlockEditorToolBar::setDelay(int delay)
 {
     const QSignalBlocker blocker(&_delaySpin);
+    _delaySpin.setRange(std::min(_delaySpin.minimum(), delay), std::max(_delaySpin.maximum(), delay));
     _delaySpin.setValue(delay);
+}
+
+void BlockEditorToolBar::resetDelayRange()
+{
+    const QSignalBlocker blocker(&_delaySpin);
+    _delaySpin.setRange(0, MaximumDelay);
 }

@@ -18,12 +18,16 @@ public:
     explicit BlockEditorToolBar(QWidget *parent = nullptr);
 
     // Each shows a value without reporting it: a value the field cannot show
-    // (a delay above its maximum, a size of 0) must not come back as an edit.
+    // (a size of 0) must not come back as an edit.
     void setName(const QString &name);
     void setBlockType(MapObjectType type);
     void setFrameWidth(int width);
     void setFrameHeight(int height);
+    // A stored delay outside the usual range widens the range to take it, so
+    // it shows as it is and the arrows step from it; the range stays so until
+    // resetDelayRange, for the next block shown.
     void setDelay(int delay);
+    void resetDelayRange();
 
     QString name() const { return _nameEdit.text(); }
     int frameWidth() const { return _widthSpin.value(); }

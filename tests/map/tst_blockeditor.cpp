@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -185,6 +187,20 @@ void typeNumber(QSpinBox *spin, int value)
     QCOMPARE(spin->value(), value);
 }
 
+// A click on the spin box's up or down arrow, where the style draws it.
+void clickArrow(QSpinBox *spin, QStyle::SubControl arrow)
+{
+    QStyleOptionSpinBox option;
+    option.initFrom(spin);
+    option.frame = spin->hasFrame();
+    option.buttonSymbols = spin->buttonSymbols();
+    option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxEditField;
+    option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    const QRect rect = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, arrow, spin);
+    QVERIFY(!rect.isEmpty());
+    QTest::mouseClick(spin, Qt::LeftButton, Qt::NoModifier, rect.center());
+}
+
 AnimationFrame::Cell cellOf(const TileAnimation &block, int frame, int column, int row)
 {
     return block.frame(frame)->cell(row, column);
@@ -240,6 +256,7 @@ private Q_SLOTS:
     void dropsNameExistingTiles();
     void choosingABlockFillsTheEditor();
     void showingABlockNeverWritesIt();
+    void delayBeyondTheRangeStepsFromItself();
     void navigationStaysInRange();
     void deleteFrame_data();
     void deleteFrame();
@@ -441,7 +458,7 @@ void TestBlockEditor::showingABlockNeverWritesIt()
 
     clickItem(view, "Door");
     clickCell(editor, 0, 0);
-    QCOMPARE(editor.toolBar()->delay(), 50);
+    QCOMPARE(editor.toolBar()->delay(), 120);
     QCOMPARE(editor.offsetSpin()->value(), 15);
     clickItem(view, "Flat");
     QCOMPARE(editor.toolBar()->frameWidth(), 1);
@@ -458,10 +475,47 @@ void TestBlockEditor::showingABlockNeverWritesIt()
     now += 1000;
     stack->undo();
     QCOMPARE(door->state(), doorState);
-    QCOMPARE(editor.toolBar()->delay(), 50);
+    QCOMPARE(editor.toolBar()->delay(), 120);
     QCOMPARE(editor.previewTimer()->interval(), 120 * 20 + 20);
     QCOMPARE(stack->count(), 1);
     QCOMPARE(stack->index(), 0);
+}
+
+// A delay stored beyond the field's usual range is shown as it is, and the
+// arrows step from it; the next block shown gets the usual range again.
+void TestBlockEditor::delayBeyondTheRangeStepsFromItself()
+{
+    auto f = makeFixture();
+    QPointer<TileAnimation> door = addBlock(*f->blocks, "Door", QSize(2, 1), 1);
+    door->setDelay(120);
+    QPointer<TileAnimation> lift = addBlock(*f->blocks, "Lift", QSize(1, 1), 1);
+    lift->setDelay(7);
+    QUndoStack *stack = f->blockStack();
+    stack->clear();
+    View view(f->blocks);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QSpinBox *delay = view.editor()->toolBar()->delaySpin();
+
+    clickItem(view, "Door");
+    QCOMPARE(delay->text(), QStringLiteral("120"));
+    QCOMPARE(door->delay(), 120);
+    QCOMPARE(stack->count(), 0);
+    clickArrow(delay, QStyle::SC_SpinBoxDown);
+    QCOMPARE(door->delay(), 119);
+    QCOMPARE(delay->text(), QStringLiteral("119"));
+    QCOMPARE(stack->count(), 1);
+    clickArrow(delay, QStyle::SC_SpinBoxUp);
+    clickArrow(delay, QStyle::SC_SpinBoxUp);
+    QCOMPARE(door->delay(), 120);
+
+    clickItem(view, "Lift");
+    QCOMPARE(delay->text(), QStringLiteral("7"));
+    QCOMPARE(delay->maximum(), 50);
+    clickItem(view, "Door");
+    QCOMPARE(delay->text(), QStringLiteral("120"));
+    QCOMPARE(lift->delay(), 7);
+    QCOMPARE(door->delay(), 120);
 }
 
 void TestBlockEditor::navigationStaysInRange()
