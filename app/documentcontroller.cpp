@@ -254,9 +254,20 @@ QPointer<ImageEditor::View> DocumentController::openImageEditor(QPointer<Image> 
     QPointer<ImageEditor::View> view = _views.tabView->addImageEditor(image);
     if (!view)
         return nullptr;
+    // The history of an image lives as long as the image, as every document's does.
+    if (!hasUndoStack(DocumentKind::Image, id))
+        connect(image, &QObject::destroyed, this, [this, id] { removeUndoStack(DocumentKind::Image, id); });
     view->setUndoStack(undoStack(DocumentKind::Image, id));
-    // The history of an image lives exactly as long as its editor.
-    connect(view, &QObject::destroyed, this, [this, id] { removeUndoStack(DocumentKind::Image, id); });
+    // The steps outlive the tab: they write the tab that shows the image now, or the image alone.
+    view->setUndoTarget([this, image](const QImage &picture) {
+        if (!image)
+            return;
+        const int index = _views.tabView->findTab(DocumentKind::Image, image->id());
+        if (auto *shown = qobject_cast<ImageEditor::View *>(index < 0 ? nullptr : _views.tabView->widget(index)))
+            shown->setImage(picture);
+        else
+            image->setImage(picture);
+    });
     return view;
 }
 

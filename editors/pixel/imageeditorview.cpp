@@ -37,12 +37,14 @@ View::View(QWidget *parent)
                     return;
                 QPointer<View> view = this;
                 // Undo and redo reach the document through imageChanged, as edits do.
-                auto apply = [view](const QImage &image) {
-                    if (!view)
-                        return;
-                    view->setImage(image);
-                    Q_EMIT view->imageChanged(view->image());
-                };
+                PixelEditCommand::Apply apply = _undoTarget;
+                if (!apply)
+                    apply = [view](const QImage &image) {
+                        if (!view)
+                            return;
+                        view->setImage(image);
+                        Q_EMIT view->imageChanged(view->image());
+                    };
                 // The view's address: scroll moves of one view merge, those of two views do not.
                 const QVariant mergeKey = QVariant::fromValue(reinterpret_cast<quintptr>(this));
                 _undoStack->push(new PixelEditCommand(text, before, after, apply, mergeKey, kind));
@@ -82,6 +84,11 @@ void View::setPalette(QPointer<Palette> palette)
 void View::setUndoStack(QUndoStack *stack)
 {
     _undoStack = stack;
+}
+
+void View::setUndoTarget(PixelEditCommand::Apply target)
+{
+    _undoTarget = std::move(target);
 }
 
 void View::cut()

@@ -2,6 +2,8 @@
 
 #include "canvas.h"
 #include "widgets/edittarget.h"
+
+#include "history/pixeleditcommand.h"
 #include "imageeditortoolbar.h"
 
 #include "model/lumivex.h"
@@ -39,6 +41,9 @@ public:
     QImage image() const;
     void setPalette(QPointer<Palette> palette);
     void setUndoStack(QUndoStack *stack);
+    // Where undo and redo of this view's steps write the picture. The steps
+    // may outlive the view; without a target they reach this view only.
+    void setUndoTarget(PixelEditCommand::Apply target);
 
     void cut() override;
     void copy() override;
@@ -92,6 +97,7 @@ private:
     QPointer<QMenu> _gridMenu;
     mutable LazyDialog<MessageDialog> _messageDialog{[this] { return new MessageDialog(this); }};
     QPointer<QUndoStack> _undoStack;
+    PixelEditCommand::Apply _undoTarget;
 };
 
 } // namespace ImageEditor

@@ -267,7 +267,7 @@ private Q_SLOTS:
     void pickerClearGoesWithTheTileEdits();
     void editCommandsReachCurrentView();
     void imageUndoReachesTheProject();
-    void closingImageTabDropsItsHistory();
+    void closingImageTabKeepsItsHistory();
     void deletedDocumentClosesItsTab();
     void scratchTabKeepsItsHistory();
     void modifiedState();
@@ -414,9 +414,9 @@ void TestDocuments::stacksKeyedByKindAndId()
     QCOMPARE(f.documents()->undoStack(DocumentKind::TileSet, id)->count(), 1);
     QCOMPARE(imageStack->count(), 0);
 
-    // Closing the image's tab drops only the image's history.
+    // Closing the image's tab keeps both histories, each on its own.
     f.tabs()->closeDocument(DocumentKind::Image, id);
-    QVERIFY(!f.documents()->hasUndoStack(DocumentKind::Image, id));
+    QCOMPARE(f.documents()->undoStack(DocumentKind::Image, id), imageStack);
     QCOMPARE(f.documents()->undoStack(DocumentKind::TileSet, id)->count(), 1);
 }
 
@@ -508,24 +508,47 @@ void TestDocuments::imageUndoReachesTheProject()
     QCOMPARE(image->image().pixelIndex(4, 5), 1);
 }
 
-void TestDocuments::closingImageTabDropsItsHistory()
+void TestDocuments::closingImageTabKeepsItsHistory()
 {
     DocumentsFixture f;
     ImageEditor::View *view = f.newImage(QStringLiteral("Title"));
     const QUuid id = f.imageId(view);
+    const QPointer<Image> image = f.project()->image(id);
+    const int blank = image->image().pixelIndex(1, 1);
     drawPixel(view->canvas(), QPoint(1, 1));
-    QCOMPARE(f.documents()->undoStack(DocumentKind::Image, id)->count(), 1);
+    drawPixel(view->canvas(), QPoint(2, 2));
+    QUndoStack *stack = f.documents()->undoStack(DocumentKind::Image, id);
+    QCOMPARE(stack->count(), 2);
     QTest::mouseClick(f.tabs()->tabBar()->tabButton(0, QTabBar::RightSide), Qt::LeftButton);
     QCOMPARE(f.tabs()->count(), 0);
-    QVERIFY(!f.documents()->hasUndoStack(DocumentKind::Image, id));
+    QVERIFY(f.documents()->hasUndoStack(DocumentKind::Image, id));
+
+    // With no tab the steps still reach the image.
+    stack->undo();
+    QCOMPARE(image->image().pixelIndex(2, 2), blank);
+    QCOMPARE(image->image().pixelIndex(1, 1), 1);
 
     Q_EMIT f.window->projectWindow()->selectedImageChanged(id);
     QCOMPARE(f.tabs()->count(), 1);
     auto *reopened = qobject_cast<ImageEditor::View *>(f.tabs()->currentWidget());
     QVERIFY(reopened);
+    QCOMPARE(f.activeStack(), stack);
+    QCOMPARE(stack->count(), 2);
+    QCOMPARE(stack->index(), 1);
     QCOMPARE(reopened->image().pixelIndex(1, 1), 1);
-    QCOMPARE(f.activeStack()->count(), 0);
+    QCOMPARE(reopened->image().pixelIndex(2, 2), blank);
     QCOMPARE(f.window->paletteWindow()->palette()->id(), f.palette);
+
+    // And with the new tab they reach both the tab and the image.
+    f.editMenu()->undoAction()->trigger();
+    QCOMPARE(reopened->image().pixelIndex(1, 1), blank);
+    QCOMPARE(image->image().pixelIndex(1, 1), blank);
+    f.editMenu()->redoAction()->trigger();
+    f.editMenu()->redoAction()->trigger();
+    for (const QPoint pixel : {QPoint(1, 1), QPoint(2, 2)}) {
+        QCOMPARE(reopened->image().pixelIndex(pixel), 1);
+        QCOMPARE(image->image().pixelIndex(pixel), 1);
+    }
 
     // Choosing it again finds the tab.
     Q_EMIT f.window->projectWindow()->selectedImageChanged(id);
