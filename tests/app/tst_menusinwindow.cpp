@@ -11,9 +11,15 @@
 #include "model/project.h"
 #include "model/spritebank.h"
 #include "model/tileset.h"
+#include "temporaryhome.h"
 #include "tests/testmain.h"
 
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -21,6 +27,46 @@
 namespace tst_menusinwindow {
 
 using Node = ProjectTree::ProjectNode;
+
+namespace {
+
+// What a dialog or box shows the user in its labels, in order.
+QStringList shownTexts(const QWidget *dialog)
+{
+    QStringList texts;
+    for (const QLabel *label : dialog->findChildren<QLabel *>()) {
+        if (label->isVisible() && !label->text().isEmpty())
+            texts << label->text();
+    }
+    return texts;
+}
+
+// The real window at its default size, with a fresh home and a new project.
+struct WindowFixture
+{
+    WindowFixture()
+    {
+        window = std::make_unique<MainWindow>();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QCOMPARE(window->size(), QSize(1024, 768));
+        window->projectController()->createProject(QStringLiteral("Castle"));
+    }
+
+    // A click on the menu's title in the menu bar, then on the entry.
+    void chooseFromMenu(QMenu *menu, QAction *entry)
+    {
+        QMenuBar *bar = window->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menu->menuAction()).center());
+        QTRY_VERIFY(menu->isVisible());
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(entry).center());
+    }
+
+    TemporaryHome home;
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace
 
 // The menus with the real window: the document controller names the current
 // documents, the project actions take them away again.
@@ -31,6 +77,7 @@ class TestMenusInWindow : public QObject
 private Q_SLOTS:
     void menusFollowTheCurrentDocuments();
     void newTileSetFromTheMenu();
+    void mapImportNamesTheMissingFiles();
 };
 
 void TestMenusInWindow::menusFollowTheCurrentDocuments()
@@ -105,6 +152,36 @@ void TestMenusInWindow::newTileSetFromTheMenu()
     QCOMPARE(window.tabView()->count(), 1);
     QCOMPARE(window.tabView()->tabText(0), QStringLiteral("Glade"));
     QVERIFY(window.menus()->mapMenu()->exportAction()->isEnabled());
+}
+
+// Map > Import of a Next file set without its blocks file: the user picks the
+// map file in the dialog and is told which file is missing.
+void TestMenusInWindow::mapImportNamesTheMissingFiles()
+{
+    WindowFixture f;
+    QTemporaryDir dir;
+    for (const char *suffix : {".nxp", ".nxt", ".nxm"}) {
+        QFile file(dir.filePath(QStringLiteral("level") + QLatin1String(suffix)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(512, 0));
+    }
+    MapMenu *menu = f.window->menus()->mapMenu();
+    f.chooseFromMenu(menu, menu->importAction());
+    QFileDialog *dialog = menu->importDialog();
+    QVERIFY(dialog->isVisible());
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    // The folder as the user would have browsed to it, then the file's name typed.
+    dialog->setDirectory(dir.path());
+    QTest::keyClicks(name, QStringLiteral("level.nxm"));
+    QTest::keyClick(name, Qt::Key_Return);
+    QVERIFY(!dialog->isVisible());
+
+    QMessageBox *box = f.window->projectActions()->importErrorBox();
+    QVERIFY(box->isVisible());
+    QCOMPARE(shownTexts(box), QStringList({QStringLiteral("Import Incomplete"),
+                                           QStringLiteral("Some of the required files are missing\nlevel.nxb")}));
+    QVERIFY(f.window->project()->maps().isEmpty());
 }
 
 LUMIVEX_TEST_MAIN(TestMenusInWindow)
