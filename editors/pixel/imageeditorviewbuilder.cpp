@@ -14,7 +14,7 @@
 #include <QGridLayout>
 #include <QMenu>
 #include <QScrollBar>
-#include <QVBoxLayout>
+#include <QHBoxLayout>
 
 using namespace Lumivex::Ui;
 

@@ -431,7 +431,8 @@ void TestDocuments::clickedTabTakesTheUndoKeys()
         QTest::keyClick(focus ? focus : f.window.get(), Qt::Key_Z, Qt::ControlModifier);
     };
     QTabBar *bar = f.tabs()->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(f.tabs()->findTab(DocumentKind::Map, id)).center());
+    const QPoint mapTab = bar->tabRect(f.tabs()->findTab(DocumentKind::Map, id)).center();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, mapTab);
     QCOMPARE(f.tabs()->currentWidget(), view);
     QCOMPARE(f.editMenu()->undoAction()->text(), QStringLiteral("Undo ") + mapStack->undoText());
     pressUndo();
