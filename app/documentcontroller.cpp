@@ -351,6 +351,7 @@ void DocumentController::setUpMapEditor(MapEditor::View *view, const QUuid &mapI
 
     connect(view, &MapEditor::View::createMapFromSelection, this, &DocumentController::createMapFromSelection);
     connect(view, &MapEditor::View::statusMessage, this, &DocumentController::statusMessage);
+    connect(view, &MapEditor::View::error, this, &DocumentController::error);
     ProjectStore *store = _projects->store();
     connect(view, &MapEditor::View::exportTileMap, store, &ProjectStore::exportMap);
     connect(view, &MapEditor::View::exportTiles, store, &ProjectStore::exportTiles);

@@ -68,6 +68,8 @@ Q_SIGNALS:
     void createMapFromSelection(QUuid mapId, QSize size);
     // A short note from an editor for the status bar.
     void statusMessage(QString message);
+    // An editor refused what the user asked, with the reason to show.
+    void error(QString message);
 
 public Q_SLOTS:
     void setActivePalette(QUuid paletteId);

@@ -5,6 +5,7 @@
 #include "model/mapobjects.h"
 #include "model/spritebank.h"
 
+#include <QMouseEvent>
 #include <QTabBar>
 
 namespace {
@@ -31,6 +32,9 @@ DocumentTabView::DocumentTabView(QWidget *parent)
 
     connect(this, &QTabWidget::tabCloseRequested, this, &DocumentTabView::closeTab);
     connect(this, &QTabWidget::currentChanged, this, &DocumentTabView::currentIndexChanged);
+    // The tab bar takes no focus from a click: the focus would stay in the
+    // dock last clicked, and so would the undo history it chose.
+    tabBar()->installEventFilter(this);
 }
 
 DocumentTabView::~DocumentTabView()
@@ -177,6 +181,29 @@ void DocumentTabView::closeTab(int index)
         return;
     }
     delete editor;
+}
+
+bool DocumentTabView::eventFilter(QObject *watched, QEvent *event)
+{
+    // On release, when the bar has made the clicked tab current whichever
+    // mouse event its style selects on.
+    if (watched == tabBar() && event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && tabBar()->tabAt(mouse->position().toPoint()) >= 0)
+            focusEditor(currentWidget());
+    }
+    return QTabWidget::eventFilter(watched, event);
+}
+
+void DocumentTabView::focusEditor(QWidget *editor)
+{
+    if (!editor)
+        return;
+    // Back where the user last worked in it, else on the editor itself.
+    QWidget *target = editor->focusWidget();
+    if (!target || !editor->isAncestorOf(target) || !target->isVisible() || !target->isEnabled())
+        target = editor;
+    target->setFocus(Qt::MouseFocusReason);
 }
 
 void DocumentTabView::currentIndexChanged(int index)

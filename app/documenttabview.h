@@ -61,6 +61,9 @@ Q_SIGNALS:
 public Q_SLOTS:
     void setScratchEditorVisible(bool visible);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private Q_SLOTS:
     void closeTab(int index);
     void currentIndexChanged(int index);
@@ -69,6 +72,7 @@ private:
     // The properties are set before the tab is added: the first tab of an
     // empty view becomes current inside addTab, and must be known by then.
     void addEditorTab(QWidget *editor, DocumentKind kind, const QUuid &id, const QString &name);
+    void focusEditor(QWidget *editor);
 
     ImageEditor::View _scratchEditor;
 };

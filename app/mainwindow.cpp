@@ -117,6 +117,8 @@ MainWindow::MainWindow(QWidget *parent)
             &ProjectActions::createMapFromSelection);
     connect(&_documentController, &DocumentController::statusMessage, statusBar(),
             [this](const QString &message) { statusBar()->showMessage(message, 3000); });
+    connect(&_documentController, &DocumentController::error, this,
+            [this](const QString &message) { showError(message); });
 
     _projectController.setBackupOnSave([this] { return _preferencesDialog.generalPage()->backupOnSave(); });
     _projectController.setCleanHooks([this] { return _documentController.isClean(); },

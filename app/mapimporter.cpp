@@ -68,10 +68,14 @@ bool MapImporter::importMapFiles(const QFileInfo &file)
     const QString tileFile = base + QStringLiteral(".nxt");
     const QString mapFile = base + QStringLiteral(".nxm");
     const QString blockFile = base + QStringLiteral(".nxb");
+    // Each missing file is named, so the user sees which one to bring next to the others.
+    QStringList missing;
     for (const QString &path : {paletteFile, tileFile, mapFile, blockFile}) {
         if (!QFileInfo(path).isFile())
-            return fail(QStringLiteral("Some of the required files are missing"));
+            missing << QFileInfo(path).fileName();
     }
+    if (!missing.isEmpty())
+        return fail(QStringLiteral("Some of the required files are missing\n") + missing.join(QLatin1Char('\n')));
 
     // All four files are read into loose documents first, so that a file that
     // is refused leaves no half-made items in the project.

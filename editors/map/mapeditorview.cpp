@@ -26,6 +26,7 @@ View::View(QWidget *parent)
 {
     ViewBuilder(this).buildLayout().wireUp();
     connect(&_grid, &MapGrid::statusMessage, this, &View::statusMessage);
+    connect(&_grid, &MapGrid::error, this, &View::error);
     update();
 }
 

@@ -94,6 +94,8 @@ Q_SIGNALS:
     void placeAnimModeEnabled();
     void placeSpriteModeEnabled();
     void statusMessage(QString message);
+    // A refused edit, such as a size the map cannot have: for a message box.
+    void error(QString message);
 
 public Q_SLOTS:
     void setTileIndex(int index);

@@ -18,6 +18,15 @@
 
 namespace MapEditor {
 
+namespace {
+
+QString tooFewCells()
+{
+    return MapGrid::tr("A map needs at least one row and one column.");
+}
+
+} // namespace
+
 void MapGrid::beginEdit()
 {
     if (_editDepth++ == 0 && _map) {
@@ -131,7 +140,7 @@ bool MapGrid::acceptsSize(qint64 columns, qint64 rows)
     const qint64 cells = columns * rows;
     const qint64 currentCells = qint64(current.width()) * current.height();
     if (columns < 1 || rows < 1) {
-        Q_EMIT error(tr("A map needs at least one row and one column."));
+        Q_EMIT error(tooFewCells());
         return false;
     }
     // The same cap as the resize dialog, with the same allowance for a larger
@@ -178,6 +187,9 @@ void MapGrid::removeRows(Lumivex::Position where, int count)
 {
     if (!_map || !_map->tileLayer())
         return;
+    // The last row stays; a request for it is answered, not ignored.
+    if (count > 0 && count >= _map->tileLayer()->size().height())
+        Q_EMIT error(tooFewCells());
     beginEdit();
     for (int i = 0; i < count && _map->tileLayer()->size().height() > 1; ++i)
         _map->removeRow(where);
@@ -190,6 +202,8 @@ void MapGrid::removeColumns(Lumivex::Position where, int count)
 {
     if (!_map || !_map->tileLayer())
         return;
+    if (count > 0 && count >= _map->tileLayer()->size().width())
+        Q_EMIT error(tooFewCells());
     beginEdit();
     for (int i = 0; i < count && _map->tileLayer()->size().width() > 1; ++i)
         _map->removeColumn(where);

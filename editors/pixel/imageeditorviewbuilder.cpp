@@ -14,11 +14,34 @@
 #include <QGridLayout>
 #include <QMenu>
 #include <QScrollBar>
-#include <QVBoxLayout>
+#include <QHBoxLayout>
 
 using namespace Lumivex::Ui;
 
 namespace ImageEditor {
+
+namespace {
+
+// The vertical colour palette shows eight entries a row, each a square of
+// width / 8 pixels, under a square of primary and secondary swatches.
+constexpr int PaletteColumns = 8;
+// Entries of 5 pixels leave 4 of colour beside the gap between them; above
+// 10 the palette would only take room from the canvas.
+constexpr int SmallestEntry = 5;
+constexpr int LargestEntry = 10;
+
+// The largest whole entries with which the palette fits the height; the
+// smallest, and a scrolling column, where even they do not fit.
+void fitColourPalette(ColourPalette *palette, int height)
+{
+    int entry = LargestEntry;
+    while (entry > SmallestEntry && palette->heightForWidth(entry * PaletteColumns) > height)
+        --entry;
+    const int width = entry * PaletteColumns;
+    palette->setFixedSize(width, palette->heightForWidth(width));
+}
+
+} // namespace
 
 ViewBuilder::ViewBuilder(View *view)
     : QObject(view)
@@ -50,22 +73,18 @@ ViewBuilder &ViewBuilder::layout()
     grid->addWidget(view->_verticalBar, 1, 1);
     grid->addWidget(view->_horizontalBar, 2, 0);
 
+    // The colour palette stands beside the tool buttons, not below them: in
+    // one column under the buttons a tab at the default window size showed
+    // none of its entries.
     auto *column = new QWidget;
-    auto *tools = new QVBoxLayout(column);
+    auto *tools = new QHBoxLayout(column);
     tools->setContentsMargins(0, 0, 0, 0);
     tools->setSpacing(5);
-    // Centred at its own width between stretches, so that the column asks for
-    // the height of two columns of buttons: given the colour palette's width
-    // they would flow into three, and the colour palette would cover the rest.
-    auto *paletteRow = new QHBoxLayout;
-    paletteRow->setContentsMargins(0, 0, 0, 0);
-    paletteRow->addStretch(1);
-    paletteRow->addWidget(view->_toolPalette);
-    paletteRow->addStretch(1);
+    // At its own width the tool palette keeps its two columns of buttons.
     view->_toolPalette->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    tools->addLayout(paletteRow);
+    tools->addWidget(view->_toolPalette, 0, Qt::AlignTop);
     tools->addWidget(view->_colourPalette, 0, Qt::AlignTop);
-    tools->addStretch(10000);
+    fitColourPalette(view->_colourPalette, 0);
 
     auto *main = new QHBoxLayout(view);
     main->setContentsMargins(0, 0, 0, 0);
@@ -74,6 +93,9 @@ ViewBuilder &ViewBuilder::layout()
     auto *columnScroller = new VerticalScrollArea(column);
     columnScroller->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     columnScroller->setFocusPolicy(Qt::NoFocus);
+    ColourPalette *colours = view->_colourPalette;
+    connect(columnScroller, &VerticalScrollArea::viewportHeightChanged, colours,
+            [colours](int height) { fitColourPalette(colours, height); });
     main->addWidget(columnScroller, 0);
     main->addLayout(grid, 10000);
     view->setContentsMargins(5, 5, 5, 5);

@@ -263,6 +263,8 @@ private Q_SLOTS:
     void editMenuWithoutProject();
     void firstTabTakesItsOwnStack();
     void undoFollowsTabsAndFocusedDocks();
+    void clickedTabTakesTheUndoKeys_data();
+    void clickedTabTakesTheUndoKeys();
     void stacksKeyedByKindAndId();
     void pickerClearGoesWithTheTileEdits();
     void editCommandsReachCurrentView();
@@ -390,6 +392,61 @@ void TestDocuments::undoFollowsTabsAndFocusedDocks()
     f.editMenu()->undoAction()->trigger();
     QCOMPARE(tileStack->index(), 0);
     QCOMPARE(f.project()->tileSet(f.tiles)->image(0)->pixelIndex(2, 2), 0);
+}
+
+void TestDocuments::clickedTabTakesTheUndoKeys_data()
+{
+    QTest::addColumn<bool>("current");
+    QTest::newRow("the current tab") << true;
+    QTest::newRow("another tab") << false;
+}
+
+// A click on a document's tab, like a click inside it, gives Undo and the Edit
+// menu back to that document, and a click in the tile dock afterwards takes
+// them again: without having to paint in the map to reach its history.
+void TestDocuments::clickedTabTakesTheUndoKeys()
+{
+    QFETCH(bool, current);
+    DocumentsFixture f;
+    const QUuid id = f.newMap(QStringLiteral("Keep"));
+    MapEditor::View *view = f.chooseMap(id);
+    clickTile(f.window->tilePickerTool(), 2);
+    paintCell(view, QPoint(1, 1));
+    const Map *map = f.project()->map(id);
+    QCOMPARE(cellAt(map, QPoint(1, 1)).index, 2);
+    QUndoStack *mapStack = f.documents()->undoStack(DocumentKind::Map, id);
+    if (!current)
+        QVERIFY(f.newImage(QStringLiteral("Title")));
+
+    clickDockTab(f.window.get(), QStringLiteral("Walls"));
+    Canvas *tileCanvas = f.window->tileWindow()->canvas();
+    const QImage *tile = f.project()->tileSet(f.tiles)->image(0);
+    drawPixel(tileCanvas, QPoint(2, 2));
+    QCOMPARE(tile->pixelIndex(2, 2), 1);
+    QUndoStack *tileStack = f.documents()->undoStack(DocumentKind::TileSet, f.tiles);
+    QCOMPARE(tileStack->count(), 1);
+    QCOMPARE(f.editMenu()->undoAction()->text(), QStringLiteral("Undo ") + tileStack->undoText());
+
+    const auto pressUndo = [&f] {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : f.window.get(), Qt::Key_Z, Qt::ControlModifier);
+    };
+    QTabBar *bar = f.tabs()->tabBar();
+    const QPoint mapTab = bar->tabRect(f.tabs()->findTab(DocumentKind::Map, id)).center();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, mapTab);
+    QCOMPARE(f.tabs()->currentWidget(), view);
+    QCOMPARE(f.editMenu()->undoAction()->text(), QStringLiteral("Undo ") + mapStack->undoText());
+    pressUndo();
+    QVERIFY(!cellAt(map, QPoint(1, 1)).set);
+    QCOMPARE(tile->pixelIndex(2, 2), 1);
+
+    drawPixel(tileCanvas, QPoint(3, 3));
+    QCOMPARE(tileStack->count(), 2);
+    QCOMPARE(f.editMenu()->undoAction()->text(), QStringLiteral("Undo ") + tileStack->undoText());
+    pressUndo();
+    QCOMPARE(tile->pixelIndex(3, 3), 0);
+    QCOMPARE(tile->pixelIndex(2, 2), 1);
+    QCOMPARE(mapStack->index(), 0);
 }
 
 void TestDocuments::stacksKeyedByKindAndId()

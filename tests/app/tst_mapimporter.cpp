@@ -178,10 +178,12 @@ void TestMapImporter::fileSetRefused_data()
     QTest::addColumn<QStringList>("suffixes");
     QTest::addColumn<QString>("damaged");
     QTest::addColumn<QString>("message");
-    const QString missing = "Some of the required files are missing";
-    QTest::newRow("upper-case suffixes on disk") << QStringList{".NXP", ".NXT", ".NXM", ".NXB"} << "" << missing;
-    QTest::newRow("blocks file missing") << QStringList{".nxp", ".nxt", ".nxm", ""} << "" << missing;
-    QTest::newRow("palette file missing") << QStringList{"", ".nxt", ".nxm", ".nxb"} << "" << missing;
+    // The missing files are named, one a line.
+    const QString missing = "Some of the required files are missing\n";
+    QTest::newRow("upper-case suffixes on disk") << QStringList{".NXP", ".NXT", ".NXM", ".NXB"} << ""
+                                                 << missing + "level.nxp\nlevel.nxt\nlevel.nxm\nlevel.nxb";
+    QTest::newRow("blocks file missing") << QStringList{".nxp", ".nxt", ".nxm", ""} << "" << missing + "level.nxb";
+    QTest::newRow("palette file missing") << QStringList{"", ".nxt", ".nxm", ".nxb"} << "" << missing + "level.nxp";
     QTest::newRow("palette one byte short") << lowerSuffixes << "palette" << "Could not import the palette data";
     QTest::newRow("map cut short") << lowerSuffixes << "map" << "Could not import the map data";
     QTest::newRow("block beyond the blocks file") << lowerSuffixes << "blocks" << "Could not import the map data";

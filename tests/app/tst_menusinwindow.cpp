@@ -4,6 +4,7 @@
 #include "app/documenttabview.h"
 #include "app/mainwindow.h"
 
+#include "editors/map/mapeditorview.h"
 #include "editors/pixel/spritewindow.h"
 #include "editors/pixel/tilewindow.h"
 #include "model/map.h"
@@ -11,16 +12,84 @@
 #include "model/project.h"
 #include "model/spritebank.h"
 #include "model/tileset.h"
+#include "temporaryhome.h"
 #include "tests/testmain.h"
+#include "widgets/messagedialog.h"
 
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
 namespace tst_menusinwindow {
 
 using Node = ProjectTree::ProjectNode;
+
+namespace {
+
+// What a dialog or box shows the user in its labels, in order.
+QStringList shownTexts(const QWidget *dialog)
+{
+    QStringList texts;
+    for (const QLabel *label : dialog->findChildren<QLabel *>()) {
+        if (label->isVisible() && !label->text().isEmpty())
+            texts << label->text();
+    }
+    return texts;
+}
+
+QPushButton *buttonWithText(const QWidget *parent, const QString &text)
+{
+    for (QPushButton *button : parent->findChildren<QPushButton *>()) {
+        if (button->isVisible() && button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+QPushButton *buttonWithToolTip(const QWidget *parent, const QString &toolTip)
+{
+    for (QPushButton *button : parent->findChildren<QPushButton *>()) {
+        if (button->toolTip() == toolTip)
+            return button;
+    }
+    return nullptr;
+}
+
+// The real window at its default size, with a fresh home and a new project.
+struct WindowFixture
+{
+    WindowFixture()
+    {
+        window = std::make_unique<MainWindow>();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QCOMPARE(window->size(), QSize(1024, 768));
+        window->projectController()->createProject(QStringLiteral("Castle"));
+    }
+
+    // A click on the menu's title in the menu bar, then on the entry.
+    void chooseFromMenu(QMenu *menu, QAction *entry)
+    {
+        QMenuBar *bar = window->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menu->menuAction()).center());
+        QTRY_VERIFY(menu->isVisible());
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(entry).center());
+    }
+
+    TemporaryHome home;
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace
 
 // The menus with the real window: the document controller names the current
 // documents, the project actions take them away again.
@@ -31,6 +100,8 @@ class TestMenusInWindow : public QObject
 private Q_SLOTS:
     void menusFollowTheCurrentDocuments();
     void newTileSetFromTheMenu();
+    void mapImportNamesTheMissingFiles();
+    void mapSizeRefusalsAreShown();
 };
 
 void TestMenusInWindow::menusFollowTheCurrentDocuments()
@@ -105,6 +176,87 @@ void TestMenusInWindow::newTileSetFromTheMenu()
     QCOMPARE(window.tabView()->count(), 1);
     QCOMPARE(window.tabView()->tabText(0), QStringLiteral("Glade"));
     QVERIFY(window.menus()->mapMenu()->exportAction()->isEnabled());
+}
+
+// Map > Import of a Next file set without its blocks file: the user picks the
+// map file in the dialog and is told which file is missing.
+void TestMenusInWindow::mapImportNamesTheMissingFiles()
+{
+    WindowFixture f;
+    QTemporaryDir dir;
+    for (const char *suffix : {".nxp", ".nxt", ".nxm"}) {
+        QFile file(dir.filePath(QStringLiteral("level") + QLatin1String(suffix)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(512, 0));
+    }
+    MapMenu *menu = f.window->menus()->mapMenu();
+    f.chooseFromMenu(menu, menu->importAction());
+    QFileDialog *dialog = menu->importDialog();
+    QVERIFY(dialog->isVisible());
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    // The folder as the user would have browsed to it, then the file's name typed.
+    dialog->setDirectory(dir.path());
+    QTest::keyClicks(name, QStringLiteral("level.nxm"));
+    QTest::keyClick(name, Qt::Key_Return);
+    QVERIFY(!dialog->isVisible());
+
+    QMessageBox *box = f.window->projectActions()->importErrorBox();
+    QVERIFY(box->isVisible());
+    QCOMPARE(shownTexts(box), QStringList({QStringLiteral("Import Incomplete"),
+                                           QStringLiteral("Some of the required files are missing\nlevel.nxb")}));
+    QVERIFY(f.window->project()->maps().isEmpty());
+}
+
+// A map cannot shrink below one row or column, nor grow past 1024 x 1024
+// cells: the buttons and the Resize dialog say so instead of doing nothing.
+void TestMenusInWindow::mapSizeRefusalsAreShown()
+{
+    WindowFixture f;
+    Project *project = f.window->project();
+    const QUuid palette = project->createPalette(DefaultPalette, QStringLiteral("Dusk"))->id();
+    const QUuid tiles = project->createTileSet(QStringLiteral("Walls"), palette, 8)->id();
+    const QUuid thin = project->createMap(QStringLiteral("Thin"), tiles, QSize(4, 1))->id();
+    const QUuid full = project->createMap(QStringLiteral("Full"), tiles, QSize(1024, 1024))->id();
+    MessageDialog *message = f.window->messageDialog();
+    const auto openMap = [&f](const QUuid &id) {
+        Q_EMIT f.window->projectWindow()->selectedMapChanged(id);
+        return qobject_cast<MapEditor::View *>(f.window->tabView()->currentWidget());
+    };
+
+    MapEditor::View *view = openMap(thin);
+    QVERIFY(view);
+    QTest::mouseClick(buttonWithToolTip(view->verticalBar(), QStringLiteral("Remove the bottom row")), Qt::LeftButton);
+    QCOMPARE(project->map(thin)->tileLayer()->size(), QSize(4, 1));
+    QVERIFY(message->isVisible());
+    QVERIFY(shownTexts(message).contains(QStringLiteral("A map needs at least one row and one column.")));
+    QTest::mouseClick(buttonWithText(message, QStringLiteral("Ok")), Qt::LeftButton);
+    QVERIFY(!message->isVisible());
+
+    view = openMap(full);
+    QVERIFY(view);
+    QTest::mouseClick(buttonWithToolTip(view->horizontalBar(), QStringLiteral("Add a column at the right")),
+                      Qt::LeftButton);
+    QCOMPARE(project->map(full)->tileLayer()->size(), QSize(1024, 1024));
+    QVERIFY(message->isVisible());
+    const QString tooMany = QStringLiteral("A map can hold at most 1,048,576 cells (1024 x 1024);\n"
+                                           "1025 x 1024 would be 1,049,600.");
+    QVERIFY2(shownTexts(message).contains(tooMany), qPrintable(shownTexts(message).join(" | ")));
+    QTest::mouseClick(buttonWithText(message, QStringLiteral("Ok")), Qt::LeftButton);
+
+    // The Resize dialog keeps itself open with the same refusal.
+    QTest::mouseClick(view->toolPalette()->button(Lumivex::Ui::Resize), Qt::LeftButton);
+    ResizeMapDialog *resize = view->resizeDialog();
+    QVERIFY(resize->isVisible());
+    QSpinBox *height = resize->findChildren<QSpinBox *>().value(1);
+    QVERIFY(height);
+    height->selectAll();
+    QTest::keyClicks(height, QStringLiteral("1025"));
+    QTest::mouseClick(buttonWithText(resize, QStringLiteral("Ok")), Qt::LeftButton);
+    QVERIFY(resize->isVisible());
+    QVERIFY(shownTexts(resize).contains(QStringLiteral("A map can hold at most 1,048,576 cells (1024 x 1024);\n"
+                                                       "1024 x 1025 would be 1,049,600.")));
+    QCOMPARE(project->map(full)->tileLayer()->size(), QSize(1024, 1024));
 }
 
 LUMIVEX_TEST_MAIN(TestMenusInWindow)

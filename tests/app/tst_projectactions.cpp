@@ -604,7 +604,7 @@ void TestProjectActions::mapImportFromTheMenu()
     QVERIFY(box->isVisible());
     QCOMPARE(box->windowTitle(), QStringLiteral("Map Editor"));
     QCOMPARE(box->text(), QStringLiteral("Import Incomplete"));
-    QCOMPARE(box->informativeText(), QStringLiteral("Some of the required files are missing"));
+    QCOMPARE(box->informativeText(), QStringLiteral("Some of the required files are missing\nset.nxb"));
     QCOMPARE(shell.project->maps().size(), maps);
     QCOMPARE(shell.project->palettes().size(), palettes + 1);
     QVERIFY(shell.log.calls.isEmpty());

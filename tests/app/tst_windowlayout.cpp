@@ -1,5 +1,7 @@
 #include "app/mainwindow.h"
 
+#include "editors/pixel/imageeditorview.h"
+
 #include "model/map.h"
 #include "model/mapobjects.h"
 #include "model/palette.h"
@@ -10,7 +12,9 @@
 
 #include "temporaryhome.h"
 #include "tests/testmain.h"
+#include "widgets/colourpalette.h"
 #include "widgets/dockwidget.h"
+#include "widgets/toolpalette.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -23,6 +27,7 @@
 #include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -137,6 +142,7 @@ private Q_SLOTS:
     void initTestCase();
     void everyEditorFitsTheDefaultWindow();
     void resetLayoutGivesTheTabsHalf();
+    void imageColoursAndToolsInView();
 };
 
 void TestWindowLayout::initTestCase()
@@ -211,6 +217,57 @@ void TestWindowLayout::resetLayoutGivesTheTabsHalf()
         QVERIFY2(dock->width() >= dock->minimumContentWidth(), qPrintable(dock->windowTitle()));
     }
     QCOMPARE(shown, 3);
+}
+
+// Every colour of the image editor's palette can be clicked at the default
+// window size with every dock shown, without scrolling, while every tool
+// button stays in view too.
+void TestWindowLayout::imageColoursAndToolsInView()
+{
+    LayoutFixture f;
+    MainWindow *window = f.window.get();
+    for (QDockWidget *dock : window->findChildren<QDockWidget *>())
+        QVERIFY2(dock->toggleViewAction()->isChecked(), qPrintable(dock->windowTitle()));
+    window->project()->createImage(Lumivex::Layer2_256x192, QStringLiteral("Title Screen Image"), f.palette);
+    auto *view = qobject_cast<ImageEditor::View *>(f.tabs()->currentWidget());
+    QVERIFY(view);
+    QApplication::processEvents();
+    QCOMPARE(window->size(), QSize(1024, 768));
+
+    for (QToolButton *button : view->toolPalette()->findChildren<QToolButton *>()) {
+        QVERIFY(button->isVisible());
+        QVERIFY2((QRegion(button->rect()) - button->visibleRegion()).isEmpty(), qPrintable(button->toolTip()));
+    }
+
+    // Each entry's clickable points in the part of the palette on screen.
+    ColourPalette *colours = view->colourPalette();
+    const QRegion visible = colours->visibleRegion();
+    QList<QRect> areas(Palette::ColourCount);
+    QList<int> points(Palette::ColourCount);
+    for (int y = 0; y < colours->height(); ++y) {
+        for (int x = 0; x < colours->width(); ++x) {
+            const int index = colours->indexAt(QPoint(x, y));
+            if (index < 0 || !visible.contains(QPoint(x, y)))
+                continue;
+            areas[index] |= QRect(x, y, 1, 1);
+            ++points[index];
+        }
+    }
+    for (int index = 0; index < Palette::ColourCount; ++index) {
+        const QRect area = areas.at(index);
+        const QString entry = QStringLiteral("entry %1 at %2,%3 %4x%5")
+                                  .arg(index)
+                                  .arg(area.x())
+                                  .arg(area.y())
+                                  .arg(area.width())
+                                  .arg(area.height());
+        QVERIFY2(area.width() >= 4 && area.height() >= 4, qPrintable(entry));
+        QVERIFY2(points.at(index) == area.width() * area.height(), qPrintable(entry));
+        const QPoint centre = area.center();
+        QCOMPARE(window->childAt(colours->mapTo(window, centre)), colours);
+        QTest::mouseClick(colours, Qt::LeftButton, Qt::NoModifier, centre);
+        QCOMPARE(colours->primaryIndex(), index);
+    }
 }
 
 LUMIVEX_TEST_MAIN(TestWindowLayout)

@@ -391,13 +391,15 @@ void TestMapGridEdits::removeKeepsLastRowAndColumn_data()
     QTest::addColumn<bool>("rows");
     QTest::addColumn<int>("count");
     QTest::addColumn<QSize>("expected");
+    // Whether the user is told that the last row or column stays.
+    QTest::addColumn<bool>("told");
 
-    QTest::newRow("10 of 3 rows") << QSize(4, 3) << true << 10 << QSize(4, 1);
-    QTest::newRow("rows of a 1-row map") << QSize(4, 1) << true << 1 << QSize(4, 1);
-    QTest::newRow("2 of 5 rows") << QSize(4, 5) << true << 2 << QSize(4, 3);
-    QTest::newRow("10 of 3 columns") << QSize(3, 4) << false << 10 << QSize(1, 4);
-    QTest::newRow("columns of a 1-column map") << QSize(1, 4) << false << 3 << QSize(1, 4);
-    QTest::newRow("negative count") << QSize(3, 4) << false << -2 << QSize(3, 4);
+    QTest::newRow("10 of 3 rows") << QSize(4, 3) << true << 10 << QSize(4, 1) << true;
+    QTest::newRow("rows of a 1-row map") << QSize(4, 1) << true << 1 << QSize(4, 1) << true;
+    QTest::newRow("2 of 5 rows") << QSize(4, 5) << true << 2 << QSize(4, 3) << false;
+    QTest::newRow("10 of 3 columns") << QSize(3, 4) << false << 10 << QSize(1, 4) << true;
+    QTest::newRow("columns of a 1-column map") << QSize(1, 4) << false << 3 << QSize(1, 4) << true;
+    QTest::newRow("negative count") << QSize(3, 4) << false << -2 << QSize(3, 4) << false;
 }
 
 void TestMapGridEdits::removeKeepsLastRowAndColumn()
@@ -406,10 +408,12 @@ void TestMapGridEdits::removeKeepsLastRowAndColumn()
     QFETCH(bool, rows);
     QFETCH(int, count);
     QFETCH(QSize, expected);
+    QFETCH(bool, told);
 
     EditFixture e(size);
     e.grid.setSelection(QRect(0, 0, size.width(), size.height()));
     QSignalSpy resized(&e.grid, &MapGrid::mapResized);
+    QSignalSpy errors(&e.grid, &MapGrid::error);
     if (rows)
         e.grid.removeRows(Lumivex::End, count);
     else
@@ -421,6 +425,9 @@ void TestMapGridEdits::removeKeepsLastRowAndColumn()
     QCOMPARE(resized.count(), 1);
     QCOMPARE(resized.first().at(0).toSize(), expected);
     QCOMPARE(e.grid.selection(), QRect(QPoint(0, 0), expected));
+    QCOMPARE(errors.count(), told ? 1 : 0);
+    if (told)
+        QCOMPARE(errors.first().at(0).toString(), QStringLiteral("A map needs at least one row and one column."));
 }
 
 void TestMapGridEdits::oversizedResizeRefused_data()
