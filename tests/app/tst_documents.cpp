@@ -57,11 +57,41 @@ void drawPixel(Canvas *canvas, QPoint pixel)
     QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvasPoint(canvas, pixel));
 }
 
+QPoint cellCentre(const MapEditor::MapGrid *grid, QPoint cell)
+{
+    return grid->gridGeometry().widgetRectFromCells(QRect(cell, QSize(1, 1))).center();
+}
+
 void paintCell(MapEditor::View *view, QPoint cell)
 {
+    QTest::mouseClick(view->grid(), Qt::LeftButton, Qt::NoModifier, cellCentre(view->grid(), cell));
+}
+
+void hover(MapEditor::MapGrid *grid, QPoint cell)
+{
+    const QPoint at = cellCentre(grid, cell);
+    QMouseEvent move(QEvent::MouseMove, at, grid->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(grid, &move);
+}
+
+// A drag with Shift held, which selects whatever the map's tool.
+void selectCells(MapEditor::View *view, QRect cells)
+{
     MapEditor::MapGrid *grid = view->grid();
-    const QPoint at = grid->gridGeometry().widgetRectFromCells(QRect(cell, QSize(1, 1))).center();
-    QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mousePress(grid, Qt::LeftButton, Qt::ShiftModifier, cellCentre(grid, cells.topLeft()));
+    const QPoint end = cellCentre(grid, cells.bottomRight());
+    QMouseEvent drag(QEvent::MouseMove, end, grid->mapToGlobal(end), Qt::NoButton, Qt::LeftButton,
+                     Qt::ShiftModifier);
+    QApplication::sendEvent(grid, &drag);
+    QTest::mouseRelease(grid, Qt::LeftButton, Qt::ShiftModifier, end);
+    QCOMPARE(grid->selection(), cells);
+}
+
+// The key of the window's menus, pressed where the focus is.
+void pressKeys(QWidget *window, QKeySequence::StandardKey key)
+{
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keySequence(focus ? focus : window, QKeySequence(key));
 }
 
 void clickTile(TilePickerTool *picker, int index, Qt::MouseButton button = Qt::LeftButton)
@@ -225,6 +255,17 @@ struct DocumentsFixture
         return index < 0 ? nullptr : qobject_cast<MapEditor::View *>(tabs()->widget(index));
     }
 
+    // Makes an open map's tab current with a click on it.
+    MapEditor::View *clickMapTab(const QUuid &id)
+    {
+        const int index = tabs()->findTab(DocumentKind::Map, id);
+        if (index < 0)
+            return nullptr;
+        QTabBar *bar = tabs()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
+        return tabs()->currentIndex() == index ? qobject_cast<MapEditor::View *>(tabs()->widget(index)) : nullptr;
+    }
+
     void saveTo(const QString &name)
     {
         const QString file = home.filePath(name);
@@ -279,6 +320,8 @@ private Q_SLOTS:
     void undoWaitsForTheMouse_data();
     void undoWaitsForTheMouse();
     void mapDocksPickMapTools();
+    void pasteFollowsTheTileNumbering_data();
+    void pasteFollowsTheTileNumbering();
     void hiddenLayerPressIsExplainedInTheStatusBar();
     void mapAnimationsPausedWhileSaving();
     void tabsReopenedWithProject();
@@ -873,6 +916,81 @@ void TestDocuments::mapDocksPickMapTools()
     QCoreApplication::processEvents();
     QVERIFY(!f.window->mapSpritesWindow()->visibleRegion().isEmpty());
     QCOMPARE(view->grid()->mode(), Lumivex::Ui::PlaceSprite);
+}
+
+void TestDocuments::pasteFollowsTheTileNumbering_data()
+{
+    QTest::addColumn<QList<int>>("copied");
+    QTest::addColumn<QString>("change");   // in the tile picker's menu
+    QTest::addColumn<int>("tile");
+    QTest::addColumn<QList<int>>("pasted");   // -1: an empty cell
+
+    QTest::newRow("a tile before the copied ones deleted")
+        << QList<int>{3, 4, 5, 6} << "Delete" << 1 << QList<int>{2, 3, 4, 5};
+    QTest::newRow("the first tile deleted under the last")
+        << QList<int>{7} << "Delete" << 0 << QList<int>{6};
+    QTest::newRow("a copied tile deleted") << QList<int>{2, 7, 5} << "Delete" << 7 << QList<int>{2, -1, 5};
+    QTest::newRow("a tile inserted among the copied ones")
+        << QList<int>{3, 4, 5, 6} << "Insert" << 5 << QList<int>{3, 4, 6, 7};
+}
+
+// Cells copied in one map and pasted into another after the tile set changed
+// show the tiles they showed when copied; a tile deleted since leaves an empty
+// cell, and no cell ever names a tile past the set's end, also once reloaded.
+void TestDocuments::pasteFollowsTheTileNumbering()
+{
+    QFETCH(QList<int>, copied);
+    QFETCH(QString, change);
+    QFETCH(int, tile);
+    QFETCH(QList<int>, pasted);
+    DocumentsFixture f;
+    const QUuid first = f.newMap(QStringLiteral("Keep"));
+    const QUuid second = f.newMap(QStringLiteral("Moat"));
+    for (int i = 0; i < copied.size(); ++i)
+        f.project()->map(first)->setTile(QPoint(1 + i, 1), TileMap::TileData{copied.at(i), false, false, false, 0, true});
+    MapEditor::View *source = f.chooseMap(first);
+    MapEditor::View *target = f.chooseMap(second);
+    QVERIFY(source && target);
+
+    QCOMPARE(f.clickMapTab(first), source);
+    selectCells(source, QRect(1, 1, int(copied.size()), 1));
+    pressKeys(f.window.get(), QKeySequence::Copy);
+    chooseFromTileMenu(f.window->tilePickerTool(), tile, change);
+    TileSet *tiles = f.project()->tileSet(f.tiles);
+    QCOMPARE(tiles->count(), change == "Delete" ? 7 : 9);
+
+    QCOMPARE(f.clickMapTab(second), target);
+    pressKeys(f.window.get(), QKeySequence::Paste);
+    QCOMPARE(target->grid()->mode(), Lumivex::Ui::Paste);
+    // The cursor holds the record's middle cell: the paste starts at (2, 3).
+    const QPoint at = QPoint(2 + int(copied.size()) / 2, 3);
+    hover(target->grid(), at);
+    QTest::mouseClick(target->grid(), Qt::LeftButton, Qt::NoModifier, cellCentre(target->grid(), at));
+    QCOMPARE(f.documents()->undoStack(DocumentKind::Map, second)->text(0), QStringLiteral("Paste"));
+
+    auto check = [&] {
+        const Map *map = f.project()->map(second);
+        for (int i = 0; i < pasted.size(); ++i) {
+            const TileMap::TileData cell = cellAt(map, QPoint(2 + i, 3));
+            const TileMap::TileData expected =
+                pasted.at(i) < 0 ? TileMap::TileData() : TileMap::TileData{pasted.at(i), false, false, false, 0, true};
+            QVERIFY2(cell == expected, qPrintable(QStringLiteral("cell %1 shows tile %2, set %3")
+                                                      .arg(i).arg(cell.index).arg(cell.set)));
+        }
+        const int count = f.project()->tileSet(f.tiles)->count();
+        for (const TileMap::Row &row : map->tileLayer()->tiles())
+            for (const TileMap::TileData &cell : row)
+                QVERIFY(cell.index >= 0 && cell.index < count);
+    };
+    check();
+    if (QTest::currentTestFailed())
+        return;
+    f.saveTo(QStringLiteral("castle.lumivex"));
+    const QString file = f.controller()->filePath();
+    f.controller()->close();
+    f.controller()->openProject(file);
+    QVERIFY(f.project());
+    check();
 }
 
 void TestDocuments::hiddenLayerPressIsExplainedInTheStatusBar()
