@@ -6,9 +6,12 @@
 #include "editors/map/mapgrid.h"
 #include "editors/pixel/canvas.h"
 #include "editors/pixel/tilepickergrid.h"
+#include "editors/map/animationlistwidget.h"
+#include "model/animatedblocks.h"
 #include "model/image.h"
 #include "model/map.h"
 #include "model/mapobjects.h"
+#include "model/tileanimation.h"
 #include "model/palette.h"
 #include "model/project.h"
 #include "model/spritebank.h"
@@ -18,6 +21,7 @@
 #include "tests/testmain.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QBackingStore>
 #include <QMenu>
 #include <QPainter>
@@ -320,6 +324,7 @@ private Q_SLOTS:
     void undoWaitsForTheMouse_data();
     void undoWaitsForTheMouse();
     void mapDocksPickMapTools();
+    void chosenBlockHoldsForEveryMapTab();
     void pasteFollowsTheTileNumbering_data();
     void pasteFollowsTheTileNumbering();
     void hiddenLayerPressIsExplainedInTheStatusBar();
@@ -916,6 +921,87 @@ void TestDocuments::mapDocksPickMapTools()
     QCoreApplication::processEvents();
     QVERIFY(!f.window->mapSpritesWindow()->visibleRegion().isEmpty());
     QCOMPARE(view->grid()->mode(), Lumivex::Ui::PlaceSprite);
+}
+
+// The block chosen in the dock is what a click on any map tab places, until
+// another is chosen.
+void TestDocuments::chosenBlockHoldsForEveryMapTab()
+{
+    DocumentsFixture f;
+    const QPointer<MapObjects> blocks = f.project()->createBlockList(QStringLiteral("Doors"), f.tiles);
+    QHash<QString, QUuid> ids;
+    for (const QString &name : {QStringLiteral("Door"), QStringLiteral("Gate")}) {
+        TileAnimation *block = blocks->addAnimation(name);
+        block->setSize(QSize(1, 1));
+        AnimationFrame::Cell cell;
+        cell.index = name == QStringLiteral("Door") ? 3 : 5;
+        block->addFrame()->setCells({{cell}});
+        ids.insert(name, block->id());
+    }
+    const QUuid door = ids.value(QStringLiteral("Door"));
+    const QUuid gate = ids.value(QStringLiteral("Gate"));
+    const QUuid keep = f.newMap(QStringLiteral("Keep"));
+    const QUuid moat = f.newMap(QStringLiteral("Moat"));
+    for (const QUuid &id : {keep, moat})
+        f.project()->map(id)->objectLayer()->setVisible(true);
+    f.chooseMap(keep);
+    f.chooseMap(moat);
+    QUndoStack *keepStack = f.documents()->undoStack(DocumentKind::Map, keep);
+    QUndoStack *moatStack = f.documents()->undoStack(DocumentKind::Map, moat);
+    auto placed = [&f](const QUuid &map, QPoint cell) {
+        return f.project()->map(map)->animatedBlocks()->animationAt(QRect(cell, QSize(1, 1)));
+    };
+    // The mouse comes to the cell first, as it does between two placements.
+    auto click = [](MapEditor::View *view, QPoint cell) {
+        hover(view->grid(), cell);
+        paintCell(view, cell);
+    };
+    auto chooseBlock = [&f](const QString &name) {
+        QListWidget *list = f.window->blockSelectorWindow()->animationList()->list();
+        const QList<QListWidgetItem *> items = list->findItems(name, Qt::MatchStartsWith);
+        QCOMPARE(items.size(), 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualItemRect(items.first()).center());
+    };
+
+    MapEditor::View *keepView = f.clickMapTab(keep);
+    QVERIFY(keepView);
+    clickDockTab(f.window.get(), QStringLiteral("Map Objects"));
+    chooseBlock(QStringLiteral("Door"));
+    QCOMPARE(keepView->grid()->mode(), Lumivex::Ui::PlaceAnim);
+
+    MapEditor::View *moatView = f.clickMapTab(moat);
+    QVERIFY(moatView);
+    click(moatView, QPoint(2, 2));
+    QCOMPARE(moatStack->count(), 1);
+    QCOMPARE(moatStack->text(0), QStringLiteral("Place Animation"));
+    QCOMPARE(placed(moat, QPoint(2, 2)), door);
+
+    // Back on the first tab, and again after another block is chosen.
+    QCOMPARE(f.clickMapTab(keep), keepView);
+    click(keepView, QPoint(1, 1));
+    QCOMPARE(placed(keep, QPoint(1, 1)), door);
+    chooseBlock(QStringLiteral("Gate"));
+    QCOMPARE(f.clickMapTab(moat), moatView);
+    click(moatView, QPoint(4, 4));
+    QCOMPARE(placed(moat, QPoint(4, 4)), gate);
+    QCOMPARE(moatStack->count(), 2);
+    QCOMPARE(keepStack->count(), 1);
+    for (QUndoStack *stack : {keepStack, moatStack})
+        for (int i = 0; i < stack->count(); ++i)
+            QCOMPARE(stack->text(i), QStringLiteral("Place Animation"));
+
+    // Behind the sprites dock the block waits: a new tab keeps its tool and
+    // the sprites dock stays in front, until the block dock comes back.
+    clickDockTab(f.window.get(), QStringLiteral("Map Sprites"));
+    const QUuid well = f.newMap(QStringLiteral("Well"));
+    f.project()->map(well)->objectLayer()->setVisible(true);
+    MapEditor::View *wellView = f.chooseMap(well);
+    QVERIFY(wellView->grid()->mode() != Lumivex::Ui::PlaceAnim);
+    QVERIFY(!f.window->mapSpritesWindow()->visibleRegion().isEmpty());
+    clickDockTab(f.window.get(), QStringLiteral("Map Objects"));
+    click(wellView, QPoint(3, 3));
+    QCOMPARE(placed(well, QPoint(3, 3)), gate);
 }
 
 void TestDocuments::pasteFollowsTheTileNumbering_data()
