@@ -103,8 +103,10 @@ DocumentController::DocumentController(const DocumentViews &views, ProjectContro
 
     // Bringing a map dock to the front picks its map tool.
     connect(_views.blockSelectorWindow, &QDockWidget::visibilityChanged, this, [this](bool visible) {
-        if (MapEditor::View *view = visible ? currentMapEditor() : nullptr)
+        if (MapEditor::View *view = visible ? currentMapEditor() : nullptr) {
             view->setMode(Lumivex::Ui::PlaceAnim);
+            offerChosenBlock(view);
+        }
     });
     connect(_views.mapSpritesWindow, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         if (MapEditor::View *view = visible ? currentMapEditor() : nullptr)
@@ -115,6 +117,16 @@ DocumentController::DocumentController(const DocumentViews &views, ProjectContro
 MapEditor::View *DocumentController::currentMapEditor() const
 {
     return project() ? qobject_cast<MapEditor::View *>(_views.tabView->currentWidget()) : nullptr;
+}
+
+void DocumentController::offerChosenBlock(MapEditor::View *view)
+{
+    BlockSelectorWindow *dock = _views.blockSelectorWindow;
+    const QPointer<TileAnimation> block = dock->currentBlock();
+    // A dock tabbed behind another stays "visible": only its region tells.
+    // A tab that has the block already keeps whatever tool the user took since.
+    if (block && !dock->visibleRegion().isEmpty() && view->grid()->currentAnimation() != block)
+        view->setMapObject(block);
 }
 
 DocumentController::~DocumentController()
@@ -333,6 +345,8 @@ void DocumentController::setActiveMap(QUuid mapId)
             tileSetId = tileSet->id();
     }
     setActiveTileSet(tileSetId);
+    if (view && map)
+        offerChosenBlock(view);
     _views.menuBar->mapMenu()->setMap(mapId);
 }
 

@@ -94,6 +94,9 @@ private:
     void setUpMapEditor(MapEditor::View *view, const QUuid &mapId);
     // The map editor of the current tab while a project is open.
     MapEditor::View *currentMapEditor() const;
+    // While the "Map Objects" dock is in front, the block chosen there is the
+    // one every map tab places: a tab without it gets it.
+    void offerChosenBlock(MapEditor::View *view);
     // The open project's sprite banks; none without a project.
     QList<QPointer<SpriteBank>> spriteBanks() const;
 

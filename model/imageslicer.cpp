@@ -140,7 +140,14 @@ bool sameInOrientation(const uchar *cell, const uchar *stored, const CellLayout 
     return true;
 }
 
+ImageSlicer::CellHash testCellHash = nullptr;
+
 } // namespace
+
+void ImageSlicer::setCellHashForTesting(CellHash hash)
+{
+    testCellHash = hash;
+}
 
 ImageSlicer::ImageSlicer(const QImage &image)
     : _source(image)
@@ -229,7 +236,8 @@ ImageSlicer::CellRef ImageSlicer::addCell(int column, int row, int cellSize, Rep
         std::memcpy(pixels.data() + y * cellSize, _indexed.constScanLine(row * cellSize + y) + column * cellSize,
                     size_t(cellSize));
 
-    const quint64 shape = shapeHash(pixels.data(), cellSize);
+    const quint64 shape = Q_UNLIKELY(testCellHash) ? testCellHash(pixels.data(), cellSize)
+                                                   : shapeHash(pixels.data(), cellSize);
     const auto [first, last] = _shapes.equal_range(shape);
     for (auto it = first; it != last; ++it) {
         const int candidate = it.value();

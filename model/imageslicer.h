@@ -68,6 +68,12 @@ public:
     bool hasError() const { return !_error.isEmpty(); }
     QString errorString() const { return _error; }
 
+    // Tests only: the hash cells are looked up by, so that a test can make
+    // different cells share one. It must be the same in all eight orientations
+    // of a cell. Null gives back the real hash.
+    using CellHash = quint64 (*)(const uchar *pixels, int size);
+    static void setCellHashForTesting(CellHash hash);
+
 Q_SIGNALS:
     void processed(int progress);
 

@@ -1,6 +1,7 @@
 #include "tilemap.h"
 
 #include "differingrun.h"
+#include "indexversion.h"
 #include "tileset.h"
 
 #include <QDebug>
@@ -91,6 +92,21 @@ private:
     qint64 _size;
     qint64 _position = 0;
 };
+
+// The last map copy made in this program, and the numbering of its tile set
+// then: the clipboard holds one record at a time.
+struct LastCopy
+{
+    QByteArray token;
+    QPointer<TileSet> tileSet;
+    IndexVersion version;
+};
+
+LastCopy &lastCopy()
+{
+    static LastCopy copy;
+    return copy;
+}
 
 // The counts of a cell stream, trusted only when the bytes after the header
 // really hold that many cells. Negative counts read as 0.
@@ -760,6 +776,11 @@ std::unique_ptr<QMimeData> TileMap::mimeData(const QRect &cells) const
 {
     auto mime = std::make_unique<QMimeData>();
     mime->setData(MimeType, toByteArray(cells));
+    if (_tileSet) {
+        LastCopy &copy = lastCopy();
+        copy = {QUuid::createUuid().toRfc4122(), _tileSet, _tileSet->indexVersion()};
+        mime->setData(CopyMimeType, copy.token);
+    }
     return mime;
 }
 
@@ -802,19 +823,32 @@ void TileMap::paste(const QPoint &cell, const QMimeData *mime)
     const qint64 endColumn = qMin<qint64>(columns, qint64(_size.width()) - cell.x());
     if (endRow <= firstRow || endColumn <= firstColumn)
         return;
+    // The record's numbers are those of the tile set when it was copied; a
+    // record from elsewhere keeps its numbers, as nothing tells how they moved.
+    IndexRenumbering renumbering;
+    const LastCopy &copy = lastCopy();
+    if (_tileSet && copy.tileSet == _tileSet && !copy.token.isEmpty() && mime->data(CopyMimeType) == copy.token)
+        renumbering = IndexRenumbering(copy.version, _tileSet->indexVersion());
+    const int tileCount = _tileSet ? _tileSet->count() : 0;
+    auto placed = [&](TileData data) {
+        if (!_tileSet)
+            return data;
+        data.index = renumbering.map(data.index);
+        return data.index >= 0 && data.index < tileCount ? data : TileData();
+    };
     // A small paste patches the rendering; a large one draws it afresh.
     const bool patch = (endRow - firstRow) * (endColumn - firstColumn) <= MaxPatches;
     for (qint64 i = firstRow; i < endRow; ++i) {
         const int y = int(cell.y() + i);
         if (patch) {
             for (qint64 j = firstColumn; j < endColumn; ++j)
-                writeTile(QPoint(int(cell.x() + j), y), tiles.cells.at(i * columns + j));
+                writeTile(QPoint(int(cell.x() + j), y), placed(tiles.cells.at(i * columns + j)));
             continue;
         }
         keepRow(y);
         Row &row = _rows[y];
         for (qint64 j = firstColumn; j < endColumn; ++j)
-            row[cell.x() + j] = tiles.cells.at(i * columns + j);
+            row[cell.x() + j] = placed(tiles.cells.at(i * columns + j));
     }
     if (!patch)
         dropRendering();

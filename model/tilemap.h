@@ -68,6 +68,9 @@ public:
     // Bytes of one cell in the cell stream.
     static constexpr int CellBytes = 12;
     static inline const QString MimeType = QStringLiteral("lumivex-map-toNextData");
+    // Beside the record: which copy made it, so that this program can tell the
+    // tile numbering its cells were copied in.
+    static inline const QString CopyMimeType = QStringLiteral("lumivex-map-copy");
 
     TileMap(int width, int height, QObject *parent = nullptr);
     ~TileMap() override;
@@ -120,8 +123,12 @@ public:
     static TileMap *fromByteArray(const QByteArray &bytes, QObject *parent);
     // Next tilemap data: two bytes per cell.
     QByteArray toNextData() const;
+    // Remembers the tile set's numbering at the copy for paste.
     std::unique_ptr<QMimeData> mimeData(const QRect &cells) const;
     static ClipboardTiles fromMimeData(const QMimeData *mime);
+    // Cells copied in this program from this layer's tile set are renumbered
+    // for every tile inserted, deleted or moved since; one whose tile is gone
+    // since, or whose number the tile set does not hold, pastes as an empty cell.
     void paste(const QPoint &cell, const QMimeData *mime);
 
     // A fresh rendering of the whole layer at 8 pixels per cell; null when the

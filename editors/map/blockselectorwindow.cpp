@@ -56,8 +56,19 @@ QPointer<MapObjects> BlockSelectorWindow::currentBlockSet() const
     return _blockSets ? _listed.value(_blockSets->currentIndex()) : nullptr;
 }
 
+QPointer<TileAnimation> BlockSelectorWindow::currentBlock() const
+{
+    return _animations ? qobject_cast<TileAnimation *>(_animations->currentAnimation()) : nullptr;
+}
+
 void BlockSelectorWindow::setTileSet(QPointer<TileSet> tileSet)
 {
+    // Every map tab made current hands its tile set here: listing it afresh
+    // would forget the block chosen for placing.
+    if (tileSet && tileSet == _tileSet) {
+        relist();
+        return;
+    }
     disconnectAll();
     _tileSet = tileSet;
     if (_blockSets)

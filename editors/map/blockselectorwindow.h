@@ -33,6 +33,8 @@ public:
     // Item i of the combo box stands for entry i; only live block sets are listed.
     QList<QPointer<MapObjects>> blockSets() const { return _listed; }
     QPointer<MapObjects> currentBlockSet() const;
+    // The block chosen in the list; null when none is.
+    QPointer<TileAnimation> currentBlock() const;
 
     QComboBox *blockSetBox() const;
     AnimationEditor::AnimationListWidget *animationList() const;
@@ -42,6 +44,7 @@ Q_SIGNALS:
 
 public Q_SLOTS:
     void changeList(int index);
+    // The tile set shown already keeps its chosen block.
     void setTileSet(QPointer<TileSet> tileSet);
     void disconnectAll();
 

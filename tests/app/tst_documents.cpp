@@ -6,9 +6,12 @@
 #include "editors/map/mapgrid.h"
 #include "editors/pixel/canvas.h"
 #include "editors/pixel/tilepickergrid.h"
+#include "editors/map/animationlistwidget.h"
+#include "model/animatedblocks.h"
 #include "model/image.h"
 #include "model/map.h"
 #include "model/mapobjects.h"
+#include "model/tileanimation.h"
 #include "model/palette.h"
 #include "model/project.h"
 #include "model/spritebank.h"
@@ -18,6 +21,7 @@
 #include "tests/testmain.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QBackingStore>
 #include <QMenu>
 #include <QPainter>
@@ -57,11 +61,41 @@ void drawPixel(Canvas *canvas, QPoint pixel)
     QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvasPoint(canvas, pixel));
 }
 
+QPoint cellCentre(const MapEditor::MapGrid *grid, QPoint cell)
+{
+    return grid->gridGeometry().widgetRectFromCells(QRect(cell, QSize(1, 1))).center();
+}
+
 void paintCell(MapEditor::View *view, QPoint cell)
 {
+    QTest::mouseClick(view->grid(), Qt::LeftButton, Qt::NoModifier, cellCentre(view->grid(), cell));
+}
+
+void hover(MapEditor::MapGrid *grid, QPoint cell)
+{
+    const QPoint at = cellCentre(grid, cell);
+    QMouseEvent move(QEvent::MouseMove, at, grid->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(grid, &move);
+}
+
+// A drag with Shift held, which selects whatever the map's tool.
+void selectCells(MapEditor::View *view, QRect cells)
+{
     MapEditor::MapGrid *grid = view->grid();
-    const QPoint at = grid->gridGeometry().widgetRectFromCells(QRect(cell, QSize(1, 1))).center();
-    QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mousePress(grid, Qt::LeftButton, Qt::ShiftModifier, cellCentre(grid, cells.topLeft()));
+    const QPoint end = cellCentre(grid, cells.bottomRight());
+    QMouseEvent drag(QEvent::MouseMove, end, grid->mapToGlobal(end), Qt::NoButton, Qt::LeftButton,
+                     Qt::ShiftModifier);
+    QApplication::sendEvent(grid, &drag);
+    QTest::mouseRelease(grid, Qt::LeftButton, Qt::ShiftModifier, end);
+    QCOMPARE(grid->selection(), cells);
+}
+
+// The key of the window's menus, pressed where the focus is.
+void pressKeys(QWidget *window, QKeySequence::StandardKey key)
+{
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keySequence(focus ? focus : window, QKeySequence(key));
 }
 
 void clickTile(TilePickerTool *picker, int index, Qt::MouseButton button = Qt::LeftButton)
@@ -225,6 +259,17 @@ struct DocumentsFixture
         return index < 0 ? nullptr : qobject_cast<MapEditor::View *>(tabs()->widget(index));
     }
 
+    // Makes an open map's tab current with a click on it.
+    MapEditor::View *clickMapTab(const QUuid &id)
+    {
+        const int index = tabs()->findTab(DocumentKind::Map, id);
+        if (index < 0)
+            return nullptr;
+        QTabBar *bar = tabs()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
+        return tabs()->currentIndex() == index ? qobject_cast<MapEditor::View *>(tabs()->widget(index)) : nullptr;
+    }
+
     void saveTo(const QString &name)
     {
         const QString file = home.filePath(name);
@@ -282,6 +327,9 @@ private Q_SLOTS:
     void undoWaitsForTheMouse();
     void nextTileInTheMiddleOfAStroke();
     void mapDocksPickMapTools();
+    void chosenBlockHoldsForEveryMapTab();
+    void pasteFollowsTheTileNumbering_data();
+    void pasteFollowsTheTileNumbering();
     void hiddenLayerPressIsExplainedInTheStatusBar();
     void mapAnimationsPausedWhileSaving();
     void tabsReopenedWithProject();
@@ -1002,6 +1050,162 @@ void TestDocuments::mapDocksPickMapTools()
     QCoreApplication::processEvents();
     QVERIFY(!f.window->mapSpritesWindow()->visibleRegion().isEmpty());
     QCOMPARE(view->grid()->mode(), Lumivex::Ui::PlaceSprite);
+}
+
+// The block chosen in the dock is what a click on any map tab places, until
+// another is chosen.
+void TestDocuments::chosenBlockHoldsForEveryMapTab()
+{
+    DocumentsFixture f;
+    const QPointer<MapObjects> blocks = f.project()->createBlockList(QStringLiteral("Doors"), f.tiles);
+    QHash<QString, QUuid> ids;
+    for (const QString &name : {QStringLiteral("Door"), QStringLiteral("Gate")}) {
+        TileAnimation *block = blocks->addAnimation(name);
+        block->setSize(QSize(1, 1));
+        AnimationFrame::Cell cell;
+        cell.index = name == QStringLiteral("Door") ? 3 : 5;
+        block->addFrame()->setCells({{cell}});
+        ids.insert(name, block->id());
+    }
+    const QUuid door = ids.value(QStringLiteral("Door"));
+    const QUuid gate = ids.value(QStringLiteral("Gate"));
+    const QUuid keep = f.newMap(QStringLiteral("Keep"));
+    const QUuid moat = f.newMap(QStringLiteral("Moat"));
+    for (const QUuid &id : {keep, moat})
+        f.project()->map(id)->objectLayer()->setVisible(true);
+    f.chooseMap(keep);
+    f.chooseMap(moat);
+    QUndoStack *keepStack = f.documents()->undoStack(DocumentKind::Map, keep);
+    QUndoStack *moatStack = f.documents()->undoStack(DocumentKind::Map, moat);
+    auto placed = [&f](const QUuid &map, QPoint cell) {
+        return f.project()->map(map)->animatedBlocks()->animationAt(QRect(cell, QSize(1, 1)));
+    };
+    // The mouse comes to the cell first, as it does between two placements.
+    auto click = [](MapEditor::View *view, QPoint cell) {
+        hover(view->grid(), cell);
+        paintCell(view, cell);
+    };
+    auto chooseBlock = [&f](const QString &name) {
+        QListWidget *list = f.window->blockSelectorWindow()->animationList()->list();
+        const QList<QListWidgetItem *> items = list->findItems(name, Qt::MatchStartsWith);
+        QCOMPARE(items.size(), 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualItemRect(items.first()).center());
+    };
+
+    MapEditor::View *keepView = f.clickMapTab(keep);
+    QVERIFY(keepView);
+    clickDockTab(f.window.get(), QStringLiteral("Map Objects"));
+    chooseBlock(QStringLiteral("Door"));
+    QCOMPARE(keepView->grid()->mode(), Lumivex::Ui::PlaceAnim);
+
+    MapEditor::View *moatView = f.clickMapTab(moat);
+    QVERIFY(moatView);
+    click(moatView, QPoint(2, 2));
+    QCOMPARE(moatStack->count(), 1);
+    QCOMPARE(moatStack->text(0), QStringLiteral("Place Animation"));
+    QCOMPARE(placed(moat, QPoint(2, 2)), door);
+
+    // Back on the first tab, and again after another block is chosen.
+    QCOMPARE(f.clickMapTab(keep), keepView);
+    click(keepView, QPoint(1, 1));
+    QCOMPARE(placed(keep, QPoint(1, 1)), door);
+    chooseBlock(QStringLiteral("Gate"));
+    QCOMPARE(f.clickMapTab(moat), moatView);
+    click(moatView, QPoint(4, 4));
+    QCOMPARE(placed(moat, QPoint(4, 4)), gate);
+    QCOMPARE(moatStack->count(), 2);
+    QCOMPARE(keepStack->count(), 1);
+    for (QUndoStack *stack : {keepStack, moatStack})
+        for (int i = 0; i < stack->count(); ++i)
+            QCOMPARE(stack->text(i), QStringLiteral("Place Animation"));
+
+    // Behind the sprites dock the block waits: a new tab keeps its tool and
+    // the sprites dock stays in front, until the block dock comes back.
+    clickDockTab(f.window.get(), QStringLiteral("Map Sprites"));
+    const QUuid well = f.newMap(QStringLiteral("Well"));
+    f.project()->map(well)->objectLayer()->setVisible(true);
+    MapEditor::View *wellView = f.chooseMap(well);
+    QVERIFY(wellView->grid()->mode() != Lumivex::Ui::PlaceAnim);
+    QVERIFY(!f.window->mapSpritesWindow()->visibleRegion().isEmpty());
+    clickDockTab(f.window.get(), QStringLiteral("Map Objects"));
+    click(wellView, QPoint(3, 3));
+    QCOMPARE(placed(well, QPoint(3, 3)), gate);
+}
+
+void TestDocuments::pasteFollowsTheTileNumbering_data()
+{
+    QTest::addColumn<QList<int>>("copied");
+    QTest::addColumn<QString>("change");   // in the tile picker's menu
+    QTest::addColumn<int>("tile");
+    QTest::addColumn<QList<int>>("pasted");   // -1: an empty cell
+
+    QTest::newRow("a tile before the copied ones deleted")
+        << QList<int>{3, 4, 5, 6} << "Delete" << 1 << QList<int>{2, 3, 4, 5};
+    QTest::newRow("the first tile deleted under the last")
+        << QList<int>{7} << "Delete" << 0 << QList<int>{6};
+    QTest::newRow("a copied tile deleted") << QList<int>{2, 7, 5} << "Delete" << 7 << QList<int>{2, -1, 5};
+    QTest::newRow("a tile inserted among the copied ones")
+        << QList<int>{3, 4, 5, 6} << "Insert" << 5 << QList<int>{3, 4, 6, 7};
+}
+
+// Cells copied in one map and pasted into another after the tile set changed
+// show the tiles they showed when copied; a tile deleted since leaves an empty
+// cell, and no cell ever names a tile past the set's end, also once reloaded.
+void TestDocuments::pasteFollowsTheTileNumbering()
+{
+    QFETCH(QList<int>, copied);
+    QFETCH(QString, change);
+    QFETCH(int, tile);
+    QFETCH(QList<int>, pasted);
+    DocumentsFixture f;
+    const QUuid first = f.newMap(QStringLiteral("Keep"));
+    const QUuid second = f.newMap(QStringLiteral("Moat"));
+    for (int i = 0; i < copied.size(); ++i)
+        f.project()->map(first)->setTile(QPoint(1 + i, 1), TileMap::TileData{copied.at(i), false, false, false, 0, true});
+    MapEditor::View *source = f.chooseMap(first);
+    MapEditor::View *target = f.chooseMap(second);
+    QVERIFY(source && target);
+
+    QCOMPARE(f.clickMapTab(first), source);
+    selectCells(source, QRect(1, 1, int(copied.size()), 1));
+    pressKeys(f.window.get(), QKeySequence::Copy);
+    chooseFromTileMenu(f.window->tilePickerTool(), tile, change);
+    TileSet *tiles = f.project()->tileSet(f.tiles);
+    QCOMPARE(tiles->count(), change == "Delete" ? 7 : 9);
+
+    QCOMPARE(f.clickMapTab(second), target);
+    pressKeys(f.window.get(), QKeySequence::Paste);
+    QCOMPARE(target->grid()->mode(), Lumivex::Ui::Paste);
+    // The cursor holds the record's middle cell: the paste starts at (2, 3).
+    const QPoint at = QPoint(2 + int(copied.size()) / 2, 3);
+    hover(target->grid(), at);
+    QTest::mouseClick(target->grid(), Qt::LeftButton, Qt::NoModifier, cellCentre(target->grid(), at));
+    QCOMPARE(f.documents()->undoStack(DocumentKind::Map, second)->text(0), QStringLiteral("Paste"));
+
+    auto check = [&] {
+        const Map *map = f.project()->map(second);
+        for (int i = 0; i < pasted.size(); ++i) {
+            const TileMap::TileData cell = cellAt(map, QPoint(2 + i, 3));
+            const TileMap::TileData expected =
+                pasted.at(i) < 0 ? TileMap::TileData() : TileMap::TileData{pasted.at(i), false, false, false, 0, true};
+            QVERIFY2(cell == expected, qPrintable(QStringLiteral("cell %1 shows tile %2, set %3")
+                                                      .arg(i).arg(cell.index).arg(cell.set)));
+        }
+        const int count = f.project()->tileSet(f.tiles)->count();
+        for (const TileMap::Row &row : map->tileLayer()->tiles())
+            for (const TileMap::TileData &cell : row)
+                QVERIFY(cell.index >= 0 && cell.index < count);
+    };
+    check();
+    if (QTest::currentTestFailed())
+        return;
+    f.saveTo(QStringLiteral("castle.lumivex"));
+    const QString file = f.controller()->filePath();
+    f.controller()->close();
+    f.controller()->openProject(file);
+    QVERIFY(f.project());
+    check();
 }
 
 void TestDocuments::hiddenLayerPressIsExplainedInTheStatusBar()

@@ -271,7 +271,8 @@ void TestProjectActions::mapFromSelection()
     for (int row = 0; row < 6; ++row) {
         for (int column = 0; column < 8; ++column) {
             TileMap::TileData cell;
-            cell.index = row * 8 + column;
+            // Tiles of the 8 in the set; a paste empties cells naming others.
+            cell.index = (row * 3 + column) % 8;
             cell.set = true;
             cell.mirror = column == 3;
             shell.level->setTile(QPoint(column, row), cell);
@@ -294,7 +295,7 @@ void TestProjectActions::mapFromSelection()
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 5; ++column) {
             const TileMap::TileData cell = part->tileLayer()->tileAt(QPoint(column, row));
-            QCOMPARE(cell.index, (row + 1) * 8 + column + 2);
+            QCOMPARE(cell.index, ((row + 1) * 3 + column + 2) % 8);
             QCOMPARE(cell.mirror, column + 2 == 3);
         }
     }

@@ -1,4 +1,5 @@
 #include "mapfixture.h"
+#include "menuclicks.h"
 
 #include "editors/map/mapanimator.h"
 #include "editors/map/mapgrid.h"
@@ -233,6 +234,8 @@ private Q_SLOTS:
     void editOrScrollRepaintMatchesFullPaint();
     void strokeRepaintMatchesFullPaint_data();
     void strokeRepaintMatchesFullPaint();
+    void fillRepaintMatchesFreshPaint_data();
+    void fillRepaintMatchesFreshPaint();
     void changeRepaintsOnlyItsCells_data();
     void changeRepaintsOnlyItsCells();
 };
@@ -1132,6 +1135,71 @@ void TestMapTools::strokeRepaintMatchesFullPaint()
     }
     grid.removeEventFilter(&area);
     QCOMPARE(s.t.stack.count(), steps);
+}
+
+void TestMapTools::fillRepaintMatchesFreshPaint_data()
+{
+    QTest::addColumn<QSize>("mapSize");
+    QTest::addColumn<int>("cellPixels"); // the grid size at zoom 1
+    QTest::addColumn<QRect>("fill");
+
+    QTest::newRow("9 x 8 cells") << QSize(40, 30) << 32 << QRect(3, 2, 9, 8);
+    QTest::newRow("a row of 65 cells") << QSize(80, 20) << 8 << QRect(2, 3, 65, 1);
+    QTest::newRow("12 pixels a cell") << QSize(40, 30) << 12 << QRect(2, 3, 11, 7);
+    QTest::newRow("more cells than are patched") << QSize(70, 60) << 8 << QRect(1, 1, 69, 59);
+}
+
+// A change of more than a few cells redraws the rectangle around them in the
+// kept picture of the layers. What the window shows after the fill, its undo
+// and its redo must be what a paint shows once that picture is drawn afresh:
+// a plain grab would reuse the kept picture and miss what it missed.
+void TestMapTools::fillRepaintMatchesFreshPaint()
+{
+    QFETCH(QSize, mapSize);
+    QFETCH(int, cellPixels);
+    QFETCH(QRect, fill);
+    AnimatedScene s(mapSize, 2, QPoint(2, 2));
+    MapGrid &grid = s.t.grid;
+    grid.resize(640, 480);
+    grid.setGridSize(cellPixels);
+    grid.setZoom(1);
+    grid.setGridLinesVisible(true);
+    grid.setTransparencyIndex(0);
+    grid.setBackgroundTileIndex(6);
+    grid.setHorizontalScrollPosition(1);
+    grid.setVerticalScrollPosition(1);
+    grid.setCurrentTileIndex(17);
+    QCoreApplication::processEvents();
+    QVERIFY(!onScreen(grid).isNull());
+
+    // Selected with Shift, filled from the grid's menu.
+    QTest::mousePress(&grid, Qt::LeftButton, Qt::ShiftModifier, s.t.centreOf(fill.topLeft()));
+    s.t.move(s.t.centreOf(fill.bottomRight()), Qt::LeftButton);
+    QTest::mouseRelease(&grid, Qt::LeftButton, Qt::NoModifier, s.t.centreOf(fill.bottomRight()));
+    QCOMPARE(grid.selection(), fill);
+    QCoreApplication::processEvents();
+    bool clicked = false;
+    clickMenuEntryLater(&grid, QStringLiteral("Fill"), clicked);
+    QTest::mousePress(&grid, Qt::RightButton, Qt::NoModifier, s.t.centreOf(fill.center()));
+    QTest::mouseRelease(&grid, Qt::RightButton, Qt::NoModifier, s.t.centreOf(fill.center()));
+    QVERIFY(clicked);
+    QCOMPARE(s.t.stack.count(), 1);
+    QCOMPARE(s.t.stack.text(0), QStringLiteral("Fill"));
+    QCOMPARE(s.t.f.tileLayer->tileAt(fill.bottomRight()).index, 17);
+
+    for (const QString &step : {QStringLiteral("fill"), QStringLiteral("undo"), QStringLiteral("redo")}) {
+        if (step == "undo")
+            s.t.stack.undo();
+        else if (step == "redo")
+            s.t.stack.redo();
+        QCoreApplication::processEvents();
+        const QImage shown = withoutStatus(onScreen(grid), grid);
+        // A change of what the picture depends on makes it be drawn afresh.
+        grid.setTransparencyIndex(1);
+        grid.grab();
+        grid.setTransparencyIndex(0);
+        QVERIFY2(shown == withoutStatus(grid.grab().toImage(), grid), qPrintable(step));
+    }
 }
 
 void TestMapTools::changeRepaintsOnlyItsCells_data()

@@ -55,6 +55,20 @@ QImage pair(const QImage &left, const QImage &right)
     return image;
 }
 
+// Makes every cell share one hash while it lives, so that only the pixels can
+// tell cells apart.
+struct CollidingHashes
+{
+    explicit CollidingHashes(bool on)
+    {
+        if (on)
+            ImageSlicer::setCellHashForTesting([](const uchar *, int) { return quint64(7); });
+    }
+    ~CollidingHashes() { ImageSlicer::setCellHashForTesting(nullptr); }
+    CollidingHashes(const CollidingHashes &) = delete;
+    CollidingHashes &operator=(const CollidingHashes &) = delete;
+};
+
 } // namespace
 
 class TestImageSlicer : public QObject
@@ -154,11 +168,16 @@ void TestImageSlicer::repeats()
     QFETCH(QImage, image);
     QFETCH(CellRefs, expected);
 
-    ImageSlicer slicer(image);
-    const int distinct = slicer.sliceTiles();
-    QCOMPARE(slicer.cellMap(), expected);
-    QCOMPARE(distinct, expected.last().cell + 1);
-    QVERIFY(!slicer.hasError());
+    // Also with every cell under one hash: different cells that share one
+    // must each be kept, and repeats still found by their pixels.
+    for (const bool collide : {false, true}) {
+        CollidingHashes hashes(collide);
+        ImageSlicer slicer(image);
+        const int distinct = slicer.sliceTiles();
+        QVERIFY2(slicer.cellMap() == expected, collide ? "colliding hashes" : "real hashes");
+        QCOMPARE(distinct, expected.last().cell + 1);
+        QVERIFY(!slicer.hasError());
+    }
 }
 
 void TestImageSlicer::firstFitBanks()
@@ -284,6 +303,13 @@ void TestImageSlicer::sprites()
             return asymmetric(x, y, 16, 30);
         return asymmetric(x, y, 16);
     });
+    {
+        // B shares A's hash: it is kept, and A's repeats are still found.
+        CollidingHashes hashes(true);
+        ImageSlicer slicer(image);
+        QCOMPARE(slicer.sliceSprites(16), 2);
+        QCOMPARE(slicer.cellMap(), (CellRefs{{0, 0}, {0, 0}, {1, 0}, {0, 0}}));
+    }
     ImageSlicer slicer(image);
     QCOMPARE(slicer.sliceSprites(16), 2);
     QCOMPARE(slicer.gridSize(), QSize(4, 1));

@@ -104,6 +104,8 @@ private Q_SLOTS:
     void forgedClipboard_data();
     void forgedClipboard();
     void paste();
+    void pasteAfterTileChanges_data();
+    void pasteAfterTileChanges();
     void nextData();
 
     void render();
@@ -604,6 +606,59 @@ void TestTileMap::paste()
     layer.paste(QPoint(0, 0), &empty);
     layer.paste(QPoint(0, 0), nullptr);
     QCOMPARE(layer.tileAt(QPoint(2, 2)), cell(1));
+}
+
+void TestTileMap::pasteAfterTileChanges_data()
+{
+    QTest::addColumn<QString>("record");   // "copied", "elsewhere" or "older copy"
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QList<int>>("pasted");   // -1: an empty cell
+
+    QTest::newRow("unchanged") << "copied" << "none" << QList<int>{2, 5, 6, 7};
+    QTest::newRow("first tile deleted") << "copied" << "delete 0" << QList<int>{1, 4, 5, 6};
+    QTest::newRow("copied tile deleted") << "copied" << "delete 5" << QList<int>{2, -1, 5, 6};
+    QTest::newRow("tile inserted") << "copied" << "insert 3" << QList<int>{2, 6, 7, 8};
+    QTest::newRow("last tile moved first") << "copied" << "move 7 0" << QList<int>{3, 6, 7, 0};
+    // Numbers that cannot be followed are kept, but never past the last tile.
+    QTest::newRow("record from elsewhere") << "elsewhere" << "delete 0" << QList<int>{2, 5, 6, -1};
+    QTest::newRow("record of an older copy") << "older copy" << "delete 0" << QList<int>{2, 5, 6, -1};
+}
+
+// A paste shows the tiles that were copied, whatever the tile set went through since.
+void TestTileMap::pasteAfterTileChanges()
+{
+    QFETCH(QString, record);
+    QFETCH(QString, change);
+    QFETCH(QList<int>, pasted);
+    TileMapFixture f;
+    auto source = makeLayer(4, {2, 5, 6, 7});
+    source->setTileSet(&f.tiles);
+    std::unique_ptr<QMimeData> mime = source->mimeData(source->rect());
+    QVERIFY(mime->hasFormat(TileMap::CopyMimeType));
+    if (record == "elsewhere") {
+        auto foreign = std::make_unique<QMimeData>();
+        foreign->setData(TileMap::MimeType, mime->data(TileMap::MimeType));
+        mime = std::move(foreign);
+    } else if (record == "older copy") {
+        source->mimeData(QRect(0, 0, 1, 1));
+    }
+    const QStringList words = change.split(' ');
+    if (words.first() == "delete")
+        f.tiles.deleteTile(words.at(1).toInt());
+    else if (words.first() == "insert")
+        f.tiles.insertTile(words.at(1).toInt());
+    else if (words.first() == "move")
+        f.tiles.moveTile(words.at(1).toInt(), words.at(2).toInt());
+
+    TileMap target(5, 1);
+    target.setTileSet(&f.tiles);
+    target.setTile(QPoint(4, 0), cell(3));
+    target.paste(QPoint(0, 0), mime.get());
+    QList<TileData> expected;
+    for (const int index : pasted)
+        expected << (index < 0 ? TileData() : cell(index));
+    expected << cell(3);
+    QCOMPARE(target.tiles().first(), expected);
 }
 
 void TestTileMap::nextData()
