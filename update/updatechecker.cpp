@@ -85,25 +85,29 @@ void UpdateChecker::check()
                           .arg(_url.toDisplayString()));
         return;
     }
+    _redirects = 0;
+    get(_url);
+    _deadline.start(_timeout);
+}
 
-    QNetworkRequest request(_url);
+void UpdateChecker::get(const QUrl &url)
+{
+    QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
     request.setTransferTimeout(_timeout);
-    // Every redirect is checked by checkRedirect, so none can leave https.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    // Redirects are followed here, one request per hop, so that each is
+    // checked (none may leave https) and counted.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     QNetworkReply *reply = _network.get(request);
     _reply = reply;
-    _hop = _url;
+    _hop = url;
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
         if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > MaximumFeedSize)
             fail(QStringLiteral("The update feed is larger than 1 MiB."));
     });
     connect(reply, &QNetworkReply::readyRead, this, &UpdateChecker::readBody);
-    connect(reply, &QNetworkReply::redirected, this, &UpdateChecker::checkRedirect);
     connect(reply, &QNetworkReply::finished, this, &UpdateChecker::finish);
-    _deadline.start(_timeout);
 }
 
 void UpdateChecker::drop()
@@ -134,20 +138,19 @@ void UpdateChecker::readBody()
         fail(QStringLiteral("The update feed is larger than 1 MiB."));
 }
 
-void UpdateChecker::checkRedirect(const QUrl &target)
+void UpdateChecker::follow(const QUrl &target)
 {
-    if (!_reply)
-        return;
-    // The reply already carries the target as its address, so the hop it
-    // leaves is kept here.
     const bool downgrade = isHttps(_hop) && !isHttps(target);
     if (downgrade || !isAllowedFeedUrl(target)) {
         fail(QStringLiteral("The update server redirected to \"%1\", which is not an https address.")
                  .arg(target.toDisplayString()));
         return;
     }
-    _hop = target;
-    Q_EMIT _reply->redirectAllowed();
+    if (++_redirects > MaximumRedirects) {
+        fail(QStringLiteral("The versions feed redirected too often (more than %1 times).").arg(MaximumRedirects));
+        return;
+    }
+    get(target);
 }
 
 void UpdateChecker::finish()
@@ -157,17 +160,22 @@ void UpdateChecker::finish()
     readBody();
     if (!_reply)
         return;
-    _deadline.stop();
     QNetworkReply *reply = std::exchange(_reply, nullptr);
     reply->deleteLater();
     QByteArray body = std::exchange(_body, {});
     if (reply->error() != QNetworkReply::NoError) {
+        _deadline.stop();
         Q_EMIT failed(reply->errorString());
         return;
     }
-    // Error statuses come as errors, but a redirect loop ends here without one,
-    // with an empty body that would read as "up to date": only a success
-    // status carries the feed.
+    const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+    if (target.isValid()) {
+        follow(_hop.resolved(target.toUrl()));
+        return;
+    }
+    _deadline.stop();
+    // Error statuses come as errors; of the rest only a success status
+    // carries the feed.
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status / 100 != 2) {
         Q_EMIT failed(QStringLiteral("The update server answered with the HTTP status %1, not the feed.").arg(status));

@@ -35,6 +35,8 @@ QByteArray userAgent();
 
 // Replies above this size fail: the feed is a few hundred bytes.
 constexpr qint64 MaximumFeedSize = 1024 * 1024;
+// A feed that moves more often than this is taken for a loop.
+constexpr int MaximumRedirects = 10;
 
 // https anywhere; plain http only to the loopback host, for local test servers.
 bool isAllowedFeedUrl(const QUrl &url);
@@ -66,11 +68,12 @@ Q_SIGNALS:
     void failed(QString error);
 
 private:
+    void get(const QUrl &url);
     void drop();
     void fail(const QString &error);
     void readBody();
     void finish();
-    void checkRedirect(const QUrl &target);
+    void follow(const QUrl &target);
 
     QNetworkAccessManager _network;
     QPointer<QNetworkReply> _reply;
@@ -78,6 +81,7 @@ private:
     int _timeout = 5000;
     QByteArray _body;
     QUrl _hop;
+    int _redirects = 0;
     QTimer _deadline;
 };
 

@@ -359,11 +359,22 @@ void TestUpdateChecker::redirects()
     QCOMPARE(fetched.at(0).at(0).toByteArray(), QByteArray("moved"));
     QCOMPARE(target.paths, QList<QByteArray>({"/moved.json"}));
 
+    // A relative address stays on the server that sent it.
+    target.paths.clear();
+    target.setRedirect("/lumivex/versions.json", QUrl("../feeds/versions.json"), 307);
+    target.setRoute("/feeds/versions.json", FeedServer::Response{200, "nearby", {}, true, true});
+    checker.setUrl(target.url());
+    checker.check();
+    QVERIFY(fetched.wait());
+    QCOMPARE(fetched.at(1).at(0).toByteArray(), QByteArray("nearby"));
+    QCOMPARE(target.paths, QList<QByteArray>({"/lumivex/versions.json", "/feeds/versions.json"}));
+    checker.setUrl(_server->url());
+
     _server->setResponse(FeedServer::Response{302, "", {{"Location", plain.url().toEncoded()}}, true, true});
     checker.check();
     QVERIFY(failed.wait());
     QVERIFY(failed.at(0).at(0).toString().contains("not an https address"));
-    QCOMPARE(fetched.count(), 1);
+    QCOMPARE(fetched.count(), 2);
     QVERIFY(plain.paths.isEmpty());
 }
 
@@ -392,9 +403,9 @@ void TestUpdateChecker::redirectLoopFails()
     // An empty body would read as "up to date" and count as a completed check.
     QCOMPARE(fetched.count(), 0);
     QCOMPARE(failed.count(), 1);
-    QVERIFY(!failed.at(0).at(0).toString().isEmpty());
+    QCOMPARE(failed.at(0).at(0).toString(), QString("The versions feed redirected too often (more than 10 times)."));
     QVERIFY(!checker.isChecking());
-    QVERIFY(server.paths.size() > 1);
+    QCOMPARE(server.paths.size(), Update::MaximumRedirects + 1);
 }
 
 LUMIVEX_TEST_MAIN(TestUpdateChecker)
