@@ -5,7 +5,9 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 
 #include <utility>
 
@@ -26,6 +28,47 @@ bool isLoopbackHost(const QString &host)
         return true;
     const QHostAddress address(host);
     return !address.isNull() && address.isLoopback();
+}
+
+// Line breaks, direction overrides and other invisible characters: in a
+// version they would let the feed write any sentence into the dialog.
+bool holdsControlCharacters(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t code = text.at(i).unicode();
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        switch (QChar::category(code)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+// Year, month and day; the month and day may lack their leading zero, as the
+// dates are compared as text.
+bool isDate(const QString &text)
+{
+    if (text.size() > 10)
+        return false;
+    static const QRegularExpression form(QStringLiteral("^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})$"));
+    const QRegularExpressionMatch match = form.match(text);
+    return match.hasMatch()
+        && QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt()).isValid();
+}
+
+QString unreadable(const QString &reason)
+{
+    return QStringLiteral("The versions feed could not be read: %1.").arg(reason);
 }
 
 } // namespace
@@ -184,19 +227,49 @@ void UpdateChecker::finish()
     Q_EMIT fetched(body);
 }
 
-std::optional<Release> parseFeed(const QByteArray &feed, const QString &tool)
+std::optional<Release> parseFeed(const QByteArray &feed, const QString &tool, QString &error)
 {
-    const QJsonObject tools = QJsonDocument::fromJson(feed).object().value(QLatin1String("tools")).toObject();
+    error.clear();
+    if (feed.isEmpty()) {
+        error = unreadable(QStringLiteral("the reply was empty"));
+        return std::nullopt;
+    }
+    QJsonParseError parsing;
+    const QJsonDocument document = QJsonDocument::fromJson(feed, &parsing);
+    if (parsing.error != QJsonParseError::NoError) {
+        error = unreadable(QStringLiteral("it is not JSON (%1 at byte %2)").arg(parsing.errorString()).arg(parsing.offset));
+        return std::nullopt;
+    }
+    if (!document.isObject()) {
+        error = unreadable(QStringLiteral("it is not a JSON object"));
+        return std::nullopt;
+    }
+    const QJsonObject tools = document.object().value(QLatin1String("tools")).toObject();
     if (!tools.contains(tool))
         return std::nullopt;
     const QJsonObject entry = tools.value(tool).toObject();
-    return Release{
+    Release release{
         entry.value(QLatin1String("latest")).toString(),
         entry.value(QLatin1String("channel")).toString(),
         entry.value(QLatin1String("released")).toString(),
         entry.value(QLatin1String("notes_url")).toString(),
         entry.value(QLatin1String("downloads_url")).toString(),
     };
+    if (holdsControlCharacters(release.version)) {
+        error = unreadable(QStringLiteral("its version holds line breaks or other control characters"));
+        return std::nullopt;
+    }
+    if (release.version.size() > MaximumVersionLength) {
+        error = unreadable(QStringLiteral("its version is %1 characters long, more than the %2 a version may have")
+                               .arg(release.version.size())
+                               .arg(MaximumVersionLength));
+        return std::nullopt;
+    }
+    if (!release.released.isEmpty() && !isDate(release.released)) {
+        error = unreadable(QStringLiteral("its release date is not a date of the form yyyy-MM-dd"));
+        return std::nullopt;
+    }
+    return release;
 }
 
 bool channelAccepted(const QString &userChannel, const QString &releaseChannel)

@@ -37,6 +37,8 @@ QByteArray userAgent();
 constexpr qint64 MaximumFeedSize = 1024 * 1024;
 // A feed that moves more often than this is taken for a loop.
 constexpr int MaximumRedirects = 10;
+// Longer than any version number, and short enough for one line of the dialog.
+constexpr qsizetype MaximumVersionLength = 64;
 
 // https anywhere; plain http only to the loopback host, for local test servers.
 bool isAllowedFeedUrl(const QUrl &url);
@@ -85,9 +87,10 @@ private:
     QTimer _deadline;
 };
 
-// None when the feed has no entry `tool` under "tools"; bytes that do not
-// parse read as an empty document.
-std::optional<Release> parseFeed(const QByteArray &feed, const QString &tool);
+// None when the feed has no entry `tool` under "tools". Also none, with
+// `error` set, when the bytes are not a JSON object or the entry's version or
+// release date is one no release can have; `error` never quotes the feed.
+std::optional<Release> parseFeed(const QByteArray &feed, const QString &tool, QString &error);
 bool channelAccepted(const QString &userChannel, const QString &releaseChannel);
 // Versions are never ordered: the release date decides, compared as text.
 std::optional<Release> newerRelease(const QString &currentVersion, const QString &buildDate,
