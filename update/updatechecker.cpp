@@ -5,7 +5,9 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 
 #include <utility>
 
@@ -26,6 +28,47 @@ bool isLoopbackHost(const QString &host)
         return true;
     const QHostAddress address(host);
     return !address.isNull() && address.isLoopback();
+}
+
+// Line breaks, direction overrides and other invisible characters: in a
+// version they would let the feed write any sentence into the dialog.
+bool holdsControlCharacters(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t code = text.at(i).unicode();
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        switch (QChar::category(code)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+// Year, month and day; the month and day may lack their leading zero, as the
+// dates are compared as text.
+bool isDate(const QString &text)
+{
+    if (text.size() > 10)
+        return false;
+    static const QRegularExpression form(QStringLiteral("^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})$"));
+    const QRegularExpressionMatch match = form.match(text);
+    return match.hasMatch()
+        && QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt()).isValid();
+}
+
+QString unreadable(const QString &reason)
+{
+    return QStringLiteral("The versions feed could not be read: %1.").arg(reason);
 }
 
 } // namespace
@@ -85,25 +128,29 @@ void UpdateChecker::check()
                           .arg(_url.toDisplayString()));
         return;
     }
+    _redirects = 0;
+    get(_url);
+    _deadline.start(_timeout);
+}
 
-    QNetworkRequest request(_url);
+void UpdateChecker::get(const QUrl &url)
+{
+    QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
     request.setTransferTimeout(_timeout);
-    // Every redirect is checked by checkRedirect, so none can leave https.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    // Redirects are followed here, one request per hop, so that each is
+    // checked (none may leave https) and counted.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     QNetworkReply *reply = _network.get(request);
     _reply = reply;
-    _hop = _url;
+    _hop = url;
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
         if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > MaximumFeedSize)
             fail(QStringLiteral("The update feed is larger than 1 MiB."));
     });
     connect(reply, &QNetworkReply::readyRead, this, &UpdateChecker::readBody);
-    connect(reply, &QNetworkReply::redirected, this, &UpdateChecker::checkRedirect);
     connect(reply, &QNetworkReply::finished, this, &UpdateChecker::finish);
-    _deadline.start(_timeout);
 }
 
 void UpdateChecker::drop()
@@ -134,20 +181,19 @@ void UpdateChecker::readBody()
         fail(QStringLiteral("The update feed is larger than 1 MiB."));
 }
 
-void UpdateChecker::checkRedirect(const QUrl &target)
+void UpdateChecker::follow(const QUrl &target)
 {
-    if (!_reply)
-        return;
-    // The reply already carries the target as its address, so the hop it
-    // leaves is kept here.
     const bool downgrade = isHttps(_hop) && !isHttps(target);
     if (downgrade || !isAllowedFeedUrl(target)) {
         fail(QStringLiteral("The update server redirected to \"%1\", which is not an https address.")
                  .arg(target.toDisplayString()));
         return;
     }
-    _hop = target;
-    Q_EMIT _reply->redirectAllowed();
+    if (++_redirects > MaximumRedirects) {
+        fail(QStringLiteral("The versions feed redirected too often (more than %1 times).").arg(MaximumRedirects));
+        return;
+    }
+    get(target);
 }
 
 void UpdateChecker::finish()
@@ -157,17 +203,22 @@ void UpdateChecker::finish()
     readBody();
     if (!_reply)
         return;
-    _deadline.stop();
     QNetworkReply *reply = std::exchange(_reply, nullptr);
     reply->deleteLater();
     QByteArray body = std::exchange(_body, {});
     if (reply->error() != QNetworkReply::NoError) {
+        _deadline.stop();
         Q_EMIT failed(reply->errorString());
         return;
     }
-    // Error statuses come as errors, but a redirect loop ends here without one,
-    // with an empty body that would read as "up to date": only a success
-    // status carries the feed.
+    const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+    if (target.isValid()) {
+        follow(_hop.resolved(target.toUrl()));
+        return;
+    }
+    _deadline.stop();
+    // Error statuses come as errors; of the rest only a success status
+    // carries the feed.
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status / 100 != 2) {
         Q_EMIT failed(QStringLiteral("The update server answered with the HTTP status %1, not the feed.").arg(status));
@@ -176,19 +227,49 @@ void UpdateChecker::finish()
     Q_EMIT fetched(body);
 }
 
-std::optional<Release> parseFeed(const QByteArray &feed, const QString &tool)
+std::optional<Release> parseFeed(const QByteArray &feed, const QString &tool, QString &error)
 {
-    const QJsonObject tools = QJsonDocument::fromJson(feed).object().value(QLatin1String("tools")).toObject();
+    error.clear();
+    if (feed.isEmpty()) {
+        error = unreadable(QStringLiteral("the reply was empty"));
+        return std::nullopt;
+    }
+    QJsonParseError parsing;
+    const QJsonDocument document = QJsonDocument::fromJson(feed, &parsing);
+    if (parsing.error != QJsonParseError::NoError) {
+        error = unreadable(QStringLiteral("it is not JSON (%1 at byte %2)").arg(parsing.errorString()).arg(parsing.offset));
+        return std::nullopt;
+    }
+    if (!document.isObject()) {
+        error = unreadable(QStringLiteral("it is not a JSON object"));
+        return std::nullopt;
+    }
+    const QJsonObject tools = document.object().value(QLatin1String("tools")).toObject();
     if (!tools.contains(tool))
         return std::nullopt;
     const QJsonObject entry = tools.value(tool).toObject();
-    return Release{
+    Release release{
         entry.value(QLatin1String("latest")).toString(),
         entry.value(QLatin1String("channel")).toString(),
         entry.value(QLatin1String("released")).toString(),
         entry.value(QLatin1String("notes_url")).toString(),
         entry.value(QLatin1String("downloads_url")).toString(),
     };
+    if (holdsControlCharacters(release.version)) {
+        error = unreadable(QStringLiteral("its version holds line breaks or other control characters"));
+        return std::nullopt;
+    }
+    if (release.version.size() > MaximumVersionLength) {
+        error = unreadable(QStringLiteral("its version is %1 characters long, more than the %2 a version may have")
+                               .arg(release.version.size())
+                               .arg(MaximumVersionLength));
+        return std::nullopt;
+    }
+    if (!release.released.isEmpty() && !isDate(release.released)) {
+        error = unreadable(QStringLiteral("its release date is not a date of the form yyyy-MM-dd"));
+        return std::nullopt;
+    }
+    return release;
 }
 
 bool channelAccepted(const QString &userChannel, const QString &releaseChannel)

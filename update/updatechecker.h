@@ -35,6 +35,10 @@ QByteArray userAgent();
 
 // Replies above this size fail: the feed is a few hundred bytes.
 constexpr qint64 MaximumFeedSize = 1024 * 1024;
+// A feed that moves more often than this is taken for a loop.
+constexpr int MaximumRedirects = 10;
+// Longer than any version number, and short enough for one line of the dialog.
+constexpr qsizetype MaximumVersionLength = 64;
 
 // https anywhere; plain http only to the loopback host, for local test servers.
 bool isAllowedFeedUrl(const QUrl &url);
@@ -66,11 +70,12 @@ Q_SIGNALS:
     void failed(QString error);
 
 private:
+    void get(const QUrl &url);
     void drop();
     void fail(const QString &error);
     void readBody();
     void finish();
-    void checkRedirect(const QUrl &target);
+    void follow(const QUrl &target);
 
     QNetworkAccessManager _network;
     QPointer<QNetworkReply> _reply;
@@ -78,12 +83,14 @@ private:
     int _timeout = 5000;
     QByteArray _body;
     QUrl _hop;
+    int _redirects = 0;
     QTimer _deadline;
 };
 
-// None when the feed has no entry `tool` under "tools"; bytes that do not
-// parse read as an empty document.
-std::optional<Release> parseFeed(const QByteArray &feed, const QString &tool);
+// None when the feed has no entry `tool` under "tools". Also none, with
+// `error` set, when the bytes are not a JSON object or the entry's version or
+// release date is one no release can have; `error` never quotes the feed.
+std::optional<Release> parseFeed(const QByteArray &feed, const QString &tool, QString &error);
 bool channelAccepted(const QString &userChannel, const QString &releaseChannel);
 // Versions are never ordered: the release date decides, compared as text.
 std::optional<Release> newerRelease(const QString &currentVersion, const QString &buildDate,

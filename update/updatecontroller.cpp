@@ -39,12 +39,16 @@ void UpdateController::setSkippedVersion(const QString &version)
 
 void UpdateController::onFetched(const QByteArray &feed)
 {
-    // The server was reached, so the check counts as made even when the feed
-    // turns out to be unusable.
+    QString error;
+    const std::optional<Update::Release> release = Update::parseFeed(feed, QStringLiteral("lumivex"), error);
+    // A reply that cannot be read is no check made: the next one stays due.
+    if (!error.isEmpty()) {
+        Q_EMIT checkFailed(error, _origin);
+        return;
+    }
     _prefs->setLastUpdateCheck(_today().toString(Qt::ISODate));
     _savePreferences();
 
-    const std::optional<Update::Release> release = Update::parseFeed(feed, QStringLiteral("lumivex"));
     if (!release) {
         Q_EMIT upToDate(_origin);
         return;

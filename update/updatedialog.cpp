@@ -1,8 +1,43 @@
 #include "updatedialog.h"
 
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+namespace {
+
+// More characters than any line of the dialog has room for.
+constexpr qsizetype ShownCharacters = 128;
+
+// A text of the feed as one line of at most `digits` digits' width: line
+// breaks, direction overrides and other invisible characters show as U+FFFD.
+// Only the start is kept, since laying out a text costs as much as its length.
+QString boundedLine(const QString &text, const QFont &font, int digits)
+{
+    QString line = text.left(ShownCharacters);
+    if (line.size() < text.size()) {
+        if (line.back().isHighSurrogate())
+            line.chop(1);
+        line += QChar(0x2026);
+    }
+    for (QChar &character : line) {
+        switch (character.category()) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            character = QChar::ReplacementCharacter;
+            break;
+        default:
+            break;
+        }
+    }
+    const QFontMetrics metrics(font);
+    return metrics.elidedText(line, Qt::ElideRight, metrics.horizontalAdvance(QLatin1Char('0')) * digits);
+}
+
+} // namespace
 
 UpdateDialog::UpdateDialog(QWidget *parent)
     : QDialog(parent)
@@ -71,9 +106,11 @@ void UpdateDialog::setRelease(const Update::Release &release, const QString &cur
                               const QString &buildDate)
 {
     _release = release;
-    _heading.setText(QStringLiteral("Lumivex %1 is available").arg(release.version));
+    // The feed's texts are cut to a line each, so that no feed can make the
+    // dialog larger than the screen or write its own sentences into it.
+    _heading.setText(QStringLiteral("Lumivex %1 is available").arg(boundedLine(release.version, _heading.font(), 36)));
     _detail.setText(QStringLiteral("You have %1 (built %2).\nThe new version was released %3.")
-                        .arg(currentVersion, buildDate, release.released));
+                        .arg(currentVersion, buildDate, boundedLine(release.released, _detail.font(), 20)));
     // Only absolute https pages go to the desktop's opener: a feed could
     // otherwise name a local file or a program's URL scheme.
     _releaseNotes.setEnabled(Update::isSafeLink(release.notesUrl));

@@ -20,9 +20,9 @@ using Update::Release;
 
 namespace {
 
-QByteArray feed(const QString &version)
+QByteArray feed(const QString &version, const QString &released = "2026-11-01")
 {
-    const QJsonObject entry{{"latest", version}, {"channel", "stable"}, {"released", "2026-11-01"},
+    const QJsonObject entry{{"latest", version}, {"channel", "stable"}, {"released", released},
                             {"notes_url", "https://www.amberloom.example/notes"}, {"downloads_url", ""}};
     return QJsonDocument(QJsonObject{{"tools", QJsonObject{{"lumivex", entry}}}}).toJson();
 }
@@ -59,6 +59,8 @@ private Q_SLOTS:
     void outcomeByOrigin();
     void startupOfferAndSkipAreSaved();
     void failedMenuCheckWarnsAndSavesNothing();
+    void unusableFeedIsAFailedCheck_data();
+    void unusableFeedIsAFailedCheck();
     void aboutBoxTakesOverStartupCheck();
     void noStartupCheckWhenSwitchedOff();
 
@@ -202,6 +204,40 @@ void TestUpdates::failedMenuCheckWarnsAndSavesNothing()
     window.menus()->helpMenu()->updateAction()->trigger();
     QTRY_VERIFY(shownMessage(window).startsWith("Check for Updates: Could not reach the update server.\n"));
     QVERIFY(!window.updateDialog()->isVisible());
+    QVERIFY(!QFile::exists(_home->filePath(".config/lumivex/preferences.json")));
+}
+
+void TestUpdates::unusableFeedIsAFailedCheck_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("800000-character version") << feed(QString("9.").repeated(400000)) << "its version is 800000 characters long";
+    QTest::newRow("line breaks in the version") << feed("0.8.0.0\nBuy now" + QString(40000, '\n')) << "its version holds line breaks";
+    QTest::newRow("released not a date") << feed("0.8.0.0", QString(800000, '9')) << "its release date is not a date";
+    QTest::newRow("HTML page") << QByteArray("<html><body>Sign in to the network</body></html>") << "it is not JSON";
+}
+
+void TestUpdates::unusableFeedIsAFailedCheck()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, reason);
+
+    _server->setFeed(body);
+    MainWindow window;
+    QTRY_COMPARE(aboutStatus(window), QString("Could not reach the update server"));
+    QCOMPARE(_server->paths.count(), 1);
+    QVERIFY(!window.updateDialog()->isVisible());
+    QCOMPARE(shownMessage(window), QString());
+
+    window.menus()->helpMenu()->updateAction()->trigger();
+    QTRY_VERIFY(!shownMessage(window).isEmpty());
+    const QString message = shownMessage(window);
+    QVERIFY2(message.startsWith("Check for Updates: Could not reach the update server.\nThe versions feed could not be read: ")
+                 && message.contains(reason) && message.size() < 250,
+             qPrintable(message.left(300)));
+    QVERIFY(!window.updateDialog()->isVisible());
+    // No check was made, so the next start checks again.
     QVERIFY(!QFile::exists(_home->filePath(".config/lumivex/preferences.json")));
 }
 

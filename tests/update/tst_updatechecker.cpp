@@ -4,6 +4,8 @@
 #include "tests/feedserver.h"
 #include "tests/testmain.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -53,27 +55,70 @@ void TestUpdateChecker::initTestCase()
     QVERIFY(_server->isListening());
 }
 
+namespace {
+
+QByteArray entry(const QString &version, const QString &released = "2026-11-01")
+{
+    const QJsonObject fields{{"latest", version}, {"channel", "stable"}, {"released", released}};
+    return QJsonDocument(QJsonObject{{"tools", QJsonObject{{"lumivex", fields}}}}).toJson();
+}
+
+} // namespace
+
 void TestUpdateChecker::parseFeed_data()
 {
     QTest::addColumn<QByteArray>("feed");
     QTest::addColumn<bool>("found");
     QTest::addColumn<Release>("release");
+    QTest::addColumn<QString>("error");
 
     QTest::newRow("full entry")
         << QByteArray(R"({"tools":{"lumivex":{"latest":"1.0","channel":"beta","released":"2026-11-01",
                          "notes_url":"https://n.example/","downloads_url":"https://d.example/","extra":1}},"other":2})")
-        << true << Release{"1.0", "beta", "2026-11-01", "https://n.example/", "https://d.example/"};
+        << true << Release{"1.0", "beta", "2026-11-01", "https://n.example/", "https://d.example/"} << "";
     QTest::newRow("missing and mistyped fields read empty")
         << QByteArray(R"({"tools":{"lumivex":{"latest":2,"channel":null,"released":["x"]}}})")
-        << true << Release{};
-    QTest::newRow("entry not an object") << QByteArray(R"({"tools":{"lumivex":7}})") << true << Release{};
-    QTest::newRow("other product only") << QByteArray(R"({"tools":{"Lumivex":{"latest":"1.0"}}})") << false << Release{};
-    QTest::newRow("tools not an object") << QByteArray(R"({"tools":["lumivex"]})") << false << Release{};
-    QTest::newRow("array document") << QByteArray(R"([{"tools":{}}])") << false << Release{};
-    QTest::newRow("not JSON") << QByteArray("<html>Not here</html>") << false << Release{};
-    QTest::newRow("truncated") << QByteArray(R"({"tools":{"lumivex":{"latest":"1.0")") << false << Release{};
-    QTest::newRow("empty") << QByteArray() << false << Release{};
-    QTest::newRow("deep nesting") << QByteArray(100000, '[') << false << Release{};
+        << true << Release{} << "";
+    QTest::newRow("entry not an object") << QByteArray(R"({"tools":{"lumivex":7}})") << true << Release{} << "";
+    QTest::newRow("other product only") << QByteArray(R"({"tools":{"Lumivex":{"latest":"1.0"}}})") << false << Release{} << "";
+    QTest::newRow("tools not an object") << QByteArray(R"({"tools":["lumivex"]})") << false << Release{} << "";
+    QTest::newRow("no tools") << QByteArray("{}") << false << Release{} << "";
+
+    const QString notJson = "could not be read: it is not JSON";
+    QTest::newRow("array document") << QByteArray(R"([{"tools":{}}])") << false << Release{}
+                                    << "could not be read: it is not a JSON object";
+    QTest::newRow("not JSON") << QByteArray("<html>Not here</html>") << false << Release{} << notJson;
+    QTest::newRow("truncated") << QByteArray(R"({"tools":{"lumivex":{"latest":"1.0")") << false << Release{} << notJson;
+    QTest::newRow("empty") << QByteArray() << false << Release{} << "could not be read: the reply was empty";
+    QTest::newRow("blank") << QByteArray(" \r\n") << false << Release{} << notJson;
+    QTest::newRow("deep nesting") << QByteArray(100000, '[') << false << Release{} << notJson;
+
+    const QString version64 = QString(62, 'a') + ".1";
+    const QString tooLong = "its version is 65 characters long, more than the 64 a version may have";
+    const QString control = "its version holds line breaks or other control characters";
+    const QString notDate = "its release date is not a date of the form yyyy-MM-dd";
+    QTest::newRow("64-character version") << entry(version64) << true
+                                          << Release{version64, "stable", "2026-11-01", "", ""} << "";
+    QTest::newRow("65-character version") << entry(version64 + "0") << false << Release{} << tooLong;
+    QTest::newRow("800000-character version")
+        << entry(QString("9.").repeated(400000)) << false << Release{}
+        << "its version is 800000 characters long";
+    QTest::newRow("line feed") << entry("0.8\n\nSend your password to") << false << Release{} << control;
+    QTest::newRow("carriage return") << entry("0.8\r") << false << Release{} << control;
+    QTest::newRow("tab") << entry("0.8\t1") << false << Release{} << control;
+    QTest::newRow("paragraph separator") << entry(QString("0.8") + QChar(0x2029)) << false << Release{} << control;
+    QTest::newRow("right-to-left override") << entry(QString("0.8") + QChar(0x202E) + "evil") << false << Release{} << control;
+    QTest::newRow("tag character beyond the first plane")
+        << entry(QString("0.8") + QString::fromUcs4(U"\U000E0041")) << false << Release{} << control;
+    QTest::newRow("letters beyond the first plane")
+        << entry(QString("0.8-") + QString::fromUcs4(U"\U0001D4B7")) << true
+        << Release{QString("0.8-") + QString::fromUcs4(U"\U0001D4B7"), "stable", "2026-11-01", "", ""} << "";
+    QTest::newRow("unpadded date") << entry("0.8", "2026-7-1") << true << Release{"0.8", "stable", "2026-7-1", "", ""} << "";
+    QTest::newRow("empty date") << entry("0.8", "") << true << Release{"0.8", "stable", "", "", ""} << "";
+    QTest::newRow("date in words") << entry("0.8", "soon") << false << Release{} << notDate;
+    QTest::newRow("no such day") << entry("0.8", "2026-02-30") << false << Release{} << notDate;
+    QTest::newRow("date and more") << entry("0.8", "2026-11-01\nNew!") << false << Release{} << notDate;
+    QTest::newRow("800000-character date") << entry("0.8", QString(800000, '9')) << false << Release{} << notDate;
 }
 
 void TestUpdateChecker::parseFeed()
@@ -81,11 +126,20 @@ void TestUpdateChecker::parseFeed()
     QFETCH(QByteArray, feed);
     QFETCH(bool, found);
     QFETCH(Release, release);
+    QFETCH(QString, error);
 
-    const std::optional<Release> parsed = Update::parseFeed(feed, "lumivex");
+    QString reason = "left over";
+    const std::optional<Release> parsed = Update::parseFeed(feed, "lumivex", reason);
     QCOMPARE(parsed.has_value(), found);
     if (found)
         QCOMPARE(*parsed, release);
+    QVERIFY2(reason.contains(error), qPrintable(reason));
+    QCOMPARE(reason.isEmpty(), error.isEmpty());
+    if (!error.isEmpty()) {
+        QVERIFY(reason.startsWith("The versions feed could not be read: "));
+        // The message box shows it: none of the feed's own text goes into it.
+        QVERIFY(reason.size() < 200);
+    }
 }
 
 void TestUpdateChecker::offer_data()
@@ -359,11 +413,22 @@ void TestUpdateChecker::redirects()
     QCOMPARE(fetched.at(0).at(0).toByteArray(), QByteArray("moved"));
     QCOMPARE(target.paths, QList<QByteArray>({"/moved.json"}));
 
+    // A relative address stays on the server that sent it.
+    target.paths.clear();
+    target.setRedirect("/lumivex/versions.json", QUrl("../feeds/versions.json"), 307);
+    target.setRoute("/feeds/versions.json", FeedServer::Response{200, "nearby", {}, true, true});
+    checker.setUrl(target.url());
+    checker.check();
+    QVERIFY(fetched.wait());
+    QCOMPARE(fetched.at(1).at(0).toByteArray(), QByteArray("nearby"));
+    QCOMPARE(target.paths, QList<QByteArray>({"/lumivex/versions.json", "/feeds/versions.json"}));
+    checker.setUrl(_server->url());
+
     _server->setResponse(FeedServer::Response{302, "", {{"Location", plain.url().toEncoded()}}, true, true});
     checker.check();
     QVERIFY(failed.wait());
     QVERIFY(failed.at(0).at(0).toString().contains("not an https address"));
-    QCOMPARE(fetched.count(), 1);
+    QCOMPARE(fetched.count(), 2);
     QVERIFY(plain.paths.isEmpty());
 }
 
@@ -392,9 +457,9 @@ void TestUpdateChecker::redirectLoopFails()
     // An empty body would read as "up to date" and count as a completed check.
     QCOMPARE(fetched.count(), 0);
     QCOMPARE(failed.count(), 1);
-    QVERIFY(!failed.at(0).at(0).toString().isEmpty());
+    QCOMPARE(failed.at(0).at(0).toString(), QString("The versions feed redirected too often (more than 10 times)."));
     QVERIFY(!checker.isChecking());
-    QVERIFY(server.paths.size() > 1);
+    QCOMPARE(server.paths.size(), Update::MaximumRedirects + 1);
 }
 
 LUMIVEX_TEST_MAIN(TestUpdateChecker)

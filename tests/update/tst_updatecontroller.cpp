@@ -22,7 +22,7 @@ const QDate today(2026, 11, 20);
 QByteArray feed(const QString &version, const QString &released = "2026-11-01")
 {
     const QJsonObject entry{{"latest", version}, {"channel", "stable"}, {"released", released},
-                            {"notes_url", "https://n.example/" + version}, {"downloads_url", ""}};
+                            {"notes_url", "https://n.example/notes"}, {"downloads_url", ""}};
     return QJsonDocument(QJsonObject{{"tools", QJsonObject{{"lumivex", entry}}}}).toJson();
 }
 
@@ -43,8 +43,9 @@ struct UpdateControllerFixture
         QObject::connect(&controller, &UpdateController::upToDate, &controller,
                          [this](UpdateController::Origin origin) { outcomes << QString("up to date %1").arg(origin); });
         QObject::connect(&controller, &UpdateController::checkFailed, &controller,
-                         [this](const QString &, UpdateController::Origin origin) {
+                         [this](const QString &error, UpdateController::Origin origin) {
                              outcomes << QString("failed %1").arg(origin);
+                             errors << error;
                          });
     }
 
@@ -52,6 +53,7 @@ struct UpdateControllerFixture
     int saves = 0;
     UpdateController controller;
     QStringList outcomes;
+    QStringList errors;
 };
 
 class TestUpdateController : public QObject
@@ -87,13 +89,27 @@ void TestUpdateController::outcomes_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<QString>("lastCheck");
+    QTest::addColumn<QString>("error");
 
-    QTest::newRow("newer release") << 200 << feed("0.8.0.0") << "available 0.8.0.0 1" << "2026-11-20";
-    QTest::newRow("running version") << 200 << feed("0.7.0.0") << "up to date 1" << "2026-11-20";
-    QTest::newRow("released before this build") << 200 << feed("0.8.0.0", "2026-10-01") << "up to date 1" << "2026-11-20";
-    QTest::newRow("not JSON counts as checked") << 200 << QByteArray("<html>") << "up to date 1" << "2026-11-20";
-    QTest::newRow("no entry for the program") << 200 << QByteArray(R"({"tools":{}})") << "up to date 1" << "2026-11-20";
-    QTest::newRow("404 leaves the check due") << 404 << QByteArray() << "failed 1" << "";
+    QTest::newRow("newer release") << 200 << feed("0.8.0.0") << "available 0.8.0.0 1" << "2026-11-20" << "";
+    QTest::newRow("running version") << 200 << feed("0.7.0.0") << "up to date 1" << "2026-11-20" << "";
+    QTest::newRow("released before this build") << 200 << feed("0.8.0.0", "2026-10-01") << "up to date 1" << "2026-11-20" << "";
+    QTest::newRow("no entry for the program") << 200 << QByteArray(R"({"tools":{}})") << "up to date 1" << "2026-11-20" << "";
+    QTest::newRow("404 leaves the check due") << 404 << QByteArray() << "failed 1" << "2026-11-01" << "";
+
+    // Nothing usable came back: a failed check, after which the last check stays as it was.
+    QTest::newRow("malformed JSON") << 200 << feed("0.8.0.0").chopped(3) << "failed 1" << "2026-11-01"
+                                    << "The versions feed could not be read: it is not JSON";
+    QTest::newRow("HTML page") << 200 << QByteArray("<!DOCTYPE html><html><body>Sign in</body></html>")
+                               << "failed 1" << "2026-11-01" << "The versions feed could not be read: it is not JSON";
+    QTest::newRow("empty reply") << 200 << QByteArray() << "failed 1" << "2026-11-01"
+                                 << "The versions feed could not be read: the reply was empty";
+    QTest::newRow("800000-character version") << 200 << feed(QString("9.").repeated(400000)) << "failed 1" << "2026-11-01"
+                                              << "its version is 800000 characters long";
+    QTest::newRow("line breaks in the version") << 200 << feed("0.8.0.0" + QString(40000, '\n')) << "failed 1" << "2026-11-01"
+                                                << "its version holds line breaks";
+    QTest::newRow("released not a date") << 200 << feed("0.8.0.0", QString(800000, '9')) << "failed 1" << "2026-11-01"
+                                         << "its release date is not a date";
 }
 
 void TestUpdateController::outcomes()
@@ -102,15 +118,19 @@ void TestUpdateController::outcomes()
     QFETCH(QByteArray, body);
     QFETCH(QString, outcome);
     QFETCH(QString, lastCheck);
+    QFETCH(QString, error);
 
     _server->setResponse(FeedServer::Response{status, body, {}, true, true});
     UpdateControllerFixture fixture(_server->url());
+    fixture.page.setLastUpdateCheck("2026-11-01");
     fixture.controller.checkForUpdates(UpdateController::Menu);
     QTRY_COMPARE(fixture.outcomes.count(), 1);
     QCOMPARE(fixture.outcomes.first(), outcome);
     QCOMPARE(fixture.page.lastUpdateCheck(), lastCheck);
-    QCOMPARE(fixture.saves, lastCheck.isEmpty() ? 0 : 1);
+    QCOMPARE(fixture.saves, lastCheck == "2026-11-01" ? 0 : 1);
     QVERIFY(fixture.page.skippedVersion().isEmpty());
+    if (!error.isEmpty())
+        QVERIFY2(fixture.errors.value(0).contains(error), qPrintable(fixture.errors.value(0)));
 }
 
 void TestUpdateController::startupCheckOnlyWhenDue_data()

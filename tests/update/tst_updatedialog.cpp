@@ -25,6 +25,8 @@ private Q_SLOTS:
     void layout();
     void texts();
     void feedTextIsPlain();
+    void feedTextsStayOneShortLine_data();
+    void feedTextsStayOneShortLine();
     void linkButtons_data();
     void linkButtons();
     void linksOpenAndDialogStays();
@@ -96,6 +98,57 @@ void TestUpdateDialog::feedTextIsPlain()
     QCOMPARE(detail->textFormat(), Qt::PlainText);
     QCOMPARE(heading->text(), QString("Lumivex %1 is available").arg(version));
     QVERIFY(detail->text().endsWith("released <b>soon</b>."));
+}
+
+void TestUpdateDialog::feedTextsStayOneShortLine_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("released");
+
+    QTest::newRow("64-character version") << QString(62, 'a') + ".1" << "2026-11-01";
+    QTest::newRow("800000-character version") << QString("9.").repeated(400000) << "2026-11-01";
+    QTest::newRow("40000 line breaks") << "0.8" + QString(40000, '\n') << "2026-11-01";
+    QTest::newRow("sentences on lines of their own")
+        << QString("0.8\r\nYour licence has expired.") + QChar(0x2028) + "Call us." << "2026-11-01";
+    QTest::newRow("right-to-left override") << QString("0.8") + QChar(0x202E) + "evil" << "2026-11-01";
+    QTest::newRow("800000-character date") << "0.8.0.0" << QString(800000, '9');
+    QTest::newRow("line breaks in the date") << "0.8.0.0" << "2026-11-01" + QString(40000, '\n');
+}
+
+void TestUpdateDialog::feedTextsStayOneShortLine()
+{
+    QFETCH(QString, version);
+    QFETCH(QString, released);
+
+    UpdateDialog dialog;
+    QSignalSpy skipped(&dialog, &UpdateDialog::skipVersion);
+    dialog.setRelease(Release{version, "stable", released, "", ""}, "0.7.0.0", "2026-10-15");
+    const QString heading = child<QLabel>(dialog, "heading")->text();
+    const QString detail = child<QLabel>(dialog, "detail")->text();
+    QVERIFY(heading.startsWith("Lumivex ") && heading.endsWith(" is available"));
+    QVERIFY(detail.startsWith("You have 0.7.0.0 (built 2026-10-15).\nThe new version was released "));
+    QVERIFY2(heading.size() < 100, qPrintable(heading.left(200)));
+    QVERIFY2(detail.size() < 120, qPrintable(detail.left(200)));
+    QCOMPARE(detail.count('\n'), 1);
+    for (const QString &text : {heading, detail}) {
+        for (const QChar character : text) {
+            QVERIFY(character == '\n' || (character.category() != QChar::Other_Control
+                                          && character.category() != QChar::Other_Format
+                                          && character.category() != QChar::Separator_Line
+                                          && character.category() != QChar::Separator_Paragraph));
+        }
+    }
+
+    // The dialog fits on the smallest screen the program is made for.
+    dialog.open();
+    QVERIFY(dialog.isVisible());
+    QVERIFY2(dialog.width() <= 800 && dialog.height() <= 400,
+             qPrintable(QString("%1x%2").arg(dialog.width()).arg(dialog.height())));
+
+    // Skipping still names the version the feed sent.
+    QTest::mouseClick(child<QPushButton>(dialog, "skip"), Qt::LeftButton);
+    QCOMPARE(skipped.count(), 1);
+    QCOMPARE(skipped.at(0).at(0).toString(), version);
 }
 
 void TestUpdateDialog::linkButtons_data()
