@@ -21,6 +21,8 @@
 #include <QtEndian>
 #include <QRandomGenerator>
 
+#include <zlib.h>
+
 #include <csignal>
 
 #include <sys/resource.h>
@@ -106,6 +108,16 @@ void fillOneOfEach(Project *project)
     project->createImage(Lumivex::Layer2_256x192, QStringLiteral("Title"), palette->id());
 }
 
+// A PNG whose header gives another size; its pixel data stays as it was.
+QByteArray withPngSize(QByteArray png, int width, int height)
+{
+    qToBigEndian<quint32>(quint32(width), png.data() + 16);
+    qToBigEndian<quint32>(quint32(height), png.data() + 20);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(png.constData() + 12), 17);
+    qToBigEndian<quint32>(quint32(crc), png.data() + 29);
+    return png;
+}
+
 // Project files of a small project, each damaged in one way.
 struct Damage
 {
@@ -157,6 +169,8 @@ private Q_SLOTS:
     void notAnArchiveKeepsTheEmptyProject();
     void malformedFiles_data();
     void malformedFiles();
+    void sizesThatDisagreeWithTheData_data();
+    void sizesThatDisagreeWithTheData();
     void hostileDescriptionIsRefusedQuickly_data();
     void hostileDescriptionIsRefusedQuickly();
     void imagesOfAnySizeAndScratchReopen();
@@ -946,6 +960,113 @@ void TestProjectStore::malformedFiles()
     QCOMPARE(loaded.size(), 0);
     QVERIFY(!store.project());
     QVERIFY(store.fileName().isEmpty());
+}
+
+// Every binary entry must hold exactly the data its own size gives: a header
+// that gives less would load a part of it without a word, and the next save
+// would make the loss permanent. The damaged files are made from a project
+// as saved; each is refused with the entry named.
+void TestProjectStore::sizesThatDisagreeWithTheData_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("explanation");
+    const QString cells = QStringLiteral("Failed to load tile map anim for map Level");
+    const QString fewer = QStringLiteral("The cells of map \"Level\" hold more than their size of %1 x %2 cells.");
+    QTest::newRow("cell header 16 x 40 over 40 x 32 cells") << "tilemap/" << QSize(16, 40) << cells << fewer.arg(16).arg(40);
+    QTest::newRow("cell header 1 x 1 over 40 x 32 cells") << "tilemap/" << QSize(1, 1) << cells << fewer.arg(1).arg(1);
+    QTest::newRow("cell header 40 x 0 over 40 x 32 cells") << "tilemap/" << QSize(40, 0) << cells << fewer.arg(40).arg(0);
+    QTest::newRow("cell header 0 x 32 over 40 x 32 cells") << "tilemap/" << QSize(0, 32) << cells << fewer.arg(0).arg(32);
+    QTest::newRow("cell header 0 x 0 over 40 x 32 cells") << "tilemap/" << QSize(0, 0) << cells << fewer.arg(0).arg(0);
+    QTest::newRow("cell header 40 x 33 over 40 x 32 cells") << "tilemap/" << QSize(40, 33) << cells
+                                         << QStringLiteral("The cells of map \"Level\" are cut short.");
+    QTest::newRow("cell header 41 x 32 over 40 x 32 cells") << "tilemap/" << QSize(41, 32) << cells
+                                         << QStringLiteral("The cells of map \"Level\" are cut short.");
+
+    const QString strip = QStringLiteral("Error setting tile set anim - Tiles");
+    QTest::newRow("strip header of 150 tiles over 300") << "tileset/" << QSize(8, 1200) << strip
+        << QStringLiteral("The tile pictures of tile set \"Tiles\" are damaged or do not hold its 150 tiles.");
+    const QString sprites = QStringLiteral("Project has a missing sprite anim");
+    const QString hero = QStringLiteral("The sprite pictures of sprite bank \"Hero\" are damaged.");
+    QTest::newRow("sprite header of 2 over 3 sprites") << "sprite/" << QSize(16, 32) << sprites << hero;
+    QTest::newRow("sprite header of none over 3 sprites") << "sprite/" << QSize(16, 0) << sprites << hero;
+    QTest::newRow("sprite header of 4 over 3 sprites") << "sprite/" << QSize(16, 64) << sprites << hero;
+    const QString image = QStringLiteral("Failed to load tile image Title");
+    const QString damaged = QStringLiteral("The picture of image \"Title\" is damaged.");
+    QTest::newRow("image header of half the rows") << "images/" << QSize(320, 128) << image << damaged;
+    QTest::newRow("image header of no rows") << "images/" << QSize(320, 0) << image << damaged;
+    QTest::newRow("image header of twice the rows") << "images/" << QSize(320, 512) << image << damaged;
+    QTest::newRow("image header of half the width") << "images/" << QSize(160, 256) << image << damaged;
+    QTest::newRow("scratch header of half the rows") << "scratch.png" << QSize(320, 128)
+        << QStringLiteral("Failed to load the scratch picture") << QStringLiteral("The scratch picture is damaged.");
+}
+
+void TestProjectStore::sizesThatDisagreeWithTheData()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QSize, size);
+    QFETCH(QString, message);
+    QFETCH(QString, explanation);
+    const QString path = _dir.filePath(QStringLiteral("sizes.lumivex"));
+    ProjectStore source;
+    Project *project = source.create(QStringLiteral("Castle"));
+    Fixture::fill(project);
+    QVERIFY(source.saveAs(path));
+
+    auto named = [](const auto &documents, const char *name) {
+        for (const auto &document : documents) {
+            if (document->name() == QLatin1String(name))
+                return Fixture::id(document->id());
+        }
+        return QString();
+    };
+    QString entry = prefix;
+    if (prefix == QLatin1String("tilemap/"))
+        entry += named(project->maps(), "Level");
+    else if (prefix == QLatin1String("tileset/"))
+        entry += named(project->tileSets(), "Tiles") + QStringLiteral(".png");
+    else if (prefix == QLatin1String("sprite/"))
+        entry += named(project->spriteBanks(), "Hero") + QStringLiteral(".png");
+    else if (prefix == QLatin1String("images/"))
+        entry += named(project->images(), "Title") + QStringLiteral(".png");
+    Entries entries = readArchive(path);
+    if (prefix == QLatin1String("tileset/")) {
+        // The description agrees with the strip's header; only the data holds more.
+        QJsonObject root = description(entries);
+        QJsonArray tileSets = root.value(QStringLiteral("tilesets")).toArray();
+        for (qsizetype i = 0; i < tileSets.size(); ++i) {
+            QJsonObject object = tileSets.at(i).toObject();
+            if (object.value(QStringLiteral("name")) == QLatin1String("Tiles")) {
+                object.insert(QStringLiteral("count"), size.height() / 8);
+                tileSets[i] = object;
+            }
+        }
+        root.insert(QStringLiteral("tilesets"), tileSets);
+        entries.insert(QStringLiteral("project.json"), json(root));
+    }
+    QVERIFY(entries.contains(entry));
+    QByteArray &bytes = entries[entry];
+    if (prefix == QLatin1String("tilemap/")) {
+        QCOMPARE(qFromBigEndian<qint32>(bytes.constData()), 32);
+        QCOMPARE(qFromBigEndian<qint32>(bytes.constData() + 4), 40);
+        qToBigEndian<qint32>(size.height(), bytes.data());
+        qToBigEndian<qint32>(size.width(), bytes.data() + 4);
+    } else {
+        bytes = withPngSize(bytes, size.width(), size.height());
+    }
+    QVERIFY(writeArchive(path, entries));
+
+    ProjectStore store;
+    store.create(QStringLiteral("loading..."));
+    QSignalSpy errors(&store, &ProjectStore::loadError);
+    QVERIFY(!store.load(path));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), message);
+    const QString details = errors.at(0).at(1).toString();
+    QVERIFY2(details.startsWith(explanation), qPrintable(details));
+    QVERIFY2(details.contains(QStringLiteral("The entry %1 holds").arg(entry)), qPrintable(details));
+    QVERIFY(!store.project());
 }
 
 // A small file whose description inflates to far more than any loadable
