@@ -129,6 +129,8 @@ bool ProjectStore::load(const QString &path)
     ZipFile zip;
     if (!zip.openRead(path)) {
         qWarning() << "ProjectStore: cannot open" << path << zip.errorString();
+        if (!zip.repeatedEntry().isEmpty())
+            return refuseRepeatedEntry(zip.repeatedEntry(), path);
         // The system's reason when the file cannot be read at all, libzip's
         // when it is not an archive it can open.
         QFile probe(path);
@@ -147,10 +149,21 @@ bool ProjectStore::loadData(const QByteArray &data)
     }
     ZipFile zip;
     if (!zip.openReadData(data)) {
+        if (!zip.repeatedEntry().isEmpty())
+            return refuseRepeatedEntry(zip.repeatedEntry(), _path);
         Q_EMIT loadError(QStringLiteral("Invalid project file"), failureDetails(zip.errorReason(), _path));
         return false;
     }
     return readArchive(zip, _path);
+}
+
+bool ProjectStore::refuseRepeatedEntry(const QString &entry, const QString &path)
+{
+    // Which of the two is meant cannot be told; loading either could lose work.
+    Q_EMIT loadError(QStringLiteral("The project file holds two entries named %1").arg(entry),
+                     failureDetails(QStringLiteral("The file is damaged."), path));
+    close();
+    return false;
 }
 
 bool ProjectStore::readArchive(ZipFile &zip, const QString &path)

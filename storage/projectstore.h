@@ -81,6 +81,8 @@ public Q_SLOTS:
 
 private:
     bool readArchive(ZipFile &zip, const QString &path);
+    // Emits loadError for an archive that holds the entry twice and closes the project.
+    bool refuseRepeatedEntry(const QString &entry, const QString &path);
     // Emits saveError; the temporary file, when given, is removed.
     bool failSave(const QString &message, const QString &reason, const QString &temporary);
     bool reached(SaveStep step);

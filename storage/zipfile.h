@@ -71,6 +71,10 @@ public:
     // Releases the archive without writing anything.
     void discard();
 
+    // The entry name an archive that could not be opened holds twice, when
+    // that is why; empty otherwise.
+    QString repeatedEntry() const { return _repeatedEntry; }
+
     // The last failure as libzip describes it, for the log.
     QString errorString() const { return _error; }
     // Its cause alone, such as "No space left on device", for the user.
@@ -105,6 +109,7 @@ private:
     std::vector<std::unique_ptr<PendingEntry>> _pending;
     mutable QString _error;
     mutable QString _reason;
+    QString _repeatedEntry;
     std::function<bool()> _writeHook;
     bool _writeCancelled = false;
 };

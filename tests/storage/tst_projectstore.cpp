@@ -118,6 +118,16 @@ QByteArray withPngSize(QByteArray png, int width, int height)
     return png;
 }
 
+// The one entry whose name starts with prefix.
+QString entryStartingWith(const Entries &entries, const QString &prefix)
+{
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        if (it.key().startsWith(prefix))
+            return it.key();
+    }
+    return {};
+}
+
 // Project files of a small project, each damaged in one way.
 struct Damage
 {
@@ -171,6 +181,8 @@ private Q_SLOTS:
     void malformedFiles();
     void sizesThatDisagreeWithTheData_data();
     void sizesThatDisagreeWithTheData();
+    void repeatedEntriesAreNamed_data();
+    void repeatedEntriesAreNamed();
     void hostileDescriptionIsRefusedQuickly_data();
     void hostileDescriptionIsRefusedQuickly();
     void imagesOfAnySizeAndScratchReopen();
@@ -1067,6 +1079,50 @@ void TestProjectStore::sizesThatDisagreeWithTheData()
     QVERIFY2(details.startsWith(explanation), qPrintable(details));
     QVERIFY2(details.contains(QStringLiteral("The entry %1 holds").arg(entry)), qPrintable(details));
     QVERIFY(!store.project());
+}
+
+// Two entries of one name: which one is meant cannot be told, and the message
+// says what is wrong rather than libzip's "File already exists".
+void TestProjectStore::repeatedEntriesAreNamed_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("two descriptions") << "project.json";
+    QTest::newRow("two cell streams of one map") << "tilemap/";
+}
+
+void TestProjectStore::repeatedEntriesAreNamed()
+{
+    QFETCH(QString, prefix);
+    ProjectStore source;
+    fillOneOfEach(source.create(QStringLiteral("Source")));
+    Entries entries = projectEntries(source.project(), true);
+    const QString entry = entryStartingWith(entries, prefix);
+    // A second entry under a name of the same length, renamed in the archive's
+    // bytes, where both its headers hold it.
+    QString stand = entry;
+    stand[stand.size() - 2] = stand.at(stand.size() - 2) == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
+    entries.insert(stand, entries.value(entry));
+    const QString path = _dir.filePath(QStringLiteral("twice.lumivex"));
+    QVERIFY(writeArchive(path, entries));
+    QByteArray bytes = readFile(path);
+    QCOMPARE(bytes.count(stand.toUtf8()), 2);
+    bytes.replace(stand.toUtf8(), entry.toUtf8());
+    QVERIFY(writeFile(path, bytes));
+
+    const QString message = QStringLiteral("The project file holds two entries named %1").arg(entry);
+    ProjectStore store;
+    store.create(QStringLiteral("loading..."));
+    QSignalSpy errors(&store, &ProjectStore::loadError);
+    QVERIFY(!store.load(path));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), message);
+    QVERIFY(errors.at(0).at(1).toString().endsWith(QStringLiteral("File: ") + path));
+    QVERIFY(!store.project());
+
+    store.create(QStringLiteral("loading..."));
+    QVERIFY(!store.loadData(bytes));
+    QCOMPARE(errors.size(), 2);
+    QCOMPARE(errors.at(1).at(0).toString(), message);
 }
 
 // A small file whose description inflates to far more than any loadable
