@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -93,6 +94,57 @@ QString temporaryName(const QString &path)
     return {};
 }
 
+namespace {
+
+// The permissions of the file at path as bits of its owner, group and others
+// alone; none when there is no file.
+std::optional<QFileDevice::Permissions> filePermissions(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return std::nullopt;
+    return info.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
+// Creates the file, which must not exist yet, with those permissions when
+// given; the system's default ones otherwise.
+bool createFile(QFile &file, const std::optional<QFileDevice::Permissions> &permissions)
+{
+    if (!permissions)
+        return file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, *permissions))
+        return false;
+    // The umask may have taken bits away: the file gets exactly the original's
+    // before it holds a byte. Where that fails (file systems without
+    // permissions), it keeps fewer, which is no harm.
+    file.setPermissions(*permissions);
+    return true;
+}
+
+} // namespace
+
+QString createTemporary(const QString &path, QString *error)
+{
+    const std::optional<QFileDevice::Permissions> permissions = filePermissions(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = temporaryName(path);
+        if (candidate.isEmpty())
+            break;
+        QFile file(candidate);
+        if (createFile(file, permissions))
+            return candidate;
+        // Another save may have taken the name since; any other failure is final.
+        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink()) {
+            if (error)
+                *error = file.errorString();
+            return {};
+        }
+    }
+    if (error)
+        *error = QStringLiteral("No free name for a temporary file");
+    return {};
+}
+
 QStringList leftoverTemporaries(const QString &path)
 {
     const QFileInfo target(path);
@@ -125,7 +177,7 @@ bool linkOrCopy(const QString &from, const QString &to, QString *error)
     }
     QFile copy(to);
     // NewOnly: never write through a name someone else made meanwhile.
-    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (!createFile(copy, filePermissions(from))) {
         if (error)
             *error = copy.errorString();
         return false;

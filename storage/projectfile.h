@@ -27,13 +27,21 @@ QString backupName(const QString &path);
 // "<path>.<8 hexadecimal digits>.saving". Empty when none could be found.
 QString temporaryName(const QString &path);
 
+// Creates an empty file of such a name, which no file had before, for a save
+// to write. Where a file is at path, the new one has its permissions from the
+// moment it exists, so a private project is never copied into a file others
+// may read (libzip gives its own temporary file those of this one). Empty,
+// with the reason in error, when no file could be created.
+QString createTemporary(const QString &path, QString *error = nullptr);
+
 // The files an interrupted save of path left beside it: the store's temporary
 // files and those libzip makes while writing one ("<temporary>.<6 letters or
 // digits>"). Only exactly those names match, so no file of the user's is taken.
 QStringList leftoverTemporaries(const QString &path);
 
 // Gives the file at from the second name to, as a hard link; where the file
-// system has no links, to becomes a copy on disk. to must not exist yet.
+// system has no links, to becomes a copy on disk, with the permissions of the
+// file at from from the moment it exists. to must not exist yet.
 bool linkOrCopy(const QString &from, const QString &to, QString *error = nullptr);
 
 // Flushes a file's bytes, or a folder's list of names, to the disk.

@@ -281,11 +281,13 @@ bool ProjectStore::save(bool backup)
     if (!descriptionFits(entries.value(QStringLiteral("project.json"))))
         return failSave(QStringLiteral("The project's description is larger than a project file can hold"), {}, {});
 
-    const QString temporary = temporaryName(path);
+    QString createError;
+    const QString temporary = createTemporary(path, &createError);
     ZipFile zip;
     if (temporary.isEmpty() || !zip.openWrite(temporary)) {
-        qWarning() << "ProjectStore: cannot create" << temporary << zip.errorString();
-        return failSave(QStringLiteral("Could not create the project file"), zip.errorReason(), temporary);
+        const QString reason = temporary.isEmpty() ? createError : zip.errorReason();
+        qWarning() << "ProjectStore: cannot create a temporary file beside" << path << reason;
+        return failSave(QStringLiteral("Could not create the project file"), reason, temporary);
     }
     if (!reached(SaveStep::TemporaryCreated)) {
         zip.discard();
@@ -315,10 +317,7 @@ bool ProjectStore::save(bool backup)
     if (!reached(SaveStep::ArchiveWritten))
         return false;
 
-    // Keep the user's permissions on the file they already have.
     const QFileInfo old(path);
-    if (old.exists())
-        QFile::setPermissions(temporary, old.permissions());
 
     // The new file's bytes and its name must be on the disk before it takes
     // the old one's place, or a power cut could leave an empty file there.

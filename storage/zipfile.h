@@ -42,7 +42,8 @@ public:
     // The same for an archive held in memory; the bytes are shared, not copied.
     bool openReadData(const QByteArray &data);
     // Creates (or empties) the file at once, so a path that cannot be written
-    // fails here rather than at close().
+    // fails here rather than at close(). A file that is there keeps its
+    // permissions, and libzip gives them to its own temporary file as well.
     bool openWrite(const QString &path);
 
     bool isOpen() const { return _archive != nullptr; }

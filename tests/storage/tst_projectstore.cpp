@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +27,7 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -108,6 +110,19 @@ void fillOneOfEach(Project *project)
     project->createImage(Lumivex::Layer2_256x192, QStringLiteral("Title"), palette->id());
 }
 
+// The files of a folder that others than the owner could read or write.
+QStringList openToOthers(const QString &dir)
+{
+    constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                                | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    QStringList open;
+    for (const QString &name : folderContents(dir)) {
+        if (QFileInfo(QDir(dir).filePath(name)).permissions() & others)
+            open << name;
+    }
+    return open;
+}
+
 // A PNG whose header gives another size; its pixel data stays as it was.
 QByteArray withPngSize(QByteArray png, int width, int height)
 {
@@ -174,6 +189,8 @@ private Q_SLOTS:
     void failuresSayWhy();
     void saveStoppedAtEveryStep_data();
     void saveStoppedAtEveryStep();
+    void privateProjectStaysPrivate_data();
+    void privateProjectStaysPrivate();
     void backupCopyWhereLinksFail();
     void saveRefusesDocumentsThatCannotBeEncoded();
     void notAnArchiveKeepsTheEmptyProject();
@@ -734,6 +751,58 @@ void TestProjectStore::saveStoppedAtEveryStep()
     QCOMPARE(projectNameIn(backup), atPath);
 }
 
+// A project only its owner may read stays so: the temporary files a save
+// writes, libzip's among them, and the backup have its permissions from their
+// first byte, whatever the umask, at every step a save can be stopped at.
+void TestProjectStore::privateProjectStaysPrivate_data()
+{
+    using Step = ProjectStore::SaveStep;
+    QTest::addColumn<int>("step");
+    QTest::newRow("whole save") << -1;
+    QTest::newRow("temporary created") << int(Step::TemporaryCreated);
+    QTest::newRow("libzip writing") << int(Step::ArchiveWriting);
+    QTest::newRow("archive written") << int(Step::ArchiveWritten);
+    QTest::newRow("temporary on disk") << int(Step::TemporarySynced);
+    QTest::newRow("backup linked") << int(Step::BackupLinked);
+    QTest::newRow("backup made") << int(Step::BackupMade);
+    QTest::newRow("replaced") << int(Step::Replaced);
+}
+
+void TestProjectStore::privateProjectStaysPrivate()
+{
+    using Step = ProjectStore::SaveStep;
+    QFETCH(int, step);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("secret.lumivex"));
+    const mode_t umaskBefore = ::umask(022);
+    const auto restoreUmask = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
+
+    ProjectStore store;
+    Project *project = store.create(QStringLiteral("Secret"));
+    fillOneOfEach(project);
+    QVERIFY(store.saveAs(path));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QVERIFY(store.save(true));
+    QCOMPARE(openToOthers(dir.path()), QStringList());
+
+    QStringList seen;
+    QStringList open;
+    store.setSaveStepHook([&](Step reached) {
+        seen << folderContents(dir.path());
+        open << openToOthers(dir.path());
+        return int(reached) != step;
+    });
+    project->setName(QStringLiteral("Still secret"));
+    QCOMPARE(store.save(true), step < 0);
+    QCOMPARE(open, QStringList());
+    QCOMPARE(openToOthers(dir.path()), QStringList());
+    // The hook saw the temporary files, or it proved nothing.
+    QVERIFY(seen.filter(QRegularExpression(QStringLiteral(R"(\.saving$)"))).size() > 0);
+    if (step < 0 || step == int(Step::ArchiveWriting))
+        QVERIFY(seen.filter(QRegularExpression(QStringLiteral(R"(\.saving\.[A-Za-z0-9]{6}$)"))).size() > 0);
+    QCOMPARE(QFileInfo(path).permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 // Where the old file cannot get a second name (here: another file system),
 // the backup is a copy, and nothing is written through a name already taken.
 void TestProjectStore::backupCopyWhereLinksFail()
@@ -747,10 +816,16 @@ void TestProjectStore::backupCopyWhereLinksFail()
     QByteArray bytes(3 << 20, 'p');
     bytes[5] = 'q';
     QVERIFY(writeFile(from, bytes));
+    // The copy of a private file is made private, not left to the umask.
+    QVERIFY(QFile::setPermissions(from, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const mode_t umaskBefore = ::umask(022);
     QString error;
-    QVERIFY(linkOrCopy(from, to, &error));
+    const bool copied = linkOrCopy(from, to, &error);
+    ::umask(umaskBefore);
+    QVERIFY(copied);
     QCOMPARE(readFile(to), bytes);
     QCOMPARE(readFile(from), bytes);
+    QCOMPARE(QFileInfo(to).permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     QVERIFY(writeFile(to, "taken"));
     QVERIFY(!linkOrCopy(from, to, &error));
