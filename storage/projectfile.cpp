@@ -12,7 +12,9 @@
 #include "model/tileset.h"
 
 #include <QCryptographicHash>
+#include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -20,14 +22,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #if defined(Q_OS_UNIX)
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -145,7 +150,7 @@ QString createTemporary(const QString &path, QString *error)
     return {};
 }
 
-QStringList leftoverTemporaries(const QString &path)
+QStringList leftoverTemporaries(const QString &path, const QDateTime &changedBefore)
 {
     const QFileInfo target(path);
     // libzip names its temporary file as mkstemp does: six letters or digits.
@@ -155,10 +160,74 @@ QStringList leftoverTemporaries(const QString &path)
     const QDir folder = target.absoluteDir();
     for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         const QFileInfo info(folder.filePath(name));
-        if (pattern.match(name).hasMatch() && info.isFile() && !info.isSymLink())
+        if (pattern.match(name).hasMatch() && info.isFile() && !info.isSymLink()
+            && (!changedBefore.isValid() || info.metadataChangeTime() < changedBefore))
             found << info.filePath();
     }
     return found;
+}
+
+SaveFolderLock::SaveFolderLock(const QString &folder, Mode mode)
+{
+#if defined(Q_OS_UNIX)
+    _descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (_descriptor < 0)
+        return;
+    // flock, not fcntl: its locks belong to the open folder, so two saves of
+    // one process exclude each other as two programs do.
+    const int operation = (mode == Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (::flock(_descriptor, operation) == 0) {
+            _state = State::Held;
+            return;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            break;
+        if (mode == Mode::Exclusive || waited.elapsed() >= SharedWaitMs) {
+            _state = State::Busy;
+            break;
+        }
+        // Only a clean-up holds the folder alone, and only for a moment.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::close(_descriptor);
+    _descriptor = -1;
+#else
+    Q_UNUSED(folder);
+    Q_UNUSED(mode);
+#endif
+}
+
+SaveFolderLock::~SaveFolderLock()
+{
+    release();
+}
+
+void SaveFolderLock::release()
+{
+#if defined(Q_OS_UNIX)
+    if (_descriptor >= 0)
+        ::close(_descriptor);
+#endif
+    _descriptor = -1;
+}
+
+void removeOrphanedTemporaries(const QString &path)
+{
+    SaveFolderLock lock(QFileInfo(path).absolutePath(), SaveFolderLock::Mode::Exclusive);
+    QStringList orphans;
+    if (lock.state() == SaveFolderLock::State::Held)
+        orphans = leftoverTemporaries(path);
+    else if (lock.state() == SaveFolderLock::State::Unsupported)
+        orphans = leftoverTemporaries(path, QDateTime::currentDateTimeUtc().addSecs(-OrphanAgeSeconds));
+    for (const QString &orphan : orphans) {
+        if (!QFile::remove(orphan))
+            qWarning() << "Cannot remove what an interrupted save left:" << orphan;
+    }
 }
 
 bool linkOrCopy(const QString &from, const QString &to, QString *error)

@@ -281,6 +281,14 @@ bool ProjectStore::save(bool backup)
     if (!descriptionFits(entries.value(QStringLiteral("project.json"))))
         return failSave(QStringLiteral("The project's description is larger than a project file can hold"), {}, {});
 
+    // Other saves beside this one, of this project or another, may be under
+    // way: while this one holds the folder no clean-up takes its files.
+    const QString folder = QFileInfo(path).absolutePath();
+    SaveFolderLock lock(folder, SaveFolderLock::Mode::Shared);
+    if (lock.state() == SaveFolderLock::State::Busy)
+        return failSave(QStringLiteral("Could not create the project file"),
+                        QStringLiteral("Another program is clearing up the project's folder."), {});
+
     QString createError;
     const QString temporary = createTemporary(path, &createError);
     ZipFile zip;
@@ -321,7 +329,6 @@ bool ProjectStore::save(bool backup)
 
     // The new file's bytes and its name must be on the disk before it takes
     // the old one's place, or a power cut could leave an empty file there.
-    const QString folder = QFileInfo(path).absolutePath();
     QString syncError;
     if (!syncToDisk(temporary, &syncError) || !syncToDisk(folder, &syncError)) {
         qWarning() << "ProjectStore: cannot flush" << temporary << syncError;
@@ -364,10 +371,9 @@ bool ProjectStore::save(bool backup)
         return failSave(QStringLiteral("Could not finish writing the project file"), syncError, {});
     }
 
-    for (const QString &leftover : leftoverTemporaries(path)) {
-        if (!QFile::remove(leftover))
-            qWarning() << "ProjectStore: cannot remove" << leftover;
-    }
+    // Only once this save's own lock is gone can it find the folder free.
+    lock.release();
+    removeOrphanedTemporaries(path);
     Q_EMIT showMessage(QStringLiteral("Saved %1 to %2").arg(_project->name(), _path), 2500);
     return true;
 }

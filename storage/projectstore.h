@@ -40,7 +40,8 @@ public:
     // always holds a whole project; with backup the old file is also kept as
     // "<path>.bak". On failure the old file is as it was. A file kept private
     // stays so: every file the save makes has its permissions. Once saved,
-    // what interrupted saves of the same file left beside it is removed.
+    // what interrupted saves of the same file left beside it is removed, but
+    // never the files of a save still under way, in this program or another.
     bool save(bool backup);
     // Takes the path and saves without backup; a failure empties the path again.
     bool saveAs(const QString &path);

@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -24,7 +25,9 @@
 
 #include <zlib.h>
 
+#include <barrier>
 #include <csignal>
+#include <thread>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -191,6 +194,11 @@ private Q_SLOTS:
     void saveStoppedAtEveryStep();
     void privateProjectStaysPrivate_data();
     void privateProjectStaysPrivate();
+    void anotherSaveAtEveryStep_data();
+    void anotherSaveAtEveryStep();
+    void savesRacingFromTwoThreads();
+    void saveWaitsForAClearUpOnlySoLong();
+    void orphansByAgeWhereFoldersCannotBeLocked();
     void backupCopyWhereLinksFail();
     void saveRefusesDocumentsThatCannotBeEncoded();
     void notAnArchiveKeepsTheEmptyProject();
@@ -801,6 +809,139 @@ void TestProjectStore::privateProjectStaysPrivate()
     if (step < 0 || step == int(Step::ArchiveWriting))
         QVERIFY(seen.filter(QRegularExpression(QStringLiteral(R"(\.saving\.[A-Za-z0-9]{6}$)"))).size() > 0);
     QCOMPARE(QFileInfo(path).permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// Another program saves the same project while this one is at each step of
+// its save: both saves complete, neither takes the other's files, and the path
+// holds a whole project, the one saved last.
+void TestProjectStore::anotherSaveAtEveryStep_data()
+{
+    using Step = ProjectStore::SaveStep;
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("temporary created") << int(Step::TemporaryCreated) << "Mine";
+    QTest::newRow("libzip writing") << int(Step::ArchiveWriting) << "Mine";
+    QTest::newRow("archive written") << int(Step::ArchiveWritten) << "Mine";
+    QTest::newRow("temporary on disk") << int(Step::TemporarySynced) << "Mine";
+    QTest::newRow("backup linked") << int(Step::BackupLinked) << "Mine";
+    QTest::newRow("backup made") << int(Step::BackupMade) << "Mine";
+    QTest::newRow("replaced") << int(Step::Replaced) << "Theirs";
+}
+
+void TestProjectStore::anotherSaveAtEveryStep()
+{
+    using Step = ProjectStore::SaveStep;
+    QFETCH(int, step);
+    QFETCH(QString, last);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("castle.lumivex"));
+    ProjectStore theirs;
+    fillOneOfEach(theirs.create(QStringLiteral("Theirs")));
+    QVERIFY(theirs.saveAs(path));
+    ProjectStore mine;
+    fillOneOfEach(mine.create(QStringLiteral("Mine")));
+    mine.setFileName(path);
+
+    QSignalSpy theirErrors(&theirs, &ProjectStore::saveError);
+    QSignalSpy myErrors(&mine, &ProjectStore::saveError);
+    bool theySaved = false;
+    mine.setSaveStepHook([&](Step reached) {
+        if (int(reached) == step)
+            theySaved = theirs.save(true);
+        return true;
+    });
+    QVERIFY(mine.save(true));
+    QVERIFY(theySaved);
+    QCOMPARE(myErrors.size(), 0);
+    QCOMPARE(theirErrors.size(), 0);
+    QCOMPARE(projectNameIn(path), last);
+    QVERIFY(!projectNameIn(path + QStringLiteral(".bak")).startsWith(QLatin1String("not loaded")));
+    QCOMPARE(folderContents(dir.path()),
+             QStringList({QStringLiteral("castle.lumivex"), QStringLiteral("castle.lumivex.bak")}));
+}
+
+// A save that finds the folder held by a clean-up that does not end fails
+// saying why, rather than waiting for ever or writing unguarded.
+void TestProjectStore::saveWaitsForAClearUpOnlySoLong()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("castle.lumivex"));
+    ProjectStore store;
+    store.create(QStringLiteral("Castle"));
+    QVERIFY(store.saveAs(path));
+    const QByteArray old = readFile(path);
+    QSignalSpy errors(&store, &ProjectStore::saveError);
+    {
+        const SaveFolderLock clearUp(dir.path(), SaveFolderLock::Mode::Exclusive);
+        QCOMPARE(clearUp.state(), SaveFolderLock::State::Held);
+        QVERIFY(!store.save(true));
+    }
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Could not create the project file"));
+    QVERIFY(errors.at(0).at(1).toString().startsWith(QStringLiteral("Another program is clearing up the project's folder.")));
+    QCOMPARE(readFile(path), old);
+    QVERIFY(store.save(true));
+}
+
+// Where the folder cannot be locked, only files untouched for a long while
+// count as left by a save that was killed.
+void TestProjectStore::orphansByAgeWhereFoldersCannotBeLocked()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("castle.lumivex"));
+    const QString leftover = path + QStringLiteral(".0123abcd.saving");
+    QVERIFY(writeFile(leftover, "half a project"));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QCOMPARE(leftoverTemporaries(path, now.addSecs(-OrphanAgeSeconds)), QStringList());
+    QCOMPARE(leftoverTemporaries(path, now.addSecs(60)), QStringList({leftover}));
+    QCOMPARE(leftoverTemporaries(path), QStringList({leftover}));
+}
+
+// Two savers race on one file, round after round: every save completes, and
+// after each round the file is a whole project and nothing is left beside it.
+void TestProjectStore::savesRacingFromTwoThreads()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("castle.lumivex"));
+    constexpr int Rounds = 40;
+    std::barrier start(2);
+    std::barrier done(3);
+    QAtomicInt failures;
+    QStringList reasons;
+    QMutex reasonsLock;
+    auto saver = [&](const QString &name) {
+        ProjectStore store;
+        fillOneOfEach(store.create(name));
+        store.setFileName(path);
+        QObject::connect(&store, &ProjectStore::saveError, &store, [&](const QString &message, const QString &details) {
+            const QMutexLocker locker(&reasonsLock);
+            reasons << message + QLatin1Char(' ') + details;
+        });
+        for (int round = 0; round < Rounds; ++round) {
+            start.arrive_and_wait();
+            if (!store.save(true))
+                failures.fetchAndAddRelaxed(1);
+            done.arrive_and_wait();
+            done.arrive_and_wait();
+        }
+    };
+    std::thread first(saver, QStringLiteral("First"));
+    std::thread second(saver, QStringLiteral("Second"));
+    QStringList rounds;
+    for (int round = 0; round < Rounds; ++round) {
+        done.arrive_and_wait();
+        const QString name = projectNameIn(path);
+        const QStringList files = folderContents(dir.path());
+        if (name != QLatin1String("First") && name != QLatin1String("Second"))
+            rounds << QStringLiteral("round %1: %2").arg(round).arg(name);
+        if (files != QStringList({QStringLiteral("castle.lumivex"), QStringLiteral("castle.lumivex.bak")}))
+            rounds << QStringLiteral("round %1: %2").arg(round).arg(files.join(QLatin1Char(' ')));
+        done.arrive_and_wait();
+    }
+    first.join();
+    second.join();
+    QVERIFY2(failures.loadRelaxed() == 0, qPrintable(reasons.join(QLatin1Char('\n'))));
+    QVERIFY2(rounds.isEmpty(), qPrintable(rounds.join(QLatin1Char('\n'))));
 }
 
 // Where the old file cannot get a second name (here: another file system),
