@@ -136,6 +136,25 @@ QByteArray withPngSize(QByteArray png, int width, int height)
     return png;
 }
 
+// Changes bytes in the middle of an entry's stored (deflated) data in an
+// archive file, so that it no longer inflates to its checksum.
+bool damageStoredBytes(const QString &path, const QString &entry)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const qsizetype header = bytes.indexOf(entry.toUtf8()) - 30;
+    if (header < 0 || bytes.mid(header, 4) != QByteArray("PK\x03\x04"))
+        return false;
+    const qsizetype data = header + 30 + qFromLittleEndian<quint16>(bytes.constData() + header + 26)
+                           + qFromLittleEndian<quint16>(bytes.constData() + header + 28);
+    const qsizetype middle = data + qFromLittleEndian<quint32>(bytes.constData() + header + 18) / 2;
+    for (qsizetype i = middle; i < middle + 8; ++i)
+        bytes[i] = char(bytes.at(i) ^ 0x5A);
+    return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
 // The one entry whose name starts with prefix.
 QString entryStartingWith(const Entries &entries, const QString &prefix)
 {
@@ -208,6 +227,8 @@ private Q_SLOTS:
     void sizesThatDisagreeWithTheData();
     void repeatedEntriesAreNamed_data();
     void repeatedEntriesAreNamed();
+    void unreadableEntriesFailTheLoad_data();
+    void unreadableEntriesFailTheLoad();
     void hostileDescriptionIsRefusedQuickly_data();
     void hostileDescriptionIsRefusedQuickly();
     void imagesOfAnySizeAndScratchReopen();
@@ -1341,6 +1362,38 @@ void TestProjectStore::repeatedEntriesAreNamed()
     QCOMPARE(errors.at(1).at(0).toString(), message);
 }
 
+// An entry whose stored bytes do not inflate to their checksum fails the load,
+// whether the project needs it or would do without it.
+void TestProjectStore::unreadableEntriesFailTheLoad_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("scratch picture") << "scratch.png";
+    QTest::newRow("cell stream") << "tilemap/";
+    QTest::newRow("description") << "project.json";
+}
+
+void TestProjectStore::unreadableEntriesFailTheLoad()
+{
+    QFETCH(QString, prefix);
+    ProjectStore source;
+    Project *project = source.create(QStringLiteral("Source"));
+    fillOneOfEach(project);
+    project->setScratchImage(Fixture::pattern(320, 256, 4));
+    const Entries entries = projectEntries(project, true);
+    const QString entry = entryStartingWith(entries, prefix);
+    const QString path = _dir.filePath(QStringLiteral("unreadable.lumivex"));
+    QVERIFY(writeArchive(path, entries));
+    QVERIFY(damageStoredBytes(path, entry));
+
+    ProjectStore store;
+    store.create(QStringLiteral("loading..."));
+    QSignalSpy errors(&store, &ProjectStore::loadError);
+    QVERIFY(!store.load(path));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("The project file is damaged: %1 cannot be read").arg(entry));
+    QVERIFY(!store.project());
+}
+
 // A small file whose description inflates to far more than any loadable
 // project needs is refused before it is inflated or parsed, and so is one that
 // packs more values into fewer bytes; within both bounds, empty palettes stop
@@ -1493,20 +1546,7 @@ void TestProjectStore::manyPicturesLoadAsBefore()
     const QString path = _dir.filePath(QStringLiteral("pictures.lumivex"));
     QVERIFY(writeArchive(path, entries));
     if (damage == 2) {
-        // Change bytes in the middle of the entry's stored data.
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QByteArray bytes = file.readAll();
-        const qsizetype header = bytes.indexOf(sprites.toUtf8()) - 30;
-        QVERIFY(header > 0 && bytes.mid(header, 4) == QByteArray("PK\x03\x04"));
-        const qsizetype data = header + 30 + qFromLittleEndian<quint16>(bytes.constData() + header + 26)
-                               + qFromLittleEndian<quint16>(bytes.constData() + header + 28);
-        const qsizetype middle = data + qFromLittleEndian<quint32>(bytes.constData() + header + 18) / 2;
-        for (qsizetype i = middle; i < middle + 8; ++i)
-            bytes[i] = char(bytes.at(i) ^ 0x5A);
-        QVERIFY(file.seek(0));
-        QCOMPARE(file.write(bytes), bytes.size());
-        file.close();
+        QVERIFY(damageStoredBytes(path, sprites));
         message = message.arg(sprites);
     }
 
