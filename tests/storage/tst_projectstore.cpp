@@ -924,6 +924,11 @@ void TestProjectStore::savesRacingFromTwoThreads()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("castle.lumivex"));
+    {
+        ProjectStore first;
+        fillOneOfEach(first.create(QStringLiteral("First")));
+        QVERIFY(first.saveAs(path));
+    }
     constexpr int Rounds = 40;
     std::barrier start(2);
     std::barrier done(3);
