@@ -24,29 +24,49 @@
 namespace {
 
 constexpr qint64 CellStreamHeader = 8;
+// The tile set's id that ends every cell stream.
+constexpr qint64 CellStreamId = 16;
 
-// Why the counts at the head of a cell stream are not backed by its bytes or
-// not within the map sizes the editor can make, in plain words; empty when
-// they are. cells gets the number of cells the stream holds.
-QString cellStreamProblem(const QByteArray &bytes, const QString &map, qint64 &cells)
+// Why a cell stream does not hold exactly the cells its counts give, or gives
+// counts beyond the map sizes the editor can make, in plain words and naming
+// the entry; empty when it is sound. A stream longer than its counts is
+// refused too: loading only the cells the counts name would lose the rest at
+// the next save. cells gets the number of cells the stream holds.
+QString cellStreamProblem(const QByteArray &bytes, const QString &map, const QString &entry, qint64 &cells)
 {
     if (bytes.isEmpty())
         return QStringLiteral("The cells of map \"%1\" are missing.").arg(map);
+    const QString length = QStringLiteral(" The entry %1 holds %2 bytes.").arg(entry).arg(bytes.size());
     if (bytes.size() < CellStreamHeader)
-        return QStringLiteral("The cells of map \"%1\" are cut short.").arg(map);
+        return QStringLiteral("The cells of map \"%1\" are cut short.").arg(map) + length;
     const qint64 rows = qFromBigEndian<qint32>(bytes.constData());
     const qint64 columns = qFromBigEndian<qint32>(bytes.constData() + 4);
     if (rows < 0 || columns < 0)
-        return QStringLiteral("The cells of map \"%1\" give a negative size of %2 x %3.").arg(map).arg(columns).arg(rows);
+        return QStringLiteral("The cells of map \"%1\" give a negative size of %2 x %3.").arg(map).arg(columns).arg(rows)
+               + length;
     if (rows > ProjectLimits::MaxMapSide || columns > ProjectLimits::MaxMapSide)
         return QStringLiteral("The cells of map \"%1\" give a size of %2 x %3, larger than a map can be.")
-            .arg(map)
-            .arg(columns)
-            .arg(rows);
+                   .arg(map)
+                   .arg(columns)
+                   .arg(rows)
+               + length;
     cells = rows * columns;
-    if (CellStreamHeader + rows * columns * TileMap::CellBytes > bytes.size())
-        return QStringLiteral("The cells of map \"%1\" are cut short.").arg(map);
-    return {};
+    const qint64 expected = CellStreamHeader + cells * TileMap::CellBytes + CellStreamId;
+    if (bytes.size() == expected)
+        return {};
+    const QString sizes = QStringLiteral(" The entry %1 holds %2 bytes where %3 x %4 cells take %5.")
+                              .arg(entry)
+                              .arg(bytes.size())
+                              .arg(columns)
+                              .arg(rows)
+                              .arg(expected);
+    if (bytes.size() < expected)
+        return QStringLiteral("The cells of map \"%1\" are cut short.").arg(map) + sizes;
+    return QStringLiteral("The cells of map \"%1\" hold more than their size of %2 x %3 cells.")
+               .arg(map)
+               .arg(columns)
+               .arg(rows)
+           + sizes;
 }
 
 // Palette offsets are 4-bit bank numbers; anything else in a file is masked.
@@ -232,9 +252,10 @@ bool readMap(Project *project, const QJsonObject &object, const EntryReader &rea
         map->addSprite(sprite);
     }
 
-    const QByteArray stream = reader(QStringLiteral("tilemap/%1").arg(idText(map->id())));
+    const QString entry = QStringLiteral("tilemap/%1").arg(idText(map->id()));
+    const QByteArray stream = reader(entry);
     qint64 cells = 0;
-    const QString problem = cellStreamProblem(stream, name, cells);
+    const QString problem = cellStreamProblem(stream, name, entry, cells);
     if (!problem.isEmpty()) {
         error = QStringLiteral("Failed to load tile map anim for map %1").arg(name);
         reading.explanation = problem;
@@ -414,6 +435,7 @@ bool readSpriteBank(Project *project, const QJsonObject &object, const EntryRead
     bool overBudget = false;
     const QString entry = QStringLiteral("sprite/%1.png").arg(idText(bank->id()));
     const QByteArray bytes = reader(entry);
+    PngDataFit fit;
     const QImage image = decodeIndexedPng(
         bytes,
         [&reading, &overBudget](QSize size) {
@@ -424,16 +446,18 @@ bool readSpriteBank(Project *project, const QJsonObject &object, const EntryRead
             overBudget = !ProjectReading::spend(reading.sprites, size.height() / SpriteBank::SpriteSize);
             return !overBudget;
         },
-        reading.decodedAhead(entry));
+        reading.decodedAhead(entry), &fit);
     if (overBudget) {
         error = QStringLiteral("The project file holds more sprites than can be loaded");
         return false;
     }
     auto missing = [&] {
         error = QStringLiteral("Project has a missing sprite anim");
-        reading.explanation = bytes.isEmpty()
-                                  ? QStringLiteral("The sprite pictures of sprite bank \"%1\" are missing.").arg(name)
-                                  : QStringLiteral("The sprite pictures of sprite bank \"%1\" are damaged.").arg(name);
+        const QString fitText = pngFitText(entry, fit);
+        reading.explanation =
+            bytes.isEmpty() ? QStringLiteral("The sprite pictures of sprite bank \"%1\" are missing.").arg(name)
+            : QStringLiteral("The sprite pictures of sprite bank \"%1\" are damaged.").arg(name)
+                  + (fitText.isEmpty() ? QString() : QLatin1Char(' ') + fitText);
         return false;
     };
     if (image.isNull())

@@ -3,8 +3,12 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QThreadPool>
+#include <QtEndian>
+
+#include <zlib.h>
 
 #include <cstring>
+#include <limits>
 
 QByteArray encodePng(const QImage &image)
 {
@@ -31,6 +35,130 @@ QSize declaredPngSize(const QByteArray &bytes)
 
 namespace {
 
+// Bytes of image data a PNG header's size calls for: every row of every pass,
+// each with its filter byte. -1 for a header that names no valid format.
+qint64 pngDataBytes(qint64 width, qint64 height, int depth, int colourType, int interlace)
+{
+    int channels = 0;
+    switch (colourType) {
+    case 0: channels = 1; break;
+    case 2: channels = 3; break;
+    case 3: channels = 1; break;
+    case 4: channels = 2; break;
+    case 6: channels = 4; break;
+    default: return -1;
+    }
+    if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)
+        return -1;
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    auto rows = [&](qint64 w, qint64 h) -> qint64 {
+        if (w <= 0 || h <= 0)
+            return 0;
+        const qint64 rowBytes = 1 + (w * channels * depth + 7) / 8;
+        return rowBytes > most / h ? most : rowBytes * h;
+    };
+    if (interlace == 0)
+        return rows(width, height);
+    if (interlace != 1)
+        return -1;
+    // The seven passes of Adam7: first column, first row, column step, row step.
+    static constexpr int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                         {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    qint64 total = 0;
+    for (const auto &pass : passes) {
+        const qint64 bytes = rows((width - pass[0] + pass[2] - 1) / pass[2], (height - pass[1] + pass[3] - 1) / pass[3]);
+        total = bytes > most - total ? most : total + bytes;
+    }
+    return total;
+}
+
+// Whether a PNG's header gives no rows or no columns. The decoder refuses such
+// a header before it looks at the data; any data at all is more than it calls
+// for, which costs nothing to find.
+bool declaresNoPixels(const QByteArray &bytes)
+{
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    return bytes.size() >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0
+           && (qFromBigEndian<quint32>(data + 16) == 0 || qFromBigEndian<quint32>(data + 20) == 0);
+}
+
+} // namespace
+
+PngDataFit pngDataFit(const QByteArray &bytes)
+{
+    static constexpr uchar signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    const qint64 size = bytes.size();
+    if (size < 8 + 8 + 13 || std::memcmp(data, signature, 8) != 0 || qFromBigEndian<quint32>(data + 8) != 13
+        || std::memcmp(data + 12, "IHDR", 4) != 0)
+        return PngDataFit::Damaged;
+    const uchar *header = data + 16;
+    const qint64 expected = pngDataBytes(qFromBigEndian<quint32>(header), qFromBigEndian<quint32>(header + 4),
+                                         header[8], header[9], header[12]);
+    if (expected < 0)
+        return PngDataFit::Damaged;
+
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return PngDataFit::Damaged;
+    uchar out[16384];
+    qint64 produced = 0;
+    PngDataFit fit = PngDataFit::Unchecked;
+    bool ended = false;
+    // The chunks after the header, as far as they are whole; the decoder
+    // judges what lies beyond.
+    for (qint64 at = 8 + 8 + 13 + 4; fit == PngDataFit::Unchecked && !ended && at + 12 <= size;) {
+        const qint64 length = qFromBigEndian<quint32>(data + at);
+        if (length > size - at - 12)
+            break;
+        const uchar *type = data + at + 4;
+        if (std::memcmp(type, "IEND", 4) == 0)
+            break;
+        if (std::memcmp(type, "IDAT", 4) == 0) {
+            stream.next_in = const_cast<uchar *>(data + at + 8);
+            stream.avail_in = uInt(length);
+            do {
+                stream.next_out = out;
+                stream.avail_out = sizeof out;
+                const int result = inflate(&stream, Z_NO_FLUSH);
+                produced += qint64(sizeof out - stream.avail_out);
+                if (result == Z_STREAM_END)
+                    ended = true;
+                else if (result == Z_BUF_ERROR)
+                    break;   // wants the next chunk
+                else if (result != Z_OK)
+                    fit = PngDataFit::Damaged;
+                // Past the header's size it is enough to know that there is more.
+                if (fit == PngDataFit::Unchecked && produced > expected)
+                    fit = PngDataFit::Long;
+            } while (fit == PngDataFit::Unchecked && !ended && (stream.avail_in > 0 || stream.avail_out == 0));
+        }
+        at += 12 + length;
+    }
+    inflateEnd(&stream);
+    if (fit != PngDataFit::Unchecked)
+        return fit;
+    return produced < expected ? PngDataFit::Short : PngDataFit::Exact;
+}
+
+QString pngFitText(const QString &entry, PngDataFit fit)
+{
+    switch (fit) {
+    case PngDataFit::Short:
+        return QStringLiteral("The entry %1 holds less image data than the size in its header calls for.").arg(entry);
+    case PngDataFit::Long:
+        return QStringLiteral("The entry %1 holds more image data than the size in its header calls for.").arg(entry);
+    case PngDataFit::Damaged:
+        return QStringLiteral("The image data of the entry %1 is damaged.").arg(entry);
+    case PngDataFit::Unchecked:
+    case PngDataFit::Exact:
+        break;
+    }
+    return {};
+}
+
+namespace {
+
 // The checks and the conversion every decoded PNG goes through.
 QImage finishPng(QSize declared, const QImage &image)
 {
@@ -53,12 +181,23 @@ QImage finishPng(QSize declared, const QImage &image)
 
 } // namespace
 
-QImage decodePng(const QByteArray &bytes, const std::function<bool(QSize)> &accept, const DecodedPng *ahead)
+QImage decodePng(const QByteArray &bytes, const std::function<bool(QSize)> &accept, const DecodedPng *ahead,
+                 PngDataFit *fit)
 {
+    PngDataFit unused;
+    PngDataFit &result = fit ? *fit : unused;
+    result = PngDataFit::Unchecked;
     if (bytes.isEmpty())
         return {};
     if (ahead) {
-        if (!ahead->declared.isValid() || !accept(ahead->declared))
+        if (!ahead->declared.isValid()) {
+            result = ahead->fit;
+            return {};
+        }
+        if (!accept(ahead->declared))
+            return {};
+        result = ahead->fit;
+        if (result != PngDataFit::Exact)
             return {};
         return finishPng(ahead->declared, ahead->image);
     }
@@ -67,14 +206,20 @@ QImage decodePng(const QByteArray &bytes, const std::function<bool(QSize)> &acce
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
     const QSize declared = reader.size();
+    if (!declared.isValid() && declaresNoPixels(bytes))
+        result = pngDataFit(bytes);
     if (!declared.isValid() || !accept(declared))
+        return {};
+    result = pngDataFit(bytes);
+    if (result != PngDataFit::Exact)
         return {};
     return finishPng(declared, reader.read());
 }
 
-QImage decodeIndexedPng(const QByteArray &bytes, const std::function<bool(QSize)> &accept, const DecodedPng *ahead)
+QImage decodeIndexedPng(const QByteArray &bytes, const std::function<bool(QSize)> &accept, const DecodedPng *ahead,
+                        PngDataFit *fit)
 {
-    QImage image = decodePng(bytes, accept, ahead);
+    QImage image = decodePng(bytes, accept, ahead, fit);
     if (image.format() != QImage::Format_Indexed8)
         return {};
     return image;
@@ -135,13 +280,17 @@ void PngPrefetch::decodeRemaining()
         QImageReader reader(&buffer, "png");
         DecodedPng &png = _decoded[i];
         png.declared = reader.size();
+        if (!png.declared.isValid() && declaresNoPixels(_entries[i].second))
+            png.fit = pngDataFit(_entries[i].second);
         if (png.declared.isValid()) {
             // Pay for the pixels before they are allocated.
             const int bits = QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel();
             const qint64 cost = (qint64(png.declared.width()) * png.declared.height() * bits + 7) / 8;
             if (bits <= 0 || (_budget -= cost) < 0)
                 continue;
-            png.image = reader.read();
+            png.fit = pngDataFit(_entries[i].second);
+            if (png.fit == PngDataFit::Exact)
+                png.image = reader.read();
         }
         _done[i] = 1;
     }

@@ -12,11 +12,34 @@
 #include <mutex>
 #include <vector>
 
-// A PNG as the image reader gives it: the size its header declares, and the
-// pixels in whatever format it holds (null when they could not be read).
+// How a PNG's image data measures up to the size its header declares: it must
+// inflate to exactly the rows that size calls for. A header of fewer rows than
+// the data holds still decodes, to a shorter picture, so the reader would lose
+// the rest without a word.
+enum class PngDataFit {
+    Unchecked,   // not looked at: no bytes, or a size that was not accepted
+    Exact,
+    Short,       // less image data than the header's size calls for
+    Long,        // more image data than that
+    Damaged,     // no PNG chunks that can be walked, or data that does not inflate
+};
+
+// The image data of a PNG measured against its header. Inflates the data, but
+// never beyond what the header's size calls for: call it only for a size that
+// was accepted.
+PngDataFit pngDataFit(const QByteArray &bytes);
+
+// A sentence that names an entry whose image data does not fit its header and
+// says how; empty when it fits or was not looked at.
+QString pngFitText(const QString &entry, PngDataFit fit);
+
+// A PNG as the image reader gives it: the size its header declares, how its
+// data fits that size, and the pixels in whatever format it holds (null when
+// they could not be read or the data does not fit).
 struct DecodedPng
 {
     QSize declared;
+    PngDataFit fit = PngDataFit::Unchecked;
     QImage image;
 };
 
@@ -61,11 +84,13 @@ QByteArray encodePng(const QImage &image);
 QSize declaredPngSize(const QByteArray &bytes);
 
 // Decodes a PNG in whatever format it holds; the declared size must pass
-// `accept` before anything is decoded. A grey picture comes back as Indexed8
-// with a grey colour table (see below). With ahead, the same bytes decoded
-// already, their result is taken instead, after the same check.
+// `accept` before anything is decoded, and the image data must then fit it
+// exactly (see pngDataFit; fit, when given, gets the result). A grey picture
+// comes back as Indexed8 with a grey colour table (see below). With ahead, the
+// same bytes decoded already, their result is taken instead, after the same
+// checks.
 QImage decodePng(const QByteArray &bytes, const std::function<bool(QSize)> &accept,
-                 const DecodedPng *ahead = nullptr);
+                 const DecodedPng *ahead = nullptr, PngDataFit *fit = nullptr);
 
 // Decodes a PNG of palette indexes. The declared size must pass `accept` before
 // anything is decoded, so a hostile header cannot make us allocate. Qt reads an
@@ -73,4 +98,4 @@ QImage decodePng(const QByteArray &bytes, const std::function<bool(QSize)> &acce
 // bytes are still the indexes, so it is returned as Indexed8. Anything else that
 // is not indexed gives a null image.
 QImage decodeIndexedPng(const QByteArray &bytes, const std::function<bool(QSize)> &accept,
-                        const DecodedPng *ahead = nullptr);
+                        const DecodedPng *ahead = nullptr, PngDataFit *fit = nullptr);

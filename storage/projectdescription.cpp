@@ -29,6 +29,12 @@ namespace {
 
 bool readProjectFrom(Project *project, const EntryReader &reader, QString &error, ProjectReading &reading);
 
+// Two sentences, or the first alone when the second is empty.
+QString withSentence(const QString &first, const QString &second)
+{
+    return second.isEmpty() ? first : first + QLatin1Char(' ') + second;
+}
+
 QString stripMismatch(const QString &name, qint64 count)
 {
     return QStringLiteral("The tile pictures of tile set \"%1\" are damaged or do not hold its %2 tiles.")
@@ -106,13 +112,14 @@ bool readImage(Project *project, const QJsonObject &object, const EntryReader &r
     bool overBudget = false;
     const QString entry = QStringLiteral("images/%1.png").arg(idText(id));
     const QByteArray bytes = reader(entry);
+    PngDataFit fit;
     const QImage pixels = decodeIndexedPng(
         bytes,
         [&reading, &overBudget](QSize declared) {
             overBudget = !ProjectReading::spend(reading.imagePixels, qint64(declared.width()) * declared.height());
             return !overBudget;
         },
-        reading.decodedAhead(entry));
+        reading.decodedAhead(entry), &fit);
     if (overBudget) {
         error = QStringLiteral("The project file holds more images than can be loaded");
         return false;
@@ -121,7 +128,8 @@ bool readImage(Project *project, const QJsonObject &object, const EntryReader &r
         error = QStringLiteral("Failed to load tile image %1").arg(name);
         reading.explanation = bytes.isEmpty()
                                   ? QStringLiteral("The picture of image \"%1\" is missing.").arg(name)
-                                  : QStringLiteral("The picture of image \"%1\" is damaged.").arg(name);
+                                  : withSentence(QStringLiteral("The picture of image \"%1\" is damaged.").arg(name),
+                                                 pngFitText(entry, fit));
         return false;
     }
     auto *image = new Image(Lumivex::ImageMode(mode), project);
@@ -430,6 +438,14 @@ bool readTileSet(Project *project, const QJsonObject &object, const EntryReader 
         error = QStringLiteral("The project file holds more tiles than can be loaded");
         return false;
     }
+    // The header's size was checked above, so measuring the data costs no
+    // more than the tiles themselves.
+    const PngDataFit fit = ahead && ahead->fit != PngDataFit::Unchecked ? ahead->fit : pngDataFit(strip);
+    if (fit != PngDataFit::Exact) {
+        error = QStringLiteral("Error setting tile set anim - %1").arg(name);
+        reading.explanation = withSentence(stripMismatch(name, count), pngFitText(entry, fit));
+        return false;
+    }
 
     auto *tileSet = new TileSet(int(count), project);
     tileSet->setId(id);
@@ -587,14 +603,22 @@ bool readProjectFrom(Project *project, const EntryReader &reader, QString &error
         project->setScratchPaletteId(palettes.first()->id());
 
     // A missing or broken scratch picture keeps the default one; any readable
-    // one is taken, indexed or not.
+    // one is taken, indexed or not. One whose data does not fit its size is
+    // refused like any other entry: the next save would keep only a part.
     const QString scratchEntry = QStringLiteral("scratch.png");
+    PngDataFit scratchFit;
     const QImage scratch = decodePng(
         reader(scratchEntry),
         [](QSize size) {
             return size.width() <= ProjectLimits::MaxScratchSide && size.height() <= ProjectLimits::MaxScratchSide;
         },
-        reading.decodedAhead(scratchEntry));
+        reading.decodedAhead(scratchEntry), &scratchFit);
+    if (scratchFit == PngDataFit::Short || scratchFit == PngDataFit::Long) {
+        error = QStringLiteral("Failed to load the scratch picture");
+        reading.explanation = withSentence(QStringLiteral("The scratch picture is damaged."),
+                                           pngFitText(scratchEntry, scratchFit));
+        return false;
+    }
     if (!scratch.isNull())
         project->setScratchImage(scratch);
 

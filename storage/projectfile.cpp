@@ -12,7 +12,9 @@
 #include "model/tileset.h"
 
 #include <QCryptographicHash>
+#include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -20,13 +22,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #if defined(Q_OS_UNIX)
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -93,7 +99,58 @@ QString temporaryName(const QString &path)
     return {};
 }
 
-QStringList leftoverTemporaries(const QString &path)
+namespace {
+
+// The permissions of the file at path as bits of its owner, group and others
+// alone; none when there is no file.
+std::optional<QFileDevice::Permissions> filePermissions(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return std::nullopt;
+    return info.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
+// Creates the file, which must not exist yet, with those permissions when
+// given; the system's default ones otherwise.
+bool createFile(QFile &file, const std::optional<QFileDevice::Permissions> &permissions)
+{
+    if (!permissions)
+        return file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, *permissions))
+        return false;
+    // The umask may have taken bits away: the file gets exactly the original's
+    // before it holds a byte. Where that fails (file systems without
+    // permissions), it keeps fewer, which is no harm.
+    file.setPermissions(*permissions);
+    return true;
+}
+
+} // namespace
+
+QString createTemporary(const QString &path, QString *error)
+{
+    const std::optional<QFileDevice::Permissions> permissions = filePermissions(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = temporaryName(path);
+        if (candidate.isEmpty())
+            break;
+        QFile file(candidate);
+        if (createFile(file, permissions))
+            return candidate;
+        // Another save may have taken the name since; any other failure is final.
+        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink()) {
+            if (error)
+                *error = file.errorString();
+            return {};
+        }
+    }
+    if (error)
+        *error = QStringLiteral("No free name for a temporary file");
+    return {};
+}
+
+QStringList leftoverTemporaries(const QString &path, const QDateTime &changedBefore)
 {
     const QFileInfo target(path);
     // libzip names its temporary file as mkstemp does: six letters or digits.
@@ -103,10 +160,74 @@ QStringList leftoverTemporaries(const QString &path)
     const QDir folder = target.absoluteDir();
     for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         const QFileInfo info(folder.filePath(name));
-        if (pattern.match(name).hasMatch() && info.isFile() && !info.isSymLink())
+        if (pattern.match(name).hasMatch() && info.isFile() && !info.isSymLink()
+            && (!changedBefore.isValid() || info.metadataChangeTime() < changedBefore))
             found << info.filePath();
     }
     return found;
+}
+
+SaveFolderLock::SaveFolderLock(const QString &folder, Mode mode)
+{
+#if defined(Q_OS_UNIX)
+    _descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (_descriptor < 0)
+        return;
+    // flock, not fcntl: its locks belong to the open folder, so two saves of
+    // one process exclude each other as two programs do.
+    const int operation = (mode == Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (::flock(_descriptor, operation) == 0) {
+            _state = State::Held;
+            return;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            break;
+        if (mode == Mode::Exclusive || waited.elapsed() >= SharedWaitMs) {
+            _state = State::Busy;
+            break;
+        }
+        // Only a clean-up holds the folder alone, and only for a moment.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::close(_descriptor);
+    _descriptor = -1;
+#else
+    Q_UNUSED(folder);
+    Q_UNUSED(mode);
+#endif
+}
+
+SaveFolderLock::~SaveFolderLock()
+{
+    release();
+}
+
+void SaveFolderLock::release()
+{
+#if defined(Q_OS_UNIX)
+    if (_descriptor >= 0)
+        ::close(_descriptor);
+#endif
+    _descriptor = -1;
+}
+
+void removeOrphanedTemporaries(const QString &path)
+{
+    SaveFolderLock lock(QFileInfo(path).absolutePath(), SaveFolderLock::Mode::Exclusive);
+    QStringList orphans;
+    if (lock.state() == SaveFolderLock::State::Held)
+        orphans = leftoverTemporaries(path);
+    else if (lock.state() == SaveFolderLock::State::Unsupported)
+        orphans = leftoverTemporaries(path, QDateTime::currentDateTimeUtc().addSecs(-OrphanAgeSeconds));
+    for (const QString &orphan : orphans) {
+        if (!QFile::remove(orphan))
+            qWarning() << "Cannot remove what an interrupted save left:" << orphan;
+    }
 }
 
 bool linkOrCopy(const QString &from, const QString &to, QString *error)
@@ -125,7 +246,7 @@ bool linkOrCopy(const QString &from, const QString &to, QString *error)
     }
     QFile copy(to);
     // NewOnly: never write through a name someone else made meanwhile.
-    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (!createFile(copy, filePermissions(from))) {
         if (error)
             *error = copy.errorString();
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -27,13 +28,64 @@ QString backupName(const QString &path);
 // "<path>.<8 hexadecimal digits>.saving". Empty when none could be found.
 QString temporaryName(const QString &path);
 
+// Creates an empty file of such a name, which no file had before, for a save
+// to write. Where a file is at path, the new one has its permissions from the
+// moment it exists, so a private project is never copied into a file others
+// may read (libzip gives its own temporary file those of this one). Empty,
+// with the reason in error, when no file could be created.
+QString createTemporary(const QString &path, QString *error = nullptr);
+
 // The files an interrupted save of path left beside it: the store's temporary
 // files and those libzip makes while writing one ("<temporary>.<6 letters or
 // digits>"). Only exactly those names match, so no file of the user's is taken.
-QStringList leftoverTemporaries(const QString &path);
+// With changedBefore valid, only those changed last before that time.
+QStringList leftoverTemporaries(const QString &path, const QDateTime &changedBefore = {});
+
+// A lock on the folder a project is saved in. Every save holds it shared from
+// before it makes its first file there until it has made its last, so whoever
+// holds it alone knows that no save is under way there and that the files
+// interrupted saves left are orphans. The lock goes with the process, so a
+// killed save holds nothing.
+class SaveFolderLock final
+{
+public:
+    enum class Mode { Shared, Exclusive };
+    enum class State { Held, Busy, Unsupported };
+
+    // A shared lock waits up to SharedWaitMs for a clean-up that holds the
+    // folder; an exclusive one is taken only when the folder is free at once.
+    static constexpr int SharedWaitMs = 2000;
+
+    SaveFolderLock(const QString &folder, Mode mode);
+    ~SaveFolderLock();
+    SaveFolderLock(const SaveFolderLock &) = delete;
+    SaveFolderLock &operator=(const SaveFolderLock &) = delete;
+
+    // Unsupported where the folder cannot be opened or its file system has
+    // no such locks (some network file systems).
+    State state() const { return _state; }
+    void release();
+
+private:
+    int _descriptor = -1;
+    State _state = State::Unsupported;
+};
+
+// How long a file an interrupted save left must have been untouched before a
+// save takes it for an orphan where the folder cannot be locked. A save under
+// way changes its files far more often than this.
+inline constexpr qint64 OrphanAgeSeconds = 15 * 60;
+
+// Removes the files interrupted saves of path left beside it whose writer is
+// gone: all of them when no save holds the folder's lock, none while one does,
+// and those untouched for OrphanAgeSeconds where the folder cannot be locked.
+// A save calls it once it has let go of its own lock; the files of a save
+// still under way are never taken.
+void removeOrphanedTemporaries(const QString &path);
 
 // Gives the file at from the second name to, as a hard link; where the file
-// system has no links, to becomes a copy on disk. to must not exist yet.
+// system has no links, to becomes a copy on disk, with the permissions of the
+// file at from from the moment it exists. to must not exist yet.
 bool linkOrCopy(const QString &from, const QString &to, QString *error = nullptr);
 
 // Flushes a file's bytes, or a folder's list of names, to the disk.

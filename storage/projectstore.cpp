@@ -129,6 +129,8 @@ bool ProjectStore::load(const QString &path)
     ZipFile zip;
     if (!zip.openRead(path)) {
         qWarning() << "ProjectStore: cannot open" << path << zip.errorString();
+        if (!zip.repeatedEntry().isEmpty())
+            return refuseRepeatedEntry(zip.repeatedEntry(), path);
         // The system's reason when the file cannot be read at all, libzip's
         // when it is not an archive it can open.
         QFile probe(path);
@@ -147,10 +149,21 @@ bool ProjectStore::loadData(const QByteArray &data)
     }
     ZipFile zip;
     if (!zip.openReadData(data)) {
+        if (!zip.repeatedEntry().isEmpty())
+            return refuseRepeatedEntry(zip.repeatedEntry(), _path);
         Q_EMIT loadError(QStringLiteral("Invalid project file"), failureDetails(zip.errorReason(), _path));
         return false;
     }
     return readArchive(zip, _path);
+}
+
+bool ProjectStore::refuseRepeatedEntry(const QString &entry, const QString &path)
+{
+    // Which of the two is meant cannot be told; loading either could lose work.
+    Q_EMIT loadError(QStringLiteral("The project file holds two entries named %1").arg(entry),
+                     failureDetails(QStringLiteral("The file is damaged."), path));
+    close();
+    return false;
 }
 
 bool ProjectStore::readArchive(ZipFile &zip, const QString &path)
@@ -268,11 +281,21 @@ bool ProjectStore::save(bool backup)
     if (!descriptionFits(entries.value(QStringLiteral("project.json"))))
         return failSave(QStringLiteral("The project's description is larger than a project file can hold"), {}, {});
 
-    const QString temporary = temporaryName(path);
+    // Other saves beside this one, of this project or another, may be under
+    // way: while this one holds the folder no clean-up takes its files.
+    const QString folder = QFileInfo(path).absolutePath();
+    SaveFolderLock lock(folder, SaveFolderLock::Mode::Shared);
+    if (lock.state() == SaveFolderLock::State::Busy)
+        return failSave(QStringLiteral("Could not create the project file"),
+                        QStringLiteral("Another program is clearing up the project's folder."), {});
+
+    QString createError;
+    const QString temporary = createTemporary(path, &createError);
     ZipFile zip;
     if (temporary.isEmpty() || !zip.openWrite(temporary)) {
-        qWarning() << "ProjectStore: cannot create" << temporary << zip.errorString();
-        return failSave(QStringLiteral("Could not create the project file"), zip.errorReason(), temporary);
+        const QString reason = temporary.isEmpty() ? createError : zip.errorReason();
+        qWarning() << "ProjectStore: cannot create a temporary file beside" << path << reason;
+        return failSave(QStringLiteral("Could not create the project file"), reason, temporary);
     }
     if (!reached(SaveStep::TemporaryCreated)) {
         zip.discard();
@@ -302,14 +325,10 @@ bool ProjectStore::save(bool backup)
     if (!reached(SaveStep::ArchiveWritten))
         return false;
 
-    // Keep the user's permissions on the file they already have.
     const QFileInfo old(path);
-    if (old.exists())
-        QFile::setPermissions(temporary, old.permissions());
 
     // The new file's bytes and its name must be on the disk before it takes
     // the old one's place, or a power cut could leave an empty file there.
-    const QString folder = QFileInfo(path).absolutePath();
     QString syncError;
     if (!syncToDisk(temporary, &syncError) || !syncToDisk(folder, &syncError)) {
         qWarning() << "ProjectStore: cannot flush" << temporary << syncError;
@@ -352,10 +371,9 @@ bool ProjectStore::save(bool backup)
         return failSave(QStringLiteral("Could not finish writing the project file"), syncError, {});
     }
 
-    for (const QString &leftover : leftoverTemporaries(path)) {
-        if (!QFile::remove(leftover))
-            qWarning() << "ProjectStore: cannot remove" << leftover;
-    }
+    // Only once this save's own lock is gone can it find the folder free.
+    lock.release();
+    removeOrphanedTemporaries(path);
     Q_EMIT showMessage(QStringLiteral("Saved %1 to %2").arg(_project->name(), _path), 2500);
     return true;
 }

@@ -38,8 +38,10 @@ public:
     // Writes the project to the current path. The new file is written beside
     // the old one, flushed to disk and renamed over it in one step, so the path
     // always holds a whole project; with backup the old file is also kept as
-    // "<path>.bak". On failure the old file is as it was. Once saved, what
-    // interrupted saves of the same file left beside it is removed.
+    // "<path>.bak". On failure the old file is as it was. A file kept private
+    // stays so: every file the save makes has its permissions. Once saved,
+    // what interrupted saves of the same file left beside it is removed, but
+    // never the files of a save still under way, in this program or another.
     bool save(bool backup);
     // Takes the path and saves without backup; a failure empties the path again.
     bool saveAs(const QString &path);
@@ -81,6 +83,8 @@ public Q_SLOTS:
 
 private:
     bool readArchive(ZipFile &zip, const QString &path);
+    // Emits loadError for an archive that holds the entry twice and closes the project.
+    bool refuseRepeatedEntry(const QString &entry, const QString &path);
     // Emits saveError; the temporary file, when given, is removed.
     bool failSave(const QString &message, const QString &reason, const QString &temporary);
     bool reached(SaveStep step);

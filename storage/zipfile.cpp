@@ -3,6 +3,7 @@
 #include "deflate.h"
 
 #include <QFile>
+#include <QSet>
 
 #include <algorithm>
 #include <cstring>
@@ -57,6 +58,23 @@ bool readExactly(zip_t *archive, zip_uint64_t index, zip_flags_t flags, char *ou
     if (zip_fclose(file) != 0)
         ok = false;
     return ok;
+}
+
+// The first entry name that an archive holds twice; empty when none is.
+QString repeatedName(zip_t *archive)
+{
+    QSet<QByteArray> seen;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char *name = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        if (!name)
+            continue;
+        const QByteArray bytes(name);
+        if (seen.contains(bytes))
+            return QString::fromUtf8(bytes);
+        seen.insert(bytes);
+    }
+    return {};
 }
 } // namespace
 
@@ -176,13 +194,25 @@ bool ZipFile::openSource(void *source, const QString &what)
     auto *zipSource = static_cast<zip_source_t *>(source);
     zip_error_t error;
     zip_error_init(&error);
+    _repeatedEntry.clear();
     // Consistency checks make libzip compare the local headers with the
     // central directory, which catches more damaged files before reading.
     _archive = zip_open_from_source(zipSource, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (!_archive) {
         setError(what, &error);
+        const bool repeated = zip_error_code_zip(&error) == ZIP_ER_EXISTS;
         zip_error_fini(&error);
-        zip_source_free(zipSource);
+        // libzip says only that a name exists already; which one is found by
+        // opening again without the checks, which lets names repeat.
+        zip_error_init(&error);
+        zip_t *lenient = repeated ? zip_open_from_source(zipSource, ZIP_RDONLY, &error) : nullptr;
+        zip_error_fini(&error);
+        if (lenient) {
+            _repeatedEntry = repeatedName(lenient);
+            zip_discard(lenient);
+        } else {
+            zip_source_free(zipSource);
+        }
         return false;
     }
     zip_error_fini(&error);

@@ -42,7 +42,8 @@ public:
     // The same for an archive held in memory; the bytes are shared, not copied.
     bool openReadData(const QByteArray &data);
     // Creates (or empties) the file at once, so a path that cannot be written
-    // fails here rather than at close().
+    // fails here rather than at close(). A file that is there keeps its
+    // permissions, and libzip gives them to its own temporary file as well.
     bool openWrite(const QString &path);
 
     bool isOpen() const { return _archive != nullptr; }
@@ -70,6 +71,10 @@ public:
 
     // Releases the archive without writing anything.
     void discard();
+
+    // The entry name an archive that could not be opened holds twice, when
+    // that is why; empty otherwise.
+    QString repeatedEntry() const { return _repeatedEntry; }
 
     // The last failure as libzip describes it, for the log.
     QString errorString() const { return _error; }
@@ -105,6 +110,7 @@ private:
     std::vector<std::unique_ptr<PendingEntry>> _pending;
     mutable QString _error;
     mutable QString _reason;
+    QString _repeatedEntry;
     std::function<bool()> _writeHook;
     bool _writeCancelled = false;
 };

@@ -14,16 +14,23 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 #include <QRandomGenerator>
 
+#include <zlib.h>
+
+#include <barrier>
 #include <csignal>
+#include <thread>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -106,6 +113,58 @@ void fillOneOfEach(Project *project)
     project->createImage(Lumivex::Layer2_256x192, QStringLiteral("Title"), palette->id());
 }
 
+// The files of a folder that others than the owner could read or write.
+QStringList openToOthers(const QString &dir)
+{
+    constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                                | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    QStringList open;
+    for (const QString &name : folderContents(dir)) {
+        if (QFileInfo(QDir(dir).filePath(name)).permissions() & others)
+            open << name;
+    }
+    return open;
+}
+
+// A PNG whose header gives another size; its pixel data stays as it was.
+QByteArray withPngSize(QByteArray png, int width, int height)
+{
+    qToBigEndian<quint32>(quint32(width), png.data() + 16);
+    qToBigEndian<quint32>(quint32(height), png.data() + 20);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(png.constData() + 12), 17);
+    qToBigEndian<quint32>(quint32(crc), png.data() + 29);
+    return png;
+}
+
+// Changes bytes in the middle of an entry's stored (deflated) data in an
+// archive file, so that it no longer inflates to its checksum.
+bool damageStoredBytes(const QString &path, const QString &entry)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const qsizetype header = bytes.indexOf(entry.toUtf8()) - 30;
+    if (header < 0 || bytes.mid(header, 4) != QByteArray("PK\x03\x04"))
+        return false;
+    const qsizetype data = header + 30 + qFromLittleEndian<quint16>(bytes.constData() + header + 26)
+                           + qFromLittleEndian<quint16>(bytes.constData() + header + 28);
+    const qsizetype middle = data + qFromLittleEndian<quint32>(bytes.constData() + header + 18) / 2;
+    for (qsizetype i = middle; i < middle + 8; ++i)
+        bytes[i] = char(bytes.at(i) ^ 0x5A);
+    return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
+// The one entry whose name starts with prefix.
+QString entryStartingWith(const Entries &entries, const QString &prefix)
+{
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        if (it.key().startsWith(prefix))
+            return it.key();
+    }
+    return {};
+}
+
 // Project files of a small project, each damaged in one way.
 struct Damage
 {
@@ -152,11 +211,24 @@ private Q_SLOTS:
     void failuresSayWhy();
     void saveStoppedAtEveryStep_data();
     void saveStoppedAtEveryStep();
+    void privateProjectStaysPrivate_data();
+    void privateProjectStaysPrivate();
+    void anotherSaveAtEveryStep_data();
+    void anotherSaveAtEveryStep();
+    void savesRacingFromTwoThreads();
+    void saveWaitsForAClearUpOnlySoLong();
+    void orphansByAgeWhereFoldersCannotBeLocked();
     void backupCopyWhereLinksFail();
     void saveRefusesDocumentsThatCannotBeEncoded();
     void notAnArchiveKeepsTheEmptyProject();
     void malformedFiles_data();
     void malformedFiles();
+    void sizesThatDisagreeWithTheData_data();
+    void sizesThatDisagreeWithTheData();
+    void repeatedEntriesAreNamed_data();
+    void repeatedEntriesAreNamed();
+    void unreadableEntriesFailTheLoad_data();
+    void unreadableEntriesFailTheLoad();
     void hostileDescriptionIsRefusedQuickly_data();
     void hostileDescriptionIsRefusedQuickly();
     void imagesOfAnySizeAndScratchReopen();
@@ -708,6 +780,196 @@ void TestProjectStore::saveStoppedAtEveryStep()
     QCOMPARE(projectNameIn(backup), atPath);
 }
 
+// A project only its owner may read stays so: the temporary files a save
+// writes, libzip's among them, and the backup have its permissions from their
+// first byte, whatever the umask, at every step a save can be stopped at.
+void TestProjectStore::privateProjectStaysPrivate_data()
+{
+    using Step = ProjectStore::SaveStep;
+    QTest::addColumn<int>("step");
+    QTest::newRow("whole save") << -1;
+    QTest::newRow("temporary created") << int(Step::TemporaryCreated);
+    QTest::newRow("libzip writing") << int(Step::ArchiveWriting);
+    QTest::newRow("archive written") << int(Step::ArchiveWritten);
+    QTest::newRow("temporary on disk") << int(Step::TemporarySynced);
+    QTest::newRow("backup linked") << int(Step::BackupLinked);
+    QTest::newRow("backup made") << int(Step::BackupMade);
+    QTest::newRow("replaced") << int(Step::Replaced);
+}
+
+void TestProjectStore::privateProjectStaysPrivate()
+{
+    using Step = ProjectStore::SaveStep;
+    QFETCH(int, step);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("secret.lumivex"));
+    const mode_t umaskBefore = ::umask(022);
+    const auto restoreUmask = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
+
+    ProjectStore store;
+    Project *project = store.create(QStringLiteral("Secret"));
+    fillOneOfEach(project);
+    QVERIFY(store.saveAs(path));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QVERIFY(store.save(true));
+    QCOMPARE(openToOthers(dir.path()), QStringList());
+
+    QStringList seen;
+    QStringList open;
+    store.setSaveStepHook([&](Step reached) {
+        seen << folderContents(dir.path());
+        open << openToOthers(dir.path());
+        return int(reached) != step;
+    });
+    project->setName(QStringLiteral("Still secret"));
+    QCOMPARE(store.save(true), step < 0);
+    QCOMPARE(open, QStringList());
+    QCOMPARE(openToOthers(dir.path()), QStringList());
+    // The hook saw the temporary files, or it proved nothing.
+    QVERIFY(seen.filter(QRegularExpression(QStringLiteral(R"(\.saving$)"))).size() > 0);
+    if (step < 0 || step == int(Step::ArchiveWriting))
+        QVERIFY(seen.filter(QRegularExpression(QStringLiteral(R"(\.saving\.[A-Za-z0-9]{6}$)"))).size() > 0);
+    QCOMPARE(QFileInfo(path).permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// Another program saves the same project while this one is at each step of
+// its save: both saves complete, neither takes the other's files, and the path
+// holds a whole project, the one saved last.
+void TestProjectStore::anotherSaveAtEveryStep_data()
+{
+    using Step = ProjectStore::SaveStep;
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("temporary created") << int(Step::TemporaryCreated) << "Mine";
+    QTest::newRow("libzip writing") << int(Step::ArchiveWriting) << "Mine";
+    QTest::newRow("archive written") << int(Step::ArchiveWritten) << "Mine";
+    QTest::newRow("temporary on disk") << int(Step::TemporarySynced) << "Mine";
+    QTest::newRow("backup linked") << int(Step::BackupLinked) << "Mine";
+    QTest::newRow("backup made") << int(Step::BackupMade) << "Mine";
+    QTest::newRow("replaced") << int(Step::Replaced) << "Theirs";
+}
+
+void TestProjectStore::anotherSaveAtEveryStep()
+{
+    using Step = ProjectStore::SaveStep;
+    QFETCH(int, step);
+    QFETCH(QString, last);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("castle.lumivex"));
+    ProjectStore theirs;
+    fillOneOfEach(theirs.create(QStringLiteral("Theirs")));
+    QVERIFY(theirs.saveAs(path));
+    ProjectStore mine;
+    fillOneOfEach(mine.create(QStringLiteral("Mine")));
+    mine.setFileName(path);
+
+    QSignalSpy theirErrors(&theirs, &ProjectStore::saveError);
+    QSignalSpy myErrors(&mine, &ProjectStore::saveError);
+    bool theySaved = false;
+    mine.setSaveStepHook([&](Step reached) {
+        if (int(reached) == step)
+            theySaved = theirs.save(true);
+        return true;
+    });
+    QVERIFY(mine.save(true));
+    QVERIFY(theySaved);
+    QCOMPARE(myErrors.size(), 0);
+    QCOMPARE(theirErrors.size(), 0);
+    QCOMPARE(projectNameIn(path), last);
+    QVERIFY(!projectNameIn(path + QStringLiteral(".bak")).startsWith(QLatin1String("not loaded")));
+    QCOMPARE(folderContents(dir.path()),
+             QStringList({QStringLiteral("castle.lumivex"), QStringLiteral("castle.lumivex.bak")}));
+}
+
+// A save that finds the folder held by a clean-up that does not end fails
+// saying why, rather than waiting for ever or writing unguarded.
+void TestProjectStore::saveWaitsForAClearUpOnlySoLong()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("castle.lumivex"));
+    ProjectStore store;
+    store.create(QStringLiteral("Castle"));
+    QVERIFY(store.saveAs(path));
+    const QByteArray old = readFile(path);
+    QSignalSpy errors(&store, &ProjectStore::saveError);
+    {
+        const SaveFolderLock clearUp(dir.path(), SaveFolderLock::Mode::Exclusive);
+        QCOMPARE(clearUp.state(), SaveFolderLock::State::Held);
+        QVERIFY(!store.save(true));
+    }
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Could not create the project file"));
+    QVERIFY(errors.at(0).at(1).toString().startsWith(QStringLiteral("Another program is clearing up the project's folder.")));
+    QCOMPARE(readFile(path), old);
+    QVERIFY(store.save(true));
+}
+
+// Where the folder cannot be locked, only files untouched for a long while
+// count as left by a save that was killed.
+void TestProjectStore::orphansByAgeWhereFoldersCannotBeLocked()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("castle.lumivex"));
+    const QString leftover = path + QStringLiteral(".0123abcd.saving");
+    QVERIFY(writeFile(leftover, "half a project"));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QCOMPARE(leftoverTemporaries(path, now.addSecs(-OrphanAgeSeconds)), QStringList());
+    QCOMPARE(leftoverTemporaries(path, now.addSecs(60)), QStringList({leftover}));
+    QCOMPARE(leftoverTemporaries(path), QStringList({leftover}));
+}
+
+// Two savers race on one file, round after round: every save completes, and
+// after each round the file is a whole project and nothing is left beside it.
+void TestProjectStore::savesRacingFromTwoThreads()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("castle.lumivex"));
+    {
+        ProjectStore first;
+        fillOneOfEach(first.create(QStringLiteral("First")));
+        QVERIFY(first.saveAs(path));
+    }
+    constexpr int Rounds = 40;
+    std::barrier start(2);
+    std::barrier done(3);
+    QAtomicInt failures;
+    QStringList reasons;
+    QMutex reasonsLock;
+    auto saver = [&](const QString &name) {
+        ProjectStore store;
+        fillOneOfEach(store.create(name));
+        store.setFileName(path);
+        QObject::connect(&store, &ProjectStore::saveError, &store, [&](const QString &message, const QString &details) {
+            const QMutexLocker locker(&reasonsLock);
+            reasons << message + QLatin1Char(' ') + details;
+        });
+        for (int round = 0; round < Rounds; ++round) {
+            start.arrive_and_wait();
+            if (!store.save(true))
+                failures.fetchAndAddRelaxed(1);
+            done.arrive_and_wait();
+            done.arrive_and_wait();
+        }
+    };
+    std::thread first(saver, QStringLiteral("First"));
+    std::thread second(saver, QStringLiteral("Second"));
+    QStringList rounds;
+    for (int round = 0; round < Rounds; ++round) {
+        done.arrive_and_wait();
+        const QString name = projectNameIn(path);
+        const QStringList files = folderContents(dir.path());
+        if (name != QLatin1String("First") && name != QLatin1String("Second"))
+            rounds << QStringLiteral("round %1: %2").arg(round).arg(name);
+        if (files != QStringList({QStringLiteral("castle.lumivex"), QStringLiteral("castle.lumivex.bak")}))
+            rounds << QStringLiteral("round %1: %2").arg(round).arg(files.join(QLatin1Char(' ')));
+        done.arrive_and_wait();
+    }
+    first.join();
+    second.join();
+    QVERIFY2(failures.loadRelaxed() == 0, qPrintable(reasons.join(QLatin1Char('\n'))));
+    QVERIFY2(rounds.isEmpty(), qPrintable(rounds.join(QLatin1Char('\n'))));
+}
+
 // Where the old file cannot get a second name (here: another file system),
 // the backup is a copy, and nothing is written through a name already taken.
 void TestProjectStore::backupCopyWhereLinksFail()
@@ -721,10 +983,16 @@ void TestProjectStore::backupCopyWhereLinksFail()
     QByteArray bytes(3 << 20, 'p');
     bytes[5] = 'q';
     QVERIFY(writeFile(from, bytes));
+    // The copy of a private file is made private, not left to the umask.
+    QVERIFY(QFile::setPermissions(from, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const mode_t umaskBefore = ::umask(022);
     QString error;
-    QVERIFY(linkOrCopy(from, to, &error));
+    const bool copied = linkOrCopy(from, to, &error);
+    ::umask(umaskBefore);
+    QVERIFY(copied);
     QCOMPARE(readFile(to), bytes);
     QCOMPARE(readFile(from), bytes);
+    QCOMPARE(QFileInfo(to).permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     QVERIFY(writeFile(to, "taken"));
     QVERIFY(!linkOrCopy(from, to, &error));
@@ -948,6 +1216,189 @@ void TestProjectStore::malformedFiles()
     QVERIFY(store.fileName().isEmpty());
 }
 
+// Every binary entry must hold exactly the data its own size gives: a header
+// that gives less would load a part of it without a word, and the next save
+// would make the loss permanent. The damaged files are made from a project
+// as saved; each is refused with the entry named.
+void TestProjectStore::sizesThatDisagreeWithTheData_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("explanation");
+    const QString cells = QStringLiteral("Failed to load tile map anim for map Level");
+    const QString fewer = QStringLiteral("The cells of map \"Level\" hold more than their size of %1 x %2 cells.");
+    QTest::newRow("cell header 16 x 40 over 40 x 32 cells") << "tilemap/" << QSize(16, 40) << cells << fewer.arg(16).arg(40);
+    QTest::newRow("cell header 1 x 1 over 40 x 32 cells") << "tilemap/" << QSize(1, 1) << cells << fewer.arg(1).arg(1);
+    QTest::newRow("cell header 40 x 0 over 40 x 32 cells") << "tilemap/" << QSize(40, 0) << cells << fewer.arg(40).arg(0);
+    QTest::newRow("cell header 0 x 32 over 40 x 32 cells") << "tilemap/" << QSize(0, 32) << cells << fewer.arg(0).arg(32);
+    QTest::newRow("cell header 0 x 0 over 40 x 32 cells") << "tilemap/" << QSize(0, 0) << cells << fewer.arg(0).arg(0);
+    QTest::newRow("cell header 40 x 33 over 40 x 32 cells") << "tilemap/" << QSize(40, 33) << cells
+                                         << QStringLiteral("The cells of map \"Level\" are cut short.");
+    QTest::newRow("cell header 41 x 32 over 40 x 32 cells") << "tilemap/" << QSize(41, 32) << cells
+                                         << QStringLiteral("The cells of map \"Level\" are cut short.");
+
+    const QString strip = QStringLiteral("Error setting tile set anim - Tiles");
+    QTest::newRow("strip header of 150 tiles over 300") << "tileset/" << QSize(8, 1200) << strip
+        << QStringLiteral("The tile pictures of tile set \"Tiles\" are damaged or do not hold its 150 tiles.");
+    const QString sprites = QStringLiteral("Project has a missing sprite anim");
+    const QString hero = QStringLiteral("The sprite pictures of sprite bank \"Hero\" are damaged.");
+    QTest::newRow("sprite header of 2 over 3 sprites") << "sprite/" << QSize(16, 32) << sprites << hero;
+    QTest::newRow("sprite header of none over 3 sprites") << "sprite/" << QSize(16, 0) << sprites << hero;
+    QTest::newRow("sprite header of 4 over 3 sprites") << "sprite/" << QSize(16, 64) << sprites << hero;
+    const QString image = QStringLiteral("Failed to load tile image Title");
+    const QString damaged = QStringLiteral("The picture of image \"Title\" is damaged.");
+    QTest::newRow("image header of half the rows") << "images/" << QSize(320, 128) << image << damaged;
+    QTest::newRow("image header of no rows") << "images/" << QSize(320, 0) << image << damaged;
+    QTest::newRow("image header of twice the rows") << "images/" << QSize(320, 512) << image << damaged;
+    QTest::newRow("image header of half the width") << "images/" << QSize(160, 256) << image << damaged;
+    QTest::newRow("scratch header of half the rows") << "scratch.png" << QSize(320, 128)
+        << QStringLiteral("Failed to load the scratch picture") << QStringLiteral("The scratch picture is damaged.");
+}
+
+void TestProjectStore::sizesThatDisagreeWithTheData()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QSize, size);
+    QFETCH(QString, message);
+    QFETCH(QString, explanation);
+    const QString path = _dir.filePath(QStringLiteral("sizes.lumivex"));
+    ProjectStore source;
+    Project *project = source.create(QStringLiteral("Castle"));
+    Fixture::fill(project);
+    QVERIFY(source.saveAs(path));
+
+    auto named = [](const auto &documents, const char *name) {
+        for (const auto &document : documents) {
+            if (document->name() == QLatin1String(name))
+                return Fixture::id(document->id());
+        }
+        return QString();
+    };
+    QString entry = prefix;
+    if (prefix == QLatin1String("tilemap/"))
+        entry += named(project->maps(), "Level");
+    else if (prefix == QLatin1String("tileset/"))
+        entry += named(project->tileSets(), "Tiles") + QStringLiteral(".png");
+    else if (prefix == QLatin1String("sprite/"))
+        entry += named(project->spriteBanks(), "Hero") + QStringLiteral(".png");
+    else if (prefix == QLatin1String("images/"))
+        entry += named(project->images(), "Title") + QStringLiteral(".png");
+    Entries entries = readArchive(path);
+    if (prefix == QLatin1String("tileset/")) {
+        // The description agrees with the strip's header; only the data holds more.
+        QJsonObject root = description(entries);
+        QJsonArray tileSets = root.value(QStringLiteral("tilesets")).toArray();
+        for (qsizetype i = 0; i < tileSets.size(); ++i) {
+            QJsonObject object = tileSets.at(i).toObject();
+            if (object.value(QStringLiteral("name")) == QLatin1String("Tiles")) {
+                object.insert(QStringLiteral("count"), size.height() / 8);
+                tileSets[i] = object;
+            }
+        }
+        root.insert(QStringLiteral("tilesets"), tileSets);
+        entries.insert(QStringLiteral("project.json"), json(root));
+    }
+    QVERIFY(entries.contains(entry));
+    QByteArray &bytes = entries[entry];
+    if (prefix == QLatin1String("tilemap/")) {
+        QCOMPARE(qFromBigEndian<qint32>(bytes.constData()), 32);
+        QCOMPARE(qFromBigEndian<qint32>(bytes.constData() + 4), 40);
+        qToBigEndian<qint32>(size.height(), bytes.data());
+        qToBigEndian<qint32>(size.width(), bytes.data() + 4);
+    } else {
+        bytes = withPngSize(bytes, size.width(), size.height());
+    }
+    QVERIFY(writeArchive(path, entries));
+
+    ProjectStore store;
+    store.create(QStringLiteral("loading..."));
+    QSignalSpy errors(&store, &ProjectStore::loadError);
+    QVERIFY(!store.load(path));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), message);
+    const QString details = errors.at(0).at(1).toString();
+    QVERIFY2(details.startsWith(explanation), qPrintable(details));
+    QVERIFY2(details.contains(QStringLiteral("The entry %1 holds").arg(entry)), qPrintable(details));
+    QVERIFY(!store.project());
+}
+
+// Two entries of one name: which one is meant cannot be told, and the message
+// says what is wrong rather than libzip's "File already exists".
+void TestProjectStore::repeatedEntriesAreNamed_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("two descriptions") << "project.json";
+    QTest::newRow("two cell streams of one map") << "tilemap/";
+}
+
+void TestProjectStore::repeatedEntriesAreNamed()
+{
+    QFETCH(QString, prefix);
+    ProjectStore source;
+    fillOneOfEach(source.create(QStringLiteral("Source")));
+    Entries entries = projectEntries(source.project(), true);
+    const QString entry = entryStartingWith(entries, prefix);
+    // A second entry under a name of the same length, renamed in the archive's
+    // bytes, where both its headers hold it.
+    QString stand = entry;
+    stand[stand.size() - 2] = stand.at(stand.size() - 2) == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
+    entries.insert(stand, entries.value(entry));
+    const QString path = _dir.filePath(QStringLiteral("twice.lumivex"));
+    QVERIFY(writeArchive(path, entries));
+    QByteArray bytes = readFile(path);
+    QCOMPARE(bytes.count(stand.toUtf8()), 2);
+    bytes.replace(stand.toUtf8(), entry.toUtf8());
+    QVERIFY(writeFile(path, bytes));
+
+    const QString message = QStringLiteral("The project file holds two entries named %1").arg(entry);
+    ProjectStore store;
+    store.create(QStringLiteral("loading..."));
+    QSignalSpy errors(&store, &ProjectStore::loadError);
+    QVERIFY(!store.load(path));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), message);
+    QVERIFY(errors.at(0).at(1).toString().endsWith(QStringLiteral("File: ") + path));
+    QVERIFY(!store.project());
+
+    store.create(QStringLiteral("loading..."));
+    QVERIFY(!store.loadData(bytes));
+    QCOMPARE(errors.size(), 2);
+    QCOMPARE(errors.at(1).at(0).toString(), message);
+}
+
+// An entry whose stored bytes do not inflate to their checksum fails the load,
+// whether the project needs it or would do without it.
+void TestProjectStore::unreadableEntriesFailTheLoad_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("scratch picture") << "scratch.png";
+    QTest::newRow("cell stream") << "tilemap/";
+    QTest::newRow("description") << "project.json";
+}
+
+void TestProjectStore::unreadableEntriesFailTheLoad()
+{
+    QFETCH(QString, prefix);
+    ProjectStore source;
+    Project *project = source.create(QStringLiteral("Source"));
+    fillOneOfEach(project);
+    project->setScratchImage(Fixture::pattern(320, 256, 4));
+    const Entries entries = projectEntries(project, true);
+    const QString entry = entryStartingWith(entries, prefix);
+    const QString path = _dir.filePath(QStringLiteral("unreadable.lumivex"));
+    QVERIFY(writeArchive(path, entries));
+    QVERIFY(damageStoredBytes(path, entry));
+
+    ProjectStore store;
+    store.create(QStringLiteral("loading..."));
+    QSignalSpy errors(&store, &ProjectStore::loadError);
+    QVERIFY(!store.load(path));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("The project file is damaged: %1 cannot be read").arg(entry));
+    QVERIFY(!store.project());
+}
+
 // A small file whose description inflates to far more than any loadable
 // project needs is refused before it is inflated or parsed, and so is one that
 // packs more values into fewer bytes; within both bounds, empty palettes stop
@@ -1100,20 +1551,7 @@ void TestProjectStore::manyPicturesLoadAsBefore()
     const QString path = _dir.filePath(QStringLiteral("pictures.lumivex"));
     QVERIFY(writeArchive(path, entries));
     if (damage == 2) {
-        // Change bytes in the middle of the entry's stored data.
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QByteArray bytes = file.readAll();
-        const qsizetype header = bytes.indexOf(sprites.toUtf8()) - 30;
-        QVERIFY(header > 0 && bytes.mid(header, 4) == QByteArray("PK\x03\x04"));
-        const qsizetype data = header + 30 + qFromLittleEndian<quint16>(bytes.constData() + header + 26)
-                               + qFromLittleEndian<quint16>(bytes.constData() + header + 28);
-        const qsizetype middle = data + qFromLittleEndian<quint32>(bytes.constData() + header + 18) / 2;
-        for (qsizetype i = middle; i < middle + 8; ++i)
-            bytes[i] = char(bytes.at(i) ^ 0x5A);
-        QVERIFY(file.seek(0));
-        QCOMPARE(file.write(bytes), bytes.size());
-        file.close();
+        QVERIFY(damageStoredBytes(path, sprites));
         message = message.arg(sprites);
     }
 
