@@ -10,17 +10,27 @@
 
 #include <QDebug>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
+// In the order of their ids, not the hash's: two projects of equal content
+// then write the same description, and their digests agree.
 template<typename T>
 QList<QPointer<T>> liveValues(const QHash<QUuid, QPointer<T>> &registry)
 {
-    QList<QPointer<T>> list;
-    list.reserve(registry.size());
-    for (const QPointer<T> &entry : registry) {
-        if (entry)
-            list.append(entry);
+    QList<std::pair<QUuid, QPointer<T>>> entries;
+    entries.reserve(registry.size());
+    for (auto it = registry.cbegin(); it != registry.cend(); ++it) {
+        if (it.value())
+            entries.append({it.key(), it.value()});
     }
+    std::sort(entries.begin(), entries.end(), [](const auto &l, const auto &r) { return l.first < r.first; });
+    QList<QPointer<T>> list;
+    list.reserve(entries.size());
+    for (const auto &entry : std::as_const(entries))
+        list.append(entry.second);
     return list;
 }
 
