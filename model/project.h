@@ -40,6 +40,17 @@ class Project final : public QObject
     Q_OBJECT
 
 public:
+    // Something that names a sprite bank, sprite animation, block or sprite the
+    // project does not hold: a placed sprite, a placed block, or the cells of
+    // one sprite animation's frames together.
+    struct BrokenReference
+    {
+        enum class Kind { PlacedSprite, PlacedBlock, FrameCells };
+        Kind kind = Kind::PlacedSprite;
+        // For the user: where it is and what it names.
+        QString text;
+    };
+
     explicit Project(QObject *parent = nullptr);
     // Maps go first, then tile sets, then palettes, so nothing outlives what it
     // draws with; the rest goes with QObject's children.
@@ -102,6 +113,14 @@ public:
     bool isPaletteUsed(const QUuid &id) const;
     bool isTileSetUsed(const QUuid &id) const;
     bool isBlockListUsed(const QUuid &id) const;
+
+    // Maps by name, then banks by name. Only what is listed counts as held:
+    // a block or animation taken out for an undo does not.
+    QList<BrokenReference> brokenReferences() const;
+    // Takes broken placed sprites and placed blocks off their maps and makes
+    // frame cells that name a missing sprite show sprite 0, as deleting that
+    // sprite would; returns what it found, as brokenReferences does.
+    QList<BrokenReference> dropBrokenReferences();
 
 Q_SIGNALS:
     void showMessage(QString message, int duration = 0);
