@@ -390,6 +390,17 @@ bool Project::isBlockListUsed(const QUuid &id) const
     return false;
 }
 
+QList<QPointer<Map>> Project::mapsUsingSpriteBank(const QUuid &id) const
+{
+    QList<QPointer<Map>> users;
+    for (const QPointer<Map> &map : byName(maps())) {
+        const QList<Map::PlacedSprite> &sprites = map->sprites();
+        if (std::any_of(sprites.cbegin(), sprites.cend(), [&id](const Map::PlacedSprite &s) { return s.bank == id; }))
+            users.append(map);
+    }
+    return users;
+}
+
 QList<Project::BrokenReference> Project::brokenReferences() const
 {
     return checkReferences(*this, false);
@@ -583,6 +594,8 @@ bool Project::deleteMap(QUuid id)
 
 bool Project::deleteSpriteBank(QUuid id)
 {
+    if (!mapsUsingSpriteBank(id).isEmpty())
+        return false;
     unregisterAndDelete(_spriteBanks, id);
     return true;
 }

@@ -113,6 +113,8 @@ public:
     bool isPaletteUsed(const QUuid &id) const;
     bool isTileSetUsed(const QUuid &id) const;
     bool isBlockListUsed(const QUuid &id) const;
+    // The maps that place a sprite of the bank, by name.
+    QList<QPointer<Map>> mapsUsingSpriteBank(const QUuid &id) const;
 
     // Maps by name, then banks by name. Only what is listed counts as held:
     // a block or animation taken out for an undo does not.
@@ -152,7 +154,8 @@ public Q_SLOTS:
     QPointer<Image> cloneImage(QUuid id);
 
     // False when refused because the document is in use; true otherwise, also
-    // when nothing is registered under the id.
+    // when nothing is registered under the id. A sprite bank is in use while a
+    // map places one of its sprites: its deletion cannot be undone.
     bool deletePalette(QUuid id);
     bool deleteTileSet(QUuid id);
     bool deleteBlocks(QUuid id);

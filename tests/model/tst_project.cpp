@@ -818,10 +818,19 @@ void TestProject::spriteEditsReachPlacedSprites()
     QVERIFY(project.deleteMap(first->id()));
     loaded->deleteSprite(0);
     QCOMPARE(read->sprites().last().sprite, 2);
+    // A bank stays while a map places its sprites, single or animated.
     const QUuid bankId = bank->id();
+    QVERIFY(!project.deleteSpriteBank(bankId));
+    QVERIFY(bank);
+    QCOMPARE(project.mapsUsingSpriteBank(bankId), QList<QPointer<Map>>({read}));
+    QList<Map::PlacedSprite> others = read->sprites();
+    others.removeIf([&](const Map::PlacedSprite &s) { return s.bank == bankId && s.animation.isNull(); });
+    read->setSprites(others);
+    QVERIFY(!project.deleteSpriteBank(bankId));
+    others.removeIf([&](const Map::PlacedSprite &s) { return s.bank == bankId; });
+    read->setSprites(others);
     QVERIFY(project.deleteSpriteBank(bankId));
     QVERIFY(bank.isNull());
-    QCOMPARE(read->sprites().at(0).bank, bankId);
 }
 
 void TestProject::brokenReferences_data()
