@@ -1,11 +1,14 @@
 #include "app/mainwindow.h"
 
 #include "model/map.h"
+#include "model/mapobjects.h"
 #include "model/palette.h"
 #include "model/project.h"
 #include "model/spriteanim.h"
 #include "model/spritebank.h"
+#include "model/tileanimation.h"
 #include "model/tileset.h"
+#include "storage/projectstore.h"
 
 #include "browsertesting.h"
 #include "temporaryhome.h"
@@ -31,6 +34,14 @@ Map::PlacedSprite placedSprite(const QUuid &bank, int sprite, QPoint position, c
     placed.animation = animation;
     placed.position = position;
     return placed;
+}
+
+QStringList brokenTexts(const Project *project)
+{
+    QStringList texts;
+    for (const Project::BrokenReference &reference : project->brokenReferences())
+        texts << reference.text;
+    return texts;
 }
 
 // The texts a shown message dialog holds, header and details included.
@@ -75,6 +86,7 @@ class TestReferences : public QObject
 private Q_SLOTS:
     void initTestCase();
     void deletingASpriteBankInUseIsRefused();
+    void openingAFileWithBrokenReferencesSaysSo();
 };
 
 void TestReferences::initTestCase()
@@ -118,6 +130,74 @@ void TestReferences::deletingASpriteBankInUseIsRefused()
     QVERIFY(!dialog->isVisible());
     QVERIFY(!heroes);
     QVERIFY(!findItem(w.tree(), QStringLiteral("Heroes")));
+}
+
+// A file made by an older version, naming a sprite bank, an animation, sprites
+// and a block it does not hold: it opens, one message tells what was taken
+// out, and the project stays modified until saved without them.
+void TestReferences::openingAFileWithBrokenReferencesSaysSo()
+{
+    TemporaryHome home;
+    const QString file = home.filePath(QStringLiteral("old.lumivex"));
+    {
+        ProjectStore store;
+        Project *project = store.create(QStringLiteral("Old"), false);
+        const QUuid palette = project->createPalette(DefaultPalette, QStringLiteral("Dusk"))->id();
+        const QPointer<TileSet> tiles = project->createTileSet(QStringLiteral("Bricks"), palette, 16);
+        const QPointer<MapObjects> blocks = project->createBlockList(QStringLiteral("Doors"), tiles->id());
+        const QPointer<TileAnimation> door = blocks->addAnimation(QStringLiteral("Door"));
+        door->addFrame();
+        const QPointer<SpriteBank> heroes = project->createSpriteBank(Lumivex::EightBit, QStringLiteral("Heroes"), palette);
+        heroes->addSprite();
+        const QPointer<SpriteAnim> walk = heroes->addAnimation();
+        walk->setName(QStringLiteral("Walk"));
+        walk->setWidth(2);
+        walk->frame(0)->setCells({{{1, 0, false, false, false}, {7, 0, false, false, false}}});
+        const QPointer<Map> cave = project->createMap(QStringLiteral("Cave"), tiles->id(), QSize(10, 8));
+        cave->addSprite(placedSprite(heroes->id(), 1, QPoint(0, 0)));
+        cave->addSprite(placedSprite(QUuid::createUuid(), 0, QPoint(8, 8)));
+        cave->addSprite(placedSprite(heroes->id(), -1, QPoint(16, 8), walk->id()));
+        cave->addSprite(placedSprite(heroes->id(), -1, QPoint(24, 8), QUuid::createUuid()));
+        cave->addSprite(placedSprite(heroes->id(), 5, QPoint(32, 8)));
+        cave->placeAnimation(door, QPoint(1, 1));
+        cave->addAnimation({QUuid::createUuid(), QRect(4, 4, 1, 1), 0, 0, 0});
+        QVERIFY(store.saveAs(file));
+    }
+
+    Window w;
+    Q_EMIT w.window->menus()->fileMenu()->openProject(file);
+    Project *project = w.project();
+    QVERIFY(project);
+    QCOMPARE(project->name(), QStringLiteral("Old"));
+    const QStringList texts = dialogTexts(w.window->messageDialog());
+    QVERIFY2(texts.join('|').contains(QStringLiteral("Broken References")), qPrintable(texts.join('|')));
+    const QString details = texts.value(texts.size() - 1);
+    QCOMPARE(details.split(QLatin1Char('\n')),
+             QStringList({
+                 "Map \"Cave\": the sprite at (8, 8) names a sprite bank that does not exist: taken off",
+                 "Map \"Cave\": the sprite at (24, 8) names an animation that sprite bank \"Heroes\" does not hold: "
+                 "taken off",
+                 "Map \"Cave\": the sprite at (32, 8) names sprite 5 of sprite bank \"Heroes\", which holds 2: taken off",
+                 "Map \"Cave\": the block at cell (4, 4) names a block that does not exist: taken off",
+                 "Sprite bank \"Heroes\", animation \"Walk\": 1 frame cell names a sprite the bank does not "
+                 "hold: now sprite 0",
+             }));
+    QCOMPARE(brokenTexts(project), QStringList());
+    const QPointer<Map> cave = project->maps().value(0);
+    QCOMPARE(cave->sprites().size(), 2);
+    QCOMPARE(cave->stateWithoutCells().animations.size(), 1);
+    QVERIFY(w.controller()->isDirty());
+
+    // Saved, the file holds none of it: it opens without a word.
+    w.window->messageDialog()->close();
+    Q_EMIT w.window->menus()->fileMenu()->saveProject();
+    QVERIFY(!w.controller()->isDirty());
+    w.window->menus()->fileMenu()->closeAction()->trigger();
+    Q_EMIT w.window->menus()->fileMenu()->openProject(file);
+    QVERIFY(w.project());
+    QVERIFY(!w.window->messageDialog()->isVisible());
+    QCOMPARE(w.project()->maps().value(0)->sprites().size(), 2);
+    QVERIFY(!w.controller()->isDirty());
 }
 
 LUMIVEX_TEST_MAIN(TestReferences)
