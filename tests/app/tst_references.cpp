@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "editors/map/blockeditorview.h"
 #include "model/map.h"
 #include "model/mapobjects.h"
 #include "model/palette.h"
@@ -12,10 +13,15 @@
 
 #include "browsertesting.h"
 #include "temporaryhome.h"
+#include "tests/map/menuclicks.h"
 #include "tests/testmain.h"
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
+#include <QUndoStack>
 
 #include <memory>
 
@@ -34,6 +40,14 @@ Map::PlacedSprite placedSprite(const QUuid &bank, int sprite, QPoint position, c
     placed.animation = animation;
     placed.position = position;
     return placed;
+}
+
+QList<QUuid> placedBlocks(const Map *map)
+{
+    QList<QUuid> ids;
+    for (const Map::PlacedAnimation &placement : map->stateWithoutCells().animations)
+        ids.append(placement.animation);
+    return ids;
 }
 
 QStringList brokenTexts(const Project *project)
@@ -57,6 +71,26 @@ QStringList dialogTexts(QDialog *dialog)
     return texts;
 }
 
+// Answers the next message box that opens by clicking the button with that text.
+void answerNextMessageBox(QObject *context, const QString &answer, QString &seen)
+{
+    auto *poll = new QTimer(context);
+    poll->setInterval(0);
+    QObject::connect(poll, &QTimer::timeout, context, [poll, answer, &seen] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll->deleteLater();
+        poll->stop();
+        seen = box->text();
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == answer)
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+    });
+    poll->start();
+}
+
 // The real main window with a project made from the File menu.
 struct Window
 {
@@ -72,6 +106,14 @@ struct Window
     Project *project() const { return window->project(); }
     ProjectController *controller() const { return window->projectController(); }
     ProjectTree *tree() const { return window->projectWindow()->tree(); }
+    EditMenu *editMenu() const { return window->menus()->editMenu(); }
+
+    BlockEditor::View *openBlockEditor(const QUuid &id) const
+    {
+        window->documentController()->setActiveBlockEditor(id);
+        const int index = window->tabView()->findTab(DocumentKind::BlockSet, id);
+        return qobject_cast<BlockEditor::View *>(window->tabView()->widget(index));
+    }
 
     TemporaryHome home;
     std::unique_ptr<MainWindow> window;
@@ -85,6 +127,7 @@ class TestReferences : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void deletingABlockTakesItsPlacementsInOneStep();
     void deletingASpriteBankInUseIsRefused();
     void openingAFileWithBrokenReferencesSaysSo();
 };
@@ -92,6 +135,78 @@ private Q_SLOTS:
 void TestReferences::initTestCase()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Lumivex"));
+}
+
+// The block editor's delete button, answered Yes: the block and its
+// placements on every map go in one step of the block set's stack; undo puts
+// them all back, redo takes them again with the placements made since.
+void TestReferences::deletingABlockTakesItsPlacementsInOneStep()
+{
+    Window w;
+    Project *project = w.project();
+    const QUuid palette = project->createPalette(DefaultPalette, QStringLiteral("Dusk"))->id();
+    const QPointer<TileSet> tiles = project->createTileSet(QStringLiteral("Bricks"), palette, 16);
+    const QPointer<MapObjects> blocks = project->createBlockList(QStringLiteral("Doors"), tiles->id());
+    QPointer<TileAnimation> door = blocks->addAnimation(QStringLiteral("Door"));
+    door->setSize(QSize(2, 1));
+    door->addFrame()->setCells({{{3, 0, false, false, false}, {4, 0, true, false, false}}});
+    door->addFrame()->setCells({{{5, 0, false, false, false}, {6, 0, false, false, false}}});
+    door->setDelay(3);
+    door->setMapObjectType(HorizontalPlatform);
+    const QPointer<TileAnimation> lift = blocks->addAnimation(QStringLiteral("Lift"));
+    lift->addFrame();
+    const QPointer<Map> cave = project->createMap(QStringLiteral("Cave"), tiles->id(), QSize(10, 8));
+    const QPointer<Map> sky = project->createMap(QStringLiteral("Sky"), tiles->id(), QSize(10, 8));
+    cave->placeAnimation(door, QPoint(1, 1));
+    cave->placeAnimation(lift, QPoint(5, 5));
+    cave->placeAnimation(door, QPoint(4, 2));
+    sky->placeAnimation(door, QPoint(0, 7));
+    const Map::State caveBefore = cave->state();
+    const Map::State skyBefore = sky->state();
+    const TileAnimation::State doorBefore = door->state();
+
+    BlockEditor::View *view = w.openBlockEditor(blocks->id());
+    QVERIFY(view);
+    QListWidget *list = view->animationList()->list();
+    const QList<QListWidgetItem *> items = list->findItems(QStringLiteral("Door"), Qt::MatchExactly);
+    QCOMPARE(items.size(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.first()).center());
+    QString asked;
+    answerNextMessageBox(view, QStringLiteral("&Yes"), asked);
+    QTest::mouseClick(buttonWithToolTip(view->animationList(), QStringLiteral("Delete the selected animation")),
+                      Qt::LeftButton);
+    QCOMPARE(asked, QStringLiteral("Are you sure you want to remove this animation?"));
+
+    QUndoStack *stack = w.window->documentController()->undoStack(DocumentKind::BlockSet, blocks->id());
+    QCOMPARE(stack->count(), 1);
+    QCOMPARE(stack->undoText(), QStringLiteral("Delete Animation"));
+    QVERIFY(!blocks->animation(door->id()));
+    QCOMPARE(placedBlocks(cave), QList<QUuid>({lift->id()}));
+    QVERIFY(placedBlocks(sky).isEmpty());
+    QCOMPARE(brokenTexts(project), QStringList());
+    QVERIFY(list->findItems(QStringLiteral("Door"), Qt::MatchExactly).isEmpty());
+
+    QVERIFY(w.editMenu()->undoAction()->isEnabled());
+    w.editMenu()->undoAction()->trigger();
+    QVERIFY(door);
+    QCOMPARE(blocks->animation(door->id()), door.data());
+    QCOMPARE(door->state(), doorBefore);
+    QCOMPARE(door->name(), QStringLiteral("Door"));
+    QVERIFY(cave->state() == caveBefore);
+    QVERIFY(sky->state() == skyBefore);
+    QCOMPARE(list->findItems(QStringLiteral("Door"), Qt::MatchExactly).size(), 1);
+
+    // Placed after the undo, and taken by the redo all the same.
+    sky->placeAnimation(door, QPoint(6, 0));
+    const Map::State skyWithTwo = sky->state();
+    w.editMenu()->redoAction()->trigger();
+    QVERIFY(!blocks->animation(door->id()));
+    QVERIFY(placedBlocks(sky).isEmpty());
+    QCOMPARE(placedBlocks(cave), QList<QUuid>({lift->id()}));
+    QCOMPARE(brokenTexts(project), QStringList());
+    w.editMenu()->undoAction()->trigger();
+    QVERIFY(sky->state() == skyWithTwo);
+    QVERIFY(cave->state() == caveBefore);
 }
 
 // The browser's Delete entry on a sprite bank that maps place sprites of:

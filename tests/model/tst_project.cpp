@@ -852,6 +852,8 @@ void TestProject::brokenReferences_data()
         << QStringList{"Map \"Level\": the sprite at (16, 8) names sprite -1 of sprite bank \"Heroes\", which holds 4"};
     QTest::newRow("missing block")
         << "block" << QStringList{"Map \"Level\": the block at cell (3, 4) names a block that does not exist"};
+    QTest::newRow("block taken out for an undo")
+        << "taken block" << QStringList{"Map \"Level\": the block at cell (0, 0) names a block that does not exist"};
     QTest::newRow("frame cells")
         << "frames"
         << QStringList{"Sprite bank \"Heroes\", animation \"Walk\": 2 frame cells name sprites the bank does not hold"};
@@ -897,6 +899,8 @@ void TestProject::brokenReferences()
     map->setSprites(sprites);
     if (fault == "block")
         map->addAnimation({QUuid::createUuid(), QRect(3, 4, 2, 2), 0, 0, 0});
+    if (fault == "taken block")
+        QVERIFY(blocks->takeAnimation(door->id()));
     if (fault == "frames")
         walk->frame(0)->setCells({{{4, 0, false, false, false}, {0, 0, false, false, false}, {-1, 0, false, false, false}}});
 
@@ -908,10 +912,10 @@ void TestProject::brokenReferences()
     QCOMPARE(project.dropBrokenReferences().size(), found.size());
     QVERIFY(project.brokenReferences().isEmpty());
     QList<Map::PlacedSprite> kept = sound.sprites;
-    if (fault.isEmpty() || fault == "block" || fault == "frames")
+    if (fault.isEmpty() || fault == "block" || fault == "taken block" || fault == "frames")
         kept.insert(1, sprite);
     QCOMPARE(map->sprites(), kept);
-    QCOMPARE(map->stateWithoutCells().animations.size(), 1);
+    QCOMPARE(map->stateWithoutCells().animations.size(), fault == "taken block" ? 0 : 1);
     QVERIFY(map->state().tileCells == sound.tileCells);
     if (fault == "frames")
         QCOMPARE(frameIndicesOf(walk), QList<int>({0, 0, 0}));
