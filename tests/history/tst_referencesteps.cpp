@@ -41,6 +41,14 @@ QList<int> frameIndices(const Animation *animation)
     return indices;
 }
 
+QList<QUuid> placedBlocks(const Map *map)
+{
+    QList<QUuid> ids;
+    for (const Map::PlacedAnimation &placement : map->stateWithoutCells().animations)
+        ids.append(placement.animation);
+    return ids;
+}
+
 // A project with a block set of two blocks on an 8-tile set, a map drawn
 // from it, a sprite bank, and the recorder; each document has its stack
 // unless `route` sends the recorder's steps to one of another id.
@@ -116,6 +124,9 @@ class TestReferenceSteps : public QObject
 
 private Q_SLOTS:
     void deletedBlockFollowsTileMovesMadeMeanwhile();
+    void mapStepsKeepPlacementsOfADeletedBlockAside_data();
+    void mapStepsKeepPlacementsOfADeletedBlockAside();
+    void mapStepsDropSpritesOfADeletedBank();
 };
 
 // The block is out of its set while tiles move; undo puts it back on the
@@ -151,6 +162,87 @@ void TestReferenceSteps::deletedBlockFollowsTileMovesMadeMeanwhile()
     // Following the moves is part of the undo, not an edit of the frames.
     QCOMPARE(blockStack->count(), 1);
     QVERIFY(blockStack->canRedo());
+}
+
+void TestReferenceSteps::mapStepsKeepPlacementsOfADeletedBlockAside_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("placed before the deletion") << "Place Animation";
+    QTest::newRow("erased before the deletion") << "Erase";
+}
+
+// A map step undone or redone while its block is deleted never brings back a
+// placement of it; the placement waits and comes back with the block, as long
+// as the step that had it is in effect.
+void TestReferenceSteps::mapStepsKeepPlacementsOfADeletedBlockAside()
+{
+    QFETCH(QString, edit);
+    Documents d;
+    const QRect area(2, 3, 2, 1);
+    d.map->placeAnimation(d.lift, QPoint(6, 6));
+    if (edit == "Erase")
+        d.map->placeAnimation(d.door, area.topLeft());
+    d.mapEdit(edit, [&] {
+        if (edit == "Erase")
+            d.map->removeAnimation(area);
+        else
+            d.map->placeAnimation(d.door, area.topLeft());
+    });
+    const bool placedByStep = edit != "Erase";
+    QUndoStack *mapStack = d.stack(d.map->id());
+    QUndoStack *blockStack = d.stack(d.blocks->id());
+    const QList<QUuid> withDoor{d.lift->id(), d.door->id()};
+    const QList<QUuid> withoutDoor{d.lift->id()};
+
+    d.deleteBlock(d.door);
+    QCOMPARE(placedBlocks(d.map), withoutDoor);
+    mapStack->undo();   // the step's placement, or the one it erased, waits
+    QCOMPARE(placedBlocks(d.map), withoutDoor);
+    QCOMPARE(d.broken(), QStringList());
+    blockStack->undo();
+    QCOMPARE(placedBlocks(d.map), placedByStep ? withoutDoor : withDoor);
+    blockStack->redo();
+    mapStack->redo();
+    QCOMPARE(placedBlocks(d.map), withoutDoor);
+    QCOMPARE(d.broken(), QStringList());
+    blockStack->undo();
+    QCOMPARE(placedBlocks(d.map), placedByStep ? withDoor : withoutDoor);
+
+    // With the block back, the map steps work on it as ever.
+    mapStack->undo();
+    QCOMPARE(placedBlocks(d.map), placedByStep ? withoutDoor : withDoor);
+    mapStack->redo();
+    QCOMPARE(placedBlocks(d.map), placedByStep ? withDoor : withoutDoor);
+}
+
+// A sprite bank that no map uses may go; a map step that placed or took off
+// its sprites then never brings one back.
+void TestReferenceSteps::mapStepsDropSpritesOfADeletedBank()
+{
+    Documents d;
+    Map::PlacedSprite single;
+    single.bank = d.bank->id();
+    single.sprite = 1;
+    Map::PlacedSprite animated;
+    animated.bank = d.bank->id();
+    animated.animation = d.walk->id();
+    animated.position = QPoint(16, 0);
+    d.mapEdit("Place Sprite", [&] {
+        d.map->addSprite(single);
+        d.map->addSprite(animated);
+    });
+    d.mapEdit("Delete Sprite", [&] { d.map->setSprites({}); });
+    const QUuid id = d.bank->id();
+    QVERIFY(d.project.deleteSpriteBank(id));
+
+    QUndoStack *mapStack = d.stack(d.map->id());
+    mapStack->undo();
+    QVERIFY(d.map->sprites().isEmpty());
+    mapStack->undo();
+    mapStack->redo();
+    mapStack->redo();
+    QVERIFY(d.map->sprites().isEmpty());
+    QCOMPARE(d.broken(), QStringList());
 }
 
 LUMIVEX_TEST_MAIN(TestReferenceSteps)
