@@ -119,8 +119,9 @@ void DeleteBlockCommand::putBackPlacements(Map *map)
     if (back.isEmpty())
         return;
     // In ascending order each position counts the ones put back before it.
-    std::stable_sort(back.begin(), back.end(),
-                     [](const Map::WithheldPlacement &a, const Map::WithheldPlacement &b) { return a.position < b.position; });
+    std::stable_sort(back.begin(), back.end(), [](const Map::WithheldPlacement &a, const Map::WithheldPlacement &b) {
+        return a.position < b.position;
+    });
     Map::State state = map->state();
     for (const Map::WithheldPlacement &entry : std::as_const(back))
         state.animations.insert(std::clamp<qsizetype>(entry.position, 0, state.animations.size()), entry.placement);

@@ -113,9 +113,9 @@ QList<Project::BrokenReference> checkReferences(const Project &project, bool dro
                 sprites.append(sprite);
                 continue;
             }
+            const QPoint at = sprite.position;
             found.append({Broken::Kind::PlacedSprite,
-                          where + QStringLiteral("the sprite at (%1, %2) ").arg(sprite.position.x()).arg(sprite.position.y())
-                              + missing});
+                          where + QStringLiteral("the sprite at (%1, %2) ").arg(at.x()).arg(at.y()) + missing});
         }
         QList<Map::PlacedAnimation> placements;
         const Map::State state = map->stateWithoutCells();

@@ -230,7 +230,8 @@ void TestReferences::deletingASpriteBankInUseIsRefused()
     MessageDialog *dialog = w.window->projectActions()->messageDialog();
     const QStringList texts = dialogTexts(dialog);
     QVERIFY2(texts.join(QLatin1Char('|')).contains(QStringLiteral("Sprite Bank In Use")), qPrintable(texts.join('|')));
-    QVERIFY2(texts.contains(QStringLiteral("You may not delete this Sprite Bank; it is used by the maps \"Cave\", \"Sky\"")),
+    QVERIFY2(texts.contains(
+                 QStringLiteral("You may not delete this Sprite Bank; it is used by the maps \"Cave\", \"Sky\"")),
              qPrintable(texts.join('|')));
     QVERIFY(heroes);
     QCOMPARE(project->spriteBank(heroes->id()), heroes);
@@ -262,7 +263,8 @@ void TestReferences::openingAFileWithBrokenReferencesSaysSo()
         const QPointer<MapObjects> blocks = project->createBlockList(QStringLiteral("Doors"), tiles->id());
         const QPointer<TileAnimation> door = blocks->addAnimation(QStringLiteral("Door"));
         door->addFrame();
-        const QPointer<SpriteBank> heroes = project->createSpriteBank(Lumivex::EightBit, QStringLiteral("Heroes"), palette);
+        const QPointer<SpriteBank> heroes =
+            project->createSpriteBank(Lumivex::EightBit, QStringLiteral("Heroes"), palette);
         heroes->addSprite();
         const QPointer<SpriteAnim> walk = heroes->addAnimation();
         walk->setName(QStringLiteral("Walk"));
@@ -292,7 +294,8 @@ void TestReferences::openingAFileWithBrokenReferencesSaysSo()
                  "Map \"Cave\": the sprite at (8, 8) names a sprite bank that does not exist: taken off",
                  "Map \"Cave\": the sprite at (24, 8) names an animation that sprite bank \"Heroes\" does not hold: "
                  "taken off",
-                 "Map \"Cave\": the sprite at (32, 8) names sprite 5 of sprite bank \"Heroes\", which holds 2: taken off",
+                 "Map \"Cave\": the sprite at (32, 8) names sprite 5 of sprite bank \"Heroes\", which holds 2: "
+                 "taken off",
                  "Map \"Cave\": the block at cell (4, 4) names a block that does not exist: taken off",
                  "Sprite bank \"Heroes\", animation \"Walk\": 1 frame cell names a sprite the bank does not "
                  "hold: now sprite 0",

@@ -902,7 +902,8 @@ void TestProject::brokenReferences()
     if (fault == "taken block")
         QVERIFY(blocks->takeAnimation(door->id()));
     if (fault == "frames")
-        walk->frame(0)->setCells({{{4, 0, false, false, false}, {0, 0, false, false, false}, {-1, 0, false, false, false}}});
+        walk->frame(0)->setCells(
+            {{{4, 0, false, false, false}, {0, 0, false, false, false}, {-1, 0, false, false, false}}});
 
     QStringList texts;
     for (const Project::BrokenReference &reference : project.brokenReferences())

@@ -272,7 +272,8 @@ void TestDialogs::warningWrapsTheMessageToFit()
     window.show();
     MessageDialog dialog(&window);
     const QString text = QString("Placed sprites and blocks were taken off their maps. ").repeated(4);
-    const QString details = QString("Map \"Level\": the sprite at (64, 16) names a bank that does not exist\n").repeated(3);
+    const QString details =
+        QString("Map \"Level\": the sprite at (64, 16) names a bank that does not exist\n").repeated(3);
     dialog.warning("Broken References", text, details);
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QLabel *message = nullptr;
