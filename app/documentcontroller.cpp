@@ -5,6 +5,7 @@
 #include "projectcontroller.h"
 #include "projectwindow.h"
 
+#include "editors/map/blockeditorview.h"
 #include "editors/map/blockselectorwindow.h"
 #include "editors/map/mapspriteswindow.h"
 #include "editors/map/mapeditorview.h"
@@ -15,6 +16,7 @@
 #include "editors/pixel/spritewindow.h"
 #include "editors/pixel/tilepickertool.h"
 #include "editors/pixel/tilewindow.h"
+#include "history/deleteblockcommand.h"
 #include "history/editrecorder.h"
 #include "model/image.h"
 #include "model/map.h"
@@ -22,6 +24,7 @@
 #include "model/palette.h"
 #include "model/project.h"
 #include "model/spritebank.h"
+#include "model/tileanimation.h"
 #include "model/tileset.h"
 #include "widgets/edittarget.h"
 #include "widgets/mapeditorpage.h"
@@ -426,10 +429,20 @@ void DocumentController::setActiveBlockEditor(QUuid blocksId)
         return;
     DocumentTabView *tabs = _views.tabView;
     const int index = tabs->findTab(DocumentKind::BlockSet, blocksId);
-    if (index >= 0)
+    if (index >= 0) {
         tabs->setCurrentIndex(index);
-    else
-        tabs->addBlockEditor(blocks);
+    } else if (const QPointer<BlockEditor::View> view = tabs->addBlockEditor(blocks)) {
+        // A block's deletion takes its placements off the maps, in one step
+        // on the block set's stack.
+        view->setDeletion([this, blocks](TileAnimation *block) {
+            Project *open = project();
+            if (!open || !blocks)
+                return;
+            undoStack(DocumentKind::BlockSet, blocks->id())
+                ->push(new DeleteBlockCommand(open, blocks, block,
+                                              _editRecorder ? _editRecorder->restoring() : nullptr));
+        });
+    }
     const QPointer<TileSet> tileSet = blocks->tileSet();
     setActiveTileSet(tileSet ? tileSet->id() : QUuid());
 }

@@ -131,6 +131,7 @@ MainWindow::MainWindow(QWidget *parent)
     });
     connect(&_projectController, &ProjectController::saveFinished, this, &MainWindow::saveFinished);
     connect(&_projectController, &ProjectController::projectOpened, this, &MainWindow::projectOpened);
+    connect(&_projectController, &ProjectController::referencesDropped, this, &MainWindow::showDroppedReferences);
     connect(&_projectController, &ProjectController::projectClosing, this, &MainWindow::projectClosing);
     connect(&_projectController, &ProjectController::projectClosed, this, &MainWindow::projectClosed);
     connect(&_projectController, &ProjectController::error, this, &MainWindow::showError);
@@ -246,6 +247,27 @@ void MainWindow::projectOpened(Project *project)
     _blockSelectorWindow.setProject(project);
     _mapSpritesWindow.setProject(project);
     _documentController.openProject(project);
+}
+
+void MainWindow::showDroppedReferences(const QList<Project::BrokenReference> &references)
+{
+    // One line each, up to a screenful.
+    constexpr qsizetype MaxLines = 20;
+    QStringList lines;
+    for (const Project::BrokenReference &reference : references.mid(0, MaxLines)) {
+        lines << reference.text
+                     + (reference.kind == Project::BrokenReference::Kind::FrameCells ? QStringLiteral(": now sprite 0")
+                                                                                    : QStringLiteral(": taken off"));
+    }
+    if (references.size() > MaxLines)
+        lines << QStringLiteral("... and %1 more").arg(references.size() - MaxLines);
+    _messageDialog->warning(
+        QStringLiteral("Broken References"),
+        QStringLiteral("Some things in this project named sprite banks, animations, blocks or sprites that it "
+                       "does not hold. Placed sprites and blocks that named them were taken off their maps, and "
+                       "frame cells that named missing sprites now show sprite 0. Save the project to keep "
+                       "these changes."),
+        lines.join(QLatin1Char('\n')));
 }
 
 void MainWindow::projectClosing()

@@ -82,6 +82,7 @@ protected:
 private:
     void setupWindow();
     void projectOpened(Project *project);
+    void showDroppedReferences(const QList<Project::BrokenReference> &references);
     void projectClosing();
     void projectClosed();
     void saveFinished();

@@ -253,7 +253,19 @@ void ProjectActions::deleteItem(ProjectTree::ProjectNode node, QUuid id)
         }
         removeDocument(node, id);
         break;
-    case Node::SpriteBank:
+    case Node::SpriteBank: {
+        // Its deletion cannot be undone: while maps place its sprites, it stays.
+        const QList<QPointer<Map>> users = open->mapsUsingSpriteBank(id);
+        if (!users.isEmpty()) {
+            QStringList names;
+            for (const QPointer<Map> &map : users)
+                names << QStringLiteral("\"%1\"").arg(map->name());
+            refuse(QStringLiteral("Sprite Bank In Use"),
+                   QStringLiteral("You may not delete this Sprite Bank; it is used by %1 %2")
+                       .arg(names.size() == 1 ? QStringLiteral("the map") : QStringLiteral("the maps"),
+                            names.join(QStringLiteral(", "))));
+            return;
+        }
         if (menus)
             menus->spriteMenu()->removeSpriteBank(open->spriteBank(id));
         open->deleteSpriteBank(id);
@@ -262,6 +274,7 @@ void ProjectActions::deleteItem(ProjectTree::ProjectNode node, QUuid id)
         removeDocument(node, id);
         spriteBanksChanged();
         break;
+    }
     case Node::Map:
         open->deleteMap(id);
         if (menus)

@@ -141,10 +141,23 @@ void ProjectController::loadProject(const QString &filePath)
         _parent->setUpdatesEnabled(false);
     _project = _store.create(QStringLiteral("loading..."), false);
     if (_store.load(filePath)) {
+        // A file that an older version wrote may name what it no longer holds:
+        // take that out before anything shows it, and keep the file's own
+        // digest, so that the project counts as changed until it is saved.
+        QByteArray fileDigest;
+        QList<Project::BrokenReference> dropped;
+        if (!_project->brokenReferences().isEmpty()) {
+            fileDigest = _store.contentHash();
+            dropped = _project->dropBrokenReferences();
+        }
         Q_EMIT projectOpened(_project);
         if (_fileMenu)
             _fileMenu->addRecentFile(filePath);
         markSaved();
+        if (!dropped.isEmpty()) {
+            _savedDigest = fileDigest;
+            Q_EMIT referencesDropped(dropped);
+        }
     } else {
         _store.close();
         _project = nullptr;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "model/project.h"
 #include "storage/projectstore.h"
 #include "widgets/lazydialog.h"
 
 #include <QByteArray>
 #include <QFileDialog>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,7 +14,6 @@
 #include <functional>
 
 class FileMenu;
-class Project;
 class QWidget;
 
 // Creates, opens, saves and closes the one project, and asks before unsaved
@@ -59,6 +60,9 @@ Q_SIGNALS:
     void projectClosed();
     // details as ProjectStore's errors carry them; may be empty.
     void error(QString message, QString details);
+    // The file just opened named things the project does not hold; they were
+    // taken out before anything showed the project, which stays modified.
+    void referencesDropped(const QList<Project::BrokenReference> &references);
 
 public Q_SLOTS:
     void newProject(QString name);

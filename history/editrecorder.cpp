@@ -59,6 +59,14 @@ EditRecorder::EditRecorder(Project *project, StackLookup stackFor, QObject *pare
 
 EditRecorder::~EditRecorder() = default;
 
+std::function<void(const std::function<void()> &)> EditRecorder::restoring()
+{
+    return [recorder = QPointer<EditRecorder>(this)](const std::function<void()> &restore) {
+        if (recorder)
+            recorder->applyRestoring(restore);
+    };
+}
+
 bool EditRecorder::startTracking(QObject *document)
 {
     if (!document || _trackedDocuments.contains(document))

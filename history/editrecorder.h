@@ -72,6 +72,10 @@ public:
     EditRecorder(Project *project, StackLookup stackFor, QObject *parent = nullptr);
     ~EditRecorder() override;
 
+    // Runs a write into the model without recording it, for undo steps made
+    // elsewhere; does nothing once the recorder is gone.
+    std::function<void(const std::function<void()> &)> restoring();
+
 private:
     void trackPalette(Palette *palette);
     void trackTileSet(TileSet *tileSet);

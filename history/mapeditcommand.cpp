@@ -1,6 +1,7 @@
 #include "mapeditcommand.h"
 
 #include "model/differingrun.h"
+#include "model/mapobjects.h"
 #include "model/spritebank.h"
 #include "model/tileset.h"
 
@@ -34,6 +35,7 @@ MapEditCommand::MapEditCommand(const QString &text, Map *map, Map::State &&befor
     , _sprites(compare(before.sprites, after.sprites))
 {
     keepNumberings(banks);
+    keepReferences(banks);
     claimCells(Side::After);
 }
 
@@ -47,6 +49,7 @@ MapEditCommand::MapEditCommand(const QString &text, Map *map, Map::KeptRows &&ke
     , _sprites(compare(before.sprites, after.sprites))
 {
     keepNumberings(banks);
+    keepReferences(banks);
     claimCells(Side::After);
 }
 
@@ -66,6 +69,34 @@ void MapEditCommand::keepNumberings(const BankLookup &banks)
             }
         }
     }
+}
+
+void MapEditCommand::keepReferences(const BankLookup &banks)
+{
+    for (const QList<Map::PlacedAnimation> *run : {&_animations.before, &_animations.after}) {
+        for (const Map::PlacedAnimation &placement : *run) {
+            if (holdsBlock(placement.animation))
+                _knownBlocks.insert(placement.animation);
+        }
+    }
+    if (!banks)
+        return;
+    for (const QList<Map::PlacedSprite> *run : {&_sprites.before, &_sprites.after}) {
+        for (const Map::PlacedSprite &sprite : *run) {
+            if (!_spriteBanks.contains(sprite.bank)) {
+                if (SpriteBank *bank = banks(sprite.bank))
+                    _spriteBanks.insert(sprite.bank, bank);
+            }
+        }
+    }
+}
+
+bool MapEditCommand::namesGone(const Map::PlacedSprite &sprite) const
+{
+    const auto known = _spriteBanks.constFind(sprite.bank);
+    if (known == _spriteBanks.cend())
+        return false;
+    return !known.value() || (!sprite.animation.isNull() && !known.value()->animation(sprite.animation));
 }
 
 template<typename T>
@@ -346,10 +377,11 @@ void MapEditCommand::apply(Side side)
     }
     _map->withholdCells(cleared);
 
-    auto same = [](const Map::PlacedAnimation &placement) { return std::optional(placement); };
-    write(state.animations, _animations, side, same, [](const auto &) {}, [](const auto &, int) {});
+    writePlacements(state.animations, side);
 
-    auto translate = [&sprites](Map::PlacedSprite sprite) -> std::optional<Map::PlacedSprite> {
+    auto translate = [this, &sprites](Map::PlacedSprite sprite) -> std::optional<Map::PlacedSprite> {
+        if (namesGone(sprite))
+            return std::nullopt;   // its bank or its animation is gone
         const auto renumbering = sprites.constFind(sprite.bank);
         if (!sprite.animation.isNull() || renumbering == sprites.cend())
             return sprite;
@@ -376,7 +408,9 @@ void MapEditCommand::apply(Side side)
     QList<Map::WithheldSprite> released;
     for (const Map::WithheldSprite &entry : std::as_const(_claimedSprites)) {
         const QPointer<SpriteBank> bank = _banks.value(entry.sprite.bank);
-        if (!bank || IndexRenumbering(entry.version, bank->indexVersion()).map(entry.sprite.sprite) < 0)
+        if (!entry.sprite.animation.isNull() ? namesGone(entry.sprite)
+                                               : !bank || IndexRenumbering(entry.version, bank->indexVersion())
+                                                                  .map(entry.sprite.sprite) < 0)
             released.append(entry);
     }
     QSet<qsizetype> matched;
@@ -397,4 +431,60 @@ void MapEditCommand::apply(Side side)
     _claimedSprites = claimed;
     _map->withholdSprites(withheld);
     _map->restore(state);
+}
+
+bool MapEditCommand::holdsBlock(const QUuid &id) const
+{
+    const TileSet *tiles = _map ? _map->tileSet() : nullptr;
+    if (!tiles)
+        return false;
+    for (const QPointer<MapObjects> &blockSet : tiles->blockSets()) {
+        if (blockSet && blockSet->animation(id))
+            return true;
+    }
+    return false;
+}
+
+void MapEditCommand::writePlacements(QList<Map::PlacedAnimation> &placements, Side side)
+{
+    if (!_animations.changed)
+        return;
+    auto exists = [this](const QUuid &id) { return !_knownBlocks.contains(id) || holdsBlock(id); };
+    auto translate = [&exists](const Map::PlacedAnimation &placement) -> std::optional<Map::PlacedAnimation> {
+        if (!exists(placement.animation))
+            return std::nullopt;
+        return placement;
+    };
+    // A placement this step shows that a block deletion took off is taken over,
+    // so that undoing the deletion does not bring it back while the step is undone.
+    QList<Map::WithheldPlacement> withheld = _map->takeWithheldPlacements();
+    QList<Map::WithheldPlacement> claimed;
+    auto missing = [&](const Map::PlacedAnimation &placement) {
+        for (qsizetype i = 0; i < withheld.size(); ++i) {
+            if (withheld.at(i).placement == placement) {
+                claimed.append(withheld.takeAt(i));
+                return;
+            }
+        }
+    };
+    // What the step took over before goes back, unless its block exists again.
+    QList<Map::WithheldPlacement> released;
+    for (const Map::WithheldPlacement &entry : std::as_const(_claimedPlacements)) {
+        if (!exists(entry.placement.animation))
+            released.append(entry);
+    }
+    QSet<qsizetype> matched;
+    auto dropped = [&](const Map::PlacedAnimation &placement, int position) {
+        for (qsizetype i = 0; i < released.size(); ++i) {
+            if (!matched.contains(i) && released.at(i).placement == placement) {
+                matched.insert(i);
+                return;
+            }
+        }
+        withheld.append({position, placement});
+    };
+    write(placements, _animations, side, translate, missing, dropped);
+    withheld += released;
+    _claimedPlacements = claimed;
+    _map->withholdPlacements(withheld);
 }

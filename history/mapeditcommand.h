@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUndoCommand>
 #include <QUuid>
@@ -89,6 +90,16 @@ private:
     static void write(QList<T> &list, const ListChange<T> &change, Side side, const Translate &translate,
                       const Missing &missing, const Dropped &dropped);
     void keepNumberings(const BankLookup &banks);
+    // The banks of the sprites and the blocks of the placements the step keeps,
+    // so that it can tell one that has gone since.
+    void keepReferences(const BankLookup &banks);
+    // Whether a sprite names a bank, or an animation of it, that the step knew and is gone.
+    bool namesGone(const Map::PlacedSprite &sprite) const;
+    // Whether a block is listed by a block set of the map's tile set.
+    bool holdsBlock(const QUuid &id) const;
+    // Placements of a block the step knew and is gone are kept aside by the
+    // map until the block is back.
+    void writePlacements(QList<Map::PlacedAnimation> &placements, Side side);
     // Takes over the kept cells this step writes, and gives back those it took
     // before whose tiles are still gone; returns the others.
     QList<Map::WithheldCell> claimCells(Side side);
@@ -109,5 +120,8 @@ private:
     // Those given back at the last undo while their tiles were still gone.
     QList<Map::WithheldCell> _released;
     QList<Map::WithheldSprite> _claimedSprites;
+    QHash<QUuid, QPointer<SpriteBank>> _spriteBanks;
+    QSet<QUuid> _knownBlocks;
+    QList<Map::WithheldPlacement> _claimedPlacements;
     bool _applied = true;
 };

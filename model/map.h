@@ -98,6 +98,17 @@ public:
         bool operator==(const WithheldSprite &) const = default;
     };
 
+    // A placed block taken off the map because its block was deleted, or
+    // because an undo step would have put it back while its block is gone, with
+    // its place in the placement list. It comes back when its block does.
+    struct WithheldPlacement
+    {
+        int position = 0;
+        PlacedAnimation placement;
+
+        bool operator==(const WithheldPlacement &) const = default;
+    };
+
     // Undo snapshot of the whole map.
     struct State
     {
@@ -201,6 +212,8 @@ public:
     bool hasWithheldCells() const { return !_withheldCells.isEmpty(); }
     void withholdSprites(const QList<WithheldSprite> &sprites) { _withheldSprites += sprites; }
     QList<WithheldSprite> takeWithheldSprites() { return std::exchange(_withheldSprites, {}); }
+    void withholdPlacements(const QList<WithheldPlacement> &placements) { _withheldPlacements += placements; }
+    QList<WithheldPlacement> takeWithheldPlacements() { return std::exchange(_withheldPlacements, {}); }
     void startKeepingRows();
     KeptRows takeKeptRows();
 
@@ -249,6 +262,7 @@ private:
     QList<PlacedSprite> _sprites;
     QList<WithheldCell> _withheldCells;
     QList<WithheldSprite> _withheldSprites;
+    QList<WithheldPlacement> _withheldPlacements;
     bool _spriteLayerVisible = true;
     bool _gridVisible = false;
     int _tileTransparencyIndex = -1;

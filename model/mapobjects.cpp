@@ -89,3 +89,25 @@ void MapObjects::deleteAnimation(const QUuid &id)
     delete animation.data();
     Q_EMIT animationsChanged();
 }
+
+QPointer<TileAnimation> MapObjects::takeAnimation(const QUuid &id)
+{
+    const QPointer<TileAnimation> animation = _animations.take(id);
+    if (animation)
+        Q_EMIT animationsChanged();
+    return animation;
+}
+
+void MapObjects::putBackAnimation(TileAnimation *animation)
+{
+    if (!animation || _animations.value(animation->id()) == animation)
+        return;
+    animation->setParent(this);
+    insert(animation);
+}
+
+bool MapObjects::isListed(const TileAnimation *animation)
+{
+    const auto *set = animation ? qobject_cast<const MapObjects *>(animation->parent()) : nullptr;
+    return set && set->_animations.value(animation->id()) == animation;
+}

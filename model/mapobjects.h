@@ -36,6 +36,14 @@ public:
     // Null for an id that is not in the set.
     QPointer<TileAnimation> cloneAnimation(const QUuid &id);
     void deleteAnimation(const QUuid &id);
+    // Takes a block out of the set without deleting it, so that an undo can put
+    // the very same block back; null for an id that is not in the set. The set
+    // stays its parent. Emits animationsChanged.
+    QPointer<TileAnimation> takeAnimation(const QUuid &id);
+    // Lists a block taken out before under its id again. Emits animationsChanged.
+    void putBackAnimation(TileAnimation *animation);
+    // Whether a block is listed by the set that owns it: a block taken out is not.
+    static bool isListed(const TileAnimation *animation);
 
 Q_SIGNALS:
     void nameChanged(QString name);

@@ -4,6 +4,7 @@
 #include "map.h"
 #include "mapobjects.h"
 #include "palette.h"
+#include "spriteanim.h"
 #include "spritebank.h"
 #include "tilemap.h"
 #include "tileset.h"
@@ -61,6 +62,125 @@ void deleteAll(QHash<QUuid, QPointer<T>> &registry)
     for (const QPointer<T> &document : liveValues(registry))
         delete document.data();
     registry.clear();
+}
+
+template<typename T>
+QList<QPointer<T>> byName(QList<QPointer<T>> documents)
+{
+    std::stable_sort(documents.begin(), documents.end(), [](const QPointer<T> &a, const QPointer<T> &b) {
+        return a->name() < b->name();
+    });
+    return documents;
+}
+
+QString quoted(const QString &name)
+{
+    return QStringLiteral("\"%1\"").arg(name);
+}
+
+// What a placed sprite names that the project does not hold; empty when it is sound.
+QString missingOf(const Project &project, const Map::PlacedSprite &sprite)
+{
+    const QPointer<SpriteBank> bank = project.spriteBank(sprite.bank);
+    if (!bank)
+        return QStringLiteral("names a sprite bank that does not exist");
+    if (!sprite.animation.isNull()) {
+        if (!bank->animation(sprite.animation))
+            return QStringLiteral("names an animation that sprite bank %1 does not hold").arg(quoted(bank->name()));
+        return {};
+    }
+    if (sprite.sprite < 0 || sprite.sprite >= bank->count()) {
+        return QStringLiteral("names sprite %1 of sprite bank %2, which holds %3")
+            .arg(sprite.sprite)
+            .arg(quoted(bank->name()))
+            .arg(bank->count());
+    }
+    return {};
+}
+
+bool holdsBlock(const Project &project, const QUuid &id)
+{
+    for (const QPointer<MapObjects> &blockSet : project.blockLists()) {
+        if (blockSet->animation(id))
+            return true;
+    }
+    return false;
+}
+
+// Finds, and with `drop` mends, what names something the project does not hold.
+QList<Project::BrokenReference> checkReferences(const Project &project, bool drop)
+{
+    using Broken = Project::BrokenReference;
+    QList<Broken> found;
+    for (const QPointer<Map> &map : byName(project.maps())) {
+        const QString where = QStringLiteral("Map %1: ").arg(quoted(map->name()));
+        QList<Map::PlacedSprite> sprites;
+        for (const Map::PlacedSprite &sprite : map->sprites()) {
+            const QString missing = missingOf(project, sprite);
+            if (missing.isEmpty()) {
+                sprites.append(sprite);
+                continue;
+            }
+            const QPoint at = sprite.position;
+            found.append({Broken::Kind::PlacedSprite,
+                          where + QStringLiteral("the sprite at (%1, %2) ").arg(at.x()).arg(at.y()) + missing});
+        }
+        QList<Map::PlacedAnimation> placements;
+        const Map::State state = map->stateWithoutCells();
+        for (const Map::PlacedAnimation &placement : state.animations) {
+            if (holdsBlock(project, placement.animation)) {
+                placements.append(placement);
+                continue;
+            }
+            found.append({Broken::Kind::PlacedBlock,
+                          where + QStringLiteral("the block at cell (%1, %2) names a block that does not exist")
+                                      .arg(placement.area.x())
+                                      .arg(placement.area.y())});
+        }
+        if (drop && (sprites.size() != state.sprites.size() || placements.size() != state.animations.size())) {
+            Map::State mended = map->state();
+            mended.sprites = sprites;
+            mended.animations = placements;
+            map->restore(mended);
+        }
+    }
+    for (const QPointer<SpriteBank> &bank : byName(project.spriteBanks())) {
+        const int count = bank->count();
+        QList<QPointer<SpriteAnim>> animations;
+        for (const QPointer<SpriteAnim> &animation : bank->animations()) {
+            if (animation)
+                animations.append(animation);
+        }
+        for (const QPointer<SpriteAnim> &animation : byName(animations)) {
+            int broken = 0;
+            for (const QPointer<AnimationFrame> &frame : animation->frames()) {
+                if (!frame)
+                    continue;
+                AnimationFrame::Rows rows = frame->cells();
+                int inFrame = 0;
+                for (AnimationFrame::Row &row : rows) {
+                    for (AnimationFrame::Cell &cell : row) {
+                        if (cell.index >= 0 && cell.index < count)
+                            continue;
+                        cell.index = 0;
+                        ++inFrame;
+                    }
+                }
+                broken += inFrame;
+                if (drop && inFrame > 0)
+                    frame->setCells(rows);
+            }
+            if (broken == 0)
+                continue;
+            const QString cells = broken == 1
+                                      ? QStringLiteral("1 frame cell names a sprite")
+                                      : QStringLiteral("%1 frame cells name sprites").arg(broken);
+            found.append({Broken::Kind::FrameCells,
+                          QStringLiteral("Sprite bank %1, animation %2: %3 the bank does not hold")
+                              .arg(quoted(bank->name()), quoted(animation->name()), cells)});
+        }
+    }
+    return found;
 }
 
 } // namespace
@@ -278,6 +398,27 @@ bool Project::isBlockListUsed(const QUuid &id) const
     return false;
 }
 
+QList<QPointer<Map>> Project::mapsUsingSpriteBank(const QUuid &id) const
+{
+    QList<QPointer<Map>> users;
+    for (const QPointer<Map> &map : byName(maps())) {
+        const QList<Map::PlacedSprite> &sprites = map->sprites();
+        if (std::any_of(sprites.cbegin(), sprites.cend(), [&id](const Map::PlacedSprite &s) { return s.bank == id; }))
+            users.append(map);
+    }
+    return users;
+}
+
+QList<Project::BrokenReference> Project::brokenReferences() const
+{
+    return checkReferences(*this, false);
+}
+
+QList<Project::BrokenReference> Project::dropBrokenReferences()
+{
+    return checkReferences(*this, true);
+}
+
 QPointer<Palette> Project::createPalette(CreateAction action, QString name, QUuid source)
 {
     auto *palette = new Palette(this);
@@ -461,6 +602,8 @@ bool Project::deleteMap(QUuid id)
 
 bool Project::deleteSpriteBank(QUuid id)
 {
+    if (!mapsUsingSpriteBank(id).isEmpty())
+        return false;
     unregisterAndDelete(_spriteBanks, id);
     return true;
 }

@@ -40,6 +40,17 @@ class Project final : public QObject
     Q_OBJECT
 
 public:
+    // Something that names a sprite bank, sprite animation, block or sprite the
+    // project does not hold: a placed sprite, a placed block, or the cells of
+    // one sprite animation's frames together.
+    struct BrokenReference
+    {
+        enum class Kind { PlacedSprite, PlacedBlock, FrameCells };
+        Kind kind = Kind::PlacedSprite;
+        // For the user: where it is and what it names.
+        QString text;
+    };
+
     explicit Project(QObject *parent = nullptr);
     // Maps go first, then tile sets, then palettes, so nothing outlives what it
     // draws with; the rest goes with QObject's children.
@@ -102,6 +113,16 @@ public:
     bool isPaletteUsed(const QUuid &id) const;
     bool isTileSetUsed(const QUuid &id) const;
     bool isBlockListUsed(const QUuid &id) const;
+    // The maps that place a sprite of the bank, by name.
+    QList<QPointer<Map>> mapsUsingSpriteBank(const QUuid &id) const;
+
+    // Maps by name, then banks by name. Only what is listed counts as held:
+    // a block or animation taken out for an undo does not.
+    QList<BrokenReference> brokenReferences() const;
+    // Takes broken placed sprites and placed blocks off their maps and makes
+    // frame cells that name a missing sprite show sprite 0, as deleting that
+    // sprite would; returns what it found, as brokenReferences does.
+    QList<BrokenReference> dropBrokenReferences();
 
 Q_SIGNALS:
     void showMessage(QString message, int duration = 0);
@@ -133,7 +154,8 @@ public Q_SLOTS:
     QPointer<Image> cloneImage(QUuid id);
 
     // False when refused because the document is in use; true otherwise, also
-    // when nothing is registered under the id.
+    // when nothing is registered under the id. A sprite bank is in use while a
+    // map places one of its sprites: its deletion cannot be undone.
     bool deletePalette(QUuid id);
     bool deleteTileSet(QUuid id);
     bool deleteBlocks(QUuid id);

@@ -102,7 +102,11 @@ void MessageDialog::setInformativeText(const QString &text)
     int widest = 0;
     for (const QString &line : text.split(QLatin1Char('\n')))
         widest = std::max(widest, _informative->fontMetrics().horizontalAdvance(line));
-    _informative->setMinimumWidth(std::min(widest + 1, 560));
+    const int width = std::min(widest + 1, 560);
+    _informative->setMinimumWidth(width);
+    // The message wraps at the same width: the layout finds its height for the
+    // width it offers, and a narrower message would need more lines than that.
+    _message->setMaximumWidth(std::max(300, width));
 }
 
 void MessageDialog::warning(const QString &header, const QString &text, const QString &informative)

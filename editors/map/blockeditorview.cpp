@@ -4,6 +4,9 @@
 
 #include "model/tileanimation.h"
 
+#include <QListWidget>
+#include <QScopedValueRollback>
+
 namespace BlockEditor {
 
 namespace {
@@ -28,6 +31,7 @@ View::View(QPointer<MapObjects> blocks, QWidget *parent)
         builder.wireUp();
     }
     if (_blocks) {
+        connect(_blocks, &MapObjects::animationsChanged, this, &View::followBlockSet);
         _editor->setTiles(_blocks->tileSet());
         for (const QPointer<TileAnimation> &animation : _blocks->animations()) {
             if (animation)
@@ -56,7 +60,11 @@ void View::addNewAnimation()
 {
     if (!_blocks)
         return;
-    const QPointer<TileAnimation> animation = _blocks->addAnimation(QStringLiteral("New Object"));
+    QPointer<TileAnimation> animation;
+    {
+        const QScopedValueRollback changing(_changingSet, true);
+        animation = _blocks->addAnimation(QStringLiteral("New Object"));
+    }
     if (!animation)
         return;
     // A new block has no frame until its maker gives it one.
@@ -69,7 +77,11 @@ void View::cloneAnimation(Animation *animation)
 {
     if (!animation || !_blocks)
         return;
-    const QPointer<TileAnimation> copy = _blocks->cloneAnimation(animation->id());
+    QPointer<TileAnimation> copy;
+    {
+        const QScopedValueRollback changing(_changingSet, true);
+        copy = _blocks->cloneAnimation(animation->id());
+    }
     if (!copy)
         return;
     _animationList.addAnimation(copy, true);
@@ -100,8 +112,29 @@ void View::deleteAnimation()
     Q_EMIT animationRemoved(animation);
     const QUuid id = animation->id();
     _animationList.removeAnimation(id);
-    if (_blocks)
+    if (_deletion)
+        _deletion(animation);
+    else if (_blocks)
         _blocks->deleteAnimation(id);
+}
+
+void View::followBlockSet()
+{
+    if (!_blocks || _changingSet)
+        return;
+    QList<QUuid> gone;
+    const QListWidget *list = _animationList.list();
+    for (int row = 0; row < list->count(); ++row) {
+        const QUuid id = list->item(row)->data(Qt::UserRole).toUuid();
+        if (!_blocks->animation(id))
+            gone.append(id);
+    }
+    for (const QUuid &id : std::as_const(gone))
+        _animationList.removeAnimation(id);
+    for (const QPointer<TileAnimation> &animation : _blocks->animations()) {
+        if (animation && !_animationList.findItem(animation->id()))
+            _animationList.addAnimation(animation, false);
+    }
 }
 
 } // namespace BlockEditor

@@ -40,6 +40,11 @@ public:
     // An empty question goes back to the message box.
     void setQuestion(Question question);
 
+    // Deletes a block the user confirmed, as an undo step; without one the
+    // block set deletes it for good.
+    using Deletion = std::function<void(TileAnimation *block)>;
+    void setDeletion(Deletion deletion) { _deletion = std::move(deletion); }
+
 Q_SIGNALS:
     void animationAdded(TileAnimation *animation);
     // The user confirmed the deletion; the block is still in the list and the set.
@@ -53,10 +58,16 @@ private Q_SLOTS:
 private:
     friend class ViewBuilder;
 
+    // Lists the blocks an undo or redo put back into the set or took out of it.
+    void followBlockSet();
+
     QPointer<MapObjects> _blocks;
     AnimationEditor::AnimationListWidget _animationList;
     QPointer<AnimationEditorWidget> _editor;
     Question _question;
+    Deletion _deletion;
+    // Set while the view changes the set itself and lists the change its own way.
+    bool _changingSet = false;
 };
 
 } // namespace BlockEditor

@@ -7,6 +7,7 @@
 
 #include "model/animatedblocks.h"
 #include "model/animationproperties.h"
+#include "model/mapobjects.h"
 #include "model/tileanimation.h"
 #include "model/tilemap.h"
 #include "model/tileset.h"
@@ -98,7 +99,8 @@ void CellTool::applyAt(QPoint cell)
             return;
         if (g->currentTileIndex() < 0) {
             TileAnimation *animation = g->currentAnimation();
-            if (!animation || !objectLayerVisible(map))
+            // A block whose deletion is undoable is kept, out of its set: never place it.
+            if (!animation || !MapObjects::isListed(animation) || !objectLayerVisible(map))
                 return;
             const QRect area(hover, animation->size());
             if (!canPlace(area))

@@ -1,3 +1,4 @@
+#include "history/deleteblockcommand.h"
 #include "history/editrecorder.h"
 #include "history/mapeditcommand.h"
 #include "history/undoclock.h"
@@ -6,6 +7,7 @@
 #include "model/mapobjects.h"
 #include "model/palette.h"
 #include "model/project.h"
+#include "model/spriteanim.h"
 #include "model/spritebank.h"
 #include "model/tileanimation.h"
 #include "model/tilemap.h"
@@ -26,8 +28,9 @@ namespace tst_historyrandom {
 namespace {
 
 // Everything a step may change, compared whole. The order of a map's placed
-// sprites is left out: undoing a sprite deletion out of order puts the sprites
-// back near where they were, not always at the same place in the list.
+// sprites and blocks is left out: undoing a sprite or block deletion out of
+// order puts them back near where they were, not always at the same place in
+// the list.
 struct Snapshot
 {
     TileSet::State tiles;
@@ -35,17 +38,28 @@ struct Snapshot
     TileAnimation::State block;
     Map::State first;
     Map::State second;
+    QList<QUuid> blocks;   // the block set's blocks, sorted
 
     bool operator==(const Snapshot &other) const
     {
         return tiles == other.tiles && bank == other.bank && block == other.block
-               && sameMap(first, other.first) && sameMap(second, other.second);
+               && sameMap(first, other.first) && sameMap(second, other.second) && blocks == other.blocks;
     }
 
     static bool sameMap(const Map::State &a, const Map::State &b)
     {
-        return a.tileCells == b.tileCells && a.objectCells == b.objectCells && a.animations == b.animations
-               && sorted(a.sprites) == sorted(b.sprites);
+        return a.tileCells == b.tileCells && a.objectCells == b.objectCells
+               && sorted(a.animations) == sorted(b.animations) && sorted(a.sprites) == sorted(b.sprites);
+    }
+
+    static QList<Map::PlacedAnimation> sorted(QList<Map::PlacedAnimation> placements)
+    {
+        auto before = [](const Map::PlacedAnimation &l, const Map::PlacedAnimation &r) {
+            return std::make_tuple(l.area.x(), l.area.y(), l.animation)
+                   < std::make_tuple(r.area.x(), r.area.y(), r.animation);
+        };
+        std::sort(placements.begin(), placements.end(), before);
+        return placements;
     }
 
     static QList<Map::PlacedSprite> sorted(QList<Map::PlacedSprite> sprites)
@@ -84,6 +98,11 @@ public:
                 _bank->addSprite();
             _bank->setImage(i, filled(16, 16 * i + 5));
         }
+        _door = _blocks->addAnimation(QStringLiteral("Door"));
+        _door->addFrame();
+        _door->frame(0)->setCellIndex(0, 0, 7);
+        _spare = _project.createSpriteBank(Lumivex::EightBit, "Spare", _palette->id());
+        _spareWalk = _spare->addAnimation();
         _maps = {_project.createMap("First", _tiles->id(), QSize(12, 9)),
                  _project.createMap("Second", _tiles->id(), QSize(9, 12))};
         _recorder = std::make_unique<EditRecorder>(&_project, [this](const QUuid &id) { return stack(id); });
@@ -138,7 +157,42 @@ private:
 
     Snapshot snapshot() const
     {
-        return {_tiles->state(), _bank->state(), _block->state(), _maps.at(0)->state(), _maps.at(1)->state()};
+        // A deleted block keeps its frames in the tile numbering of its deletion
+        // until an undo puts it back: only a listed block's frames are comparable.
+        return {_tiles->state(),
+                _bank->state(),
+                MapObjects::isListed(_block) ? _block->state() : TileAnimation::State(),
+                _maps.at(0)->state(),
+                _maps.at(1)->state(),
+                listedBlocks()};
+    }
+
+    QList<QUuid> listedBlocks() const
+    {
+        QList<QUuid> ids;
+        for (const QPointer<TileAnimation> &block : _blocks->animations())
+            ids.append(block->id());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    bool namesOnlyTiles(const TileAnimation *block) const
+    {
+        for (const QPointer<AnimationFrame> &frame : block->frames()) {
+            for (const AnimationFrame::Row &row : frame->cells()) {
+                for (const AnimationFrame::Cell &cell : row) {
+                    if (cell.index >= _tiles->count())
+                        return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    TileAnimation *randomBlock()
+    {
+        const QList<QUuid> ids = listedBlocks();
+        return ids.isEmpty() ? nullptr : _blocks->animation(ids.at(random(int(ids.size()))));
     }
 
     void mapEdit(Map *map, const QString &text, const std::function<void()> &edit)
@@ -174,7 +228,7 @@ private:
         const int sprites = _bank->count();
         _pushing = true;
         QString kind;
-        switch (random(14)) {
+        switch (random(20)) {
         case 0:
             kind = "insert tile";
             _tiles->insertTile(random(tiles + 1));
@@ -208,7 +262,9 @@ private:
             break;
         case 6:
             kind = "frame";
-            _block->frame(0)->setCellIndex(random(2), random(2), random(tiles));
+            // A deleted block is out of every editor's reach.
+            if (MapObjects::isListed(_block))
+                _block->frame(0)->setCellIndex(random(2), random(2), random(tiles));
             break;
         case 7:
             kind = "stroke";
@@ -256,6 +312,60 @@ private:
                 } else {
                     mapEdit(map, "Delete Sprite", [&] { map->removeSprite(index); });
                 }
+            }
+            break;
+        case 11:
+            kind = "place block";
+            _pushing = false;
+            // Deleting tiles leaves block frames as they are, naming tiles past
+            // the end at times; placing such a block is left out for now.
+            if (TileAnimation *block = randomBlock(); block && namesOnlyTiles(block)) {
+                const QRect area(QPoint(random(size.width()), random(size.height())), block->size());
+                bool free = map->tileLayer()->rect().contains(area);
+                for (const Map::PlacedAnimation &placement : map->stateWithoutCells().animations)
+                    free = free && !placement.area.intersects(area);
+                if (free)
+                    mapEdit(map, "Place Animation", [&] { map->placeAnimation(block, area.topLeft()); });
+            }
+            break;
+        case 12:
+            kind = "erase block";
+            _pushing = false;
+            if (const QList<Map::PlacedAnimation> placed = map->stateWithoutCells().animations; !placed.isEmpty()) {
+                const QRect area = placed.at(random(int(placed.size()))).area;
+                mapEdit(map, "Erase", [&] { map->removeAnimation(area); });
+            }
+            break;
+        case 13:
+            kind = "delete block";
+            if (TileAnimation *block = randomBlock())
+                stack(_blocks->id())->push(new DeleteBlockCommand(&_project, _blocks, block, _recorder->restoring()));
+            break;
+        case 14:
+            kind = "place spare sprite";
+            _pushing = false;
+            if (_spare) {
+                mapEdit(map, "Place Sprite", [&] {
+                    Map::PlacedSprite sprite;
+                    sprite.bank = _spare->id();
+                    if (random(2))
+                        sprite.animation = _spareWalk->id();
+                    else
+                        sprite.sprite = 0;
+                    sprite.position = QPoint(random(80), random(60));
+                    map->addSprite(sprite);
+                });
+            }
+            break;
+        case 15:
+            kind = "delete spare bank";
+            if (_spare) {
+                const QUuid id = _spare->id();
+                const bool used = !_project.mapsUsingSpriteBank(id).isEmpty();
+                QCOMPARE(_project.deleteSpriteBank(id), !used);
+                QCOMPARE(_project.spriteBank(id).isNull(), !used);
+                if (!used && _stacks.erase(id))
+                    _stackOrder.removeAll(id);   // as the program drops a deleted document's history
             }
             break;
         default:
@@ -313,13 +423,30 @@ private:
                     }
                 }
                 QCOMPARE(now.sprites, was.sprites);
+            } else if (id == _blocks->id()) {
+                // A block's deletion takes off or puts back only its own placements.
+                QList<QUuid> toggled;
+                for (const QUuid &block : before.blocks + after.blocks) {
+                    if (before.blocks.contains(block) != after.blocks.contains(block))
+                        toggled.append(block);
+                }
+                auto others = [&toggled](QList<Map::PlacedAnimation> placements) {
+                    placements.removeIf([&](const Map::PlacedAnimation &p) { return toggled.contains(p.animation); });
+                    return placements;
+                };
+                QVERIFY2(now.tileCells == was.tileCells && now.objectCells == was.objectCells, qPrintable(where));
+                QVERIFY2(Snapshot::sorted(others(now.animations)) == Snapshot::sorted(others(was.animations)),
+                         qPrintable(where));
+                QVERIFY2(Snapshot::sorted(now.sprites) == Snapshot::sorted(was.sprites), qPrintable(where));
             } else if (id == _bank->id()) {
                 QCOMPARE(now.tileCells, was.tileCells);
                 // Single sprites keep their pictures; a deletion only takes
                 // sprites off or puts them back.
-                auto pictures = [](const QList<Map::PlacedSprite> &list, const SpriteBank::State &bank) {
+                auto pictures = [this](const QList<Map::PlacedSprite> &list, const SpriteBank::State &bank) {
                     QList<QPair<QPoint, QByteArray>> result;
                     for (const Map::PlacedSprite &sprite : list) {
+                        if (sprite.bank != _bank->id())
+                            continue;   // another bank's sprites stay as they are
                         const QImage image = bank.image.copy(0, 16 * sprite.sprite, 16, 16);
                         result.append({sprite.position, QByteArray(reinterpret_cast<const char *>(image.constBits()),
                                                                    image.sizeInBytes())});
@@ -356,9 +483,16 @@ private:
                         QVERIFY2(cell.index >= 0 && cell.index < _tiles->count(), qPrintable(where));
                 }
             }
-            for (const Map::PlacedSprite &sprite : map->sprites())
-                QVERIFY2(sprite.sprite >= 0 && sprite.sprite < _bank->count(), qPrintable(where));
+            for (const Map::PlacedSprite &sprite : map->sprites()) {
+                if (sprite.bank == _bank->id())
+                    QVERIFY2(sprite.sprite >= 0 && sprite.sprite < _bank->count(), qPrintable(where));
+            }
         }
+        // Nothing names a bank, animation, block or sprite that is gone.
+        QStringList broken;
+        for (const Project::BrokenReference &reference : _project.brokenReferences())
+            broken << reference.text;
+        QVERIFY2(broken.isEmpty(), qPrintable(where + ": " + broken.join("; ")));
     }
 
     // Undoing every step in the reverse order of the pushes gives the start;
@@ -404,7 +538,10 @@ private:
     QPointer<TileSet> _tiles;
     QPointer<MapObjects> _blocks;
     QPointer<TileAnimation> _block;
+    QPointer<TileAnimation> _door;
     QPointer<SpriteBank> _bank;
+    QPointer<SpriteBank> _spare;   // placed from, and deleted once no map uses it
+    QPointer<SpriteAnim> _spareWalk;
     QList<QPointer<Map>> _maps;
     QHash<QUuid, QList<qint64>> _pushOrder;
     qint64 _pushes = 0;

@@ -775,8 +775,10 @@ void TestBlockEditor::blockDeletedElsewhere()
                         AnimationControlWidget::DeleteFrame, AnimationControlWidget::Play})
         clickMedia(editor, action);
     clickTool(editor, ToolButton::PaintPalette);
-    typeNumber(editor.toolBar()->delaySpin(), 4);
     QVERIFY(!editor.isPlaying());
+    // The list follows the set: the block's item goes and the editor shows nothing.
+    QCOMPARE(listTexts(view), QStringList());
+    QVERIFY(!editor.isEnabled());
 }
 
 void TestBlockEditor::deleteAsks_data()

@@ -3,6 +3,7 @@
 #include "model/mapobjects.h"
 #include "model/palette.h"
 #include "model/project.h"
+#include "model/spriteanim.h"
 #include "model/spritebank.h"
 #include "model/tileanimation.h"
 #include "model/tilemap.h"
@@ -35,6 +36,16 @@ QList<int> frameIndices(const TileAnimation *block)
     QList<int> indices;
     for (int column = 0; column < block->size().width(); ++column)
         indices.append(block->frame(0)->cell(0, column).index);
+    return indices;
+}
+
+QList<int> frameIndicesOf(const Animation *animation)
+{
+    QList<int> indices;
+    for (const AnimationFrame::Row &row : animation->frame(0)->cells()) {
+        for (const AnimationFrame::Cell &cell : row)
+            indices.append(cell.index);
+    }
     return indices;
 }
 
@@ -103,6 +114,8 @@ private Q_SLOTS:
 
     void tileEditsReachMapsAndBlocks();
     void spriteEditsReachPlacedSprites();
+    void brokenReferences_data();
+    void brokenReferences();
 
     void destructionOrder();
 };
@@ -805,10 +818,110 @@ void TestProject::spriteEditsReachPlacedSprites()
     QVERIFY(project.deleteMap(first->id()));
     loaded->deleteSprite(0);
     QCOMPARE(read->sprites().last().sprite, 2);
+    // A bank stays while a map places its sprites, single or animated.
     const QUuid bankId = bank->id();
+    QVERIFY(!project.deleteSpriteBank(bankId));
+    QVERIFY(bank);
+    QCOMPARE(project.mapsUsingSpriteBank(bankId), QList<QPointer<Map>>({read}));
+    QList<Map::PlacedSprite> others = read->sprites();
+    others.removeIf([&](const Map::PlacedSprite &s) { return s.bank == bankId && s.animation.isNull(); });
+    read->setSprites(others);
+    QVERIFY(!project.deleteSpriteBank(bankId));
+    others.removeIf([&](const Map::PlacedSprite &s) { return s.bank == bankId; });
+    read->setSprites(others);
     QVERIFY(project.deleteSpriteBank(bankId));
     QVERIFY(bank.isNull());
-    QCOMPARE(read->sprites().at(0).bank, bankId);
+}
+
+void TestProject::brokenReferences_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("none") << "" << QStringList();
+    QTest::newRow("sprite of a missing bank")
+        << "bank" << QStringList{"Map \"Level\": the sprite at (16, 8) names a sprite bank that does not exist"};
+    QTest::newRow("missing animation")
+        << "animation"
+        << QStringList{"Map \"Level\": the sprite at (16, 8) names an animation that sprite bank \"Heroes\" does "
+                       "not hold"};
+    QTest::newRow("sprite past the end")
+        << "past end"
+        << QStringList{"Map \"Level\": the sprite at (16, 8) names sprite 4 of sprite bank \"Heroes\", which holds 4"};
+    QTest::newRow("no sprite")
+        << "no sprite"
+        << QStringList{"Map \"Level\": the sprite at (16, 8) names sprite -1 of sprite bank \"Heroes\", which holds 4"};
+    QTest::newRow("missing block")
+        << "block" << QStringList{"Map \"Level\": the block at cell (3, 4) names a block that does not exist"};
+    QTest::newRow("block taken out for an undo")
+        << "taken block" << QStringList{"Map \"Level\": the block at cell (0, 0) names a block that does not exist"};
+    QTest::newRow("frame cells")
+        << "frames"
+        << QStringList{"Sprite bank \"Heroes\", animation \"Walk\": 2 frame cells name sprites the bank does not hold"};
+}
+
+// What names something the project does not hold is found, and dropped
+// without touching what is sound around it.
+void TestProject::brokenReferences()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, found);
+    Project project;
+    const auto tiles = project.createTileSet("T", QUuid(), 8);
+    const auto blocks = project.createBlockList("Doors", tiles->id());
+    const QPointer<TileAnimation> door = blocks->addAnimation("Door");
+    door->addFrame();
+    const auto bank = project.createSpriteBank(Lumivex::EightBit, "Heroes", QUuid());
+    for (int i = 1; i < 4; ++i)
+        bank->addSprite();
+    const QPointer<SpriteAnim> walk = bank->addAnimation();
+    walk->setName("Walk");
+    walk->setWidth(3);
+    walk->frame(0)->setCells({{{3, 0, false, false, false}, {0, 0, false, false, false}, {1, 0, false, false, false}}});
+    const auto map = project.createMap("Level", tiles->id(), QSize(8, 8));
+    map->addSprite(placed(bank->id(), 3));
+    map->addSprite(placed(bank->id(), -1, walk->id()));
+    map->placeAnimation(door, QPoint(0, 0));
+    const Map::State sound = map->state();
+    const Animation::State walkSound = walk->state();
+
+    Map::PlacedSprite sprite = placed(bank->id(), 0);
+    sprite.position = QPoint(16, 8);
+    if (fault == "bank")
+        sprite.bank = QUuid::createUuid();
+    else if (fault == "animation")
+        sprite.animation = QUuid::createUuid();
+    else if (fault == "past end")
+        sprite.sprite = 4;
+    else if (fault == "no sprite")
+        sprite.sprite = -1;
+    QList<Map::PlacedSprite> sprites = map->sprites();
+    sprites.insert(1, sprite);
+    map->setSprites(sprites);
+    if (fault == "block")
+        map->addAnimation({QUuid::createUuid(), QRect(3, 4, 2, 2), 0, 0, 0});
+    if (fault == "taken block")
+        QVERIFY(blocks->takeAnimation(door->id()));
+    if (fault == "frames")
+        walk->frame(0)->setCells(
+            {{{4, 0, false, false, false}, {0, 0, false, false, false}, {-1, 0, false, false, false}}});
+
+    QStringList texts;
+    for (const Project::BrokenReference &reference : project.brokenReferences())
+        texts << reference.text;
+    QCOMPARE(texts, found);
+
+    QCOMPARE(project.dropBrokenReferences().size(), found.size());
+    QVERIFY(project.brokenReferences().isEmpty());
+    QList<Map::PlacedSprite> kept = sound.sprites;
+    if (fault.isEmpty() || fault == "block" || fault == "taken block" || fault == "frames")
+        kept.insert(1, sprite);
+    QCOMPARE(map->sprites(), kept);
+    QCOMPARE(map->stateWithoutCells().animations.size(), fault == "taken block" ? 0 : 1);
+    QVERIFY(map->state().tileCells == sound.tileCells);
+    if (fault == "frames")
+        QCOMPARE(frameIndicesOf(walk), QList<int>({0, 0, 0}));
+    else
+        QCOMPARE(walk->state(), walkSound);
 }
 
 void TestProject::destructionOrder()

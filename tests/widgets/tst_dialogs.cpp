@@ -78,6 +78,7 @@ private Q_SLOTS:
     void warningShowsOneOkButton();
     void messageDialogIcons();
     void warningInformativeTextIsPlain();
+    void warningWrapsTheMessageToFit();
     void outsideTextShownAsWritten_data();
     void outsideTextShownAsWritten();
 };
@@ -262,6 +263,26 @@ void TestDialogs::warningInformativeTextIsPlain()
 
     dialog.warning("Warning!", "The palette is still in use");
     QVERIFY(shown->isHidden());
+}
+
+// A long message over wide details gets the lines its shown width needs.
+void TestDialogs::warningWrapsTheMessageToFit()
+{
+    QWidget window;
+    window.show();
+    MessageDialog dialog(&window);
+    const QString text = QString("Placed sprites and blocks were taken off their maps. ").repeated(4);
+    const QString details =
+        QString("Map \"Level\": the sprite at (64, 16) names a bank that does not exist\n").repeated(3);
+    dialog.warning("Broken References", text, details);
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QLabel *message = nullptr;
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        if (label->text() == text)
+            message = label;
+    QVERIFY(message);
+    QVERIFY2(message->height() >= message->heightForWidth(message->width()),
+             qPrintable(QString("%1 for %2").arg(message->height()).arg(message->heightForWidth(message->width()))));
 }
 
 void TestDialogs::messageDialogIcons()

@@ -1,0 +1,325 @@
+#include "app/mainwindow.h"
+
+#include "editors/map/blockeditorview.h"
+#include "model/map.h"
+#include "model/mapobjects.h"
+#include "model/palette.h"
+#include "model/project.h"
+#include "model/spriteanim.h"
+#include "model/spritebank.h"
+#include "model/tileanimation.h"
+#include "model/tileset.h"
+#include "storage/projectstore.h"
+
+#include "browsertesting.h"
+#include "temporaryhome.h"
+#include "tests/map/menuclicks.h"
+#include "tests/testmain.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QUndoStack>
+
+#include <memory>
+
+namespace tst_references {
+
+using BrowserTesting::contextMenu;
+using BrowserTesting::findItem;
+
+namespace {
+
+Map::PlacedSprite placedSprite(const QUuid &bank, int sprite, QPoint position, const QUuid &animation = QUuid())
+{
+    Map::PlacedSprite placed;
+    placed.bank = bank;
+    placed.sprite = sprite;
+    placed.animation = animation;
+    placed.position = position;
+    return placed;
+}
+
+QList<QUuid> placedBlocks(const Map *map)
+{
+    QList<QUuid> ids;
+    for (const Map::PlacedAnimation &placement : map->stateWithoutCells().animations)
+        ids.append(placement.animation);
+    return ids;
+}
+
+QStringList brokenTexts(const Project *project)
+{
+    QStringList texts;
+    for (const Project::BrokenReference &reference : project->brokenReferences())
+        texts << reference.text;
+    return texts;
+}
+
+// The texts a shown message dialog holds, header and details included.
+QStringList dialogTexts(QDialog *dialog)
+{
+    QStringList texts;
+    if (!dialog || !dialog->isVisible())
+        return texts;
+    for (QLabel *label : dialog->findChildren<QLabel *>()) {
+        if (!label->text().isEmpty() && label->isVisible())
+            texts << label->text();
+    }
+    return texts;
+}
+
+// Answers the next message box that opens by clicking the button with that text.
+void answerNextMessageBox(QObject *context, const QString &answer, QString &seen)
+{
+    auto *poll = new QTimer(context);
+    poll->setInterval(0);
+    QObject::connect(poll, &QTimer::timeout, context, [poll, answer, &seen] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll->deleteLater();
+        poll->stop();
+        seen = box->text();
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == answer)
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+    });
+    poll->start();
+}
+
+// The real main window with a project made from the File menu.
+struct Window
+{
+    Window()
+    {
+        window = std::make_unique<MainWindow>();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        controller()->setUnsavedChangesPrompt([](const QString &) { return ProjectController::Discard; });
+        Q_EMIT window->menus()->fileMenu()->newProject(QStringLiteral("Castle"));
+    }
+
+    Project *project() const { return window->project(); }
+    ProjectController *controller() const { return window->projectController(); }
+    ProjectTree *tree() const { return window->projectWindow()->tree(); }
+    EditMenu *editMenu() const { return window->menus()->editMenu(); }
+
+    BlockEditor::View *openBlockEditor(const QUuid &id) const
+    {
+        window->documentController()->setActiveBlockEditor(id);
+        const int index = window->tabView()->findTab(DocumentKind::BlockSet, id);
+        return qobject_cast<BlockEditor::View *>(window->tabView()->widget(index));
+    }
+
+    TemporaryHome home;
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace
+
+class TestReferences : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void deletingABlockTakesItsPlacementsInOneStep();
+    void deletingASpriteBankInUseIsRefused();
+    void openingAFileWithBrokenReferencesSaysSo();
+};
+
+void TestReferences::initTestCase()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Lumivex"));
+}
+
+// The block editor's delete button, answered Yes: the block and its
+// placements on every map go in one step of the block set's stack; undo puts
+// them all back, redo takes them again with the placements made since.
+void TestReferences::deletingABlockTakesItsPlacementsInOneStep()
+{
+    Window w;
+    Project *project = w.project();
+    const QUuid palette = project->createPalette(DefaultPalette, QStringLiteral("Dusk"))->id();
+    const QPointer<TileSet> tiles = project->createTileSet(QStringLiteral("Bricks"), palette, 16);
+    const QPointer<MapObjects> blocks = project->createBlockList(QStringLiteral("Doors"), tiles->id());
+    QPointer<TileAnimation> door = blocks->addAnimation(QStringLiteral("Door"));
+    door->setSize(QSize(2, 1));
+    door->addFrame()->setCells({{{3, 0, false, false, false}, {4, 0, true, false, false}}});
+    door->addFrame()->setCells({{{5, 0, false, false, false}, {6, 0, false, false, false}}});
+    door->setDelay(3);
+    door->setMapObjectType(HorizontalPlatform);
+    const QPointer<TileAnimation> lift = blocks->addAnimation(QStringLiteral("Lift"));
+    lift->addFrame();
+    const QPointer<Map> cave = project->createMap(QStringLiteral("Cave"), tiles->id(), QSize(10, 8));
+    const QPointer<Map> sky = project->createMap(QStringLiteral("Sky"), tiles->id(), QSize(10, 8));
+    cave->placeAnimation(door, QPoint(1, 1));
+    cave->placeAnimation(lift, QPoint(5, 5));
+    cave->placeAnimation(door, QPoint(4, 2));
+    sky->placeAnimation(door, QPoint(0, 7));
+    const Map::State caveBefore = cave->state();
+    const Map::State skyBefore = sky->state();
+    const TileAnimation::State doorBefore = door->state();
+
+    BlockEditor::View *view = w.openBlockEditor(blocks->id());
+    QVERIFY(view);
+    QListWidget *list = view->animationList()->list();
+    const QList<QListWidgetItem *> items = list->findItems(QStringLiteral("Door"), Qt::MatchExactly);
+    QCOMPARE(items.size(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.first()).center());
+    QString asked;
+    answerNextMessageBox(view, QStringLiteral("&Yes"), asked);
+    QTest::mouseClick(buttonWithToolTip(view->animationList(), QStringLiteral("Delete the selected animation")),
+                      Qt::LeftButton);
+    QCOMPARE(asked, QStringLiteral("Are you sure you want to remove this animation?"));
+
+    QUndoStack *stack = w.window->documentController()->undoStack(DocumentKind::BlockSet, blocks->id());
+    QCOMPARE(stack->count(), 1);
+    QCOMPARE(stack->undoText(), QStringLiteral("Delete Animation"));
+    QVERIFY(!blocks->animation(door->id()));
+    QCOMPARE(placedBlocks(cave), QList<QUuid>({lift->id()}));
+    QVERIFY(placedBlocks(sky).isEmpty());
+    QCOMPARE(brokenTexts(project), QStringList());
+    QVERIFY(list->findItems(QStringLiteral("Door"), Qt::MatchExactly).isEmpty());
+
+    QVERIFY(w.editMenu()->undoAction()->isEnabled());
+    w.editMenu()->undoAction()->trigger();
+    QVERIFY(door);
+    QCOMPARE(blocks->animation(door->id()), door.data());
+    QCOMPARE(door->state(), doorBefore);
+    QCOMPARE(door->name(), QStringLiteral("Door"));
+    QVERIFY(cave->state() == caveBefore);
+    QVERIFY(sky->state() == skyBefore);
+    QCOMPARE(list->findItems(QStringLiteral("Door"), Qt::MatchExactly).size(), 1);
+
+    // Placed after the undo, and taken by the redo all the same.
+    sky->placeAnimation(door, QPoint(6, 0));
+    const Map::State skyWithTwo = sky->state();
+    w.editMenu()->redoAction()->trigger();
+    QVERIFY(!blocks->animation(door->id()));
+    QVERIFY(placedBlocks(sky).isEmpty());
+    QCOMPARE(placedBlocks(cave), QList<QUuid>({lift->id()}));
+    QCOMPARE(brokenTexts(project), QStringList());
+    w.editMenu()->undoAction()->trigger();
+    QVERIFY(sky->state() == skyWithTwo);
+    QVERIFY(cave->state() == caveBefore);
+}
+
+// The browser's Delete entry on a sprite bank that maps place sprites of:
+// refused with the maps named, and nothing changes.
+void TestReferences::deletingASpriteBankInUseIsRefused()
+{
+    Window w;
+    Project *project = w.project();
+    const QUuid palette = project->createPalette(DefaultPalette, QStringLiteral("Dusk"))->id();
+    const QUuid tiles = project->createTileSet(QStringLiteral("Bricks"), palette, 16)->id();
+    const QPointer<SpriteBank> heroes = project->createSpriteBank(Lumivex::EightBit, QStringLiteral("Heroes"), palette);
+    const QPointer<SpriteAnim> walk = heroes->addAnimation();
+    const QPointer<Map> cave = project->createMap(QStringLiteral("Cave"), tiles, QSize(8, 8));
+    const QPointer<Map> sky = project->createMap(QStringLiteral("Sky"), tiles, QSize(8, 8));
+    project->createMap(QStringLiteral("Empty"), tiles, QSize(8, 8));
+    cave->addSprite(placedSprite(heroes->id(), 0, QPoint(8, 8)));
+    sky->addSprite(placedSprite(heroes->id(), -1, QPoint(16, 0), walk->id()));
+
+    QVERIFY(findItem(w.tree(), QStringLiteral("Heroes")));
+    contextMenu(w.tree(), findItem(w.tree(), QStringLiteral("Heroes")), QStringLiteral("Delete"));
+    MessageDialog *dialog = w.window->projectActions()->messageDialog();
+    const QStringList texts = dialogTexts(dialog);
+    QVERIFY2(texts.join(QLatin1Char('|')).contains(QStringLiteral("Sprite Bank In Use")), qPrintable(texts.join('|')));
+    QVERIFY2(texts.contains(
+                 QStringLiteral("You may not delete this Sprite Bank; it is used by the maps \"Cave\", \"Sky\"")),
+             qPrintable(texts.join('|')));
+    QVERIFY(heroes);
+    QCOMPARE(project->spriteBank(heroes->id()), heroes);
+    QVERIFY(findItem(w.tree(), QStringLiteral("Heroes")));
+    QCOMPARE(cave->sprites().size(), 1);
+    dialog->close();
+
+    // Once no map places its sprites, it goes.
+    cave->removeSprite(0);
+    sky->removeSprite(0);
+    contextMenu(w.tree(), findItem(w.tree(), QStringLiteral("Heroes")), QStringLiteral("Delete"));
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(!heroes);
+    QVERIFY(!findItem(w.tree(), QStringLiteral("Heroes")));
+}
+
+// A file made by an older version, naming a sprite bank, an animation, sprites
+// and a block it does not hold: it opens, one message tells what was taken
+// out, and the project stays modified until saved without them.
+void TestReferences::openingAFileWithBrokenReferencesSaysSo()
+{
+    TemporaryHome home;
+    const QString file = home.filePath(QStringLiteral("old.lumivex"));
+    {
+        ProjectStore store;
+        Project *project = store.create(QStringLiteral("Old"), false);
+        const QUuid palette = project->createPalette(DefaultPalette, QStringLiteral("Dusk"))->id();
+        const QPointer<TileSet> tiles = project->createTileSet(QStringLiteral("Bricks"), palette, 16);
+        const QPointer<MapObjects> blocks = project->createBlockList(QStringLiteral("Doors"), tiles->id());
+        const QPointer<TileAnimation> door = blocks->addAnimation(QStringLiteral("Door"));
+        door->addFrame();
+        const QPointer<SpriteBank> heroes =
+            project->createSpriteBank(Lumivex::EightBit, QStringLiteral("Heroes"), palette);
+        heroes->addSprite();
+        const QPointer<SpriteAnim> walk = heroes->addAnimation();
+        walk->setName(QStringLiteral("Walk"));
+        walk->setWidth(2);
+        walk->frame(0)->setCells({{{1, 0, false, false, false}, {7, 0, false, false, false}}});
+        const QPointer<Map> cave = project->createMap(QStringLiteral("Cave"), tiles->id(), QSize(10, 8));
+        cave->addSprite(placedSprite(heroes->id(), 1, QPoint(0, 0)));
+        cave->addSprite(placedSprite(QUuid::createUuid(), 0, QPoint(8, 8)));
+        cave->addSprite(placedSprite(heroes->id(), -1, QPoint(16, 8), walk->id()));
+        cave->addSprite(placedSprite(heroes->id(), -1, QPoint(24, 8), QUuid::createUuid()));
+        cave->addSprite(placedSprite(heroes->id(), 5, QPoint(32, 8)));
+        cave->placeAnimation(door, QPoint(1, 1));
+        cave->addAnimation({QUuid::createUuid(), QRect(4, 4, 1, 1), 0, 0, 0});
+        QVERIFY(store.saveAs(file));
+    }
+
+    Window w;
+    Q_EMIT w.window->menus()->fileMenu()->openProject(file);
+    Project *project = w.project();
+    QVERIFY(project);
+    QCOMPARE(project->name(), QStringLiteral("Old"));
+    const QStringList texts = dialogTexts(w.window->messageDialog());
+    QVERIFY2(texts.join('|').contains(QStringLiteral("Broken References")), qPrintable(texts.join('|')));
+    const QString details = texts.value(texts.size() - 1);
+    QCOMPARE(details.split(QLatin1Char('\n')),
+             QStringList({
+                 "Map \"Cave\": the sprite at (8, 8) names a sprite bank that does not exist: taken off",
+                 "Map \"Cave\": the sprite at (24, 8) names an animation that sprite bank \"Heroes\" does not hold: "
+                 "taken off",
+                 "Map \"Cave\": the sprite at (32, 8) names sprite 5 of sprite bank \"Heroes\", which holds 2: "
+                 "taken off",
+                 "Map \"Cave\": the block at cell (4, 4) names a block that does not exist: taken off",
+                 "Sprite bank \"Heroes\", animation \"Walk\": 1 frame cell names a sprite the bank does not "
+                 "hold: now sprite 0",
+             }));
+    QCOMPARE(brokenTexts(project), QStringList());
+    const QPointer<Map> cave = project->maps().value(0);
+    QCOMPARE(cave->sprites().size(), 2);
+    QCOMPARE(cave->stateWithoutCells().animations.size(), 1);
+    QVERIFY(w.controller()->isDirty());
+
+    // Saved, the file holds none of it: it opens without a word.
+    w.window->messageDialog()->close();
+    Q_EMIT w.window->menus()->fileMenu()->saveProject();
+    QVERIFY(!w.controller()->isDirty());
+    w.window->menus()->fileMenu()->closeAction()->trigger();
+    Q_EMIT w.window->menus()->fileMenu()->openProject(file);
+    QVERIFY(w.project());
+    QVERIFY(!w.window->messageDialog()->isVisible());
+    QCOMPARE(w.project()->maps().value(0)->sprites().size(), 2);
+    QVERIFY(!w.controller()->isDirty());
+}
+
+LUMIVEX_TEST_MAIN(TestReferences)
+
+} // namespace tst_references
+
+#include "tst_references.moc"

@@ -1,0 +1,252 @@
+#include "history/deleteblockcommand.h"
+#include "history/editrecorder.h"
+#include "history/mapeditcommand.h"
+
+#include "model/map.h"
+#include "model/mapobjects.h"
+#include "model/palette.h"
+#include "model/project.h"
+#include "model/spriteanim.h"
+#include "model/spritebank.h"
+#include "model/tileanimation.h"
+#include "model/tileset.h"
+#include "tests/testmain.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QUndoStack>
+#include <QtTest>
+
+#include <map>
+#include <memory>
+
+namespace tst_referencesteps {
+
+namespace {
+
+AnimationFrame::Cell tile(int index)
+{
+    AnimationFrame::Cell cell;
+    cell.index = index;
+    return cell;
+}
+
+QList<int> frameIndices(const Animation *animation)
+{
+    QList<int> indices;
+    for (const AnimationFrame::Row &row : animation->frame(0)->cells()) {
+        for (const AnimationFrame::Cell &cell : row)
+            indices.append(cell.index);
+    }
+    return indices;
+}
+
+QList<QUuid> placedBlocks(const Map *map)
+{
+    QList<QUuid> ids;
+    for (const Map::PlacedAnimation &placement : map->stateWithoutCells().animations)
+        ids.append(placement.animation);
+    return ids;
+}
+
+// A project with a block set of two blocks on an 8-tile set, a map drawn
+// from it, a sprite bank, and the recorder; each document has its stack
+// unless `route` sends the recorder's steps to one of another id.
+struct Documents
+{
+    Project project;
+    std::map<QUuid, std::unique_ptr<QUndoStack>> stacks;
+    QUuid route;
+    QPointer<TileSet> tiles;
+    QPointer<MapObjects> blocks;
+    QPointer<TileAnimation> door;
+    QPointer<TileAnimation> lift;
+    QPointer<SpriteBank> bank;
+    QPointer<SpriteAnim> walk;
+    QPointer<Map> map;
+    std::unique_ptr<EditRecorder> recorder;
+
+    Documents()
+    {
+        const QUuid palette = project.createPalette(DefaultPalette, "Colours")->id();
+        tiles = project.createTileSet("Tiles", palette, 8);
+        blocks = project.createBlockList("Blocks", tiles->id());
+        door = blocks->addAnimation("Door");
+        door->setSize(QSize(2, 1));
+        door->addFrame()->setCells({{tile(1), tile(2)}});
+        lift = blocks->addAnimation("Lift");
+        lift->addFrame();
+        bank = project.createSpriteBank(Lumivex::EightBit, "Heroes", palette);
+        bank->addSprite();
+        walk = bank->addAnimation();
+        map = project.createMap("Level", tiles->id(), QSize(10, 8));
+        recorder = std::make_unique<EditRecorder>(&project, [this](const QUuid &id) {
+            return stack(route.isNull() ? id : route);
+        });
+        QCoreApplication::processEvents();   // the recorder follows the blocks
+    }
+
+    QUndoStack *stack(const QUuid &id)
+    {
+        auto &stack = stacks[id];
+        if (!stack)
+            stack = std::make_unique<QUndoStack>();
+        return stack.get();
+    }
+
+    void mapEdit(const QString &text, const std::function<void()> &edit)
+    {
+        Map::State before = map->state();
+        edit();
+        stack(map->id())->push(new MapEditCommand(text, map, std::move(before), map->state(),
+                                                  [this](const QUuid &id) { return project.spriteBank(id).data(); }));
+    }
+
+    void deleteBlock(TileAnimation *block)
+    {
+        stack(blocks->id())->push(new DeleteBlockCommand(&project, blocks, block, recorder->restoring()));
+    }
+
+    QStringList broken() const
+    {
+        QStringList texts;
+        for (const Project::BrokenReference &reference : project.brokenReferences())
+            texts << reference.text;
+        return texts;
+    }
+};
+
+} // namespace
+
+class TestReferenceSteps : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void deletedBlockFollowsTileMovesMadeMeanwhile();
+    void mapStepsKeepPlacementsOfADeletedBlockAside_data();
+    void mapStepsKeepPlacementsOfADeletedBlockAside();
+    void mapStepsDropSpritesOfADeletedBank();
+};
+
+// The block is out of its set while tiles move; undo puts it back on the
+// same tiles, also when an undo of its own frame edit wrote it meanwhile, and
+// records nothing of its own.
+void TestReferenceSteps::deletedBlockFollowsTileMovesMadeMeanwhile()
+{
+    Documents d;
+    const QUuid elsewhere = QUuid::createUuid();
+    d.route = elsewhere;
+    d.door->frame(0)->setCellIndex(0, 0, 3);   // "Edit Frames", on another stack
+    d.route = QUuid();
+    QCOMPARE(d.stack(elsewhere)->count(), 1);
+    const QPointer<TileAnimation> door = d.door;
+    d.deleteBlock(door);
+    QVERIFY(!d.blocks->animation(door->id()));
+    QVERIFY(door);
+
+    QUndoStack *blockStack = d.stack(d.blocks->id());
+    d.tiles->moveTile(2, 5);   // 2 -> 5, 3 -> 2, 4 -> 3, 5 -> 4
+    d.stack(elsewhere)->undo();   // the frames before the edit, in today's numbering
+    QCOMPARE(frameIndices(door), QList<int>({1, 5}));
+    blockStack->undo();
+    QCOMPARE(d.blocks->animation(door->id()), door.data());
+    QCOMPARE(frameIndices(door), QList<int>({1, 5}));
+
+    d.stack(elsewhere)->redo();
+    QCOMPARE(frameIndices(door), QList<int>({2, 5}));
+    blockStack->redo();
+    d.tiles->moveTile(5, 2);
+    blockStack->undo();
+    QCOMPARE(frameIndices(door), QList<int>({3, 2}));
+    // Following the moves is part of the undo, not an edit of the frames.
+    QCOMPARE(blockStack->count(), 1);
+    QVERIFY(blockStack->canRedo());
+}
+
+void TestReferenceSteps::mapStepsKeepPlacementsOfADeletedBlockAside_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("placed before the deletion") << "Place Animation";
+    QTest::newRow("erased before the deletion") << "Erase";
+}
+
+// A map step undone or redone while its block is deleted never brings back a
+// placement of it; the placement waits and comes back with the block, as long
+// as the step that had it is in effect.
+void TestReferenceSteps::mapStepsKeepPlacementsOfADeletedBlockAside()
+{
+    QFETCH(QString, edit);
+    Documents d;
+    const QRect area(2, 3, 2, 1);
+    d.map->placeAnimation(d.lift, QPoint(6, 6));
+    if (edit == "Erase")
+        d.map->placeAnimation(d.door, area.topLeft());
+    d.mapEdit(edit, [&] {
+        if (edit == "Erase")
+            d.map->removeAnimation(area);
+        else
+            d.map->placeAnimation(d.door, area.topLeft());
+    });
+    const bool placedByStep = edit != "Erase";
+    QUndoStack *mapStack = d.stack(d.map->id());
+    QUndoStack *blockStack = d.stack(d.blocks->id());
+    const QList<QUuid> withDoor{d.lift->id(), d.door->id()};
+    const QList<QUuid> withoutDoor{d.lift->id()};
+
+    d.deleteBlock(d.door);
+    QCOMPARE(placedBlocks(d.map), withoutDoor);
+    mapStack->undo();   // the step's placement, or the one it erased, waits
+    QCOMPARE(placedBlocks(d.map), withoutDoor);
+    QCOMPARE(d.broken(), QStringList());
+    blockStack->undo();
+    QCOMPARE(placedBlocks(d.map), placedByStep ? withoutDoor : withDoor);
+    blockStack->redo();
+    mapStack->redo();
+    QCOMPARE(placedBlocks(d.map), withoutDoor);
+    QCOMPARE(d.broken(), QStringList());
+    blockStack->undo();
+    QCOMPARE(placedBlocks(d.map), placedByStep ? withDoor : withoutDoor);
+
+    // With the block back, the map steps work on it as ever.
+    mapStack->undo();
+    QCOMPARE(placedBlocks(d.map), placedByStep ? withoutDoor : withDoor);
+    mapStack->redo();
+    QCOMPARE(placedBlocks(d.map), placedByStep ? withDoor : withoutDoor);
+}
+
+// A sprite bank that no map uses may go; a map step that placed or took off
+// its sprites then never brings one back.
+void TestReferenceSteps::mapStepsDropSpritesOfADeletedBank()
+{
+    Documents d;
+    Map::PlacedSprite single;
+    single.bank = d.bank->id();
+    single.sprite = 1;
+    Map::PlacedSprite animated;
+    animated.bank = d.bank->id();
+    animated.animation = d.walk->id();
+    animated.position = QPoint(16, 0);
+    d.mapEdit("Place Sprite", [&] {
+        d.map->addSprite(single);
+        d.map->addSprite(animated);
+    });
+    d.mapEdit("Delete Sprite", [&] { d.map->setSprites({}); });
+    const QUuid id = d.bank->id();
+    QVERIFY(d.project.deleteSpriteBank(id));
+
+    QUndoStack *mapStack = d.stack(d.map->id());
+    mapStack->undo();
+    QVERIFY(d.map->sprites().isEmpty());
+    mapStack->undo();
+    mapStack->redo();
+    mapStack->redo();
+    QVERIFY(d.map->sprites().isEmpty());
+    QCOMPARE(d.broken(), QStringList());
+}
+
+LUMIVEX_TEST_MAIN(TestReferenceSteps)
+
+} // namespace tst_referencesteps
+
+#include "tst_referencesteps.moc"
