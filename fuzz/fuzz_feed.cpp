@@ -16,9 +16,13 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray feed = Fuzz::bytesOf(data, size);
-    const std::optional<Update::Release> release = Update::parseFeed(feed, QStringLiteral("lumivex"));
+    QString error;
+    const std::optional<Update::Release> release = Update::parseFeed(feed, QStringLiteral("lumivex"), error);
+    // A refusal never comes with a release; what is accepted is short enough to show.
+    FUZZ_CHECK(error.isEmpty() || !release);
     if (!release)
         return 0;
+    FUZZ_CHECK(release->version.size() <= Update::MaximumVersionLength);
 
     const std::optional<Update::Release> offer =
         Update::newerRelease(appVersion(), buildDate(), currentChannel(), *release, QString());

@@ -17,6 +17,10 @@ namespace Fuzz {
 // a file the editor accepts but cannot write again would lose the user's work.
 inline void checkLoadedProject(Project *project)
 {
+    // As the program does once a file is open: what names nothing goes, all of it.
+    project->dropBrokenReferences();
+    FUZZ_CHECK(project->brokenReferences().isEmpty());
+
     for (const QPointer<Map> &map : project->maps()) {
         if (map && map->tileLayer() && qint64(map->tileLayer()->size().width()) * map->tileLayer()->size().height() <= 4096)
             map->tileLayer()->render();
