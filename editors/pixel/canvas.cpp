@@ -581,6 +581,9 @@ void Canvas::wheelEvent(QWheelEvent *event)
 
 void Canvas::mousePressEvent(QMouseEvent *event)
 {
+    // A second button while a stroke is open: the stroke so far is a step of
+    // its own, or the press's new snapshot would drop it from the history.
+    endGesture();
     _gestureGuard.arm();
     _mouseButtons = event->buttons();
     // The tools read the pixel under the cursor: take it from the press

@@ -143,6 +143,8 @@ private Q_SLOTS:
     void changeInTheMiddleOfAGesture();
     void otherPictureInTheMiddleOfAStroke_data();
     void otherPictureInTheMiddleOfAStroke();
+    void secondButtonInTheMiddleOfAStroke_data();
+    void secondButtonInTheMiddleOfAStroke();
 };
 
 void TestCanvasGestures::changeInTheMiddleOfAGesture_data()
@@ -259,6 +261,38 @@ void TestCanvasGestures::otherPictureInTheMiddleOfAStroke()
     host.stack.redo();
     QCOMPARE(indices(host.picture(drawn)), withStroke(start));
     QCOMPARE(indices(host.picture(other)), otherStart);
+}
+
+void TestCanvasGestures::secondButtonInTheMiddleOfAStroke_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char *kind : {"image editor", "tile dock", "sprite dock"})
+        QTest::newRow(kind) << QString(kind);
+}
+
+// The stroke before the second press stays in the history as its own step.
+void TestCanvasGestures::secondButtonInTheMiddleOfAStroke()
+{
+    QFETCH(QString, kind);
+    CanvasHost host(kind, 0);
+    Canvas *canvas = host.canvas;
+    const QByteArray start = indices(host.picture(0));
+
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, host.at(QPoint(0, 0)));
+    QTest::mouseMove(canvas, host.at(QPoint(1, 0)));
+    QTest::mousePress(canvas, Qt::RightButton, Qt::NoModifier, host.at(QPoint(1, 0)));
+    QTest::mouseMove(canvas, host.at(QPoint(2, 0)));
+    QTest::mouseRelease(canvas, Qt::RightButton, Qt::NoModifier, host.at(QPoint(2, 0)));
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, host.at(QPoint(2, 0)));
+
+    QCOMPARE(host.texts(), (QStringList{"Draw", "Draw"}));
+    QByteArray end = withStroke(start);
+    end[2] = 3;
+    QCOMPARE(indices(host.picture(0)), end);
+    host.stack.undo();
+    QCOMPARE(indices(host.picture(0)), withStroke(start));
+    host.stack.undo();
+    QCOMPARE(indices(host.picture(0)), start);
 }
 
 LUMIVEX_TEST_MAIN(TestCanvasGestures)
