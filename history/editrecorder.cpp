@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -24,6 +25,20 @@ bool holdsSingleSprites(const Map &map, const QUuid &bankId)
 {
     for (const Map::PlacedSprite &sprite : map.sprites()) {
         if (sprite.bank == bankId && sprite.animation.isNull())
+            return true;
+    }
+    return false;
+}
+
+// Whether two tile pictures hold different pixel indexes: QImage compares
+// indexed images by colour, and a palette may give two indexes one colour.
+bool differentPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.format() != b.format())
+        return true;
+    const int bytes = qMin(a.bytesPerLine(), b.bytesPerLine());
+    for (int y = 0; y < a.height(); ++y) {
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), size_t(bytes)) != 0)
             return true;
     }
     return false;
@@ -107,14 +122,31 @@ void EditRecorder::trackTileSet(TileSet *tileSet)
         if (_restoring || !_pendingTileSetEdits.contains(tileSet))
             return;
         const TileSetEdit before = _pendingTileSetEdits.take(tileSet);
-        const IndexVersion version = tileSet->indexVersion();
-        const QList<IndexChange> changes = version.changesSince(before.version);
-        // An edit of the tile set renumbers at most once.
-        std::optional<IndexChange> change;
-        if (!changes.isEmpty())
-            change = changes.constLast();
-        if (change)
-            TileSetCommand::withholdCellsClearedBy(*change, before.version, _project, before.maps);
+        QList<StructureStep> steps = StructureStep::since(before.version, tileSet->indexVersion());
+        TileSetCommand::withholdCellsClearedBy(steps, _project, before.maps);
+        std::shared_ptr<TileSetLog> &log = _tileSetLogs[tileSet];
+        if (!log)
+            log = std::make_shared<TileSetLog>();
+        for (StructureStep &step : steps) {
+            if (step.change.kind == IndexChange::Kind::Move) {
+                const quint64 entry = step.change.entry;
+                step.move = log->places.add(entry, before.keys.value(before.entries.indexOf(entry)),
+                                            tileSet->entryKey(entry));
+            }
+        }
+        // Tiles the change painted over, as a copy does.
+        QList<TileSetCommand::Picture> pictures;
+        for (qsizetype k = 0; k < before.entries.size(); ++k) {
+            const quint64 entry = before.entries.at(k);
+            const int now = tileSet->indexOfEntry(entry);
+            const TileSet::TileRecord &was = before.tileSet.at(k);
+            if (now < 0)
+                continue;
+            const Tile *tile = tileSet->tile(now);
+            if (differentPixels(*tile->image(), was.image) || tile->offset() != was.offset)
+                pictures.append(
+                    {entry, log->pictures.add(entry, {was.image, was.offset}, {*tile->image(), tile->offset()})});
+        }
         // A move has swapped indexes in the blocks without telling anyone.
         refreshAnimationStates();
         QPointer<EditRecorder> recorder(this);
@@ -122,16 +154,21 @@ void EditRecorder::trackTileSet(TileSet *tileSet)
             if (recorder)
                 recorder->applyRestoring(restore);
         };
-        push(tileSet->id(), new TileSetCommand(text, _project, tileSet, {before.tileSet, before.version},
-                                               {tileSet->state(), version}, change, std::move(restoring)));
+        push(tileSet->id(),
+             new TileSetCommand(text, _project, tileSet, steps, log, pictures, std::move(restoring)));
     });
-    connect(tileSet, &QObject::destroyed, this, [this, tileSet] { _pendingTileSetEdits.remove(tileSet); });
+    connect(tileSet, &QObject::destroyed, this, [this, tileSet] {
+        _pendingTileSetEdits.remove(tileSet);
+        _tileSetLogs.remove(tileSet);
+    });
 }
 
 EditRecorder::TileSetEdit EditRecorder::captureTileSetEdit(TileSet *tileSet) const
 {
     TileSetEdit edit;
     edit.tileSet = tileSet->state();
+    edit.entries = tileSet->entries();
+    edit.keys = tileSet->keys();
     edit.version = tileSet->indexVersion();
     if (_project) {
         // Copies that share the cells until the change writes them.

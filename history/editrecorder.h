@@ -1,6 +1,8 @@
 #pragma once
 
 #include "spritebankcommand.h"
+#include "structurestep.h"
+#include "tilesetcommand.h"
 
 #include "model/animation.h"
 #include "model/map.h"
@@ -16,6 +18,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 
 class MapObjects;
 class Palette;
@@ -39,11 +42,14 @@ public:
     // The undo stack for a document id; null drops the command.
     using StackLookup = std::function<QUndoStack *(const QUuid &)>;
 
-    // A tile set change under way: the tile set and its numbering before it,
-    // and the cells of the maps drawn from it, to find the cells it clears.
+    // A tile set change under way: the tile set, its entries and numbering
+    // before it, and the cells of the maps drawn from it, to find the cells
+    // it clears.
     struct TileSetEdit
     {
         TileSet::State tileSet;
+        QList<quint64> entries;
+        QList<OrderKey> keys;
         IndexVersion version;
         QHash<QUuid, Map::State> maps;
     };
@@ -106,4 +112,6 @@ private:
     QHash<TileSet *, TileSetEdit> _pendingTileSetEdits;
     QHash<SpriteBank *, SpriteBankEdit> _pendingSpriteBankEdits;
     QSet<QObject *> _trackedDocuments;
+    // What the steps of each tile set gave its entries, shared with those steps.
+    QHash<TileSet *, std::shared_ptr<TileSetLog>> _tileSetLogs;
 };

@@ -191,9 +191,14 @@ void MapEditCommand::write(TileMap::Rows &rows, const LayerChange &change, Side 
             row = cells;
             continue;
         }
+        // A wide stretch holds cells the step left alone: they stay as they are
+        // now, which may be a cell a tile set step has put back since.
+        const TileMap::Row &other = side == Side::Before ? span.after : span.before;
         const qsizetype end = qMin(row.size(), span.column + cells.size());
-        for (qsizetype x = span.column; x < end; ++x)
-            row[x] = renumbered(cells.at(x - span.column), int(x), span.row);
+        for (qsizetype x = span.column; x < end; ++x) {
+            if (cells.at(x - span.column) != other.at(x - span.column))
+                row[x] = renumbered(cells.at(x - span.column), int(x), span.row);
+        }
     }
 }
 

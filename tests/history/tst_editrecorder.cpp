@@ -54,6 +54,8 @@ struct EditRecorderFixture
     QHash<QUuid, QUndoStack *> stacks;
     QUndoStack *shared = new QUndoStack(stackOwner.get());
     Stacks mode = Stacks::PerDocument;
+    // When set, where every step goes, as the program's active stack takes them.
+    QUndoStack *route = nullptr;
     std::unique_ptr<Project> project = std::make_unique<Project>();
 
     QPointer<Palette> palette;
@@ -90,6 +92,8 @@ struct EditRecorderFixture
     void makeRecorder()
     {
         recorder = std::make_unique<EditRecorder>(project.get(), [this](const QUuid &id) -> QUndoStack * {
+            if (route)
+                return route;
             switch (mode) {
             case Stacks::PerDocument:
                 return stack(id);
@@ -174,6 +178,8 @@ private Q_SLOTS:
     void spriteBankStepRestoresPlacedSprites_data();
     void spriteBankStepRestoresPlacedSprites();
     void undoDeleteSpriteKeepsSpritesPlacedSince();
+    void tileStepsOnTwoStacksUndoInEitherOrder_data();
+    void tileStepsOnTwoStacksUndoInEitherOrder();
     void mergeBoundaries_data();
     void mergeBoundaries();
     void steadyFrameRunIsOneStep();
@@ -379,6 +385,116 @@ void TestEditRecorder::undoDeleteSpriteKeepsSpritesPlacedSince()
     bankStack->undo();
     QCOMPARE(map->sprites(), (QList<Map::PlacedSprite>{a, bBefore, c}));
     QCOMPARE(f->stack(map->id())->count(), 1);
+}
+
+namespace {
+
+// "insert 3", "delete 2", "move 2 7" or "copy 0 5", made on the tile set.
+void tileStep(TileSet *tiles, const QString &step)
+{
+    const QStringList words = step.split(' ');
+    const int a = words.value(1).toInt();
+    const int b = words.value(2).toInt();
+    if (words.first() == "insert")
+        tiles->insertTile(a);
+    else if (words.first() == "delete")
+        tiles->deleteTile(a);
+    else if (words.first() == "move")
+        tiles->moveTile(a, b);
+    else
+        tiles->copyTile(a, b);
+}
+
+// What a tile shows and carries: its fill, and the value it was given.
+QList<QPair<int, int>> tileContents(const TileSet *tiles)
+{
+    QList<QPair<int, int>> contents;
+    for (int i = 0; i < tiles->count(); ++i)
+        contents.append({tiles->image(i)->pixelIndex(0, 0), tiles->tile(i)->value()});
+    return contents;
+}
+
+// The fills the cells of a map show.
+QList<int> shownFills(const Map *map, const TileSet *tiles)
+{
+    QList<int> fills;
+    for (const TileMap::Row &row : map->tileLayer()->tiles()) {
+        for (const TileMap::TileData &cell : row)
+            fills.append(cell.set ? tiles->image(cell.index)->pixelIndex(0, 0) : -1);
+    }
+    return fills;
+}
+
+} // namespace
+
+// Two structural steps of one tile set on two stacks: whichever is undone
+// first, each takes back only its own change, the tiles keep what was set on
+// them since, and the maps go on showing the same pictures.
+void TestEditRecorder::tileStepsOnTwoStacksUndoInEitherOrder_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("firstUndoneFirst");
+    const QList<std::pair<const char *, const char *>> pairs{
+        {"insert 3", "move 2 7"}, {"move 1 5", "delete 3"}, {"delete 2", "insert 0"},
+        {"copy 0 5", "move 5 1"}, {"move 0 6", "move 6 2"}, {"copy 1 4", "copy 2 4"}};
+    for (const auto &[first, second] : pairs) {
+        QTest::addRow("%s, %s, first undone first", first, second) << first << second << true;
+        QTest::addRow("%s, %s, second undone first", first, second) << first << second << false;
+    }
+}
+
+void TestEditRecorder::tileStepsOnTwoStacksUndoInEitherOrder()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, firstUndoneFirst);
+    auto f = makeFixture();
+    TileSet *tiles = f->tiles;
+    // Values have no undo steps: each tile keeps its own through everything.
+    for (int i = 0; i < tiles->count(); ++i)
+        tiles->tile(i)->setValue(100 + i);
+    const QList<QPair<int, int>> start = tileContents(tiles);
+    const QList<int> firstMap = shownFills(f->first, tiles);
+    const QList<int> secondMap = shownFills(f->second, tiles);
+    QUndoStack one;
+    QUndoStack two;
+    f->route = &one;
+    tileStep(tiles, first);
+    f->route = &two;
+    tileStep(tiles, second);
+    QCOMPARE(one.count() + two.count(), 2);
+    const QList<QPair<int, int>> both = tileContents(tiles);
+    const QList<int> firstBoth = shownFills(f->first, tiles);
+
+    QUndoStack *early = firstUndoneFirst ? &one : &two;
+    QUndoStack *late = firstUndoneFirst ? &two : &one;
+    early->undo();
+    // Every tile is still the tile it was, and every cell on its tile unless
+    // that tile is the one out of the set.
+    const bool copies = first.startsWith("copy") || second.startsWith("copy");
+    QList<int> present;
+    for (const QPair<int, int> &tile : tileContents(tiles)) {
+        present.append(tile.second);
+        if (tile.second >= 100 && !copies)
+            QCOMPARE(tile.first, tile.second - 100);
+    }
+    const QList<int> fills = shownFills(f->first, tiles);
+    for (qsizetype c = 0; c < fills.size(); ++c) {
+        const int value = tiles->tile(f->first->tileLayer()->tiles().at(c / 4).at(c % 4).index)->value();
+        QVERIFY(value == 100 + firstMap.at(c) || !present.contains(100 + firstMap.at(c)));
+    }
+    late->undo();
+    QCOMPARE(tileContents(tiles), start);
+    QCOMPARE(shownFills(f->first, tiles), firstMap);
+    QCOMPARE(shownFills(f->second, tiles), secondMap);
+
+    // Redone in the same order as undone, the two are back as they were made.
+    early->redo();
+    late->redo();
+    QCOMPARE(tileContents(tiles), both);
+    QCOMPARE(shownFills(f->first, tiles), firstBoth);
+    QCOMPARE(f->steps(), 0);
 }
 
 void TestEditRecorder::mergeBoundaries_data()

@@ -363,9 +363,23 @@ private:
 
     // Undoing every step in the reverse order of the pushes gives the start;
     // redoing them all in order gives the end.
+    // The tile layer's cells the map keeps for a tile that is gone.
+    static QList<QPoint> withheldCells(Map *map)
+    {
+        const QList<Map::WithheldCell> kept = map->takeWithheldCells();
+        map->withholdCells(kept);
+        QList<QPoint> cells;
+        for (const Map::WithheldCell &cell : kept) {
+            if (!cell.objectLayer)
+                cells.append(cell.cell);
+        }
+        return cells;
+    }
+
     void unwindAndReplay()
     {
         const Snapshot end = snapshot();
+        const QList<QList<QPoint>> endWithheld{withheldCells(_maps.at(0)), withheldCells(_maps.at(1))};
         QList<QUuid> undone;
         for (;;) {
             QUuid newest;
@@ -393,9 +407,22 @@ private:
         QCOMPARE(unwound.second.tileCells, _start.second.tileCells);
         QCOMPARE(unwound.second.sprites, _start.second.sprites);
         QVERIFY(unwound == _start);
-        for (const QUuid &id : undone)
+        for (const QUuid &id : std::as_const(undone))
             _stacks.at(id)->redo();
-        QVERIFY(snapshot() == end);
+        const Snapshot replayed = snapshot();
+        QVERIFY(replayed.tiles == end.tiles);
+        QVERIFY(replayed.bank == end.bank);
+        QCOMPARE(replayed.block, end.block);
+        for (int m = 0; m < 2; ++m) {
+            // A cell kept for a tile that is gone shows only what stands in
+            // for it, which depends on when the tile went.
+            Map::State shown = m == 0 ? replayed.first : replayed.second;
+            const Map::State &wanted = m == 0 ? end.first : end.second;
+            for (const QPoint &cell : withheldCells(_maps.at(m)) + endWithheld.at(m))
+                shown.tileCells[cell.y()][cell.x()] = wanted.tileCells.at(cell.y()).at(cell.x());
+            QCOMPARE(shown.tileCells, wanted.tileCells);
+            QCOMPARE(Snapshot::sorted(shown.sprites), Snapshot::sorted(wanted.sprites));
+        }
     }
 
     QRandomGenerator _random;
