@@ -14,12 +14,10 @@ namespace {
 
 using Places = QSet<std::pair<bool, QPoint>>;   // (object layer, cell)
 
-// The other fields of a placed sprite with its index in another numbering.
-bool sameSprite(Map::PlacedSprite sprite, const Map::PlacedSprite &other, const IndexRenumbering &renumbering)
+// The same placed sprite: by its key, or for one without a key by what it shows.
+bool sameSprite(const Map::PlacedSprite &sprite, const Map::PlacedSprite &other)
 {
-    if (sprite.animation.isNull())
-        sprite.sprite = renumbering.map(sprite.sprite);
-    return sprite == other;
+    return sprite.key ? sprite.key == other.key : sprite == other;
 }
 
 } // namespace
@@ -266,6 +264,31 @@ void MapEditCommand::write(QList<T> &list, const ListChange<T> &change, Side sid
     }
 }
 
+template<typename Translate, typename Missing, typename Dropped>
+void MapEditCommand::writeSprites(QList<Map::PlacedSprite> &list, const ListChange<Map::PlacedSprite> &change,
+                                  Side side, const Translate &translate, const Missing &missing,
+                                  const Dropped &dropped)
+{
+    if (!change.changed)
+        return;
+    const QList<Map::PlacedSprite> &shown = side == Side::Before ? change.after : change.before;
+    const QList<Map::PlacedSprite> &wanted = side == Side::Before ? change.before : change.after;
+    for (const Map::PlacedSprite &sprite : shown) {
+        const auto at = std::find_if(list.begin(), list.end(),
+                                     [&sprite](const Map::PlacedSprite &s) { return sameSprite(sprite, s); });
+        if (at == list.end())
+            missing(sprite);
+        else
+            list.erase(at);
+    }
+    for (const Map::PlacedSprite &sprite : wanted) {
+        if (const std::optional<Map::PlacedSprite> now = translate(sprite))
+            Map::insertByKey(list, *now);
+        else
+            dropped(sprite);
+    }
+}
+
 QList<Map::WithheldCell> MapEditCommand::claimCells(Side side)
 {
     if (!_map || (!_map->hasWithheldCells() && _claimedCells.isEmpty() && _released.isEmpty()))
@@ -368,10 +391,8 @@ void MapEditCommand::apply(Side side)
     QList<Map::WithheldSprite> withheld = _map->takeWithheldSprites();
     QList<Map::WithheldSprite> claimed;
     auto missing = [&](const Map::PlacedSprite &sprite) {
-        const IndexVersion version = _bankVersions.value(sprite.bank);
         for (qsizetype i = 0; i < withheld.size(); ++i) {
-            if (withheld.at(i).sprite.bank == sprite.bank
-                && sameSprite(sprite, withheld.at(i).sprite, IndexRenumbering(version, withheld.at(i).version))) {
+            if (sameSprite(sprite, withheld.at(i).sprite)) {
                 claimed.append(withheld.takeAt(i));
                 return;
             }
@@ -385,19 +406,22 @@ void MapEditCommand::apply(Side side)
             released.append(entry);
     }
     QSet<qsizetype> matched;
-    auto dropped = [&](const Map::PlacedSprite &sprite, int position) {
+    auto dropped = [&](const Map::PlacedSprite &sprite) {
         // A sprite given back just now is the same sprite: keep it once.
-        const IndexVersion version = _bankVersions.value(sprite.bank);
         for (qsizetype i = 0; i < released.size(); ++i) {
-            if (!matched.contains(i) && released.at(i).sprite.bank == sprite.bank
-                && sameSprite(sprite, released.at(i).sprite, IndexRenumbering(version, released.at(i).version))) {
+            if (!matched.contains(i) && sameSprite(sprite, released.at(i).sprite)) {
                 matched.insert(i);
                 return;
             }
         }
-        withheld.append({position, sprite, version});
+        withheld.append({sprite, _bankVersions.value(sprite.bank)});
     };
-    write(state.sprites, _sprites, side, translate, missing, dropped);
+    writeSprites(state.sprites, _sprites, side, translate, missing, dropped);
+    // One the step has just put on the map is not kept as well.
+    released.removeIf([&state](const Map::WithheldSprite &entry) {
+        return std::any_of(state.sprites.cbegin(), state.sprites.cend(),
+                           [&entry](const Map::PlacedSprite &sprite) { return sameSprite(entry.sprite, sprite); });
+    });
     withheld += released;
     _claimedSprites = claimed;
     _map->withholdSprites(withheld);

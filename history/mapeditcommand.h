@@ -88,6 +88,12 @@ private:
     template<typename T, typename Translate, typename Missing, typename Dropped>
     static void write(QList<T> &list, const ListChange<T> &change, Side side, const Translate &translate,
                       const Missing &missing, const Dropped &dropped);
+    // The same for the placed sprites, known by their keys: those the step
+    // shows are taken off, and those it wants put back at their places in the
+    // drawing order.
+    template<typename Translate, typename Missing, typename Dropped>
+    static void writeSprites(QList<Map::PlacedSprite> &list, const ListChange<Map::PlacedSprite> &change, Side side,
+                             const Translate &translate, const Missing &missing, const Dropped &dropped);
     void keepNumberings(const BankLookup &banks);
     // Takes over the kept cells this step writes, and gives back those it took
     // before whose tiles are still gone; returns the others.

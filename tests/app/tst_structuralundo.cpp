@@ -287,6 +287,8 @@ private Q_SLOTS:
     void tileStepsUndoneOutOfTimeOrder();
     void copyRedoneOutOfTimeOrder();
     void insertUndoKeepsLaterTileSettings();
+    void spriteFrameUndoneAfterASpriteDeletion();
+    void outOfOrderUndoKeepsTheDrawingOrder();
 };
 
 // An insert on one map's stack and a move on another's, undone in the other
@@ -417,6 +419,123 @@ void TestStructuralUndo::insertUndoKeepsLaterTileSettings()
             w.redo();
     }
     QCOMPARE(w.tiles->count(), 9);
+}
+
+// A frame edit on the bank's stack and a sprite deletion on a map's, undone in
+// time order and then out of it: the cell shows the sprite it showed.
+void TestStructuralUndo::spriteFrameUndoneAfterASpriteDeletion()
+{
+    Window w;
+    QPointer<SpriteAnim> walk = w.bank->addAnimation();
+    walk->setName(QStringLiteral("Walk"));
+    walk->frame(0)->setCellIndex(0, 0, 4);
+    QCoreApplication::processEvents();   // the history follows the animation from here on
+    QPointer<Map> map = w.newMap(QStringLiteral("Keep"));
+    w.openMap(map);
+    SpriteEditor::View *animations = w.openSpriteAnimations();
+    QVERIFY(animations);
+    QListWidget *list = animations->animationList()->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
+    QCOMPARE(animations->frameEditor()->animation(), walk.data());
+    const QByteArray fourth = indices(w.bank->spriteImage(4));
+
+    // Sprite 3 dragged from the sprite dock into the cell: the press puts the
+    // focus into the dock; the drop is handed over as the window system would.
+    w.clickDockTab(QStringLiteral("Sprites"));
+    SpriteEditor::SpriteList *sprites = w.window->spriteWindow()->spriteList();
+    QTest::mouseClick(sprites, Qt::LeftButton, Qt::NoModifier,
+                      sprites->cellPosition(3) + QPoint(sprites->cellSize() / 2, sprites->cellSize() / 2));
+    QMimeData data;
+    data.setData(SpriteEditor::SpriteList::MimeType, SpriteEditor::SpriteList::dragRecord(3));
+    const int size = animations->frameEditor()->cellSize();
+    const QPoint cell(size / 2, size / 2);
+    QDragEnterEvent enter(cell, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(animations->frameEditor(), &enter);
+    QDropEvent drop(QPointF(cell), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(animations->frameEditor(), &drop);
+    QCOMPARE(walk->frame(0)->cell(0, 0).index, 3);
+    QUndoStack *bankStack = w.stack(DocumentKind::SpriteBank, w.bank->id());
+    QCOMPARE(bankStack->undoText(), QStringLiteral("Edit Frames"));
+
+    w.clickTab(DocumentKind::Map, map->id());
+    w.spriteMenu(3, QStringLiteral("Delete"));
+    QUndoStack *mapStack = w.stack(DocumentKind::Map, map->id());
+    QCOMPARE(mapStack->undoText(), QStringLiteral("Delete Sprite"));
+    QCOMPARE(w.bank->count(), 5);
+    QCOMPARE(walk->frame(0)->cell(0, 0).index, 0);
+
+    w.clickTab(DocumentKind::SpriteBank, w.bank->id());
+    w.undo();
+    QCOMPARE(walk->frame(0)->cell(0, 0).index, 3);
+    QCOMPARE(indices(w.bank->spriteImage(3)), fourth);
+
+    w.clickTab(DocumentKind::Map, map->id());
+    w.undo();
+    QCOMPARE(w.bank->count(), 6);
+    QCOMPARE(walk->frame(0)->cell(0, 0).index, 4);
+    QCOMPARE(indices(w.bank->spriteImage(4)), fourth);
+}
+
+// A sprite taken off by a bank deletion comes back under the sprite that was
+// drawn over it, though a map step was made in between.
+void TestStructuralUndo::outOfOrderUndoKeepsTheDrawingOrder()
+{
+    Window w;
+    QPointer<Map> map = w.newMap(QStringLiteral("Keep"));
+    w.openSpriteAnimations();   // the sprite dock shows the bank
+    MapEditor::View *view = w.openMap(map);
+    w.chooseSpriteToPlace(3);
+    Window::place(view, QPoint(60, 40));   // C
+    w.chooseSpriteToPlace(1);
+    Window::place(view, QPoint(16, 16));   // A
+    w.chooseSpriteToPlace(2);
+    Window::place(view, QPoint(48, 16));   // B
+    QCOMPARE(map->sprites().size(), 3);
+    const QPoint c = map->sprites().at(0).position;
+    const QPoint a = map->sprites().at(1).position;
+
+    // B dragged over A: it is drawn on top of it.
+    MapEditor::MapGrid *grid = view->grid();
+    const QPoint from = Window::at(view, map->sprites().at(2).position + QPoint(4, 4));
+    const QPoint to = Window::at(view, a + QPoint(8, 4));
+    QTest::mousePress(grid, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent drag(QEvent::MouseMove, to, grid->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid, &drag);
+    QTest::mouseRelease(grid, Qt::LeftButton, Qt::NoModifier, to);
+    const QList<Map::PlacedSprite> start = map->sprites();
+    QVERIFY(start.at(2).position != QPoint(48, 16));
+    QCOMPARE(start.at(2).sprite, 2);
+
+    // A's bank sprite goes, and A with it; then C is deleted on the map.
+    w.spriteMenu(1, QStringLiteral("Delete"));
+    QUndoStack *bankStack = w.stack(DocumentKind::SpriteBank, w.bank->id());
+    QCOMPARE(bankStack->undoText(), QStringLiteral("Delete Sprite"));
+    QCOMPARE(map->sprites().size(), 2);
+    const QPoint onC = Window::at(view, c + QPoint(4, 4));
+    QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, onC);
+    QMouseEvent hover(QEvent::MouseMove, onC, grid->mapToGlobal(onC), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(grid, &hover);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    QUndoStack *mapStack = w.stack(DocumentKind::Map, map->id());
+    QCOMPARE(mapStack->undoText(), QStringLiteral("Delete Sprite"));
+    QCOMPARE(map->sprites().size(), 1);
+
+    // Undone on the bank's stack: A is under B again, as it was.
+    SpriteEditor::SpriteList *sprites = w.window->spriteWindow()->spriteList();
+    QTest::mouseClick(sprites, Qt::LeftButton, Qt::NoModifier,
+                      sprites->cellPosition(0) + QPoint(sprites->cellSize() / 2, sprites->cellSize() / 2));
+    QCOMPARE(w.activeStack(), bankStack);
+    w.undo();
+    QCOMPARE(map->sprites(), (QList<Map::PlacedSprite>{start.at(1), start.at(2)}));
+    w.saveTo(QStringLiteral("order.lumivex"));
+    QCOMPARE(w.savedSprites(QStringLiteral("order.lumivex"), map->id()),
+             (QList<Map::PlacedSprite>{start.at(1), start.at(2)}));
+
+    // And C goes back under both.
+    view->grid()->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(w.activeStack(), mapStack);
+    w.undo();
+    QCOMPARE(map->sprites(), start);
 }
 
 LUMIVEX_TEST_MAIN(TestStructuralUndo)

@@ -180,6 +180,8 @@ private Q_SLOTS:
     void undoDeleteSpriteKeepsSpritesPlacedSince();
     void tileStepsOnTwoStacksUndoInEitherOrder_data();
     void tileStepsOnTwoStacksUndoInEitherOrder();
+    void spriteFramesFollowDeletionsOnOtherStacks_data();
+    void spriteFramesFollowDeletionsOnOtherStacks();
     void mergeBoundaries_data();
     void mergeBoundaries();
     void steadyFrameRunIsOneStep();
@@ -495,6 +497,67 @@ void TestEditRecorder::tileStepsOnTwoStacksUndoInEitherOrder()
     QCOMPARE(tileContents(tiles), both);
     QCOMPARE(shownFills(f->first, tiles), firstBoth);
     QCOMPARE(f->steps(), 0);
+}
+
+// A sprite frame edit on the bank's stack and a sprite deletion on another:
+// undone in either order, the cell ends on the sprite it showed, and the edit
+// keeps to the sprite it chose.
+void TestEditRecorder::spriteFramesFollowDeletionsOnOtherStacks_data()
+{
+    // The cell shows sprite 4 of five at the start.
+    QTest::addColumn<bool>("editFirst");
+    QTest::addColumn<int>("edited");    // the sprite the edit puts in the cell
+    QTest::addColumn<int>("deleted");   // the sprite deleted, in the numbering of the moment
+    QTest::addColumn<bool>("editUndoneFirst");
+    QTest::addColumn<int>("afterFirstUndo");
+    QTest::newRow("edit, deletion of its sprite, edit undone first") << true << 3 << 3 << true << 3;
+    QTest::newRow("edit, deletion of its sprite, deletion undone first") << true << 3 << 3 << false << 3;
+    QTest::newRow("deletion, edit, edit undone first") << false << 1 << 3 << true << 3;
+    QTest::newRow("deletion, edit, deletion undone first") << false << 1 << 3 << false << 1;
+    QTest::newRow("deletion of the shown sprite, edit, edit undone first") << false << 1 << 4 << true << 0;
+    QTest::newRow("deletion of the shown sprite, edit, deletion undone first") << false << 1 << 4 << false << 1;
+}
+
+void TestEditRecorder::spriteFramesFollowDeletionsOnOtherStacks()
+{
+    QFETCH(bool, editFirst);
+    QFETCH(int, edited);
+    QFETCH(int, deleted);
+    QFETCH(bool, editUndoneFirst);
+    QFETCH(int, afterFirstUndo);
+    auto f = makeFixture();
+    UndoClock::setSource([] { return qint64(0); });
+    QUndoStack *bankStack = f->stack(f->bank->id());
+    f->walk->frame(0)->setCellIndex(0, 0, 4);
+    bankStack->clear();
+    QUndoStack other;
+    auto cell = [&f] { return f->walk->frame(0)->cell(0, 0).index; };
+    auto edit = [&] { f->walk->frame(0)->setCellIndex(0, 0, edited); };
+    // The deletion lands on another stack, as the active stack routes it.
+    auto deletion = [&] {
+        f->route = &other;
+        f->bank->beginChange();
+        f->bank->deleteSprite(deleted);
+        f->bank->endChange("Delete Sprite");
+        f->route = nullptr;
+    };
+    if (editFirst) {
+        edit();
+        deletion();
+    } else {
+        deletion();
+        edit();
+    }
+    QCOMPARE(bankStack->count(), 1);
+    QCOMPARE(other.count(), 1);
+
+    (editUndoneFirst ? bankStack : &other)->undo();
+    QCOMPARE(cell(), afterFirstUndo);
+    if (afterFirstUndo == 3)
+        QCOMPARE(f->bank->spriteImage(3).pixelIndex(0, 0), editUndoneFirst ? 14 : 13);   // sprite 4 at the start, or 3
+    (editUndoneFirst ? &other : bankStack)->undo();
+    QCOMPARE(cell(), 4);
+    QCOMPARE(f->bank->count(), 5);
 }
 
 void TestEditRecorder::mergeBoundaries_data()
