@@ -244,6 +244,11 @@ void EditRecorder::trackSprites(SpriteBank *bank)
         if (!_restoring)
             _pendingSpriteBankEdits.insert(bank, captureSpriteBankEdit(bank));
     });
+    connect(bank, &SpriteBank::animationDeleted, this, [this, bank](const QUuid &id) {
+        const auto edit = _pendingSpriteBankEdits.find(bank);
+        if (!_restoring && edit != _pendingSpriteBankEdits.end())
+            edit->deletedAnimations.append(id);
+    });
     connect(bank, &SpriteBank::structureChanged, this, [this, bank](const QString &text) {
         if (_restoring || !_pendingSpriteBankEdits.contains(bank))
             return;
@@ -278,7 +283,8 @@ void EditRecorder::trackSprites(SpriteBank *bank)
             if (recorder)
                 recorder->applyRestoring(restore);
         };
-        push(bank->id(), new SpriteBankCommand(text, _project, bank, steps, log, pictures, std::move(restoring)));
+        push(bank->id(), new SpriteBankCommand(text, _project, bank, steps, log, pictures, edit.deletedAnimations,
+                                               std::move(restoring)));
     });
     connect(bank, &QObject::destroyed, this, [this, bank] {
         _pendingSpriteBankEdits.remove(bank);
@@ -299,7 +305,7 @@ EditRecorder::SpriteBankEdit EditRecorder::captureSpriteBankEdit(SpriteBank *ban
                 edit.mapSprites.insert(map->id(), map->sprites());
         }
     }
-    for (const QPointer<SpriteAnim> &animation : bank->animations()) {
+    for (const QPointer<SpriteAnim> &animation : bank->allAnimations()) {
         if (animation)
             edit.animations.append({animation, animation->state()});
     }

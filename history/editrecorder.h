@@ -56,8 +56,8 @@ public:
     };
 
     // A sprite bank change under way: the bank, its entries and numbering
-    // before it, the sprite lists of the maps holding sprites of the bank, and
-    // the frames of its animations.
+    // before it, the sprite lists of the maps holding sprites of the bank, the
+    // frames of its animations, and the animations it deleted so far.
     struct SpriteBankEdit
     {
         QImage image;
@@ -66,6 +66,7 @@ public:
         IndexVersion version;
         QHash<QUuid, QList<Map::PlacedSprite>> mapSprites;
         QList<std::pair<QPointer<SpriteAnim>, Animation::State>> animations;
+        QList<QUuid> deletedAnimations;
     };
 
     // A block's frames with the numbering of the tiles they were taken at.

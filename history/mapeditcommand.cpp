@@ -56,7 +56,7 @@ void MapEditCommand::keepNumberings(const BankLookup &banks)
         return;
     for (const QList<Map::PlacedSprite> *run : {&_sprites.before, &_sprites.after}) {
         for (const Map::PlacedSprite &sprite : *run) {
-            if (!sprite.animation.isNull() || _banks.contains(sprite.bank))
+            if (_banks.contains(sprite.bank))
                 continue;
             if (SpriteBank *bank = banks(sprite.bank)) {
                 _banks.insert(sprite.bank, bank);
@@ -377,9 +377,16 @@ void MapEditCommand::apply(Side side)
     auto same = [](const Map::PlacedAnimation &placement) { return std::optional(placement); };
     write(state.animations, _animations, side, same, [](const auto &) {}, [](const auto &, int) {});
 
-    auto translate = [&sprites](Map::PlacedSprite sprite) -> std::optional<Map::PlacedSprite> {
+    auto translate = [this, &sprites](Map::PlacedSprite sprite) -> std::optional<Map::PlacedSprite> {
+        if (!sprite.animation.isNull()) {
+            // A deleted animation keeps its sprites until its deletion is undone.
+            const QPointer<SpriteBank> bank = _banks.value(sprite.bank);
+            if (bank && !bank->animation(sprite.animation))
+                return std::nullopt;
+            return sprite;
+        }
         const auto renumbering = sprites.constFind(sprite.bank);
-        if (!sprite.animation.isNull() || renumbering == sprites.cend())
+        if (renumbering == sprites.cend())
             return sprite;
         sprite.sprite = renumbering->map(sprite.sprite);
         if (sprite.sprite < 0)
@@ -402,7 +409,11 @@ void MapEditCommand::apply(Side side)
     QList<Map::WithheldSprite> released;
     for (const Map::WithheldSprite &entry : std::as_const(_claimedSprites)) {
         const QPointer<SpriteBank> bank = _banks.value(entry.sprite.bank);
-        if (!bank || IndexRenumbering(entry.version, bank->indexVersion()).map(entry.sprite.sprite) < 0)
+        const bool gone = !bank
+                          || (entry.sprite.animation.isNull()
+                                  ? IndexRenumbering(entry.version, bank->indexVersion()).map(entry.sprite.sprite) < 0
+                                  : !bank->animation(entry.sprite.animation));
+        if (gone)
             released.append(entry);
     }
     QSet<qsizetype> matched;

@@ -7,13 +7,14 @@
 
 SpriteBankCommand::SpriteBankCommand(const QString &text, Project *project, SpriteBank *bank,
                                      QList<StructureStep> steps, std::shared_ptr<SpriteBankLog> log,
-                                     QList<Picture> pictures, Restoring restoring)
+                                     QList<Picture> pictures, QList<QUuid> deletedAnimations, Restoring restoring)
     : QUndoCommand(text)
     , _project(project)
     , _bank(bank)
     , _steps(std::move(steps))
     , _log(std::move(log))
     , _pictures(std::move(pictures))
+    , _deletedAnimations(std::move(deletedAnimations))
     , _restoring(std::move(restoring))
 {
 }
@@ -43,6 +44,12 @@ void SpriteBankCommand::apply(bool undo)
             if (_log)
                 _bank->setEntryImage(picture.entry, _log->pictures.set(picture.entry, picture.step, !undo));
         }
+        if (!undo) {
+            for (const QUuid &animation : std::as_const(_deletedAnimations)) {
+                if (_bank->withdrawAnimation(animation))
+                    takeAnimationSprites(animation);
+            }
+        }
         for (qsizetype k = 0; k < _steps.size(); ++k) {
             const StructureStep &step = _steps.at(undo ? _steps.size() - 1 - k : k);
             const IndexVersion was = _bank->indexVersion();
@@ -50,8 +57,30 @@ void SpriteBankCommand::apply(bool undo)
                     applyStructureStep(*_bank, step, undo, _log ? &_log->places : nullptr))
                 follow(*made, was);
         }
+        if (undo) {
+            for (auto it = _deletedAnimations.crbegin(); it != _deletedAnimations.crend(); ++it)
+                _bank->reinstateAnimation(*it);
+        }
         putBack(_project, _bank);
     });
+}
+
+void SpriteBankCommand::takeAnimationSprites(const QUuid &animation)
+{
+    if (!_project)
+        return;
+    for (const QPointer<Map> &map : _project->maps()) {
+        if (!map)
+            continue;
+        QList<Map::PlacedSprite> sprites = map->sprites();
+        QList<Map::WithheldSprite> taken;
+        for (const Map::PlacedSprite &sprite : Map::deleteAnimationSprites(sprites, _bank->id(), animation))
+            taken.append({sprite, _bank->indexVersion()});
+        if (taken.isEmpty())
+            continue;
+        map->withholdSprites(taken);
+        map->restoreSprites(sprites);
+    }
 }
 
 void SpriteBankCommand::follow(const IndexChange &change, const IndexVersion &was)
@@ -83,7 +112,7 @@ void SpriteBankCommand::follow(const IndexChange &change, const IndexVersion &wa
     // The bank's animations follow the deletions of sprites, not their moves.
     if (change.kind == IndexChange::Kind::Move)
         return;
-    for (const QPointer<SpriteAnim> &animation : _bank->animations()) {
+    for (const QPointer<SpriteAnim> &animation : _bank->allAnimations()) {
         if (!animation)
             continue;
         Animation::State state = animation->state();
@@ -150,7 +179,7 @@ void SpriteBankCommand::putBack(Project *project, SpriteBank *bank)
             map->restoreSprites(sprites);
         }
     }
-    for (const QPointer<SpriteAnim> &animation : bank->animations()) {
+    for (const QPointer<SpriteAnim> &animation : bank->allAnimations()) {
         if (!animation)
             continue;
         const QList<Animation::WithheldCell> withheld = animation->takeWithheldCells();

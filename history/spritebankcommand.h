@@ -28,14 +28,15 @@ struct SpriteBankLog
 };
 
 // A structural change of a sprite bank: a sprite added, deleted, moved,
-// cleared or copied over another. Undo and redo make
+// cleared or copied over another, or an animation deleted. Undo and redo make
 // or take back only that change, on the bank as it is now, whatever steps on
 // other stacks did to it since: the other sprites keep their pixels and the
 // animations their frames. The single sprites placed on the project's maps and
 // the cells of the bank's animations are renumbered by the change, as the
-// bank's own edits renumber them. Placed sprites and cells whose sprite the
-// change takes away are taken off and kept by their map or animation, and
-// come back, at their place in the drawing order, when an undo brings it back.
+// bank's own edits renumber them. Placed sprites and cells whose sprite or
+// animation the change takes away are taken off and kept by their map or
+// animation, and come back, at their place in the drawing order, when an undo
+// brings it back.
 class SpriteBankCommand final : public QUndoCommand
 {
 public:
@@ -52,7 +53,8 @@ public:
     };
 
     SpriteBankCommand(const QString &text, Project *project, SpriteBank *bank, QList<StructureStep> steps,
-                      std::shared_ptr<SpriteBankLog> log, QList<Picture> pictures, Restoring restoring);
+                      std::shared_ptr<SpriteBankLog> log, QList<Picture> pictures, QList<QUuid> deletedAnimations,
+                      Restoring restoring);
 
     void undo() override;
     void redo() override;
@@ -65,12 +67,14 @@ private:
     void apply(bool undo);
     // The maps and the animations follow a change made now, in the numbering `was`.
     void follow(const IndexChange &change, const IndexVersion &was);
+    void takeAnimationSprites(const QUuid &animation);
 
     QPointer<Project> _project;
     QPointer<SpriteBank> _bank;
     QList<StructureStep> _steps;
     std::shared_ptr<SpriteBankLog> _log;
     QList<Picture> _pictures;
+    QList<QUuid> _deletedAnimations;
     Restoring _restoring;
     bool _applied = true;
 };

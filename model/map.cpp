@@ -428,6 +428,26 @@ void Map::restoreBankSprite(QList<PlacedSprite> &sprites, const QUuid &bank, int
         insertByKey(sprites, sprite);
 }
 
+QList<Map::PlacedSprite> Map::deleteAnimationSprites(QList<PlacedSprite> &sprites, const QUuid &bank,
+                                                     const QUuid &animation)
+{
+    QList<PlacedSprite> removed;
+    if (animation.isNull())
+        return removed;
+    sprites.removeIf([&](const PlacedSprite &sprite) {
+        if (sprite.bank != bank || sprite.animation != animation)
+            return false;
+        removed.append(sprite);
+        return true;
+    });
+    return removed;
+}
+
+void Map::bankAnimationDeleted(const QUuid &bank, const QUuid &animation)
+{
+    deleteAnimationSprites(_sprites, bank, animation);
+}
+
 Map::State Map::state() const
 {
     State result = stateWithoutCells();

@@ -233,6 +233,8 @@ public Q_SLOTS:
     // move or one is deleted; sprites that show an animation are left alone.
     void bankSpriteMoved(const QUuid &bank, int from, int to);
     void bankSpriteDeleted(const QUuid &bank, int index);
+    // Takes off the sprites that show a deleted animation of the bank.
+    void bankAnimationDeleted(const QUuid &bank, const QUuid &animation);
 
 public:
     // What the slots do, on any sprite list. Deleting returns the sprites it
@@ -241,6 +243,8 @@ public:
     static QList<PlacedSprite> deleteBankSprite(QList<PlacedSprite> &sprites, const QUuid &bank, int index);
     static void restoreBankSprite(QList<PlacedSprite> &sprites, const QUuid &bank, int index,
                                   const QList<PlacedSprite> &removed);
+    static QList<PlacedSprite> deleteAnimationSprites(QList<PlacedSprite> &sprites, const QUuid &bank,
+                                                      const QUuid &animation);
 
 private:
     void changeEdge(void (TileMap::*change)(Lumivex::Position), Lumivex::Position where, QPoint shiftAtBegin);

@@ -264,7 +264,8 @@ void SpriteBank::deleteSprite(int index)
     const quint64 entry = _entries.at(index);
     // Kept for the undo of the deletion.
     _withdrawn.insert(entry, {spriteImage(index), 1, _keys.at(index)});
-    for (const QPointer<SpriteAnim> &animation : std::as_const(_animations)) {
+    // Animations kept out of the bank follow too, so that they come back right.
+    for (const QPointer<SpriteAnim> &animation : allAnimations()) {
         if (animation)
             animation->removeIndex(index);
     }
@@ -438,8 +439,48 @@ void SpriteBank::deleteAnimation(const QUuid &id)
     if (!_animations.contains(id))
         return;
     const QPointer<SpriteAnim> animation = _animations.take(id);
-    delete animation.data();
+    if (animation)
+        _withdrawnAnimations.insert(id, {animation, 1});
+    Q_EMIT animationDeleted(id);
     Q_EMIT animationsChanged();
+}
+
+QList<QPointer<SpriteAnim>> SpriteBank::allAnimations() const
+{
+    QList<QPointer<SpriteAnim>> all = _animations.values();
+    for (const WithdrawnAnimation &withdrawn : _withdrawnAnimations)
+        all.append(withdrawn.animation);
+    return all;
+}
+
+bool SpriteBank::withdrawAnimation(const QUuid &id)
+{
+    const auto withdrawn = _withdrawnAnimations.find(id);
+    if (withdrawn != _withdrawnAnimations.end()) {
+        ++withdrawn->count;
+        return false;
+    }
+    const QPointer<SpriteAnim> animation = _animations.value(id);
+    if (!animation)
+        return false;
+    _animations.remove(id);
+    _withdrawnAnimations.insert(id, {animation, 1});
+    Q_EMIT animationsChanged();
+    return true;
+}
+
+bool SpriteBank::reinstateAnimation(const QUuid &id)
+{
+    const auto withdrawn = _withdrawnAnimations.find(id);
+    if (withdrawn == _withdrawnAnimations.end() || --withdrawn->count > 0)
+        return false;
+    const QPointer<SpriteAnim> animation = withdrawn->animation;
+    _withdrawnAnimations.erase(withdrawn);
+    if (!animation || _animations.contains(id))
+        return false;
+    _animations.insert(id, animation);
+    Q_EMIT animationsChanged();
+    return true;
 }
 
 bool SpriteBank::State::operator==(const State &other) const

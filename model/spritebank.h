@@ -81,7 +81,15 @@ public:
     QPointer<SpriteAnim> animation(const QUuid &id) const { return _animations.value(id); }
     QPointer<SpriteAnim> createAnimation(const QUuid &id);
     QPointer<SpriteAnim> addAnimation();
+    // Takes the animation out of the bank and announces it with
+    // animationDeleted; it is kept, out of sight, for the undo of the deletion.
     void deleteAnimation(const QUuid &id);
+    // The animations in the bank and those kept out of it: what renumbering follows.
+    QList<QPointer<SpriteAnim>> allAnimations() const;
+    // Undo and redo of deletions: one more reason to keep the animation out,
+    // true when it leaves the bank now; one reason less, true when it comes back now.
+    bool withdrawAnimation(const QUuid &id);
+    bool reinstateAnimation(const QUuid &id);
 
     State state() const;
     void restore(const State &state);
@@ -141,6 +149,7 @@ Q_SIGNALS:
     void structureAboutToChange();
     void structureChanged(const QString &text);
     void animationsChanged();
+    void animationDeleted(const QUuid &id);
     void restored();
 
 private Q_SLOTS:
@@ -180,4 +189,10 @@ private:
         OrderKey key;
     };
     QHash<quint64, WithdrawnSprite> _withdrawn;
+    struct WithdrawnAnimation
+    {
+        QPointer<SpriteAnim> animation;
+        int count = 0;
+    };
+    QHash<QUuid, WithdrawnAnimation> _withdrawnAnimations;
 };

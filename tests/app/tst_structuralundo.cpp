@@ -288,6 +288,7 @@ private Q_SLOTS:
     void copyRedoneOutOfTimeOrder();
     void insertUndoKeepsLaterTileSettings();
     void spriteFrameUndoneAfterASpriteDeletion();
+    void deletingAnAnimationTakesItsSprites();
     void outOfOrderUndoKeepsTheDrawingOrder();
 };
 
@@ -474,6 +475,80 @@ void TestStructuralUndo::spriteFrameUndoneAfterASpriteDeletion()
     QCOMPARE(w.bank->count(), 6);
     QCOMPARE(walk->frame(0)->cell(0, 0).index, 4);
     QCOMPARE(indices(w.bank->spriteImage(4)), fourth);
+}
+
+// The list's delete button makes one undo step on the bank's stack, which
+// takes the sprites placed with the animation along and puts them back.
+void TestStructuralUndo::deletingAnAnimationTakesItsSprites()
+{
+    Window w;
+    QPointer<SpriteAnim> walk = w.bank->addAnimation();
+    walk->setName(QStringLiteral("Walk"));
+    const QUuid walkId = walk->id();
+    QCoreApplication::processEvents();
+    QPointer<Map> map = w.newMap(QStringLiteral("Keep"));
+    MapEditor::View *view = w.openMap(map);
+    w.chooseSpriteToPlace(1);
+    Window::place(view, QPoint(0, 0));
+    w.chooseAnimationToPlace(QStringLiteral("Walk"));
+    Window::place(view, QPoint(16, 0));
+    Window::place(view, QPoint(32, 0));
+    w.chooseSpriteToPlace(2);
+    Window::place(view, QPoint(48, 0));
+    const QList<Map::PlacedSprite> placed = map->sprites();
+    QCOMPARE(placed.size(), 4);
+    QCOMPARE(placed.at(1).animation, walkId);
+    QCOMPARE(placed.at(2).animation, walkId);
+    w.chooseAnimationToPlace(QStringLiteral("Walk"));
+
+    SpriteEditor::View *animations = w.openSpriteAnimations();
+    QListWidget *list = animations->animationList()->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
+    QPushButton *remove = nullptr;
+    for (QPushButton *button : animations->animationList()->findChildren<QPushButton *>()) {
+        if (button->toolTip() == "Delete the selected animation")
+            remove = button;
+    }
+    QVERIFY(remove);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(!w.bank->animation(walkId));
+    QCOMPARE(list->count(), 0);
+    QUndoStack *bankStack = w.stack(DocumentKind::SpriteBank, w.bank->id());
+    QCOMPARE(bankStack->count(), 1);
+    QCOMPARE(bankStack->undoText(), QStringLiteral("Delete Animation"));
+    QCOMPARE(map->sprites(), (QList<Map::PlacedSprite>{placed.at(0), placed.at(3)}));
+
+    // Chosen for placing before, the animation is placed no more.
+    w.clickTab(DocumentKind::Map, map->id());
+    QTest::mouseClick(view->grid(), Qt::LeftButton, Qt::NoModifier, Window::at(view, QPoint(0, 24)));
+    QCOMPARE(map->sprites().size(), 2);
+    w.clickTab(DocumentKind::SpriteBank, w.bank->id());
+
+    w.saveTo(QStringLiteral("castle.lumivex"));
+    const QList<Map::PlacedSprite> saved = w.savedSprites(QStringLiteral("castle.lumivex"), map->id());
+    QCOMPARE(saved.size(), 2);
+    for (const Map::PlacedSprite &sprite : saved)
+        QVERIFY(sprite.animation != walkId);
+
+    w.undo();
+    QCOMPARE(w.bank->animation(walkId), walk);
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(map->sprites(), placed);
+    w.saveTo(QStringLiteral("castle.lumivex"));
+    QCOMPARE(w.savedSprites(QStringLiteral("castle.lumivex"), map->id()), placed);
+
+    // Redone, it takes a sprite placed since as well, and its undo brings it back on top.
+    w.clickTab(DocumentKind::Map, map->id());
+    w.chooseAnimationToPlace(QStringLiteral("Walk"));
+    Window::place(view, QPoint(0, 24));
+    const QList<Map::PlacedSprite> five = map->sprites();
+    QCOMPARE(five.size(), 5);
+    w.clickTab(DocumentKind::SpriteBank, w.bank->id());
+    w.redo();
+    QCOMPARE(map->sprites(), (QList<Map::PlacedSprite>{placed.at(0), placed.at(3)}));
+    w.undo();
+    QCOMPARE(map->sprites(), five);
 }
 
 // A sprite taken off by a bank deletion comes back under the sprite that was

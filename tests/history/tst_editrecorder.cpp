@@ -182,6 +182,7 @@ private Q_SLOTS:
     void tileStepsOnTwoStacksUndoInEitherOrder();
     void spriteFramesFollowDeletionsOnOtherStacks_data();
     void spriteFramesFollowDeletionsOnOtherStacks();
+    void deleteAnimationTakesItsSprites();
     void mergeBoundaries_data();
     void mergeBoundaries();
     void steadyFrameRunIsOneStep();
@@ -558,6 +559,64 @@ void TestEditRecorder::spriteFramesFollowDeletionsOnOtherStacks()
     (editUndoneFirst ? &other : bankStack)->undo();
     QCOMPARE(cell(), 4);
     QCOMPARE(f->bank->count(), 5);
+}
+
+// One step on the bank's stack takes an animation and the sprites placed with
+// it; its undo puts all back at their places in the drawing order, its redo
+// takes them again with those placed since.
+void TestEditRecorder::deleteAnimationTakesItsSprites()
+{
+    auto f = makeFixture();
+    const QUuid walk = f->walk->id();
+    Map::PlacedSprite onSecond = placed(f->bank->id(), 0, walk);
+    onSecond.position = QPoint(40, 8);
+    f->second->addSprite(onSecond);
+    f->second->addSprite(placed(f->bank->id(), 2));
+    const QList<Map::PlacedSprite> first = f->first->sprites();
+    const QList<Map::PlacedSprite> second = f->second->sprites();
+    QSignalSpy deleted(f->bank.data(), &SpriteBank::animationDeleted);
+
+    f->bank->beginChange();
+    f->bank->deleteAnimation(walk);
+    f->bank->endChange("Delete Animation");
+    QCOMPARE(deleted.count(), 1);
+    QUndoStack *bankStack = f->stack(f->bank->id());
+    QCOMPARE(f->steps(), 1);
+    QCOMPARE(bankStack->undoText(), QString("Delete Animation"));
+    QVERIFY(!f->bank->animation(walk));
+    QCOMPARE(f->first->sprites(), first.mid(0, 2));
+    QCOMPARE(f->second->sprites(), (QList<Map::PlacedSprite>{second.at(0), second.at(2)}));
+
+    bankStack->undo();
+    QCOMPARE(f->bank->animation(walk), f->walk);
+    QCOMPARE(f->first->sprites(), first);
+    QCOMPARE(f->second->sprites(), second);
+
+    // Placed after the undo, and so on top: the redo takes it too, the undo
+    // puts it back on top.
+    const int later = f->first->addSprite(placed(f->bank->id(), 1, walk));
+    const QList<Map::PlacedSprite> withLater = f->first->sprites();
+    QCOMPARE(later, 3);
+    bankStack->redo();
+    QCOMPARE(f->first->sprites(), first.mid(0, 2));
+    bankStack->undo();
+    QCOMPARE(f->first->sprites(), withLater);
+
+    // A map step redone while the animation is gone does not bring its sprite
+    // back; the undo of the deletion does.
+    QUndoStack *mapStack = f->stack(f->second->id());
+    Map::State before = f->second->state();
+    f->second->addSprite(placed(f->bank->id(), 4, walk));
+    mapStack->push(new MapEditCommand("Place Sprite", f->second, std::move(before), f->second->state(),
+                                      [&f](const QUuid &id) -> SpriteBank * { return f->project->spriteBank(id); }));
+    const QList<Map::PlacedSprite> placedSince = f->second->sprites();
+    mapStack->undo();
+    bankStack->redo();
+    mapStack->redo();
+    for (const Map::PlacedSprite &sprite : f->second->sprites())
+        QVERIFY(sprite.animation != walk);
+    bankStack->undo();
+    QCOMPARE(f->second->sprites(), placedSince);
 }
 
 void TestEditRecorder::mergeBoundaries_data()
