@@ -46,17 +46,29 @@ bool differentPixels(const QImage &a, const QImage &b)
     return false;
 }
 
-// The 256 pixel indexes of one sprite of a bank image.
-QByteArray spriteBytes(const QImage &image, int index)
+// Where each entry of a list stands now.
+QHash<quint64, int> positions(const QList<quint64> &entries)
 {
-    QByteArray bytes;
-    if (index < 0 || qint64(index + 1) * SpriteBank::SpriteSize > image.height())
-        return bytes;
-    bytes.reserve(SpriteBank::SpriteBytes);
-    for (int y = 0; y < SpriteBank::SpriteSize; ++y)
-        bytes.append(reinterpret_cast<const char *>(image.constScanLine(index * SpriteBank::SpriteSize + y)),
-                     SpriteBank::SpriteSize);
-    return bytes;
+    QHash<quint64, int> result;
+    result.reserve(entries.size());
+    for (qsizetype k = 0; k < entries.size(); ++k)
+        result.insert(entries.at(k), int(k));
+    return result;
+}
+
+// Whether sprite `first` of one bank image and sprite `second` of another
+// hold the same pixel indexes.
+bool samePixels(const QImage &one, int first, const QImage &other, int second)
+{
+    constexpr int Size = SpriteBank::SpriteSize;
+    if (first < 0 || second < 0 || qint64(first + 1) * Size > one.height()
+        || qint64(second + 1) * Size > other.height())
+        return false;
+    for (int y = 0; y < Size; ++y) {
+        if (std::memcmp(one.constScanLine(first * Size + y), other.constScanLine(second * Size + y), Size) != 0)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -151,9 +163,10 @@ void EditRecorder::trackTileSet(TileSet *tileSet)
         }
         // Tiles the change painted over, as a copy does.
         QList<TileSetCommand::Picture> pictures;
+        const QHash<quint64, int> places = positions(tileSet->entries());
         for (qsizetype k = 0; k < before.entries.size(); ++k) {
             const quint64 entry = before.entries.at(k);
-            const int now = tileSet->indexOfEntry(entry);
+            const int now = places.value(entry, -1);
             const TileSet::TileRecord &was = before.tileSet.at(k);
             if (now < 0)
                 continue;
@@ -268,10 +281,11 @@ void EditRecorder::trackSprites(SpriteBank *bank)
         // Sprites the change painted over: a clear, a copy.
         QList<SpriteBankCommand::Picture> pictures;
         const QImage image = bank->image();
+        const QHash<quint64, int> places = positions(bank->entries());
         for (qsizetype k = 0; k < edit.entries.size(); ++k) {
             const quint64 entry = edit.entries.at(k);
-            const int now = bank->indexOfEntry(entry);
-            if (now < 0 || spriteBytes(edit.image, int(k)) == spriteBytes(image, now))
+            const int now = places.value(entry, -1);
+            if (now < 0 || samePixels(edit.image, int(k), image, now))
                 continue;
             const QImage was = edit.image.copy(0, int(k) * SpriteBank::SpriteSize, SpriteBank::SpriteSize,
                                                SpriteBank::SpriteSize);

@@ -178,7 +178,8 @@ struct Window
         SpriteEditor::SpriteList *list = window->spriteWindow()->spriteList();
         QVERIFY(list->isVisible());
         const int cell = list->cellSize();
-        QTest::mouseClick(list, Qt::RightButton, Qt::NoModifier, list->cellPosition(index) + QPoint(cell / 2, cell / 2));
+        QTest::mouseClick(list, Qt::RightButton, Qt::NoModifier,
+                          list->cellPosition(index) + QPoint(cell / 2, cell / 2));
         clickMenuEntry(list->menu(), entry);
     }
 
@@ -197,7 +198,8 @@ struct Window
         QListWidget *list = window->mapSpritesWindow()->selector()->animationList()->list();
         const QList<QListWidgetItem *> found = list->findItems(name, Qt::MatchStartsWith);
         QVERIFY(!found.isEmpty());
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(found.first()).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualItemRect(found.first()).center());
     }
 
     static QPoint at(MapEditor::View *view, QPoint mapPixel)
