@@ -2,6 +2,8 @@
 
 #include "palettecolourcommand.h"
 #include "snapshotcommand.h"
+#include "spritebankcommand.h"
+#include "spriteframescommand.h"
 #include "tilesetcommand.h"
 #include "undoids.h"
 
@@ -13,6 +15,7 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -20,13 +23,52 @@ namespace {
 
 constexpr qint64 FrameMergeWindowMs = 100;
 
-bool holdsSingleSprites(const Map &map, const QUuid &bankId)
+bool holdsSprites(const Map &map, const QUuid &bankId)
 {
     for (const Map::PlacedSprite &sprite : map.sprites()) {
-        if (sprite.bank == bankId && sprite.animation.isNull())
+        if (sprite.bank == bankId)
             return true;
     }
     return false;
+}
+
+// Whether two tile pictures hold different pixel indexes: QImage compares
+// indexed images by colour, and a palette may give two indexes one colour.
+bool differentPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.format() != b.format())
+        return true;
+    const int bytes = qMin(a.bytesPerLine(), b.bytesPerLine());
+    for (int y = 0; y < a.height(); ++y) {
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), size_t(bytes)) != 0)
+            return true;
+    }
+    return false;
+}
+
+// Where each entry of a list stands now.
+QHash<quint64, int> positions(const QList<quint64> &entries)
+{
+    QHash<quint64, int> result;
+    result.reserve(entries.size());
+    for (qsizetype k = 0; k < entries.size(); ++k)
+        result.insert(entries.at(k), int(k));
+    return result;
+}
+
+// Whether sprite `first` of one bank image and sprite `second` of another
+// hold the same pixel indexes.
+bool samePixels(const QImage &one, int first, const QImage &other, int second)
+{
+    constexpr int Size = SpriteBank::SpriteSize;
+    if (first < 0 || second < 0 || qint64(first + 1) * Size > one.height()
+        || qint64(second + 1) * Size > other.height())
+        return false;
+    for (int y = 0; y < Size; ++y) {
+        if (std::memcmp(one.constScanLine(first * Size + y), other.constScanLine(second * Size + y), Size) != 0)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -115,14 +157,32 @@ void EditRecorder::trackTileSet(TileSet *tileSet)
         if (_restoring || !_pendingTileSetEdits.contains(tileSet))
             return;
         const TileSetEdit before = _pendingTileSetEdits.take(tileSet);
-        const IndexVersion version = tileSet->indexVersion();
-        const QList<IndexChange> changes = version.changesSince(before.version);
-        // An edit of the tile set renumbers at most once.
-        std::optional<IndexChange> change;
-        if (!changes.isEmpty())
-            change = changes.constLast();
-        if (change)
-            TileSetCommand::withholdCellsClearedBy(*change, before.version, _project, before.maps);
+        QList<StructureStep> steps = StructureStep::since(before.version, tileSet->indexVersion());
+        TileSetCommand::withholdCellsClearedBy(steps, _project, before.maps);
+        std::shared_ptr<TileSetLog> &log = _tileSetLogs[tileSet];
+        if (!log)
+            log = std::make_shared<TileSetLog>();
+        for (StructureStep &step : steps) {
+            if (step.change.kind == IndexChange::Kind::Move) {
+                const quint64 entry = step.change.entry;
+                step.move = log->places.add(entry, before.keys.value(before.entries.indexOf(entry)),
+                                            tileSet->entryKey(entry));
+            }
+        }
+        // Tiles the change painted over, as a copy does.
+        QList<TileSetCommand::Picture> pictures;
+        const QHash<quint64, int> places = positions(tileSet->entries());
+        for (qsizetype k = 0; k < before.entries.size(); ++k) {
+            const quint64 entry = before.entries.at(k);
+            const int now = places.value(entry, -1);
+            const TileSet::TileRecord &was = before.tileSet.at(k);
+            if (now < 0)
+                continue;
+            const Tile *tile = tileSet->tile(now);
+            if (differentPixels(*tile->image(), was.image) || tile->offset() != was.offset)
+                pictures.append(
+                    {entry, log->pictures.add(entry, {was.image, was.offset}, {*tile->image(), tile->offset()})});
+        }
         // A move has swapped indexes in the blocks without telling anyone.
         refreshAnimationStates();
         QPointer<EditRecorder> recorder(this);
@@ -130,16 +190,21 @@ void EditRecorder::trackTileSet(TileSet *tileSet)
             if (recorder)
                 recorder->applyRestoring(restore);
         };
-        push(tileSet->id(), new TileSetCommand(text, _project, tileSet, {before.tileSet, before.version},
-                                               {tileSet->state(), version}, change, std::move(restoring)));
+        push(tileSet->id(),
+             new TileSetCommand(text, _project, tileSet, steps, log, pictures, std::move(restoring)));
     });
-    connect(tileSet, &QObject::destroyed, this, [this, tileSet] { _pendingTileSetEdits.remove(tileSet); });
+    connect(tileSet, &QObject::destroyed, this, [this, tileSet] {
+        _pendingTileSetEdits.remove(tileSet);
+        _tileSetLogs.remove(tileSet);
+    });
 }
 
 EditRecorder::TileSetEdit EditRecorder::captureTileSetEdit(TileSet *tileSet) const
 {
     TileSetEdit edit;
     edit.tileSet = tileSet->state();
+    edit.entries = tileSet->entries();
+    edit.keys = tileSet->keys();
     edit.version = tileSet->indexVersion();
     if (_project) {
         // Copies that share the cells until the change writes them.
@@ -200,74 +265,116 @@ void EditRecorder::trackSprites(SpriteBank *bank)
         if (!_restoring)
             _pendingSpriteBankEdits.insert(bank, captureSpriteBankEdit(bank));
     });
-    // The renumberings of the maps' single sprites that the change makes, so
-    // that undo reverses only those.
-    connect(bank, &SpriteBank::spriteMoved, this, [this, bank](int from, int to) {
+    connect(bank, &SpriteBank::animationDeleted, this, [this, bank](const QUuid &id) {
         const auto edit = _pendingSpriteBankEdits.find(bank);
-        if (!_restoring && edit != _pendingSpriteBankEdits.end()) {
-            edit->steps.append({SpriteBankCommand::Step::Kind::Move, from, to, edit->latest});
-            edit->latest = bank->indexVersion();
-        }
-    });
-    connect(bank, &SpriteBank::spriteDeleted, this, [this, bank](int index) {
-        const auto edit = _pendingSpriteBankEdits.find(bank);
-        if (!_restoring && edit != _pendingSpriteBankEdits.end()) {
-            edit->steps.append({SpriteBankCommand::Step::Kind::Delete, index, index, edit->latest});
-            edit->latest = bank->indexVersion();
-        }
+        if (!_restoring && edit != _pendingSpriteBankEdits.end())
+            edit->deletedAnimations.append(id);
     });
     connect(bank, &SpriteBank::structureChanged, this, [this, bank](const QString &text) {
         if (_restoring || !_pendingSpriteBankEdits.contains(bank))
             return;
-        SpriteBankEdit edit = _pendingSpriteBankEdits.take(bank);
-        withholdRemovedSprites(bank->id(), edit);
+        const SpriteBankEdit edit = _pendingSpriteBankEdits.take(bank);
+        QList<StructureStep> steps = StructureStep::since(edit.version, bank->indexVersion());
+        withholdTakenFromBank(edit, steps);
+        std::shared_ptr<SpriteBankLog> &log = _spriteBankLogs[bank];
+        if (!log)
+            log = std::make_shared<SpriteBankLog>();
+        for (StructureStep &step : steps) {
+            if (step.change.kind == IndexChange::Kind::Move) {
+                const quint64 entry = step.change.entry;
+                step.move =
+                    log->places.add(entry, edit.keys.value(edit.entries.indexOf(entry)), bank->entryKey(entry));
+            }
+        }
+        // Sprites the change painted over: a clear, a copy.
+        QList<SpriteBankCommand::Picture> pictures;
+        const QImage image = bank->image();
+        const QHash<quint64, int> places = positions(bank->entries());
+        for (qsizetype k = 0; k < edit.entries.size(); ++k) {
+            const quint64 entry = edit.entries.at(k);
+            const int now = places.value(entry, -1);
+            if (now < 0 || samePixels(edit.image, int(k), image, now))
+                continue;
+            const QImage was = edit.image.copy(0, int(k) * SpriteBank::SpriteSize, SpriteBank::SpriteSize,
+                                               SpriteBank::SpriteSize);
+            pictures.append({entry, log->pictures.add(entry, was, bank->spriteImage(now))});
+        }
         refreshAnimationStates();
         QPointer<EditRecorder> recorder(this);
         auto restoring = [recorder](const std::function<void()> &restore) {
             if (recorder)
                 recorder->applyRestoring(restore);
         };
-        push(bank->id(), new SpriteBankCommand(text, _project, bank, std::move(edit.bank), bank->state(),
-                                               std::move(edit.steps), std::move(restoring), edit.version,
-                                               bank->indexVersion()));
+        push(bank->id(), new SpriteBankCommand(text, _project, bank, steps, log, pictures, edit.deletedAnimations,
+                                               std::move(restoring)));
     });
-    connect(bank, &QObject::destroyed, this, [this, bank] { _pendingSpriteBankEdits.remove(bank); });
+    connect(bank, &QObject::destroyed, this, [this, bank] {
+        _pendingSpriteBankEdits.remove(bank);
+        _spriteBankLogs.remove(bank);
+    });
 }
 
 EditRecorder::SpriteBankEdit EditRecorder::captureSpriteBankEdit(SpriteBank *bank) const
 {
     SpriteBankEdit edit;
-    edit.bank = bank->state();
+    edit.image = bank->image();
+    edit.entries = bank->entries();
+    edit.keys = bank->keys();
     edit.version = bank->indexVersion();
-    edit.latest = edit.version;
     if (_project) {
         for (const QPointer<Map> &map : _project->maps()) {
-            if (map && holdsSingleSprites(*map, bank->id()))
+            if (map && holdsSprites(*map, bank->id()))
                 edit.mapSprites.insert(map->id(), map->sprites());
         }
+    }
+    for (const QPointer<SpriteAnim> &animation : bank->allAnimations()) {
+        if (animation)
+            edit.animations.append({animation, animation->state()});
     }
     return edit;
 }
 
-void EditRecorder::withholdRemovedSprites(const QUuid &bankId, const SpriteBankEdit &edit)
+void EditRecorder::withholdTakenFromBank(const SpriteBankEdit &edit, const QList<StructureStep> &steps)
 {
-    if (!_project)
-        return;
-    for (auto it = edit.mapSprites.cbegin(); it != edit.mapSprites.cend(); ++it) {
-        const QPointer<Map> map = _project->map(it.key());
-        if (!map)
-            continue;
-        QList<Map::PlacedSprite> sprites = it.value();
-        QList<Map::WithheldSprite> removed;
-        for (const SpriteBankCommand::Step &step : edit.steps) {
-            if (step.kind == SpriteBankCommand::Step::Kind::Move) {
-                Map::moveBankSprite(sprites, bankId, step.from, step.to);
+    // Placed sprites the change took off, as they were before it.
+    if (_project) {
+        for (auto it = edit.mapSprites.cbegin(); it != edit.mapSprites.cend(); ++it) {
+            const QPointer<Map> map = _project->map(it.key());
+            if (!map)
                 continue;
+            QSet<quint64> left;
+            for (const Map::PlacedSprite &sprite : map->sprites())
+                left.insert(sprite.key);
+            QList<Map::WithheldSprite> taken;
+            for (const Map::PlacedSprite &sprite : it.value()) {
+                if (!left.contains(sprite.key))
+                    taken.append({sprite, edit.version});
             }
-            for (const Map::RemovedSprite &entry : Map::deleteBankSprite(sprites, bankId, step.from))
-                removed.append({entry.position, entry.sprite, step.before});
+            map->withholdSprites(taken);
         }
-        map->withholdSprites(removed);
+    }
+    // Cells of the animations that showed a deleted sprite, which now show sprite 0.
+    for (const auto &[animation, before] : edit.animations) {
+        if (!animation)
+            continue;
+        Animation::State state = before;
+        QList<Animation::WithheldCell> cleared;
+        for (const StructureStep &step : steps) {
+            if (step.change.kind == IndexChange::Kind::Move)
+                continue;
+            for (Animation::FrameState &frame : state.frames) {
+                for (qsizetype row = 0; row < frame.cells.size(); ++row) {
+                    for (qsizetype column = 0; column < frame.cells.at(row).size(); ++column) {
+                        AnimationFrame::Cell &cell = frame.cells[row][column];
+                        const int index = step.change.forward(cell.index);
+                        if (index < 0 && !animation->holdsCell(frame.id, int(row), int(column)))
+                            cleared.append({frame.id, int(row), int(column), cell, step.before});
+                        cell.index = qMax(index, 0);
+                    }
+                }
+            }
+        }
+        animation->withholdCells(cleared);
     }
 }
 
@@ -311,10 +418,10 @@ void EditRecorder::animationChanged(AnimationType *animation, const QUuid &docum
     State before = std::exchange(*stored, after);
 
     QPointer<EditRecorder> recorder(this);
-    QPointer<AnimationType> guarded(animation);
-    const QString text = QStringLiteral("Edit Frames");
-    const QVariant mergeKey = animation->id().toString(QUuid::WithBraces);
     if constexpr (std::is_same_v<AnimationType, TileAnimation>) {
+        QPointer<AnimationType> guarded(animation);
+        const QString text = QStringLiteral("Edit Frames");
+        const QVariant mergeKey = animation->id().toString(QUuid::WithBraces);
         // A block's frames name tiles: keep the numbering they were taken at,
         // so that a tile move undone since still leaves them on the same tiles.
         auto apply = [recorder, guarded](const TileFrames &frames) {
@@ -337,16 +444,15 @@ void EditRecorder::animationChanged(AnimationType *animation, const QUuid &docum
                                                          {std::move(after), version}, std::move(apply), commandId,
                                                          mergeKey, FrameMergeWindowMs));
     } else {
-        auto apply = [recorder, guarded](const State &state) {
-            if (!recorder || !guarded)
-                return;
-            recorder->applyRestoring([&] {
-                if (guarded)
-                    guarded->restore(state);
-            });
+        // A sprite animation's frames name sprites of its bank: keep the
+        // numbering they were taken at, as the block path does.
+        auto *bank = qobject_cast<SpriteBank *>(animation->parent());
+        auto restoring = [recorder](const std::function<void()> &restore) {
+            if (recorder)
+                recorder->applyRestoring(restore);
         };
-        push(documentId, new SnapshotCommand<State>(text, std::move(before), std::move(after), std::move(apply),
-                                                    commandId, mergeKey, FrameMergeWindowMs));
+        push(documentId, new SpriteFramesCommand(animation, bank, std::move(before), std::move(after),
+                                                 bank ? bank->indexVersion() : IndexVersion(), std::move(restoring)));
     }
 }
 

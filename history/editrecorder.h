@@ -1,9 +1,12 @@
 #pragma once
 
 #include "spritebankcommand.h"
+#include "structurestep.h"
+#include "tilesetcommand.h"
 
 #include "model/animation.h"
 #include "model/map.h"
+#include "model/spriteanim.h"
 #include "model/spritebank.h"
 #include "model/tileanimation.h"
 #include "model/tileset.h"
@@ -16,13 +19,14 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
+#include <utility>
 
 class MapObjects;
 class Palette;
 class Project;
 class QUndoCommand;
 class QUndoStack;
-class SpriteAnim;
 
 // Turns the changes that the model announces into undo steps: palette colours
 // and transparent entries,
@@ -39,25 +43,30 @@ public:
     // The undo stack for a document id; null drops the command.
     using StackLookup = std::function<QUndoStack *(const QUuid &)>;
 
-    // A tile set change under way: the tile set and its numbering before it,
-    // and the cells of the maps drawn from it, to find the cells it clears.
+    // A tile set change under way: the tile set, its entries and numbering
+    // before it, and the cells of the maps drawn from it, to find the cells
+    // it clears.
     struct TileSetEdit
     {
         TileSet::State tileSet;
+        QList<quint64> entries;
+        QList<OrderKey> keys;
         IndexVersion version;
         QHash<QUuid, Map::State> maps;
     };
 
-    // A sprite bank change under way: the bank and its numbering before it,
-    // the sprite lists of the maps holding single sprites of the bank, and the
-    // renumberings so far.
+    // A sprite bank change under way: the bank, its entries and numbering
+    // before it, the sprite lists of the maps holding sprites of the bank, the
+    // frames of its animations, and the animations it deleted so far.
     struct SpriteBankEdit
     {
-        SpriteBank::State bank;
+        QImage image;
+        QList<quint64> entries;
+        QList<OrderKey> keys;
         IndexVersion version;
-        IndexVersion latest;   // after the last step so far
         QHash<QUuid, QList<Map::PlacedSprite>> mapSprites;
-        QList<SpriteBankCommand::Step> steps;
+        QList<std::pair<QPointer<SpriteAnim>, Animation::State>> animations;
+        QList<QUuid> deletedAnimations;
     };
 
     // A block's frames with the numbering of the tiles they were taken at.
@@ -93,8 +102,8 @@ private:
                           int commandId);
     TileSetEdit captureTileSetEdit(TileSet *tileSet) const;
     SpriteBankEdit captureSpriteBankEdit(SpriteBank *bank) const;
-    // Has the maps keep the sprites each step took off, worked out on the lists captured before.
-    void withholdRemovedSprites(const QUuid &bankId, const SpriteBankEdit &edit);
+    // Has the maps and the animations keep what the change took from them.
+    void withholdTakenFromBank(const SpriteBankEdit &edit, const QList<StructureStep> &steps);
     void applyRestoring(const std::function<void()> &restore);
     void refreshAnimationStates();
     void push(const QUuid &documentId, QUndoCommand *command);
@@ -110,4 +119,8 @@ private:
     QHash<TileSet *, TileSetEdit> _pendingTileSetEdits;
     QHash<SpriteBank *, SpriteBankEdit> _pendingSpriteBankEdits;
     QSet<QObject *> _trackedDocuments;
+    // What the steps of each tile set and bank gave its entries, shared with
+    // those steps.
+    QHash<TileSet *, std::shared_ptr<TileSetLog>> _tileSetLogs;
+    QHash<SpriteBank *, std::shared_ptr<SpriteBankLog>> _spriteBankLogs;
 };

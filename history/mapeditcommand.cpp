@@ -15,12 +15,10 @@ namespace {
 
 using Places = QSet<std::pair<bool, QPoint>>;   // (object layer, cell)
 
-// The other fields of a placed sprite with its index in another numbering.
-bool sameSprite(Map::PlacedSprite sprite, const Map::PlacedSprite &other, const IndexRenumbering &renumbering)
+// The same placed sprite: by its key, or for one without a key by what it shows.
+bool sameSprite(const Map::PlacedSprite &sprite, const Map::PlacedSprite &other)
 {
-    if (sprite.animation.isNull())
-        sprite.sprite = renumbering.map(sprite.sprite);
-    return sprite == other;
+    return sprite.key ? sprite.key == other.key : sprite == other;
 }
 
 } // namespace
@@ -35,7 +33,7 @@ MapEditCommand::MapEditCommand(const QString &text, Map *map, Map::State &&befor
     , _sprites(compare(before.sprites, after.sprites))
 {
     keepNumberings(banks);
-    keepReferences(banks);
+    keepBlocks();
     claimCells(Side::After);
 }
 
@@ -49,7 +47,7 @@ MapEditCommand::MapEditCommand(const QString &text, Map *map, Map::KeptRows &&ke
     , _sprites(compare(before.sprites, after.sprites))
 {
     keepNumberings(banks);
-    keepReferences(banks);
+    keepBlocks();
     claimCells(Side::After);
 }
 
@@ -61,7 +59,7 @@ void MapEditCommand::keepNumberings(const BankLookup &banks)
         return;
     for (const QList<Map::PlacedSprite> *run : {&_sprites.before, &_sprites.after}) {
         for (const Map::PlacedSprite &sprite : *run) {
-            if (!sprite.animation.isNull() || _banks.contains(sprite.bank))
+            if (_banks.contains(sprite.bank))
                 continue;
             if (SpriteBank *bank = banks(sprite.bank)) {
                 _banks.insert(sprite.bank, bank);
@@ -71,7 +69,7 @@ void MapEditCommand::keepNumberings(const BankLookup &banks)
     }
 }
 
-void MapEditCommand::keepReferences(const BankLookup &banks)
+void MapEditCommand::keepBlocks()
 {
     for (const QList<Map::PlacedAnimation> *run : {&_animations.before, &_animations.after}) {
         for (const Map::PlacedAnimation &placement : *run) {
@@ -79,22 +77,12 @@ void MapEditCommand::keepReferences(const BankLookup &banks)
                 _knownBlocks.insert(placement.animation);
         }
     }
-    if (!banks)
-        return;
-    for (const QList<Map::PlacedSprite> *run : {&_sprites.before, &_sprites.after}) {
-        for (const Map::PlacedSprite &sprite : *run) {
-            if (!_spriteBanks.contains(sprite.bank)) {
-                if (SpriteBank *bank = banks(sprite.bank))
-                    _spriteBanks.insert(sprite.bank, bank);
-            }
-        }
-    }
 }
 
 bool MapEditCommand::namesGone(const Map::PlacedSprite &sprite) const
 {
-    const auto known = _spriteBanks.constFind(sprite.bank);
-    if (known == _spriteBanks.cend())
+    const auto known = _banks.constFind(sprite.bank);
+    if (known == _banks.cend())
         return false;
     return !known.value() || (!sprite.animation.isNull() && !known.value()->animation(sprite.animation));
 }
@@ -222,9 +210,14 @@ void MapEditCommand::write(TileMap::Rows &rows, const LayerChange &change, Side 
             row = cells;
             continue;
         }
+        // A wide stretch holds cells the step left alone: they stay as they are
+        // now, which may be a cell a tile set step has put back since.
+        const TileMap::Row &other = side == Side::Before ? span.after : span.before;
         const qsizetype end = qMin(row.size(), span.column + cells.size());
-        for (qsizetype x = span.column; x < end; ++x)
-            row[x] = renumbered(cells.at(x - span.column), int(x), span.row);
+        for (qsizetype x = span.column; x < end; ++x) {
+            if (cells.at(x - span.column) != other.at(x - span.column))
+                row[x] = renumbered(cells.at(x - span.column), int(x), span.row);
+        }
     }
 }
 
@@ -289,6 +282,31 @@ void MapEditCommand::write(QList<T> &list, const ListChange<T> &change, Side sid
             list.insert(position++, *now);
         else
             dropped(entry, int(position));
+    }
+}
+
+template<typename Translate, typename Missing, typename Dropped>
+void MapEditCommand::writeSprites(QList<Map::PlacedSprite> &list, const ListChange<Map::PlacedSprite> &change,
+                                  Side side, const Translate &translate, const Missing &missing,
+                                  const Dropped &dropped)
+{
+    if (!change.changed)
+        return;
+    const QList<Map::PlacedSprite> &shown = side == Side::Before ? change.after : change.before;
+    const QList<Map::PlacedSprite> &wanted = side == Side::Before ? change.before : change.after;
+    for (const Map::PlacedSprite &sprite : shown) {
+        const auto at = std::find_if(list.begin(), list.end(),
+                                     [&sprite](const Map::PlacedSprite &s) { return sameSprite(sprite, s); });
+        if (at == list.end())
+            missing(sprite);
+        else
+            list.erase(at);
+    }
+    for (const Map::PlacedSprite &sprite : wanted) {
+        if (const std::optional<Map::PlacedSprite> now = translate(sprite))
+            Map::insertByKey(list, *now);
+        else
+            dropped(sprite);
     }
 }
 
@@ -382,8 +400,10 @@ void MapEditCommand::apply(Side side)
     auto translate = [this, &sprites](Map::PlacedSprite sprite) -> std::optional<Map::PlacedSprite> {
         if (namesGone(sprite))
             return std::nullopt;   // its bank or its animation is gone
+        if (!sprite.animation.isNull())
+            return sprite;
         const auto renumbering = sprites.constFind(sprite.bank);
-        if (!sprite.animation.isNull() || renumbering == sprites.cend())
+        if (renumbering == sprites.cend())
             return sprite;
         sprite.sprite = renumbering->map(sprite.sprite);
         if (sprite.sprite < 0)
@@ -395,10 +415,8 @@ void MapEditCommand::apply(Side side)
     QList<Map::WithheldSprite> withheld = _map->takeWithheldSprites();
     QList<Map::WithheldSprite> claimed;
     auto missing = [&](const Map::PlacedSprite &sprite) {
-        const IndexVersion version = _bankVersions.value(sprite.bank);
         for (qsizetype i = 0; i < withheld.size(); ++i) {
-            if (withheld.at(i).sprite.bank == sprite.bank
-                && sameSprite(sprite, withheld.at(i).sprite, IndexRenumbering(version, withheld.at(i).version))) {
+            if (sameSprite(sprite, withheld.at(i).sprite)) {
                 claimed.append(withheld.takeAt(i));
                 return;
             }
@@ -408,25 +426,30 @@ void MapEditCommand::apply(Side side)
     QList<Map::WithheldSprite> released;
     for (const Map::WithheldSprite &entry : std::as_const(_claimedSprites)) {
         const QPointer<SpriteBank> bank = _banks.value(entry.sprite.bank);
-        if (!entry.sprite.animation.isNull() ? namesGone(entry.sprite)
-                                               : !bank || IndexRenumbering(entry.version, bank->indexVersion())
-                                                                  .map(entry.sprite.sprite) < 0)
+        const bool gone = namesGone(entry.sprite)
+                          || (entry.sprite.animation.isNull()
+                              && (!bank
+                                  || IndexRenumbering(entry.version, bank->indexVersion()).map(entry.sprite.sprite) < 0));
+        if (gone)
             released.append(entry);
     }
     QSet<qsizetype> matched;
-    auto dropped = [&](const Map::PlacedSprite &sprite, int position) {
+    auto dropped = [&](const Map::PlacedSprite &sprite) {
         // A sprite given back just now is the same sprite: keep it once.
-        const IndexVersion version = _bankVersions.value(sprite.bank);
         for (qsizetype i = 0; i < released.size(); ++i) {
-            if (!matched.contains(i) && released.at(i).sprite.bank == sprite.bank
-                && sameSprite(sprite, released.at(i).sprite, IndexRenumbering(version, released.at(i).version))) {
+            if (!matched.contains(i) && sameSprite(sprite, released.at(i).sprite)) {
                 matched.insert(i);
                 return;
             }
         }
-        withheld.append({position, sprite, version});
+        withheld.append({sprite, _bankVersions.value(sprite.bank)});
     };
-    write(state.sprites, _sprites, side, translate, missing, dropped);
+    writeSprites(state.sprites, _sprites, side, translate, missing, dropped);
+    // One the step has just put on the map is not kept as well.
+    released.removeIf([&state](const Map::WithheldSprite &entry) {
+        return std::any_of(state.sprites.cbegin(), state.sprites.cend(),
+                           [&entry](const Map::PlacedSprite &sprite) { return sameSprite(entry.sprite, sprite); });
+    });
     withheld += released;
     _claimedSprites = claimed;
     _map->withholdSprites(withheld);

@@ -89,10 +89,16 @@ private:
     template<typename T, typename Translate, typename Missing, typename Dropped>
     static void write(QList<T> &list, const ListChange<T> &change, Side side, const Translate &translate,
                       const Missing &missing, const Dropped &dropped);
+    // The same for the placed sprites, known by their keys: those the step
+    // shows are taken off, and those it wants put back at their places in the
+    // drawing order.
+    template<typename Translate, typename Missing, typename Dropped>
+    static void writeSprites(QList<Map::PlacedSprite> &list, const ListChange<Map::PlacedSprite> &change, Side side,
+                             const Translate &translate, const Missing &missing, const Dropped &dropped);
     void keepNumberings(const BankLookup &banks);
-    // The banks of the sprites and the blocks of the placements the step keeps,
-    // so that it can tell one that has gone since.
-    void keepReferences(const BankLookup &banks);
+    // The blocks of the placements the step keeps, so that it can tell one
+    // that has gone since.
+    void keepBlocks();
     // Whether a sprite names a bank, or an animation of it, that the step knew and is gone.
     bool namesGone(const Map::PlacedSprite &sprite) const;
     // Whether a block is listed by a block set of the map's tile set.
@@ -120,7 +126,6 @@ private:
     // Those given back at the last undo while their tiles were still gone.
     QList<Map::WithheldCell> _released;
     QList<Map::WithheldSprite> _claimedSprites;
-    QHash<QUuid, QPointer<SpriteBank>> _spriteBanks;
     QSet<QUuid> _knownBlocks;
     QList<Map::WithheldPlacement> _claimedPlacements;
     bool _applied = true;

@@ -1,101 +1,214 @@
 #include "spritebankcommand.h"
 
 #include "model/project.h"
+#include "model/spriteanim.h"
 
-#include <algorithm>
 #include <utility>
 
 SpriteBankCommand::SpriteBankCommand(const QString &text, Project *project, SpriteBank *bank,
-                                     SpriteBank::State before, SpriteBank::State after, QList<Step> steps,
-                                     Restoring restoring, IndexVersion versionBefore,
-                                     IndexVersion versionAfter)
+                                     QList<StructureStep> steps, std::shared_ptr<SpriteBankLog> log,
+                                     QList<Picture> pictures, QList<QUuid> deletedAnimations, Restoring restoring)
     : QUndoCommand(text)
     , _project(project)
     , _bank(bank)
-    , _before(std::move(before))
-    , _after(std::move(after))
     , _steps(std::move(steps))
+    , _log(std::move(log))
+    , _pictures(std::move(pictures))
+    , _deletedAnimations(std::move(deletedAnimations))
     , _restoring(std::move(restoring))
-    , _versionBefore(std::move(versionBefore))
-    , _versionAfter(std::move(versionAfter))
 {
 }
 
 void SpriteBankCommand::undo()
 {
     _applied = false;
-    if (!_bank || !_restoring)
-        return;
-    _restoring([this] {
-        if (!_bank)
-            return;
-        _bank->restore(_before);
-        _bank->setIndexVersion(_versionBefore);
-        if (!_project)
-            return;
-        const QUuid bankId = _bank->id();
-        for (const QPointer<Map> &map : _project->maps()) {
-            if (!map)
-                continue;
-            QList<Map::PlacedSprite> sprites = map->sprites();
-            for (auto step = _steps.crbegin(); step != _steps.crend(); ++step) {
-                if (step->kind == Step::Kind::Move)
-                    Map::moveBankSprite(sprites, bankId, step->to, step->from);
-                else
-                    Map::restoreBankSprite(sprites, bankId, step->from, {});
-            }
-            // Sprites a deletion took off come back once their entry exists again.
-            QList<Map::WithheldSprite> kept;
-            for (const Map::WithheldSprite &entry : map->takeWithheldSprites()) {
-                const int index = entry.sprite.bank == bankId
-                                      ? IndexRenumbering(entry.version, _versionBefore).map(entry.sprite.sprite)
-                                      : -1;
-                if (index < 0) {
-                    kept.append(entry);
-                    continue;
-                }
-                Map::PlacedSprite sprite = entry.sprite;
-                sprite.sprite = index;
-                sprites.insert(std::clamp<qsizetype>(entry.position, 0, sprites.size()), sprite);
-            }
-            map->withholdSprites(kept);
-            if (sprites != map->sprites())
-                map->setSprites(sprites);
-        }
-    });
+    apply(true);
 }
 
 void SpriteBankCommand::redo()
 {
     if (std::exchange(_applied, true))
         return;   // the bank and the maps already show the change
+    apply(false);
+}
+
+void SpriteBankCommand::apply(bool undo)
+{
     if (!_bank || !_restoring)
         return;
-    _restoring([this] {
+    _restoring([this, undo] {
         if (!_bank)
             return;
-        _bank->restore(_after);
-        _bank->setIndexVersion(_versionAfter);
-        if (!_project)
-            return;
-        const QUuid bankId = _bank->id();
+        // Pictures belong to entries, wherever they are now.
+        for (const Picture &picture : std::as_const(_pictures)) {
+            if (_log)
+                _bank->setEntryImage(picture.entry, _log->pictures.set(picture.entry, picture.step, !undo));
+        }
+        if (!undo) {
+            for (const QUuid &animation : std::as_const(_deletedAnimations)) {
+                if (_bank->withdrawAnimation(animation))
+                    takeAnimationSprites(animation);
+            }
+        }
+        for (qsizetype k = 0; k < _steps.size(); ++k) {
+            const StructureStep &step = _steps.at(undo ? _steps.size() - 1 - k : k);
+            const IndexVersion was = _bank->indexVersion();
+            if (const std::optional<IndexChange> made =
+                    applyStructureStep(*_bank, step, undo, _log ? &_log->places : nullptr))
+                follow(*made, was);
+        }
+        if (undo) {
+            for (auto it = _deletedAnimations.crbegin(); it != _deletedAnimations.crend(); ++it)
+                _bank->reinstateAnimation(*it);
+        }
+        putBack(_project, _bank);
+    });
+}
+
+void SpriteBankCommand::takeAnimationSprites(const QUuid &animation)
+{
+    if (!_project)
+        return;
+    for (const QPointer<Map> &map : _project->maps()) {
+        if (!map)
+            continue;
+        QList<Map::PlacedSprite> sprites = map->sprites();
+        QList<Map::WithheldSprite> taken;
+        for (const Map::PlacedSprite &sprite : Map::deleteAnimationSprites(sprites, _bank->id(), animation))
+            taken.append({sprite, _bank->indexVersion()});
+        if (taken.isEmpty())
+            continue;
+        map->withholdSprites(taken);
+        map->restoreSprites(sprites);
+    }
+}
+
+void SpriteBankCommand::follow(const IndexChange &change, const IndexVersion &was)
+{
+    const QUuid bankId = _bank->id();
+    if (_project) {
         for (const QPointer<Map> &map : _project->maps()) {
             if (!map)
                 continue;
             QList<Map::PlacedSprite> sprites = map->sprites();
-            QList<Map::WithheldSprite> removed;
-            for (const Step &step : std::as_const(_steps)) {
-                if (step.kind == Step::Kind::Move) {
-                    Map::moveBankSprite(sprites, bankId, step.from, step.to);
-                    continue;
-                }
-                // What the step takes now, which may include sprites placed since the undo.
-                for (const Map::RemovedSprite &entry : Map::deleteBankSprite(sprites, bankId, step.from))
-                    removed.append({entry.position, entry.sprite, step.before});
+            switch (change.kind) {
+            case IndexChange::Kind::Delete: {
+                QList<Map::WithheldSprite> taken;
+                for (const Map::PlacedSprite &sprite : Map::deleteBankSprite(sprites, bankId, change.from))
+                    taken.append({sprite, was});
+                map->withholdSprites(taken);
+                break;
             }
-            map->withholdSprites(removed);
-            if (sprites != map->sprites())
-                map->setSprites(sprites);
+            case IndexChange::Kind::Insert:
+                Map::restoreBankSprite(sprites, bankId, change.from, {});
+                break;
+            case IndexChange::Kind::Move:
+                Map::moveBankSprite(sprites, bankId, change.from, change.to);
+                break;
+            }
+            map->restoreSprites(sprites);
         }
-    });
+    }
+    // The bank's animations follow the deletions of sprites, not their moves.
+    if (change.kind == IndexChange::Kind::Move)
+        return;
+    for (const QPointer<SpriteAnim> &animation : _bank->allAnimations()) {
+        if (!animation)
+            continue;
+        Animation::State state = animation->state();
+        QList<Animation::WithheldCell> cleared;
+        bool changed = false;
+        for (Animation::FrameState &frame : state.frames) {
+            for (qsizetype row = 0; row < frame.cells.size(); ++row) {
+                for (qsizetype column = 0; column < frame.cells.at(row).size(); ++column) {
+                    AnimationFrame::Cell &cell = frame.cells[row][column];
+                    int index = cell.index;
+                    if (change.kind == IndexChange::Kind::Insert) {
+                        if (index >= change.from)
+                            ++index;
+                    } else if (index == change.from) {
+                        // A cell kept already only stands in for the kept one.
+                        if (!animation->holdsCell(frame.id, int(row), int(column)))
+                            cleared.append({frame.id, int(row), int(column), cell, was});
+                        index = 0;
+                    } else if (index > change.from) {
+                        --index;
+                    }
+                    if (index != cell.index) {
+                        cell.index = index;
+                        changed = true;
+                    }
+                }
+            }
+        }
+        animation->withholdCells(cleared);
+        if (changed)
+            animation->restore(state);
+    }
+}
+
+void SpriteBankCommand::putBack(Project *project, SpriteBank *bank)
+{
+    if (!bank)
+        return;
+    const IndexVersion now = bank->indexVersion();
+    const QUuid bankId = bank->id();
+    if (project) {
+        for (const QPointer<Map> &map : project->maps()) {
+            if (!map)
+                continue;
+            QList<Map::WithheldSprite> kept;
+            QList<Map::PlacedSprite> sprites = map->sprites();
+            for (const Map::WithheldSprite &entry : map->takeWithheldSprites()) {
+                Map::PlacedSprite sprite = entry.sprite;
+                bool back = false;
+                if (sprite.bank == bankId) {
+                    if (sprite.animation.isNull()) {
+                        sprite.sprite = IndexRenumbering(entry.version, now).map(sprite.sprite);
+                        back = sprite.sprite >= 0;
+                    } else {
+                        back = bank->animation(sprite.animation);
+                    }
+                }
+                if (back)
+                    Map::insertByKey(sprites, sprite);
+                else
+                    kept.append(entry);
+            }
+            map->withholdSprites(kept);
+            map->restoreSprites(sprites);
+        }
+    }
+    for (const QPointer<SpriteAnim> &animation : bank->allAnimations()) {
+        if (!animation)
+            continue;
+        const QList<Animation::WithheldCell> withheld = animation->takeWithheldCells();
+        if (withheld.isEmpty())
+            continue;
+        Animation::State state = animation->state();
+        QList<Animation::WithheldCell> kept;
+        bool changed = false;
+        for (const Animation::WithheldCell &entry : withheld) {
+            bool removed = false;
+            const int index = IndexRenumbering(entry.version, now).mapClearedWithoutMoves(entry.cell.index, &removed);
+            if (removed) {
+                kept.append(entry);
+                continue;
+            }
+            for (Animation::FrameState &frame : state.frames) {
+                if (frame.id != entry.frame || entry.row >= frame.cells.size()
+                    || entry.column >= frame.cells.at(entry.row).size())
+                    continue;
+                AnimationFrame::Cell cell = entry.cell;
+                cell.index = index;
+                if (frame.cells.at(entry.row).at(entry.column) != cell) {
+                    frame.cells[entry.row][entry.column] = cell;
+                    changed = true;
+                }
+            }
+        }
+        animation->withholdCells(kept);
+        if (changed)
+            animation->restore(state);
+    }
 }

@@ -6,14 +6,14 @@
 
 #include <utility>
 
-TileSetCommand::TileSetCommand(const QString &text, Project *project, TileSet *tileSet, Side before, Side after,
-                               std::optional<IndexChange> change, Restoring restoring)
+TileSetCommand::TileSetCommand(const QString &text, Project *project, TileSet *tileSet, QList<StructureStep> steps,
+                               std::shared_ptr<TileSetLog> log, QList<Picture> pictures, Restoring restoring)
     : QUndoCommand(text)
     , _project(project)
     , _tileSet(tileSet)
-    , _before(std::move(before))
-    , _after(std::move(after))
-    , _change(change)
+    , _steps(std::move(steps))
+    , _log(std::move(log))
+    , _pictures(std::move(pictures))
     , _restoring(std::move(restoring))
 {
 }
@@ -21,17 +21,17 @@ TileSetCommand::TileSetCommand(const QString &text, Project *project, TileSet *t
 void TileSetCommand::undo()
 {
     _applied = false;
-    apply(Direction::Backward);
+    apply(true);
 }
 
 void TileSetCommand::redo()
 {
     if (std::exchange(_applied, true))
         return;   // the tile set and the maps already show the change
-    apply(Direction::Forward);
+    apply(false);
 }
 
-void TileSetCommand::withholdCellsClearedBy(const IndexChange &change, const IndexVersion &before, Project *project,
+void TileSetCommand::withholdCellsClearedBy(const QList<StructureStep> &steps, Project *project,
                                             const QHash<QUuid, Map::State> &states)
 {
     if (!project)
@@ -40,19 +40,35 @@ void TileSetCommand::withholdCellsClearedBy(const IndexChange &change, const Ind
         const QPointer<Map> map = project->map(it.key());
         if (!map)
             continue;
+        const Places held = heldPlaces(map);
         QList<Map::WithheldCell> cleared;
         for (const bool objectLayer : {false, true}) {
-            const TileMap::Rows &rows = objectLayer ? it->objectCells : it->tileCells;
-            for (qsizetype y = 0; y < rows.size(); ++y) {
-                const TileMap::Row &row = rows.at(y);
-                for (qsizetype x = 0; x < row.size(); ++x) {
-                    if (change.forward(row.at(x).index) < 0)
-                        cleared.append({objectLayer, QPoint(int(x), int(y)), row.at(x), before});
+            TileMap::Rows rows = objectLayer ? it->objectCells : it->tileCells;
+            for (const StructureStep &step : steps) {
+                for (qsizetype y = 0; y < rows.size(); ++y) {
+                    for (qsizetype x = 0; x < rows.at(y).size(); ++x) {
+                        const TileMap::TileData &data = rows.at(y).at(x);
+                        const int index = step.change.forward(data.index);
+                        if (index < 0 && !held.contains({objectLayer, QPoint(int(x), int(y))}))
+                            cleared.append({objectLayer, QPoint(int(x), int(y)), data, step.before});
+                        if (index != data.index)
+                            rows[y][x].index = qMax(index, 0);
+                    }
                 }
             }
         }
         map->withholdCells(cleared);
     }
+}
+
+TileSetCommand::Places TileSetCommand::heldPlaces(Map *map)
+{
+    Places places;
+    const QList<Map::WithheldCell> held = map->takeWithheldCells();
+    for (const Map::WithheldCell &cell : held)
+        places.insert({cell.objectLayer, cell.cell});
+    map->withholdCells(held);
+    return places;
 }
 
 bool TileSetCommand::putBackCells(Map *map, Map::State &state, const IndexVersion &now, Places *written)
@@ -98,46 +114,53 @@ bool TileSetCommand::renumberFrames(Animation::State &state, const std::function
     return changed;
 }
 
-void TileSetCommand::apply(Direction direction)
+void TileSetCommand::apply(bool undo)
 {
     if (!_tileSet || !_restoring)
         return;
-    _restoring([this, direction] {
+    _restoring([this, undo] {
         if (!_tileSet)
             return;
-        const Side &side = direction == Direction::Forward ? _after : _before;
-        _tileSet->restore(side.tiles);
-        _tileSet->setIndexVersion(side.version);
-        if (!_change)
-            return;
-        renumberMaps(direction);
-        if (_change->kind != IndexChange::Kind::Move)
-            return;   // blocks follow only the moves of their tiles
-        const IndexChange change = *_change;
-        auto map = [change, direction](int index) {
-            return direction == Direction::Forward ? change.forward(index) : change.backward(index);
-        };
-        for (const QPointer<MapObjects> &blockSet : _tileSet->blockSets()) {
-            if (!blockSet)
-                continue;
-            for (const QPointer<TileAnimation> &animation : blockSet->animations()) {
-                if (!animation)
-                    continue;
-                TileAnimation::State state = animation->state();
-                if (renumberFrames(state, map))
-                    animation->restore(state);
+        // Pictures belong to entries, wherever they are now.
+        for (const Picture &picture : std::as_const(_pictures)) {
+            if (_log) {
+                const TileSetLog::Picture shown = _log->pictures.set(picture.entry, picture.step, !undo);
+                _tileSet->setEntryPicture(picture.entry, shown.image, shown.offset);
             }
+        }
+        for (qsizetype k = 0; k < _steps.size(); ++k) {
+            const StructureStep &step = _steps.at(undo ? _steps.size() - 1 - k : k);
+            const IndexVersion was = _tileSet->indexVersion();
+            const std::optional<IndexChange> made =
+                applyStructureStep(*_tileSet, step, undo, _log ? &_log->places : nullptr);
+            if (!made)
+                continue;
+            renumberMaps(*made, was, _tileSet->indexVersion());
+            if (made->kind == IndexChange::Kind::Move)
+                renumberBlocks(*made);   // blocks follow only the moves of their tiles
         }
     });
 }
 
-void TileSetCommand::renumberMaps(Direction direction)
+void TileSetCommand::renumberBlocks(const IndexChange &move)
+{
+    for (const QPointer<MapObjects> &blockSet : _tileSet->blockSets()) {
+        if (!blockSet)
+            continue;
+        for (const QPointer<TileAnimation> &animation : blockSet->animations()) {
+            if (!animation)
+                continue;
+            TileAnimation::State state = animation->state();
+            if (renumberFrames(state, [&move](int index) { return move.forward(index); }))
+                animation->restore(state);
+        }
+    }
+}
+
+void TileSetCommand::renumberMaps(const IndexChange &change, const IndexVersion &was, const IndexVersion &now)
 {
     if (!_project)
         return;
-    const IndexChange change = *_change;
-    const IndexVersion &was = direction == Direction::Forward ? _before.version : _after.version;
-    const IndexVersion &now = direction == Direction::Forward ? _after.version : _before.version;
     for (const QPointer<Map> &map : _project->maps()) {
         if (!map || map->tileSet() != _tileSet)
             continue;
@@ -145,6 +168,7 @@ void TileSetCommand::renumberMaps(Direction direction)
         // Cells an earlier deletion took come back once their tile exists again.
         Places putBack;
         bool changed = putBackCells(map, state, now, &putBack);
+        const Places held = heldPlaces(map);
         QList<Map::WithheldCell> cleared;
         for (const bool objectLayer : {false, true}) {
             TileMap::Rows &rows = objectLayer ? state.objectCells : state.tileCells;
@@ -152,21 +176,16 @@ void TileSetCommand::renumberMaps(Direction direction)
                 for (qsizetype x = 0; x < rows.at(y).size(); ++x) {
                     if (!putBack.isEmpty() && putBack.contains({objectLayer, QPoint(int(x), int(y))}))
                         continue;
-                    const TileMap::TileData now = rows.at(y).at(x);
-                    TileMap::TileData next = now;
-                    const int index =
-                        direction == Direction::Forward ? change.forward(now.index) : change.backward(now.index);
-                    if (index < 0) {
-                        // Its tile is gone: the map keeps the cell until the tile comes back.
-                        cleared.append({objectLayer, QPoint(int(x), int(y)), now, was});
-                        next.index = 0;
-                    } else {
-                        next.index = index;
-                    }
-                    if (next != now) {
-                        rows[y][x] = next;
-                        changed = true;
-                    }
+                    const TileMap::TileData cell = rows.at(y).at(x);
+                    const int index = change.forward(cell.index);
+                    if (index == cell.index)
+                        continue;
+                    // Its tile is gone: the map keeps the cell until the tile comes
+                    // back, unless the cell only stands in for one kept already.
+                    if (index < 0 && !held.contains({objectLayer, QPoint(int(x), int(y))}))
+                        cleared.append({objectLayer, QPoint(int(x), int(y)), cell, was});
+                    rows[y][x].index = qMax(index, 0);
+                    changed = true;
                 }
             }
         }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "entrylog.h"
+#include "structurestep.h"
+
 #include "model/animation.h"
 #include "model/indexversion.h"
 #include "model/map.h"
@@ -7,6 +10,7 @@
 #include "model/tileset.h"
 
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QPointer>
@@ -16,13 +20,29 @@
 #include <QUuid>
 
 #include <functional>
-#include <optional>
+#include <memory>
 
 class Project;
 
-// A structural change of a tile set. The tile set is written back whole; the
-// cells of the maps drawn from it and the frames of its blocks are renumbered
-// as the change did. Cells whose tile the change takes away are cleared and
+// What the steps of one tile set gave its entries: places in the order and
+// pictures (image and palette offset).
+struct TileSetLog
+{
+    struct Picture
+    {
+        QImage image;
+        int offset = 0;
+    };
+    PlaceLog places;
+    EntryLog<Picture> pictures;
+};
+
+// A structural change of a tile set: a tile inserted, deleted, moved or
+// copied over another. Undo and redo make or take back only that change, on
+// the tile set as it is now, whatever steps on other stacks did to it since:
+// the other tiles keep their pixels and attributes. The cells of the maps
+// drawn from the set are renumbered by the change, and for a move the frames
+// of its blocks too. Cells whose tile the change takes away are cleared and
 // kept by their map, and come back when an undo brings the tile back, unless
 // an edit has taken the cell over since; every other cell stays as it is.
 class TileSetCommand final : public QUndoCommand
@@ -32,21 +52,22 @@ public:
     // does nothing once the recorder that made the command is gone.
     using Restoring = std::function<void(const std::function<void()> &)>;
 
-    struct Side
+    // A tile the change painted over, as Copy Tile does: its entry and the
+    // step's number in the log of the tile set's pictures.
+    struct Picture
     {
-        TileSet::State tiles;
-        IndexVersion version;
+        quint64 entry = 0;
+        int step = 0;
     };
 
-    // `change` is the renumbering the edit made, if any.
-    TileSetCommand(const QString &text, Project *project, TileSet *tileSet, Side before, Side after,
-                   std::optional<IndexChange> change, Restoring restoring);
+    TileSetCommand(const QString &text, Project *project, TileSet *tileSet, QList<StructureStep> steps,
+                   std::shared_ptr<TileSetLog> log, QList<Picture> pictures, Restoring restoring);
 
     void undo() override;
     void redo() override;
 
-    // Has the maps keep the cells a change took away, from their states before it.
-    static void withholdCellsClearedBy(const IndexChange &change, const IndexVersion &before, Project *project,
+    // Has the maps keep the cells the steps took away, from their states before them.
+    static void withholdCellsClearedBy(const QList<StructureStep> &steps, Project *project,
                                        const QHash<QUuid, Map::State> &states);
     // Renumbers the tile indexes of an animation's frames.
     static bool renumberFrames(Animation::State &state, const std::function<int(int)> &map);
@@ -54,17 +75,21 @@ public:
     // others; the positions it wrote go into `written` when given.
     using Places = QSet<std::pair<bool, QPoint>>;   // (object layer, cell)
     static bool putBackCells(Map *map, Map::State &state, const IndexVersion &now, Places *written = nullptr);
+    // Where the map keeps cells already: a cell cleared there shows only what
+    // stands in for the kept one.
+    static Places heldPlaces(Map *map);
 
 private:
-    enum class Direction { Forward, Backward };
-    void apply(Direction direction);
-    void renumberMaps(Direction direction);
+    void apply(bool undo);
+    // The maps drawn from the set follow a change made now, in the numbering `was`.
+    void renumberMaps(const IndexChange &change, const IndexVersion &was, const IndexVersion &now);
+    void renumberBlocks(const IndexChange &move);
 
     QPointer<Project> _project;
     QPointer<TileSet> _tileSet;
-    Side _before;
-    Side _after;
-    std::optional<IndexChange> _change;
+    QList<StructureStep> _steps;
+    std::shared_ptr<TileSetLog> _log;
+    QList<Picture> _pictures;
     Restoring _restoring;
     bool _applied = true;
 };

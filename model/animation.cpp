@@ -147,6 +147,23 @@ void Animation::restore(const State &state)
     Q_EMIT contentChanged();
 }
 
+void Animation::withholdCells(const QList<WithheldCell> &cells)
+{
+    for (const WithheldCell &cell : cells) {
+        _withheldCells.removeIf([&cell](const WithheldCell &kept) {
+            return kept.frame == cell.frame && kept.row == cell.row && kept.column == cell.column;
+        });
+        _withheldCells.append(cell);
+    }
+}
+
+bool Animation::holdsCell(const QUuid &frame, int row, int column) const
+{
+    return std::any_of(_withheldCells.cbegin(), _withheldCells.cend(), [&](const WithheldCell &cell) {
+        return cell.frame == frame && cell.row == row && cell.column == column;
+    });
+}
+
 QImage Animation::thumbnail(const QSize &size) const
 {
     if (size.isEmpty())

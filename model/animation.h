@@ -1,6 +1,7 @@
 #pragma once
 
 #include "animationframe.h"
+#include "indexversion.h"
 
 #include <QHash>
 #include <QImage>
@@ -10,6 +11,8 @@
 #include <QSize>
 #include <QString>
 #include <QUuid>
+
+#include <utility>
 
 // The shared base of tile animations (kind 0, 8-pixel cells) and sprite
 // animations (kind 1, 16-pixel cells). Owns its frames as QObject children.
@@ -72,6 +75,25 @@ public:
     State state() const;
     void restore(const State &state);
 
+    // A cell whose sprite a deletion took, kept until an undo brings the
+    // sprite back: its index is valid in `version` of the bank's numbering.
+    struct WithheldCell
+    {
+        QUuid frame;
+        int row = 0;
+        int column = 0;
+        AnimationFrame::Cell cell;
+        IndexVersion version;
+
+        bool operator==(const WithheldCell &) const = default;
+    };
+    // Kept for undo only; never saved. A cell withheld again replaces what
+    // was kept for it.
+    void withholdCells(const QList<WithheldCell> &cells);
+    QList<WithheldCell> takeWithheldCells() { return std::exchange(_withheldCells, {}); }
+    // Whether a cell is kept: then it shows only what stands in for it.
+    bool holdsCell(const QUuid &frame, int row, int column) const;
+
     // Frame 0 drawn cell by cell through cellImage() and scaled into size,
     // keeping its aspect ratio. A null image when there is nothing to draw.
     virtual QImage thumbnail(const QSize &size) const;
@@ -114,4 +136,5 @@ private:
     QString _name;
     QSize _size;
     int _delay = 0;
+    QList<WithheldCell> _withheldCells;
 };

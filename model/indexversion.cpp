@@ -61,6 +61,19 @@ QList<IndexChange> IndexVersion::changesSince(const IndexVersion &earlier) const
     return {};
 }
 
+QList<IndexVersion> IndexVersion::versionsSince(const IndexVersion &earlier) const
+{
+    QList<IndexVersion> versions;
+    for (std::shared_ptr<const Node> node = _node; node; node = node->parent) {
+        if (node == earlier._node) {
+            std::reverse(versions.begin(), versions.end());
+            return versions;
+        }
+        versions.append(IndexVersion(node));
+    }
+    return {};
+}
+
 IndexRenumbering::IndexRenumbering(const IndexVersion &from, const IndexVersion &to)
 {
     const IndexVersion::Node *a = from._node.get();
@@ -90,27 +103,54 @@ IndexRenumbering::IndexRenumbering(const IndexVersion &from, const IndexVersion 
     _steps = up + down;
 }
 
+int IndexRenumbering::trace(int index, Follow follow, Gone gone, bool *removed) const
+{
+    const bool moves = follow == Follow::Everything;
+    const bool clear = gone == Gone::Cleared;
+    // While its entry is out of the list the index is that of a cleared cell:
+    // 0 from there on, following the edits after it as cells showing 0 do.
+    quint64 out = 0;
+    bool lost = false;
+    for (const Step &step : _steps) {
+        const IndexChange &change = step.change;
+        if (change.kind == IndexChange::Kind::Move) {
+            if (moves)
+                index = step.backward ? change.backward(index) : change.forward(index);
+            continue;
+        }
+        const bool removes = (change.kind == IndexChange::Kind::Delete) != step.backward;
+        if (out && !removes && change.entry == out) {
+            index = change.from;
+            out = 0;
+            continue;
+        }
+        if (removes && index == change.from) {
+            if (!out && !lost) {
+                if (!change.entry && !clear)
+                    return -1;
+                out = change.entry;
+                lost = !change.entry;
+            }
+            index = 0;
+            continue;
+        }
+        index = step.backward ? change.backward(index) : change.forward(index);
+    }
+    if (removed)
+        *removed = out || lost;
+    if ((out || lost) && !clear)
+        return -1;
+    return index;
+}
+
 int IndexRenumbering::map(int index) const
 {
-    for (const Step &step : _steps) {
-        index = step.backward ? step.change.backward(index) : step.change.forward(index);
-        if (index < 0)
-            return -1;
-    }
-    return index;
+    return trace(index, Follow::Everything, Gone::Lost, nullptr);
 }
 
 int IndexRenumbering::mapCleared(int index, bool *removed) const
 {
-    *removed = false;
-    for (const Step &step : _steps) {
-        index = step.backward ? step.change.backward(index) : step.change.forward(index);
-        if (index < 0) {
-            index = 0;
-            *removed = true;
-        }
-    }
-    return index;
+    return trace(index, Follow::Everything, Gone::Cleared, removed);
 }
 
 int IndexRenumbering::mapMoves(int index) const
@@ -120,4 +160,9 @@ int IndexRenumbering::mapMoves(int index) const
             index = step.backward ? step.change.backward(index) : step.change.forward(index);
     }
     return index;
+}
+
+int IndexRenumbering::mapClearedWithoutMoves(int index, bool *removed) const
+{
+    return trace(index, Follow::InsertsAndDeletes, Gone::Cleared, removed);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QtGlobal>
 
 #include <memory>
 #include <utility>
@@ -13,6 +14,10 @@ struct IndexChange
     Kind kind = Kind::Move;
     int from = 0;   // the inserted or deleted index for Insert and Delete
     int to = 0;
+    // The entry inserted, deleted or moved, when the list names its entries:
+    // an index whose entry is taken out follows it back when an insert of the
+    // same entry puts it back later. 0 names none.
+    quint64 entry = 0;
 
     // Where an index valid before the edit points after it; -1 when its entry is gone.
     int forward(int index) const;
@@ -39,6 +44,8 @@ public:
     // The edits from an earlier version of the same chain to this one, in the
     // order they were made; empty when `earlier` is not on this chain.
     QList<IndexChange> changesSince(const IndexVersion &earlier) const;
+    // The versions those edits made, in the same order: the last is this one.
+    QList<IndexVersion> versionsSince(const IndexVersion &earlier) const;
 
     bool operator==(const IndexVersion &other) const { return _node == other._node; }
 
@@ -67,12 +74,17 @@ public:
     bool isIdentity() const { return _steps.isEmpty(); }
     // -1 when the entry does not exist in the target version.
     int map(int index) const;
-    // Like map, but an index whose entry goes away on the way becomes 0, as a
-    // deleted tile's cells do, and goes on from there; `removed` tells.
+    // Like map, but an index whose entry is gone becomes 0, as a deleted
+    // tile's cells do, and follows the edits after that as a cell showing 0
+    // does; `removed` tells. An entry taken out and put back on the way is
+    // followed back.
     int mapCleared(int index, bool *removed) const;
     // Only the moves: what the blocks of a block set follow, since inserting
     // and deleting tiles leaves their frames as they are.
     int mapMoves(int index) const;
+    // Only the inserts and deletes, as mapCleared: what the frames of a sprite
+    // bank's own animations follow, since moving sprites leaves them as they are.
+    int mapClearedWithoutMoves(int index, bool *removed) const;
 
 private:
     struct Step
@@ -80,5 +92,9 @@ private:
         IndexChange change;
         bool backward = false;
     };
+    enum class Follow { Everything, InsertsAndDeletes };
+    enum class Gone { Lost, Cleared };
+    int trace(int index, Follow follow, Gone gone, bool *removed) const;
+
     QList<Step> _steps;
 };

@@ -7,6 +7,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -33,6 +34,21 @@ int Map::PlacedSprite::frameAt(int frameCount, int delay, qint64 tick) const
     // The last frame stays up during the pause between runs.
     const qint64 frame = t < running ? t / delay : count - 1;
     return int((frame + start) % count);
+}
+
+bool Map::PlacedSprite::operator==(const PlacedSprite &other) const
+{
+    return bank == other.bank && animation == other.animation && sprite == other.sprite
+           && position == other.position && mirror == other.mirror && flip == other.flip && rotate == other.rotate
+           && startFrame == other.startFrame && initialDelay == other.initialDelay
+           && repeatDelay == other.repeatDelay && paletteOffset == other.paletteOffset && name == other.name;
+}
+
+quint64 Map::newSpriteKey()
+{
+    // Maps may be read on other threads while a project loads.
+    static std::atomic<quint64> next{1};
+    return next++;
 }
 
 Map::Map(const QString &name, QObject *parent)
@@ -297,9 +313,19 @@ void Map::redrawAnimations(const QList<QPointer<MapObjects>> &blockSets)
     }
 }
 
+void Map::setSprites(const QList<PlacedSprite> &sprites)
+{
+    _sprites = sprites;
+    for (PlacedSprite &sprite : _sprites) {
+        if (!sprite.key)
+            sprite.key = newSpriteKey();
+    }
+}
+
 int Map::addSprite(const PlacedSprite &sprite)
 {
     _sprites.append(sprite);
+    _sprites.last().key = newSpriteKey();
     return int(_sprites.size()) - 1;
 }
 
@@ -307,7 +333,9 @@ bool Map::setSprite(int index, const PlacedSprite &sprite)
 {
     if (index < 0 || index >= _sprites.size())
         return false;
+    const quint64 key = _sprites.at(index).key;
     _sprites[index] = sprite;
+    _sprites[index].key = key;
     return true;
 }
 
@@ -317,6 +345,22 @@ bool Map::removeSprite(int index)
         return false;
     _sprites.removeAt(index);
     return true;
+}
+
+qsizetype Map::insertByKey(QList<PlacedSprite> &sprites, const PlacedSprite &sprite)
+{
+    // Keys grow as sprites are placed, and the list is always in their order.
+    qsizetype at = sprites.size();
+    if (sprite.key) {
+        for (qsizetype i = 0; i < sprites.size(); ++i) {
+            if (sprites.at(i).key > sprite.key) {
+                at = i;
+                break;
+            }
+        }
+    }
+    sprites.insert(at, sprite);
+    return at;
 }
 
 namespace {
@@ -355,15 +399,14 @@ void Map::moveBankSprite(QList<PlacedSprite> &sprites, const QUuid &bank, int fr
     }
 }
 
-QList<Map::RemovedSprite> Map::deleteBankSprite(QList<PlacedSprite> &sprites, const QUuid &bank, int index)
+QList<Map::PlacedSprite> Map::deleteBankSprite(QList<PlacedSprite> &sprites, const QUuid &bank, int index)
 {
-    QList<RemovedSprite> removed;
+    QList<PlacedSprite> removed;
     QList<PlacedSprite> kept;
     kept.reserve(sprites.size());
-    for (qsizetype i = 0; i < sprites.size(); ++i) {
-        PlacedSprite sprite = sprites.at(i);
+    for (PlacedSprite sprite : std::as_const(sprites)) {
         if (showsBankSprite(sprite, bank) && sprite.sprite == index) {
-            removed.append({int(i), sprite});
+            removed.append(sprite);
             continue;
         }
         if (showsBankSprite(sprite, bank) && sprite.sprite > index)
@@ -375,15 +418,34 @@ QList<Map::RemovedSprite> Map::deleteBankSprite(QList<PlacedSprite> &sprites, co
 }
 
 void Map::restoreBankSprite(QList<PlacedSprite> &sprites, const QUuid &bank, int index,
-                            const QList<RemovedSprite> &removed)
+                            const QList<PlacedSprite> &removed)
 {
     for (auto &sprite : sprites) {
         if (showsBankSprite(sprite, bank) && sprite.sprite >= index)
             ++sprite.sprite;
     }
-    // In ascending order each position counts the ones put back before it.
-    for (const RemovedSprite &entry : removed)
-        sprites.insert(std::clamp<qsizetype>(entry.position, 0, sprites.size()), entry.sprite);
+    for (const PlacedSprite &sprite : removed)
+        insertByKey(sprites, sprite);
+}
+
+QList<Map::PlacedSprite> Map::deleteAnimationSprites(QList<PlacedSprite> &sprites, const QUuid &bank,
+                                                     const QUuid &animation)
+{
+    QList<PlacedSprite> removed;
+    if (animation.isNull())
+        return removed;
+    sprites.removeIf([&](const PlacedSprite &sprite) {
+        if (sprite.bank != bank || sprite.animation != animation)
+            return false;
+        removed.append(sprite);
+        return true;
+    });
+    return removed;
+}
+
+void Map::bankAnimationDeleted(const QUuid &bank, const QUuid &animation)
+{
+    deleteAnimationSprites(_sprites, bank, animation);
 }
 
 Map::State Map::state() const
@@ -444,9 +506,28 @@ void Map::restore(const State &state)
         for (const PlacedAnimation &placement : state.animations)
             addAnimation(placement);
     }
-    if (_sprites != state.sprites) {
-        change.spritesChanged = true;
-        change.previousSprites = std::exchange(_sprites, state.sprites);
-    }
+    takeSprites(state.sprites, change);
     Q_EMIT restored(change);
+}
+
+void Map::restoreSprites(const QList<PlacedSprite> &sprites)
+{
+    Restoration change;
+    takeSprites(sprites, change);
+    if (change.spritesChanged)
+        Q_EMIT restored(change);
+}
+
+void Map::takeSprites(const QList<PlacedSprite> &sprites, Restoration &change)
+{
+    const bool same = std::equal(_sprites.cbegin(), _sprites.cend(), sprites.cbegin(), sprites.cend(),
+                                 [](const PlacedSprite &a, const PlacedSprite &b) { return a.isSame(b); });
+    if (same)
+        return;
+    change.spritesChanged = true;
+    change.previousSprites = std::exchange(_sprites, sprites);
+    for (PlacedSprite &sprite : _sprites) {
+        if (!sprite.key)
+            sprite.key = newSpriteKey();
+    }
 }

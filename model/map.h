@@ -46,8 +46,16 @@ public:
         int repeatDelay = 0;
         int paletteOffset = 0;
         QString name;
+        // Which placed sprite this is, while the project is open: given when
+        // the sprite is placed, kept through edits and undo, never saved. The
+        // map keeps its sprites in the order of their keys, so an undo puts a
+        // sprite back at its exact place in the drawing order. Not compared:
+        // two sprites are equal when what they show is.
+        quint64 key = 0;
 
-        bool operator==(const PlacedSprite &) const = default;
+        bool operator==(const PlacedSprite &other) const;
+        // The same sprite, as it is now: equal and of the same key.
+        bool isSame(const PlacedSprite &other) const { return key == other.key && *this == other; }
 
         // The frame of an animation of frameCount frames that this sprite shows
         // at a tick of the map view's animation clock.
@@ -66,16 +74,6 @@ public:
         bool operator==(const PlacedAnimation &) const = default;
     };
 
-    // A single sprite taken off a map because its bank entry was deleted, with
-    // its place in the sprite list, so that the deletion can be undone.
-    struct RemovedSprite
-    {
-        int position = 0;
-        PlacedSprite sprite;
-
-        bool operator==(const RemovedSprite &) const = default;
-    };
-
     // What a deletion of a tile or a sprite took from the map, kept until an
     // undo brings the tile or sprite back: the index is valid in `version` of
     // the tile set's or bank's numbering, and the entry comes back once that
@@ -89,9 +87,10 @@ public:
 
         bool operator==(const WithheldCell &) const = default;
     };
+    // A sprite's index is valid in `version` of its bank's numbering; a
+    // sprite of an animation comes back once the animation does.
     struct WithheldSprite
     {
-        int position = 0;
         PlacedSprite sprite;
         IndexVersion version;
 
@@ -177,10 +176,16 @@ public:
     void redrawAnimations(const QList<QPointer<MapObjects>> &blockSets);
 
     const QList<PlacedSprite> &sprites() const { return _sprites; }
-    void setSprites(const QList<PlacedSprite> &sprites) { _sprites = sprites; }
+    // Sprites without a key are given one.
+    void setSprites(const QList<PlacedSprite> &sprites);
+    // A new sprite, drawn on top of all: it gets a new key.
     int addSprite(const PlacedSprite &sprite);
+    // Replaces what the sprite shows; it stays the same sprite.
     bool setSprite(int index, const PlacedSprite &sprite);
     bool removeSprite(int index);
+    // Puts a sprite back at its place in the drawing order, by its key.
+    static qsizetype insertByKey(QList<PlacedSprite> &sprites, const PlacedSprite &sprite);
+    static quint64 newSpriteKey();
 
     // What a restore changed, so that views repaint only that.
     struct Restoration
@@ -196,6 +201,8 @@ public:
     State state() const;
     // Writes only what differs from the map as it is.
     void restore(const State &state);
+    // The same for the sprites alone.
+    void restoreSprites(const QList<PlacedSprite> &sprites);
 
     // An edit's record without copies of the layers: its placements and
     // sprites, and from startKeepingRows on the rows the edit changes.
@@ -239,19 +246,23 @@ public Q_SLOTS:
     // move or one is deleted; sprites that show an animation are left alone.
     void bankSpriteMoved(const QUuid &bank, int from, int to);
     void bankSpriteDeleted(const QUuid &bank, int index);
+    // Takes off the sprites that show a deleted animation of the bank.
+    void bankAnimationDeleted(const QUuid &bank, const QUuid &animation);
 
 public:
-    // What the two slots do, on any sprite list. Deleting returns the sprites it
-    // took off; restoring renumbers back and puts them in their places again,
-    // after whatever was added to the list since.
+    // What the slots do, on any sprite list. Deleting returns the sprites it
+    // took off; restoring renumbers back and puts them in their places again.
     static void moveBankSprite(QList<PlacedSprite> &sprites, const QUuid &bank, int from, int to);
-    static QList<RemovedSprite> deleteBankSprite(QList<PlacedSprite> &sprites, const QUuid &bank, int index);
+    static QList<PlacedSprite> deleteBankSprite(QList<PlacedSprite> &sprites, const QUuid &bank, int index);
     static void restoreBankSprite(QList<PlacedSprite> &sprites, const QUuid &bank, int index,
-                                  const QList<RemovedSprite> &removed);
+                                  const QList<PlacedSprite> &removed);
+    static QList<PlacedSprite> deleteAnimationSprites(QList<PlacedSprite> &sprites, const QUuid &bank,
+                                                      const QUuid &animation);
 
 private:
     void changeEdge(void (TileMap::*change)(Lumivex::Position), Lumivex::Position where, QPoint shiftAtBegin);
     void moveObjects(const QPoint &offset);
+    void takeSprites(const QList<PlacedSprite> &sprites, Restoration &change);
 
     QUuid _id = QUuid::createUuid();
     QString _name;

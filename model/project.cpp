@@ -352,6 +352,11 @@ void Project::connectSpriteBank(QPointer<SpriteBank> bank)
         for (const QPointer<Map> &map : maps())
             map->bankSpriteDeleted(bankId, index);
     });
+    // Nothing on a map may go on showing an animation that is gone.
+    connect(bank, &SpriteBank::animationDeleted, this, [this, bankId](const QUuid &animation) {
+        for (const QPointer<Map> &map : maps())
+            map->bankAnimationDeleted(bankId, animation);
+    });
 }
 
 bool Project::isPaletteUsed(const QUuid &id) const

@@ -6,6 +6,7 @@
 
 #include <QRgb>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -25,6 +26,23 @@ SpriteBank::SpriteBank(Lumivex::Sprite depth, QObject *parent)
 {
     _image.setColorTable({});
     _image.fill(0);
+    fitEntries();
+}
+
+void SpriteBank::fitEntries()
+{
+    const int n = count();
+    if (_entries.size() > n) {
+        _entries.resize(n);
+        _keys.resize(n);
+    }
+    if (_entries.size() < n) {
+        QList<quint64> added;
+        while (_entries.size() + added.size() < n)
+            added.append(_nextEntry++);
+        _keys += orderKeys(added.size(), _keys.isEmpty() ? OrderKey() : _keys.last(), added);
+        _entries += added;
+    }
 }
 
 void SpriteBank::setPalette(Palette *palette)
@@ -86,6 +104,7 @@ void SpriteBank::adoptImage(const QImage &image)
     // buffer can have another.
     _image = image.bytesPerLine() == SpriteSize ? image : image.copy();
     applyPaletteColours();
+    fitEntries();
 }
 
 QImage SpriteBank::spriteImage(int index, bool rotate, bool flip, bool mirror) const
@@ -191,7 +210,11 @@ void SpriteBank::moveSprite(int from, int to)
     // The bank's own animations keep their indexes; maps are renumbered by the project.
     setImage(to, kept);
     Q_EMIT spriteSwapped(to, from);
-    _indexVersion = _indexVersion.after({IndexChange::Kind::Move, from, to});
+    _entries.move(from, to);
+    _keys.removeAt(from);
+    _keys.insert(to, orderKeyBetween(to > 0 ? _keys.at(to - 1) : OrderKey(),
+                                     to < _keys.size() ? _keys.at(to) : OrderKey(), _entries.at(to)));
+    _indexVersion = _indexVersion.after({IndexChange::Kind::Move, from, to, _entries.at(to)});
     Q_EMIT spriteMoved(from, to);
 }
 
@@ -209,7 +232,11 @@ bool SpriteBank::appendSprites(qint64 n)
     grown.fill(0);
     for (int y = 0; y < _image.height(); ++y)
         std::memcpy(grown.scanLine(y), _image.constScanLine(y), SpriteSize);
+    const int first = count();
     _image = grown;
+    fitEntries();
+    for (int index = first; index < count(); ++index)
+        _indexVersion = _indexVersion.after({IndexChange::Kind::Insert, index, index, _entries.at(index)});
     return true;
 }
 
@@ -234,6 +261,23 @@ void SpriteBank::deleteSprite(int index)
     if (index < 0 || index >= n)
         return;
 
+    const quint64 entry = _entries.at(index);
+    // Kept for the undo of the deletion.
+    _withdrawn.insert(entry, {spriteImage(index), 1, _keys.at(index)});
+    // Animations kept out of the bank follow too, so that they come back right.
+    for (const QPointer<SpriteAnim> &animation : allAnimations()) {
+        if (animation)
+            animation->removeIndex(index);
+    }
+    removeSpriteRows(index);
+    _indexVersion = _indexVersion.after({IndexChange::Kind::Delete, index, index, entry});
+    Q_EMIT spriteDeleted(index);
+    Q_EMIT countChanged();
+}
+
+void SpriteBank::removeSpriteRows(int index)
+{
+    const int n = count();
     QImage shrunk(SpriteSize, (n - 1) * SpriteSize, QImage::Format_Indexed8);
     shrunk.setColorTable(_image.colorTable());
     shrunk.fill(0);
@@ -246,14 +290,112 @@ void SpriteBank::deleteSprite(int index)
                         _image.constScanLine(sprite * SpriteSize + y), SpriteSize);
         ++target;
     }
-    for (const QPointer<SpriteAnim> &animation : std::as_const(_animations)) {
-        if (animation)
-            animation->removeIndex(index);
-    }
     _image = shrunk;
-    _indexVersion = _indexVersion.after({IndexChange::Kind::Delete, index, index});
-    Q_EMIT spriteDeleted(index);
+    _entries.removeAt(index);
+    _keys.removeAt(index);
+}
+
+int SpriteBank::indexForKey(const OrderKey &key) const
+{
+    return int(std::upper_bound(_keys.cbegin(), _keys.cend(), key) - _keys.cbegin());
+}
+
+void SpriteBank::setEntryImage(quint64 entry, const QImage &image)
+{
+    const int index = indexOfEntry(entry);
+    if (index >= 0) {
+        setImage(index, image);
+        return;
+    }
+    const auto withdrawn = _withdrawn.find(entry);
+    if (withdrawn != _withdrawn.end())
+        withdrawn->image = image;
+}
+
+std::optional<IndexChange> SpriteBank::withdrawEntry(quint64 entry)
+{
+    const auto withdrawn = _withdrawn.find(entry);
+    if (withdrawn != _withdrawn.end()) {
+        ++withdrawn->count;
+        return std::nullopt;
+    }
+    const int index = indexOfEntry(entry);
+    if (index < 0 || count() == 1)
+        return std::nullopt;
+    _withdrawn.insert(entry, {spriteImage(index), 1, _keys.at(index)});
+    removeSpriteRows(index);
+    const IndexChange change{IndexChange::Kind::Delete, index, index, entry};
+    _indexVersion = _indexVersion.after(change);
     Q_EMIT countChanged();
+    Q_EMIT restored();
+    return change;
+}
+
+std::optional<IndexChange> SpriteBank::reinstateEntry(quint64 entry)
+{
+    const auto withdrawn = _withdrawn.find(entry);
+    if (withdrawn == _withdrawn.end() || --withdrawn->count > 0)
+        return std::nullopt;
+    const WithdrawnSprite kept = *withdrawn;
+    const QImage picture = kept.image;
+    _withdrawn.erase(withdrawn);
+    const int n = count();
+    const int index = indexForKey(kept.key);
+    QImage grown(SpriteSize, (n + 1) * SpriteSize, QImage::Format_Indexed8);
+    grown.setColorTable(_image.colorTable());
+    grown.fill(0);
+    for (int sprite = 0; sprite < n; ++sprite) {
+        const int target = sprite < index ? sprite : sprite + 1;
+        for (int y = 0; y < SpriteSize; ++y)
+            std::memcpy(grown.scanLine(target * SpriteSize + y), _image.constScanLine(sprite * SpriteSize + y),
+                        SpriteSize);
+    }
+    for (int y = 0; y < qMin(picture.height(), SpriteSize); ++y)
+        std::memcpy(grown.scanLine(index * SpriteSize + y), picture.constScanLine(y),
+                    size_t(qMin(picture.width(), SpriteSize)));
+    _image = grown;
+    _entries.insert(index, entry);
+    _keys.insert(index, kept.key);
+    const IndexChange change{IndexChange::Kind::Insert, index, index, entry};
+    _indexVersion = _indexVersion.after(change);
+    Q_EMIT countChanged();
+    Q_EMIT restored();
+    return change;
+}
+
+OrderKey SpriteBank::entryKey(quint64 entry) const
+{
+    const int index = indexOfEntry(entry);
+    if (index >= 0)
+        return _keys.at(index);
+    return _withdrawn.value(entry).key;
+}
+
+std::optional<IndexChange> SpriteBank::setEntryKey(quint64 entry, const OrderKey &key)
+{
+    const auto withdrawn = _withdrawn.find(entry);
+    if (withdrawn != _withdrawn.end()) {
+        withdrawn->key = key;
+        return std::nullopt;
+    }
+    const int from = indexOfEntry(entry);
+    if (from < 0 || key.isEmpty())
+        return std::nullopt;
+    _keys.removeAt(from);
+    const int to = indexForKey(key);
+    _keys.insert(to, key);
+    if (from == to)
+        return std::nullopt;
+    const QImage kept = spriteImage(from);
+    const int step = from < to ? 1 : -1;
+    for (int k = from; k != to; k += step)
+        setImage(k, spriteImage(k + step));
+    setImage(to, kept);
+    _entries.move(from, to);
+    const IndexChange change{IndexChange::Kind::Move, from, to, entry};
+    _indexVersion = _indexVersion.after(change);
+    Q_EMIT restored();
+    return change;
 }
 
 void SpriteBank::beginChange()
@@ -297,8 +439,48 @@ void SpriteBank::deleteAnimation(const QUuid &id)
     if (!_animations.contains(id))
         return;
     const QPointer<SpriteAnim> animation = _animations.take(id);
-    delete animation.data();
+    if (animation)
+        _withdrawnAnimations.insert(id, {animation, 1});
+    Q_EMIT animationDeleted(id);
     Q_EMIT animationsChanged();
+}
+
+QList<QPointer<SpriteAnim>> SpriteBank::allAnimations() const
+{
+    QList<QPointer<SpriteAnim>> all = _animations.values();
+    for (const WithdrawnAnimation &withdrawn : _withdrawnAnimations)
+        all.append(withdrawn.animation);
+    return all;
+}
+
+bool SpriteBank::withdrawAnimation(const QUuid &id)
+{
+    const auto withdrawn = _withdrawnAnimations.find(id);
+    if (withdrawn != _withdrawnAnimations.end()) {
+        ++withdrawn->count;
+        return false;
+    }
+    const QPointer<SpriteAnim> animation = _animations.value(id);
+    if (!animation)
+        return false;
+    _animations.remove(id);
+    _withdrawnAnimations.insert(id, {animation, 1});
+    Q_EMIT animationsChanged();
+    return true;
+}
+
+bool SpriteBank::reinstateAnimation(const QUuid &id)
+{
+    const auto withdrawn = _withdrawnAnimations.find(id);
+    if (withdrawn == _withdrawnAnimations.end() || --withdrawn->count > 0)
+        return false;
+    const QPointer<SpriteAnim> animation = withdrawn->animation;
+    _withdrawnAnimations.erase(withdrawn);
+    if (!animation || _animations.contains(id))
+        return false;
+    _animations.insert(id, animation);
+    Q_EMIT animationsChanged();
+    return true;
 }
 
 bool SpriteBank::State::operator==(const State &other) const

@@ -3,6 +3,7 @@
 #include "animation.h"
 #include "indexversion.h"
 #include "lumivex.h"
+#include "orderkey.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -13,6 +14,8 @@
 #include <QPointer>
 #include <QString>
 #include <QUuid>
+
+#include <optional>
 
 class Palette;
 class SpriteAnim;
@@ -78,7 +81,15 @@ public:
     QPointer<SpriteAnim> animation(const QUuid &id) const { return _animations.value(id); }
     QPointer<SpriteAnim> createAnimation(const QUuid &id);
     QPointer<SpriteAnim> addAnimation();
+    // Takes the animation out of the bank and announces it with
+    // animationDeleted; it is kept, out of sight, for the undo of the deletion.
     void deleteAnimation(const QUuid &id);
+    // The animations in the bank and those kept out of it: what renumbering follows.
+    QList<QPointer<SpriteAnim>> allAnimations() const;
+    // Undo and redo of deletions: one more reason to keep the animation out,
+    // true when it leaves the bank now; one reason less, true when it comes back now.
+    bool withdrawAnimation(const QUuid &id);
+    bool reinstateAnimation(const QUuid &id);
 
     State state() const;
     void restore(const State &state);
@@ -87,6 +98,29 @@ public:
     // and redo of those edits set it back.
     IndexVersion indexVersion() const { return _indexVersion; }
     void setIndexVersion(const IndexVersion &version) { _indexVersion = version; }
+
+    // Undo and redo of structural edits work on entries: a sprite keeps its
+    // entry while it moves, and a deleted sprite is kept out of the bank, with
+    // its pixels, until an undo puts it back. The sprites stand in the order
+    // of their entries' keys, so where an entry is depends only on the keys
+    // the steps still applied gave it. None of these renumbers the animations
+    // or emits a structural signal; the ones that change the list emit
+    // countChanged and restored.
+    // -1 while the entry is out of the bank.
+    int indexOfEntry(quint64 entry) const { return int(_entries.indexOf(entry)); }
+    const QList<quint64> &entries() const { return _entries; }
+    const QList<OrderKey> &keys() const { return _keys; }
+    // Writes the picture of an entry in the bank or kept out of it.
+    void setEntryImage(quint64 entry, const QImage &image);
+    // One more reason to keep the entry out; the change, when it leaves the
+    // bank now. The last sprite of a bank never leaves.
+    std::optional<IndexChange> withdrawEntry(quint64 entry);
+    // One reason less; the change, when it comes back now, at its key.
+    std::optional<IndexChange> reinstateEntry(quint64 entry);
+    // The key of an entry in the bank or kept out of it; empty when unknown.
+    OrderKey entryKey(quint64 entry) const;
+    // Gives an entry another key, which moves it when it is in the bank.
+    std::optional<IndexChange> setEntryKey(quint64 entry, const OrderKey &key);
 
     // Next sprite pattern files (".spr"): 256 bytes a sprite, one byte a pixel.
     // Errors, when asked for, are texts for the user.
@@ -115,6 +149,7 @@ Q_SIGNALS:
     void structureAboutToChange();
     void structureChanged(const QString &text);
     void animationsChanged();
+    void animationDeleted(const QUuid &id);
     void restored();
 
 private Q_SLOTS:
@@ -128,6 +163,11 @@ private:
     // Appends pixel rows for n sprites in one allocation; false when the image
     // would be too large to hold.
     bool appendSprites(qint64 n);
+    // One entry per sprite: new ones for sprites added at the end.
+    void fitEntries();
+    // Replaces the bank image by one without the sprite at `index`.
+    void removeSpriteRows(int index);
+    int indexForKey(const OrderKey &key) const;
 
     int _transparencyIndex = 227;
     QUuid _id;
@@ -138,4 +178,21 @@ private:
     QPointer<Palette> _palette;
     QHash<QUuid, QPointer<SpriteAnim>> _animations;
     IndexVersion _indexVersion = IndexVersion::start();
+    QList<quint64> _entries;
+    QList<OrderKey> _keys;
+    quint64 _nextEntry = 1;
+    // Sprites and animations taken out, with how many steps keep each out.
+    struct WithdrawnSprite
+    {
+        QImage image;
+        int count = 0;
+        OrderKey key;
+    };
+    QHash<quint64, WithdrawnSprite> _withdrawn;
+    struct WithdrawnAnimation
+    {
+        QPointer<SpriteAnim> animation;
+        int count = 0;
+    };
+    QHash<QUuid, WithdrawnAnimation> _withdrawnAnimations;
 };

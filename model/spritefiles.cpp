@@ -48,6 +48,7 @@ bool SpriteBank::importBinary(const QString &fileName, QString *error)
         return true;
 
     const QImage before = _image;
+    const IndexVersion versionBefore = _indexVersion;
     const int first = count();
     if (!appendSprites(sprites)) {
         setError(error, tr("%1 holds %2 sprites, more than a sprite bank can hold.")
@@ -67,6 +68,8 @@ bool SpriteBank::importBinary(const QString &fileName, QString *error)
     }
     if (done != wanted) {
         _image = before;
+        _indexVersion = versionBefore;
+        fitEntries();
         setError(error, tr("Cannot read %1: %2").arg(displayName(fileName), file.errorString()));
         return false;
     }

@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -17,6 +18,7 @@ TileSet::TileSet(int tileCount, QObject *parent)
     _tiles.reserve(qMax(tileCount, 0));
     for (int i = 0; i < tileCount; ++i)
         _tiles.append(new Tile(0, this));
+    renewEntries();
 }
 
 TileSet::~TileSet() = default;
@@ -93,6 +95,15 @@ void TileSet::updateColour(int index, QColor colour)
     const QColor shown = QColor::fromRgb(_palette->colourTable().at(index));
     for (Tile *tile : std::as_const(_tiles))
         tile->setColour(index, shown);
+    // Tiles kept out for an undo come back in today's colours.
+    for (Withdrawn &withdrawn : _withdrawn) {
+        QImage &image = withdrawn.record.image;
+        if (image.depth() > 8)
+            continue;
+        if (index >= image.colorCount())
+            image.setColorCount(index + 1);
+        image.setColor(index, shown.rgb());
+    }
     Q_EMIT tileChanged(0);
 }
 
@@ -148,7 +159,11 @@ void TileSet::insertTile(int index)
         return;
     Q_EMIT structureAboutToChange();
     _tiles.insert(index, new Tile(1, this));
-    _indexVersion = _indexVersion.after({IndexChange::Kind::Insert, index, index});
+    const quint64 entry = _nextEntry++;
+    _entries.insert(index, entry);
+    _keys.insert(index, orderKeyBetween(index > 0 ? _keys.at(index - 1) : OrderKey(),
+                                        index < _keys.size() ? _keys.at(index) : OrderKey(), entry));
+    _indexVersion = _indexVersion.after({IndexChange::Kind::Insert, index, index, entry});
     Q_EMIT tileInserted(index);
     Q_EMIT structureChanged(tr("Insert Tile"));
 }
@@ -158,8 +173,12 @@ void TileSet::deleteTile(int index)
     if (!isValid(index))
         return;
     Q_EMIT structureAboutToChange();
-    delete _tiles.takeAt(index);
-    _indexVersion = _indexVersion.after({IndexChange::Kind::Delete, index, index});
+    Tile *tile = _tiles.takeAt(index);
+    const quint64 entry = _entries.takeAt(index);
+    // Kept for the undo of the deletion.
+    _withdrawn.insert(entry, {recordOf(tile), 1, _keys.takeAt(index)});
+    delete tile;
+    _indexVersion = _indexVersion.after({IndexChange::Kind::Delete, index, index, entry});
     Q_EMIT tileDeleted(index);
     Q_EMIT structureChanged(tr("Delete Tile"));
 }
@@ -195,7 +214,12 @@ void TileSet::moveTile(int from, int to)
         }
     }
     _tiles[to] = held;
-    _indexVersion = _indexVersion.after({IndexChange::Kind::Move, from, to});
+    const quint64 entry = _entries.takeAt(from);
+    _entries.insert(to, entry);
+    _keys.removeAt(from);
+    _keys.insert(to, orderKeyBetween(to > 0 ? _keys.at(to - 1) : OrderKey(),
+                                     to < _keys.size() ? _keys.at(to) : OrderKey(), entry));
+    _indexVersion = _indexVersion.after({IndexChange::Kind::Move, from, to, entry});
     Q_EMIT structureChanged(tr("Move Tile"));
 }
 
@@ -219,6 +243,7 @@ void TileSet::copyTiles(const TileSet *source)
     }
     deleteTiles();
     _tiles = std::move(clones);
+    renewEntries();
 }
 
 TileSet::State TileSet::state() const
@@ -241,7 +266,114 @@ void TileSet::restore(const State &state)
         tile->setValue(record.value);
         _tiles.append(tile);
     }
+    renewEntries();
     Q_EMIT restored();
+}
+
+void TileSet::renewEntries()
+{
+    _entries.clear();
+    _entries.reserve(_tiles.size());
+    for (qsizetype i = 0; i < _tiles.size(); ++i)
+        _entries.append(_nextEntry++);
+    _keys = orderKeys(_tiles.size());
+}
+
+int TileSet::indexForKey(const OrderKey &key) const
+{
+    return int(std::upper_bound(_keys.cbegin(), _keys.cend(), key) - _keys.cbegin());
+}
+
+TileSet::TileRecord TileSet::recordOf(const Tile *tile)
+{
+    return {*tile->image(), tile->offset(), tile->attributes(), tile->value()};
+}
+
+void TileSet::setEntryPicture(quint64 entry, const QImage &image, int offset)
+{
+    const int index = indexOfEntry(entry);
+    if (index >= 0) {
+        _tiles.at(index)->setOffset(offset);
+        setTileImage(index, image);
+        return;
+    }
+    const auto withdrawn = _withdrawn.find(entry);
+    if (withdrawn != _withdrawn.end()) {
+        withdrawn->record.image = image;
+        withdrawn->record.offset = offset;
+    }
+}
+
+std::optional<IndexChange> TileSet::withdrawEntry(quint64 entry)
+{
+    const auto withdrawn = _withdrawn.find(entry);
+    if (withdrawn != _withdrawn.end()) {
+        ++withdrawn->count;
+        return std::nullopt;
+    }
+    const int index = indexOfEntry(entry);
+    if (index < 0)
+        return std::nullopt;
+    Tile *tile = _tiles.takeAt(index);
+    _entries.removeAt(index);
+    _withdrawn.insert(entry, {recordOf(tile), 1, _keys.takeAt(index)});
+    delete tile;
+    const IndexChange change{IndexChange::Kind::Delete, index, index, entry};
+    _indexVersion = _indexVersion.after(change);
+    Q_EMIT restored();
+    return change;
+}
+
+std::optional<IndexChange> TileSet::reinstateEntry(quint64 entry)
+{
+    const auto withdrawn = _withdrawn.find(entry);
+    if (withdrawn == _withdrawn.end() || --withdrawn->count > 0)
+        return std::nullopt;
+    const Withdrawn kept = *withdrawn;
+    _withdrawn.erase(withdrawn);
+    const int index = indexForKey(kept.key);
+    auto *tile = new Tile(kept.record.offset, this);
+    tile->setImage(kept.record.image);
+    tile->setAttributes(kept.record.attributes);
+    tile->setValue(kept.record.value);
+    _tiles.insert(index, tile);
+    _entries.insert(index, entry);
+    _keys.insert(index, kept.key);
+    const IndexChange change{IndexChange::Kind::Insert, index, index, entry};
+    _indexVersion = _indexVersion.after(change);
+    Q_EMIT restored();
+    return change;
+}
+
+OrderKey TileSet::entryKey(quint64 entry) const
+{
+    const int index = indexOfEntry(entry);
+    if (index >= 0)
+        return _keys.at(index);
+    return _withdrawn.value(entry).key;
+}
+
+std::optional<IndexChange> TileSet::setEntryKey(quint64 entry, const OrderKey &key)
+{
+    const auto withdrawn = _withdrawn.find(entry);
+    if (withdrawn != _withdrawn.end()) {
+        withdrawn->key = key;
+        return std::nullopt;
+    }
+    const int from = indexOfEntry(entry);
+    if (from < 0 || key.isEmpty())
+        return std::nullopt;
+    _keys.removeAt(from);
+    const int to = indexForKey(key);
+    _keys.insert(to, key);
+    if (from == to)
+        return std::nullopt;
+    _tiles.move(from, to);
+    _entries.move(from, to);
+    const IndexChange change{IndexChange::Kind::Move, from, to, entry};
+    _indexVersion = _indexVersion.after(change);
+    Q_EMIT restored();
+    return change;
 }
 
 QByteArray TileSet::imageData(const Palette *palette) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "indexversion.h"
+#include "orderkey.h"
 #include "palette.h"
 #include "tile.h"
 
@@ -14,6 +15,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <optional>
 #include <type_traits>
 
 class MapObjects;
@@ -78,6 +80,27 @@ public:
     // undo and redo of those edits set it back.
     IndexVersion indexVersion() const { return _indexVersion; }
     void setIndexVersion(const IndexVersion &version) { _indexVersion = version; }
+
+    // Undo and redo of structural edits work on entries: a tile keeps its
+    // entry while it moves, and a deleted tile is kept out of the set, with
+    // its pixels and attributes, until an undo puts it back. The tiles stand
+    // in the order of their entries' keys, so where an entry is depends only
+    // on the keys the steps still applied gave it. None of these emits a
+    // structural signal; the ones that change the list emit restored.
+    // -1 while the entry is out of the set.
+    int indexOfEntry(quint64 entry) const { return int(_entries.indexOf(entry)); }
+    const QList<quint64> &entries() const { return _entries; }
+    const QList<OrderKey> &keys() const { return _keys; }
+    // Writes the picture and palette offset of an entry in the set or kept out of it.
+    void setEntryPicture(quint64 entry, const QImage &image, int offset);
+    // One more reason to keep the entry out; the change, when it leaves the set now.
+    std::optional<IndexChange> withdrawEntry(quint64 entry);
+    // One reason less; the change, when it comes back now, at its key.
+    std::optional<IndexChange> reinstateEntry(quint64 entry);
+    // The key of an entry in the set or kept out of it; empty when unknown.
+    OrderKey entryKey(quint64 entry) const;
+    // Gives an entry another key, which moves it when it is in the set.
+    std::optional<IndexChange> setEntryKey(quint64 entry, const OrderKey &key);
 
     // Block sets register themselves by id; a second registration of an id changes
     // nothing. MapObjects is only declared here, so the id is read where the
@@ -150,6 +173,10 @@ private:
     // An 8x8 indexed image of index 0 with the palette's colours (none without one).
     QImage blankTileImage() const;
     void deleteTiles();
+    void renewEntries();
+    // Where an entry of that key stands among the tiles.
+    int indexForKey(const OrderKey &key) const;
+    static TileRecord recordOf(const Tile *tile);
 
     QUuid _id;
     QString _name;
@@ -158,4 +185,16 @@ private:
     QPointer<Palette> _palette;
     QHash<QUuid, QPointer<MapObjects>> _blockSets;
     IndexVersion _indexVersion = IndexVersion::start();
+    // One per tile, in the order of the tiles, with the keys that order them.
+    QList<quint64> _entries;
+    QList<OrderKey> _keys;
+    quint64 _nextEntry = 1;
+    // Entries taken out, with how many steps keep each out.
+    struct Withdrawn
+    {
+        TileRecord record;
+        int count = 0;
+        OrderKey key;
+    };
+    QHash<quint64, Withdrawn> _withdrawn;
 };

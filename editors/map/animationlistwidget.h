@@ -59,6 +59,7 @@ public:
 
     // Null without a current item or when its animation is gone.
     Animation *currentAnimation() const;
+    QList<QUuid> animationIds() const { return _animations.keys(); }
     QListWidgetItem *findItem(const QUuid &id) const;
 
     // Wide enough for the widest item, and for an icon and a short name while

@@ -336,6 +336,20 @@ void MapGrid::resetSpriteTemplate(bool exists)
         _spriteToPlace.emplace();
 }
 
+const Map::PlacedSprite *MapGrid::spriteToPlace() const
+{
+    if (!_spriteToPlace)
+        return nullptr;
+    // A deleted animation is placed no more, unless an undo brings it back.
+    if (!_spriteToPlace->animation.isNull()) {
+        for (const QPointer<SpriteBank> &bank : _spriteBanks) {
+            if (bank && bank->id() == _spriteToPlace->bank)
+                return bank->animation(_spriteToPlace->animation) ? &*_spriteToPlace : nullptr;
+        }
+    }
+    return &*_spriteToPlace;
+}
+
 void MapGrid::setCurrentSpriteAnimation(QPointer<SpriteAnim> anim)
 {
     _currentTileIndex = -1;

@@ -68,7 +68,8 @@ public:
     // The brush; set false makes the cells it paints empty.
     TileMap::TileData currentTile(bool set) const;
     TileAnimation *currentAnimation() const { return _currentAnimation; }
-    const Map::PlacedSprite *spriteToPlace() const { return _spriteToPlace ? &*_spriteToPlace : nullptr; }
+    // Null also while the chosen animation is deleted.
+    const Map::PlacedSprite *spriteToPlace() const;
     const SpriteRenderer &spriteRenderer() const { return _spriteRenderer; }
     // The topmost placed sprite whose bounds hold the map pixel, or -1.
     int spriteAt(QPoint mapPixel) const;

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMetaEnum>
 #include <QScrollArea>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -193,6 +194,7 @@ View::View(SpriteBank *sprites, QWidget *parent)
         // Deleting a sprite renumbers the cells without a frame signal, and so does
         // its undo: the cells that named it now show another sprite.
         connect(_sprites, &SpriteBank::countChanged, this, &View::refresh);
+        connect(_sprites, &SpriteBank::animationsChanged, this, &View::followAnimations);
     }
     connect(_animationList, &AnimationListWidget::addRequested, this, &View::addAnimation);
     connect(_animationList, &AnimationListWidget::removeRequested, this, &View::deleteAnimation);
@@ -320,10 +322,41 @@ void View::deleteAnimation()
     if (animation) {
         const QUuid id = animation->id();
         _animationList->removeAnimation(id);
+        // One undo step, which takes the sprites placed with it off the maps.
+        _sprites->beginChange();
         _sprites->deleteAnimation(id);
+        _sprites->endChange(tr("Delete Animation"));
     }
     // Removing the item may have shown a neighbour: editing stays possible then.
     setEditingEnabled(_frameEditor->animation());
+}
+
+void View::followAnimations()
+{
+    if (!_sprites)
+        return;
+    const QList<QPointer<SpriteAnim>> held = _sprites->animations();
+    QSet<QUuid> ids;
+    for (const QPointer<SpriteAnim> &animation : held) {
+        if (animation)
+            ids.insert(animation->id());
+    }
+    for (const QUuid &id : _animationList->animationIds()) {
+        if (ids.contains(id))
+            continue;
+        if (_frameEditor->animation() && _frameEditor->animation()->id() == id) {
+            _timer.stop();
+            _frameEditor->setAnimation(nullptr);
+            _toolBar->setAnimation(nullptr);
+        }
+        _animationList->removeAnimation(id);
+        setEditingEnabled(_frameEditor->animation());
+    }
+    const QList<QUuid> listed = _animationList->animationIds();
+    for (const QPointer<SpriteAnim> &animation : held) {
+        if (animation && !listed.contains(animation->id()))
+            _animationList->addAnimation(animation, false);
+    }
 }
 
 void View::spriteChanged(int)

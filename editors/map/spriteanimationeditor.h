@@ -95,6 +95,9 @@ private Q_SLOTS:
 private:
     void refresh();
     void setEditingEnabled(bool enabled);
+    // Lists what the bank holds now: an undo may take an animation out or put
+    // one back.
+    void followAnimations();
 
     QPointer<SpriteBank> _sprites;
     QPointer<AnimationEditor::AnimationListWidget> _animationList;

@@ -54,6 +54,8 @@ struct EditRecorderFixture
     QHash<QUuid, QUndoStack *> stacks;
     QUndoStack *shared = new QUndoStack(stackOwner.get());
     Stacks mode = Stacks::PerDocument;
+    // When set, where every step goes, as the program's active stack takes them.
+    QUndoStack *route = nullptr;
     std::unique_ptr<Project> project = std::make_unique<Project>();
 
     QPointer<Palette> palette;
@@ -90,6 +92,8 @@ struct EditRecorderFixture
     void makeRecorder()
     {
         recorder = std::make_unique<EditRecorder>(project.get(), [this](const QUuid &id) -> QUndoStack * {
+            if (route)
+                return route;
             switch (mode) {
             case Stacks::PerDocument:
                 return stack(id);
@@ -174,6 +178,11 @@ private Q_SLOTS:
     void spriteBankStepRestoresPlacedSprites_data();
     void spriteBankStepRestoresPlacedSprites();
     void undoDeleteSpriteKeepsSpritesPlacedSince();
+    void tileStepsOnTwoStacksUndoInEitherOrder_data();
+    void tileStepsOnTwoStacksUndoInEitherOrder();
+    void spriteFramesFollowDeletionsOnOtherStacks_data();
+    void spriteFramesFollowDeletionsOnOtherStacks();
+    void deleteAnimationTakesItsSprites();
     void mergeBoundaries_data();
     void mergeBoundaries();
     void steadyFrameRunIsOneStep();
@@ -379,6 +388,235 @@ void TestEditRecorder::undoDeleteSpriteKeepsSpritesPlacedSince()
     bankStack->undo();
     QCOMPARE(map->sprites(), (QList<Map::PlacedSprite>{a, bBefore, c}));
     QCOMPARE(f->stack(map->id())->count(), 1);
+}
+
+namespace {
+
+// "insert 3", "delete 2", "move 2 7" or "copy 0 5", made on the tile set.
+void tileStep(TileSet *tiles, const QString &step)
+{
+    const QStringList words = step.split(' ');
+    const int a = words.value(1).toInt();
+    const int b = words.value(2).toInt();
+    if (words.first() == "insert")
+        tiles->insertTile(a);
+    else if (words.first() == "delete")
+        tiles->deleteTile(a);
+    else if (words.first() == "move")
+        tiles->moveTile(a, b);
+    else
+        tiles->copyTile(a, b);
+}
+
+// What a tile shows and carries: its fill, and the value it was given.
+QList<QPair<int, int>> tileContents(const TileSet *tiles)
+{
+    QList<QPair<int, int>> contents;
+    for (int i = 0; i < tiles->count(); ++i)
+        contents.append({tiles->image(i)->pixelIndex(0, 0), tiles->tile(i)->value()});
+    return contents;
+}
+
+// The fills the cells of a map show.
+QList<int> shownFills(const Map *map, const TileSet *tiles)
+{
+    QList<int> fills;
+    for (const TileMap::Row &row : map->tileLayer()->tiles()) {
+        for (const TileMap::TileData &cell : row)
+            fills.append(cell.set ? tiles->image(cell.index)->pixelIndex(0, 0) : -1);
+    }
+    return fills;
+}
+
+} // namespace
+
+// Two structural steps of one tile set on two stacks: whichever is undone
+// first, each takes back only its own change, the tiles keep what was set on
+// them since, and the maps go on showing the same pictures.
+void TestEditRecorder::tileStepsOnTwoStacksUndoInEitherOrder_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("firstUndoneFirst");
+    const QList<std::pair<const char *, const char *>> pairs{
+        {"insert 3", "move 2 7"}, {"move 1 5", "delete 3"}, {"delete 2", "insert 0"},
+        {"copy 0 5", "move 5 1"}, {"move 0 6", "move 6 2"}, {"copy 1 4", "copy 2 4"}};
+    for (const auto &[first, second] : pairs) {
+        QTest::addRow("%s, %s, first undone first", first, second) << first << second << true;
+        QTest::addRow("%s, %s, second undone first", first, second) << first << second << false;
+    }
+}
+
+void TestEditRecorder::tileStepsOnTwoStacksUndoInEitherOrder()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, firstUndoneFirst);
+    auto f = makeFixture();
+    TileSet *tiles = f->tiles;
+    // Values have no undo steps: each tile keeps its own through everything.
+    for (int i = 0; i < tiles->count(); ++i)
+        tiles->tile(i)->setValue(100 + i);
+    const QList<QPair<int, int>> start = tileContents(tiles);
+    const QList<int> firstMap = shownFills(f->first, tiles);
+    const QList<int> secondMap = shownFills(f->second, tiles);
+    QUndoStack one;
+    QUndoStack two;
+    f->route = &one;
+    tileStep(tiles, first);
+    f->route = &two;
+    tileStep(tiles, second);
+    QCOMPARE(one.count() + two.count(), 2);
+    const QList<QPair<int, int>> both = tileContents(tiles);
+    const QList<int> firstBoth = shownFills(f->first, tiles);
+
+    QUndoStack *early = firstUndoneFirst ? &one : &two;
+    QUndoStack *late = firstUndoneFirst ? &two : &one;
+    early->undo();
+    // Every tile is still the tile it was, and every cell on its tile unless
+    // that tile is the one out of the set.
+    const bool copies = first.startsWith("copy") || second.startsWith("copy");
+    QList<int> present;
+    for (const QPair<int, int> &tile : tileContents(tiles)) {
+        present.append(tile.second);
+        if (tile.second >= 100 && !copies)
+            QCOMPARE(tile.first, tile.second - 100);
+    }
+    const QList<int> fills = shownFills(f->first, tiles);
+    for (qsizetype c = 0; c < fills.size(); ++c) {
+        const int value = tiles->tile(f->first->tileLayer()->tiles().at(c / 4).at(c % 4).index)->value();
+        QVERIFY(value == 100 + firstMap.at(c) || !present.contains(100 + firstMap.at(c)));
+    }
+    late->undo();
+    QCOMPARE(tileContents(tiles), start);
+    QCOMPARE(shownFills(f->first, tiles), firstMap);
+    QCOMPARE(shownFills(f->second, tiles), secondMap);
+
+    // Redone in the same order as undone, the two are back as they were made.
+    early->redo();
+    late->redo();
+    QCOMPARE(tileContents(tiles), both);
+    QCOMPARE(shownFills(f->first, tiles), firstBoth);
+    QCOMPARE(f->steps(), 0);
+}
+
+// A sprite frame edit on the bank's stack and a sprite deletion on another:
+// undone in either order, the cell ends on the sprite it showed, and the edit
+// keeps to the sprite it chose.
+void TestEditRecorder::spriteFramesFollowDeletionsOnOtherStacks_data()
+{
+    // The cell shows sprite 4 of five at the start.
+    QTest::addColumn<bool>("editFirst");
+    QTest::addColumn<int>("edited");    // the sprite the edit puts in the cell
+    QTest::addColumn<int>("deleted");   // the sprite deleted, in the numbering of the moment
+    QTest::addColumn<bool>("editUndoneFirst");
+    QTest::addColumn<int>("afterFirstUndo");
+    QTest::newRow("edit, deletion of its sprite, edit undone first") << true << 3 << 3 << true << 3;
+    QTest::newRow("edit, deletion of its sprite, deletion undone first") << true << 3 << 3 << false << 3;
+    QTest::newRow("deletion, edit, edit undone first") << false << 1 << 3 << true << 3;
+    QTest::newRow("deletion, edit, deletion undone first") << false << 1 << 3 << false << 1;
+    QTest::newRow("deletion of the shown sprite, edit, edit undone first") << false << 1 << 4 << true << 0;
+    QTest::newRow("deletion of the shown sprite, edit, deletion undone first") << false << 1 << 4 << false << 1;
+}
+
+void TestEditRecorder::spriteFramesFollowDeletionsOnOtherStacks()
+{
+    QFETCH(bool, editFirst);
+    QFETCH(int, edited);
+    QFETCH(int, deleted);
+    QFETCH(bool, editUndoneFirst);
+    QFETCH(int, afterFirstUndo);
+    auto f = makeFixture();
+    UndoClock::setSource([] { return qint64(0); });
+    QUndoStack *bankStack = f->stack(f->bank->id());
+    f->walk->frame(0)->setCellIndex(0, 0, 4);
+    bankStack->clear();
+    QUndoStack other;
+    auto cell = [&f] { return f->walk->frame(0)->cell(0, 0).index; };
+    auto edit = [&] { f->walk->frame(0)->setCellIndex(0, 0, edited); };
+    // The deletion lands on another stack, as the active stack routes it.
+    auto deletion = [&] {
+        f->route = &other;
+        f->bank->beginChange();
+        f->bank->deleteSprite(deleted);
+        f->bank->endChange("Delete Sprite");
+        f->route = nullptr;
+    };
+    if (editFirst) {
+        edit();
+        deletion();
+    } else {
+        deletion();
+        edit();
+    }
+    QCOMPARE(bankStack->count(), 1);
+    QCOMPARE(other.count(), 1);
+
+    (editUndoneFirst ? bankStack : &other)->undo();
+    QCOMPARE(cell(), afterFirstUndo);
+    if (afterFirstUndo == 3)
+        QCOMPARE(f->bank->spriteImage(3).pixelIndex(0, 0), editUndoneFirst ? 14 : 13);   // sprite 4 at the start, or 3
+    (editUndoneFirst ? &other : bankStack)->undo();
+    QCOMPARE(cell(), 4);
+    QCOMPARE(f->bank->count(), 5);
+}
+
+// One step on the bank's stack takes an animation and the sprites placed with
+// it; its undo puts all back at their places in the drawing order, its redo
+// takes them again with those placed since.
+void TestEditRecorder::deleteAnimationTakesItsSprites()
+{
+    auto f = makeFixture();
+    const QUuid walk = f->walk->id();
+    Map::PlacedSprite onSecond = placed(f->bank->id(), 0, walk);
+    onSecond.position = QPoint(40, 8);
+    f->second->addSprite(onSecond);
+    f->second->addSprite(placed(f->bank->id(), 2));
+    const QList<Map::PlacedSprite> first = f->first->sprites();
+    const QList<Map::PlacedSprite> second = f->second->sprites();
+    QSignalSpy deleted(f->bank.data(), &SpriteBank::animationDeleted);
+
+    f->bank->beginChange();
+    f->bank->deleteAnimation(walk);
+    f->bank->endChange("Delete Animation");
+    QCOMPARE(deleted.count(), 1);
+    QUndoStack *bankStack = f->stack(f->bank->id());
+    QCOMPARE(f->steps(), 1);
+    QCOMPARE(bankStack->undoText(), QString("Delete Animation"));
+    QVERIFY(!f->bank->animation(walk));
+    QCOMPARE(f->first->sprites(), first.mid(0, 2));
+    QCOMPARE(f->second->sprites(), (QList<Map::PlacedSprite>{second.at(0), second.at(2)}));
+
+    bankStack->undo();
+    QCOMPARE(f->bank->animation(walk), f->walk);
+    QCOMPARE(f->first->sprites(), first);
+    QCOMPARE(f->second->sprites(), second);
+
+    // Placed after the undo, and so on top: the redo takes it too, the undo
+    // puts it back on top.
+    const int later = f->first->addSprite(placed(f->bank->id(), 1, walk));
+    const QList<Map::PlacedSprite> withLater = f->first->sprites();
+    QCOMPARE(later, 3);
+    bankStack->redo();
+    QCOMPARE(f->first->sprites(), first.mid(0, 2));
+    bankStack->undo();
+    QCOMPARE(f->first->sprites(), withLater);
+
+    // A map step redone while the animation is gone does not bring its sprite
+    // back; the undo of the deletion does.
+    QUndoStack *mapStack = f->stack(f->second->id());
+    Map::State before = f->second->state();
+    f->second->addSprite(placed(f->bank->id(), 4, walk));
+    mapStack->push(new MapEditCommand("Place Sprite", f->second, std::move(before), f->second->state(),
+                                      [&f](const QUuid &id) -> SpriteBank * { return f->project->spriteBank(id); }));
+    const QList<Map::PlacedSprite> placedSince = f->second->sprites();
+    mapStack->undo();
+    bankStack->redo();
+    mapStack->redo();
+    for (const Map::PlacedSprite &sprite : f->second->sprites())
+        QVERIFY(sprite.animation != walk);
+    bankStack->undo();
+    QCOMPARE(f->second->sprites(), placedSince);
 }
 
 void TestEditRecorder::mergeBoundaries_data()

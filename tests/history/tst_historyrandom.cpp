@@ -1,6 +1,9 @@
 #include "history/deleteblockcommand.h"
 #include "history/editrecorder.h"
 #include "history/mapeditcommand.h"
+#include "history/spritebankcommand.h"
+#include "history/spriteframescommand.h"
+#include "history/tilesetcommand.h"
 #include "history/undoclock.h"
 
 #include "model/map.h"
@@ -27,29 +30,63 @@ namespace tst_historyrandom {
 
 namespace {
 
-// Everything a step may change, compared whole. The order of a map's placed
-// sprites and blocks is left out: undoing a sprite or block deletion out of
-// order puts them back near where they were, not always at the same place in
-// the list.
+// Pixel indices: QImage compares indexed images by colour, and these tiles
+// and sprites have no colours.
+QByteArray bytes(const QImage &image)
+{
+    QByteArray result;
+    for (int y = 0; y < image.height(); ++y)
+        result.append(reinterpret_cast<const char *>(image.constScanLine(y)), image.width());
+    return result;
+}
+
+QByteArray bytes(const TileSet::TileRecord &tile)
+{
+    return bytes(tile.image) + QByteArray::number(tile.offset) + ':' + QByteArray::number(tile.attributes) + ':'
+           + QByteArray::number(tile.value);
+}
+
+QList<QByteArray> bytes(const TileSet::State &tiles)
+{
+    QList<QByteArray> result;
+    for (const TileSet::TileRecord &tile : tiles)
+        result.append(bytes(tile));
+    return result;
+}
+
+bool sameSprites(const QList<Map::PlacedSprite> &a, const QList<Map::PlacedSprite> &b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                      [](const Map::PlacedSprite &l, const Map::PlacedSprite &r) { return l.isSame(r); });
+}
+
+// Everything a step may change, compared whole; a map's placed sprites as the
+// ordered list they are drawn in, each the same sprite. Placed blocks are
+// compared without their order: undoing a block's deletion and a map step out
+// of order puts them back near where they were, not always at the same place.
 struct Snapshot
 {
     TileSet::State tiles;
+    QList<quint64> tileEntries;
     SpriteBank::State bank;
+    QList<quint64> spriteEntries;
     TileAnimation::State block;
     Map::State first;
     Map::State second;
     QList<QUuid> blocks;   // the block set's blocks, sorted
 
+    const Map::State &map(int m) const { return m == 0 ? first : second; }
+
     bool operator==(const Snapshot &other) const
     {
-        return tiles == other.tiles && bank == other.bank && block == other.block
+        return bytes(tiles) == bytes(other.tiles) && bank == other.bank && block == other.block
                && sameMap(first, other.first) && sameMap(second, other.second) && blocks == other.blocks;
     }
 
     static bool sameMap(const Map::State &a, const Map::State &b)
     {
         return a.tileCells == b.tileCells && a.objectCells == b.objectCells
-               && sorted(a.animations) == sorted(b.animations) && sorted(a.sprites) == sorted(b.sprites);
+               && sorted(a.animations) == sorted(b.animations) && sameSprites(a.sprites, b.sprites);
     }
 
     static QList<Map::PlacedAnimation> sorted(QList<Map::PlacedAnimation> placements)
@@ -62,25 +99,28 @@ struct Snapshot
         return placements;
     }
 
-    static QList<Map::PlacedSprite> sorted(QList<Map::PlacedSprite> sprites)
+    QByteArray spritePicture(quint64 entry) const
     {
-        std::sort(sprites.begin(), sprites.end(), [](const Map::PlacedSprite &l, const Map::PlacedSprite &r) {
-            return std::make_tuple(l.position.x(), l.position.y(), l.sprite, l.flip)
-                   < std::make_tuple(r.position.x(), r.position.y(), r.sprite, r.flip);
-        });
-        return sprites;
+        const int index = int(spriteEntries.indexOf(entry));
+        const QImage image = bank.image.copy(0, 16 * index, 16, 16);
+        return QByteArray(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
     }
 };
 
-// A project with a tile set, a block set, a sprite bank and two maps, every
-// document with its own stack, and the recorder, edited at random: structural
-// edits of the tile set and the bank, block frame edits, map strokes, fills and
-// sprite placing, moving and deleting, with undo and redo on random stacks.
+// A project with a tile set, a block set, a sprite bank with animations and
+// two maps, every document with its own stack, and the recorder, edited at
+// random: structural edits of the tile set and the bank (routed onto any
+// stack, as the active stack routes them in the program), block and sprite
+// frame edits, deletions of animations, map strokes, fills and sprite placing,
+// moving and deleting, with undo and redo on random stacks.
 class RandomHistory
 {
 public:
-    explicit RandomHistory(quint32 seed)
+    // `framesExact`: only the edits that the frames of blocks and of the
+    // bank's animations follow exactly, so that they too must come back exactly.
+    RandomHistory(quint32 seed, bool framesExact)
         : _random(seed)
+        , _framesExact(framesExact)
     {
         _palette = _project.createPalette(DefaultPalette, "Colours");
         _tiles = _project.createTileSet("Tiles", _palette->id(), 10);
@@ -98,6 +138,13 @@ public:
                 _bank->addSprite();
             _bank->setImage(i, filled(16, 16 * i + 5));
         }
+        for (int a = 0; a < 3; ++a) {
+            QPointer<SpriteAnim> animation = _bank->addAnimation();
+            animation->setSize(QSize(2, 1));
+            animation->addFrame();
+            for (int cell = 0; cell < 4; ++cell)
+                animation->frame(cell / 2)->setCellIndex(0, cell % 2, (a + 2 * cell) % 8);
+        }
         _door = _blocks->addAnimation(QStringLiteral("Door"));
         _door->addFrame();
         _door->frame(0)->setCellIndex(0, 0, 7);
@@ -105,10 +152,13 @@ public:
         _spareWalk = _spare->addAnimation();
         _maps = {_project.createMap("First", _tiles->id(), QSize(12, 9)),
                  _project.createMap("Second", _tiles->id(), QSize(9, 12))};
-        _recorder = std::make_unique<EditRecorder>(&_project, [this](const QUuid &id) { return stack(id); });
+        _documents = {_tiles->id(), _bank->id(), _blocks->id(), _maps.at(0)->id(), _maps.at(1)->id()};
+        _recorder = std::make_unique<EditRecorder>(&_project, [this](const QUuid &id) {
+            return stack(_route.isNull() ? id : _route);
+        });
         // Every step its own: no two edits fall into one merge window.
         UndoClock::setSource([this] { return _clock += 1000; });
-        QCoreApplication::processEvents();   // the recorder starts following the block
+        QCoreApplication::processEvents();   // the recorder starts following the animations
         _start = snapshot();
     }
 
@@ -139,7 +189,6 @@ private:
     {
         auto &stack = _stacks[id];
         if (!stack) {
-            _stackOrder.append(id);
             stack = std::make_unique<QUndoStack>();
             QObject::connect(stack.get(), &QUndoStack::indexChanged, [this, id, s = stack.get()] {
                 // A push: note when, so the stacks can be unwound in the order of their pushes.
@@ -160,7 +209,9 @@ private:
         // A deleted block keeps its frames in the tile numbering of its deletion
         // until an undo puts it back: only a listed block's frames are comparable.
         return {_tiles->state(),
+                _tiles->entries(),
                 _bank->state(),
+                _bank->entries(),
                 MapObjects::isListed(_block) ? _block->state() : TileAnimation::State(),
                 _maps.at(0)->state(),
                 _maps.at(1)->state(),
@@ -219,6 +270,13 @@ private:
         return data;
     }
 
+    void bankStep(const QString &text, const std::function<void()> &change)
+    {
+        _bank->beginChange();
+        change();
+        _bank->endChange(text);
+    }
+
     void step()
     {
         const Snapshot before = snapshot();
@@ -226,20 +284,29 @@ private:
         const QSize size = map->tileLayer()->size();
         const int tiles = _tiles->count();
         const int sprites = _bank->count();
+        const QList<QPointer<SpriteAnim>> animations = _bank->animations();
+        // Structural steps land on whichever stack is active.
+        _route = _documents.at(random(int(_documents.size())));
         _pushing = true;
         QString kind;
-        switch (random(20)) {
+        switch (random(24)) {
         case 0:
             kind = "insert tile";
-            _tiles->insertTile(random(tiles + 1));
+            if (!_framesExact) {
+                _tileCounted = true;
+                _tiles->insertTile(random(tiles + 1));
+            }
             break;
         case 1:
             kind = "delete tile";
-            if (tiles > 3)
+            if (tiles > 3 && !_framesExact) {
+                _tileCounted = true;
                 _tiles->deleteTile(random(tiles));
+            }
             break;
         case 2:
             kind = "move tile";
+            _tileMoved = true;
             _tiles->moveTile(random(tiles), random(tiles));
             break;
         case 3:
@@ -248,25 +315,52 @@ private:
             break;
         case 4:
             kind = "delete sprite";
-            if (sprites > 3) {
-                _bank->beginChange();
-                _bank->deleteSprite(random(sprites));
-                _bank->endChange(QStringLiteral("Delete Sprite"));
-            }
+            _spriteCounted = true;
+            if (sprites > 3)
+                bankStep(QStringLiteral("Delete Sprite"), [&] { _bank->deleteSprite(random(sprites)); });
             break;
         case 5:
             kind = "move sprite";
-            _bank->beginChange();
-            _bank->moveSprite(random(sprites), random(sprites));
-            _bank->endChange(QStringLiteral("Move Sprite"));
+            if (_framesExact)
+                break;
+            _spriteMoved = true;
+            bankStep(QStringLiteral("Move Sprite"), [&] { _bank->moveSprite(random(sprites), random(sprites)); });
             break;
         case 6:
-            kind = "frame";
+            kind = "add, copy or clear sprite";
+            if (random(3) == 0) {
+                _spriteCounted = true;
+                if (sprites < 12)
+                    bankStep(QStringLiteral("Add Sprite"), [&] { _bank->addSprite(); });
+            } else if (random(2)) {
+                bankStep(QStringLiteral("Copy Sprite"), [&] { _bank->copySprite(random(sprites), random(sprites)); });
+            } else {
+                bankStep(QStringLiteral("Clear Sprite"), [&] { _bank->clearSprite(random(sprites)); });
+            }
+            break;
+        case 7:
+            kind = "delete animation";
+            if (!animations.isEmpty()) {
+                const QUuid id = animations.at(random(int(animations.size())))->id();
+                bankStep(QStringLiteral("Delete Animation"), [&] { _bank->deleteAnimation(id); });
+            }
+            break;
+        case 8:
+            kind = "block frame";
+            _route = QUuid();
             // A deleted block is out of every editor's reach.
             if (MapObjects::isListed(_block))
                 _block->frame(0)->setCellIndex(random(2), random(2), random(tiles));
             break;
-        case 7:
+        case 9:
+            kind = "sprite frame";
+            _route = QUuid();
+            if (!animations.isEmpty()) {
+                const QPointer<SpriteAnim> animation = animations.at(random(int(animations.size())));
+                animation->frame(random(animation->frameCount()))->setCellIndex(0, random(2), random(sprites));
+            }
+            break;
+        case 10:
             kind = "stroke";
             _pushing = false;
             mapEdit(map, "Paint", [&] {
@@ -279,7 +373,7 @@ private:
                 }
             });
             break;
-        case 8:
+        case 11:
             kind = "fill";
             _pushing = false;
             mapEdit(map, "Fill", [&] {
@@ -287,38 +381,42 @@ private:
                 map->fill(area & map->tileLayer()->rect(), random(tiles), false, random(2), false, true);
             });
             break;
-        case 9:
+        case 12:
+        case 13:
             kind = "place sprite";
             _pushing = false;
             mapEdit(map, "Place Sprite", [&] {
                 Map::PlacedSprite sprite;
                 sprite.bank = _bank->id();
-                sprite.sprite = random(sprites);
+                if (random(3) == 0 && !animations.isEmpty())
+                    sprite.animation = animations.at(random(int(animations.size())))->id();
+                else
+                    sprite.sprite = random(sprites);
                 sprite.position = QPoint(random(80), random(60));
                 map->addSprite(sprite);
             });
             break;
-        case 10:
-            kind = "move or delete sprite";
+        case 14:
+            kind = "move or delete placed sprite";
             _pushing = false;
             if (!map->sprites().isEmpty()) {
                 const int index = random(int(map->sprites().size()));
                 if (random(2)) {
-                    mapEdit(map, "Move Sprite", [&] {
+                    mapEdit(map, "Move Placed Sprite", [&] {
                         Map::PlacedSprite sprite = map->sprites().at(index);
                         sprite.position += QPoint(random(9) - 4, random(9) - 4);
                         map->setSprite(index, sprite);
                     });
                 } else {
-                    mapEdit(map, "Delete Sprite", [&] { map->removeSprite(index); });
+                    mapEdit(map, "Delete Placed Sprite", [&] { map->removeSprite(index); });
                 }
             }
             break;
-        case 11:
+        case 15:
             kind = "place block";
             _pushing = false;
             // Deleting tiles leaves block frames as they are, naming tiles past
-            // the end at times; placing such a block is left out for now.
+            // the end at times; placing such a block is left out.
             if (TileAnimation *block = randomBlock(); block && namesOnlyTiles(block)) {
                 const QRect area(QPoint(random(size.width()), random(size.height())), block->size());
                 bool free = map->tileLayer()->rect().contains(area);
@@ -328,7 +426,7 @@ private:
                     mapEdit(map, "Place Animation", [&] { map->placeAnimation(block, area.topLeft()); });
             }
             break;
-        case 12:
+        case 16:
             kind = "erase block";
             _pushing = false;
             if (const QList<Map::PlacedAnimation> placed = map->stateWithoutCells().animations; !placed.isEmpty()) {
@@ -336,12 +434,12 @@ private:
                 mapEdit(map, "Erase", [&] { map->removeAnimation(area); });
             }
             break;
-        case 13:
+        case 17:
             kind = "delete block";
             if (TileAnimation *block = randomBlock())
                 stack(_blocks->id())->push(new DeleteBlockCommand(&_project, _blocks, block, _recorder->restoring()));
             break;
-        case 14:
+        case 18:
             kind = "place spare sprite";
             _pushing = false;
             if (_spare) {
@@ -357,15 +455,15 @@ private:
                 });
             }
             break;
-        case 15:
+        case 19:
             kind = "delete spare bank";
             if (_spare) {
                 const QUuid id = _spare->id();
                 const bool used = !_project.mapsUsingSpriteBank(id).isEmpty();
                 QCOMPARE(_project.deleteSpriteBank(id), !used);
                 QCOMPARE(_project.spriteBank(id).isNull(), !used);
-                if (!used && _stacks.erase(id))
-                    _stackOrder.removeAll(id);   // as the program drops a deleted document's history
+                if (!used)
+                    _stacks.erase(id);   // as the program drops a deleted document's history
             }
             break;
         default:
@@ -375,6 +473,7 @@ private:
         }
         _pushing = false;
         QCoreApplication::processEvents();
+        _route = QUuid();
         checkValid(kind);
     }
 
@@ -383,109 +482,200 @@ private:
     void undoOrRedo(const Snapshot &before, bool undo)
     {
         QList<QUuid> ready;
-        for (const QUuid &id : std::as_const(_stackOrder)) {
-            if (undo ? _stacks.at(id)->canUndo() : _stacks.at(id)->canRedo())
+        for (const QUuid &id : std::as_const(_documents)) {
+            if (undo ? stack(id)->canUndo() : stack(id)->canRedo())
                 ready.append(id);
         }
         if (ready.isEmpty())
             return;
         const QUuid id = ready.at(random(int(ready.size())));
-        QUndoStack *s = _stacks.at(id).get();
-        const QString text = undo ? s->undoText() : s->redoText();
+        QUndoStack *s = stack(id);
+        const QUndoCommand *command = s->command(undo ? s->index() - 1 : s->index());
+        const QString text = command->text();
+        const bool tileStep = dynamic_cast<const TileSetCommand *>(command);
+        const bool bankStep = dynamic_cast<const SpriteBankCommand *>(command);
+        const auto *mapStep = dynamic_cast<const MapEditCommand *>(command);
+        const bool blockStep = dynamic_cast<const DeleteBlockCommand *>(command);
+        // Blocks follow only the moves of their tiles, and a bank's animations
+        // only the inserts and deletions of sprites: once both kinds of edit
+        // were made, a step taken back or made again out of the order of the
+        // others leaves them on other pictures for good.
+        if (tileStep && _tileMoved && _tileCounted && !newestStep<TileSetCommand>(id, undo))
+            _blocksDrift = true;
+        if (bankStep && _spriteMoved && _spriteCounted && !newestStep<SpriteBankCommand>(id, undo))
+            _framesDrift = true;
         undo ? s->undo() : s->redo();
         const Snapshot after = snapshot();
         const QString where = QStringLiteral("%1 %2 at operation %3").arg(undo ? "undo" : "redo", text).arg(_operation);
 
+        if (!tileStep)
+            QVERIFY2(bytes(after.tiles) == bytes(before.tiles) && after.tileEntries == before.tileEntries,
+                     qPrintable(where));
+        if (!bankStep)
+            QVERIFY2(after.spriteEntries == before.spriteEntries && bytes(after.bank.image) == bytes(before.bank.image),
+                     qPrintable(where));
+        if (tileStep)
+            checkTileStep(before, after, text, where);
+        if (bankStep)
+            checkBankStep(before, after, text, where);
+        if (blockStep)
+            checkBlockStep(before, after, where);
         for (int m = 0; m < 2; ++m) {
-            const Map::State &was = m == 0 ? before.first : before.second;
-            const Map::State &now = m == 0 ? after.first : after.second;
-            if (_maps.at(m)->id() == id)
+            const Map::State &was = before.map(m);
+            const Map::State &now = after.map(m);
+            if (tileStep || bankStep || blockStep || (mapStep && _maps.at(m)->id() == id))
                 continue;
-            if (id == _tiles->id()) {
-                // The tile set's step renumbers cells: each keeps its flags and
-                // its picture, unless its tile is the one deleted or put back,
-                // or the step copied a picture over the cell's tile.
-                for (int layer = 0; layer < 2; ++layer) {
-                    const TileMap::Rows &a = layer ? was.objectCells : was.tileCells;
-                    const TileMap::Rows &b = layer ? now.objectCells : now.tileCells;
-                    for (qsizetype y = 0; y < a.size(); ++y) {
-                        for (qsizetype x = 0; x < a.at(y).size(); ++x) {
-                            TileMap::TileData c = a.at(y).at(x);
-                            TileMap::TileData d = b.at(y).at(x);
-                            QVERIFY2(c.set == d.set && c.flip == d.flip, qPrintable(where));
-                            if (!c.set || c.index == 0 || d.index == 0)
-                                continue;
-                            if (text == "Copy Tile" && c.index == d.index)
-                                continue;
-                            QVERIFY2(before.tiles.at(c.index).image == after.tiles.at(d.index).image,
-                                     qPrintable(where));
-                        }
+            // Frame steps and the other map's steps leave a map as it is.
+            QVERIFY2(Snapshot::sameMap(now, was), qPrintable(where));
+        }
+    }
+
+    // A tile set step keeps every other tile as it was and every cell on its
+    // tile, unless its tile is the one taken out or put back.
+    void checkTileStep(const Snapshot &before, const Snapshot &after, const QString &text, const QString &where)
+    {
+        int painted = 0;
+        for (qsizetype k = 0; k < before.tileEntries.size(); ++k) {
+            const qsizetype now = after.tileEntries.indexOf(before.tileEntries.at(k));
+            if (now < 0)
+                continue;
+            const TileSet::TileRecord &was = before.tiles.at(k);
+            const TileSet::TileRecord &is = after.tiles.at(now);
+            QVERIFY2(was.attributes == is.attributes && was.value == is.value, qPrintable(where));
+            if (bytes(was.image) != bytes(is.image) || was.offset != is.offset)
+                ++painted;
+        }
+        QVERIFY2(painted <= (text == "Copy Tile" ? 1 : 0), qPrintable(where));
+        for (int m = 0; m < 2; ++m) {
+            QVERIFY2(sameSprites(after.map(m).sprites, before.map(m).sprites), qPrintable(where));
+            for (int layer = 0; layer < 2; ++layer) {
+                const TileMap::Rows &a = layer ? before.map(m).objectCells : before.map(m).tileCells;
+                const TileMap::Rows &b = layer ? after.map(m).objectCells : after.map(m).tileCells;
+                for (qsizetype y = 0; y < a.size(); ++y) {
+                    for (qsizetype x = 0; x < a.at(y).size(); ++x) {
+                        const TileMap::TileData c = a.at(y).at(x);
+                        const TileMap::TileData d = b.at(y).at(x);
+                        QVERIFY2(c.set == d.set && c.flip == d.flip, qPrintable(where));
+                        // A cell the deletion cleared shows 0, or what became of 0,
+                        // until the tile comes back.
+                        const quint64 shown = after.tileEntries.at(d.index);
+                        if (c.index != 0 && d.index != 0 && before.tileEntries.contains(shown))
+                            QVERIFY2(before.tileEntries.at(c.index) == shown, qPrintable(where));
                     }
                 }
-                QCOMPARE(now.sprites, was.sprites);
-            } else if (id == _blocks->id()) {
-                // A block's deletion takes off or puts back only its own placements.
-                QList<QUuid> toggled;
-                for (const QUuid &block : before.blocks + after.blocks) {
-                    if (before.blocks.contains(block) != after.blocks.contains(block))
-                        toggled.append(block);
-                }
-                auto others = [&toggled](QList<Map::PlacedAnimation> placements) {
-                    placements.removeIf([&](const Map::PlacedAnimation &p) { return toggled.contains(p.animation); });
-                    return placements;
-                };
-                QVERIFY2(now.tileCells == was.tileCells && now.objectCells == was.objectCells, qPrintable(where));
-                QVERIFY2(Snapshot::sorted(others(now.animations)) == Snapshot::sorted(others(was.animations)),
-                         qPrintable(where));
-                QVERIFY2(Snapshot::sorted(now.sprites) == Snapshot::sorted(was.sprites), qPrintable(where));
-            } else if (id == _bank->id()) {
-                QCOMPARE(now.tileCells, was.tileCells);
-                // Single sprites keep their pictures; a deletion only takes
-                // sprites off or puts them back.
-                auto pictures = [this](const QList<Map::PlacedSprite> &list, const SpriteBank::State &bank) {
-                    QList<QPair<QPoint, QByteArray>> result;
-                    for (const Map::PlacedSprite &sprite : list) {
-                        if (sprite.bank != _bank->id())
-                            continue;   // another bank's sprites stay as they are
-                        const QImage image = bank.image.copy(0, 16 * sprite.sprite, 16, 16);
-                        result.append({sprite.position, QByteArray(reinterpret_cast<const char *>(image.constBits()),
-                                                                   image.sizeInBytes())});
-                    }
-                    std::sort(result.begin(), result.end(), [](const auto &l, const auto &r) {
-                        return std::make_tuple(l.first.x(), l.first.y(), l.second)
-                               < std::make_tuple(r.first.x(), r.first.y(), r.second);
-                    });
-                    return result;
-                };
-                auto a = pictures(was.sprites, before.bank);
-                auto b = pictures(now.sprites, after.bank);
-                const auto &smaller = a.size() <= b.size() ? a : b;
-                const auto &larger = a.size() <= b.size() ? b : a;
-                for (const auto &entry : smaller)
-                    QVERIFY2(larger.contains(entry), qPrintable(where));
-            } else {
-                QVERIFY2(Snapshot::sameMap(now, was), qPrintable(where));
             }
         }
-        if (id != _tiles->id())
-            QVERIFY2(after.tiles == before.tiles, qPrintable(where));
-        if (id != _bank->id())
-            QVERIFY2(after.bank == before.bank, qPrintable(where));
+    }
+
+    // A bank step keeps every other sprite's pixels, and every placed sprite
+    // that stays on its sprite and at its place among the others.
+    void checkBankStep(const Snapshot &before, const Snapshot &after, const QString &text, const QString &where)
+    {
+        int painted = 0;
+        for (const quint64 entry : before.spriteEntries) {
+            if (after.spriteEntries.contains(entry) && before.spritePicture(entry) != after.spritePicture(entry))
+                ++painted;
+        }
+        QVERIFY2(painted <= (text == "Copy Sprite" || text == "Clear Sprite" ? 1 : 0), qPrintable(where));
+        for (int m = 0; m < 2; ++m) {
+            const Map::State &was = before.map(m);
+            const Map::State &now = after.map(m);
+            QVERIFY2(now.tileCells == was.tileCells, qPrintable(where));
+            QList<quint64> kept;
+            for (const Map::PlacedSprite &sprite : was.sprites) {
+                const auto it = std::find_if(now.sprites.cbegin(), now.sprites.cend(),
+                                             [&](const Map::PlacedSprite &s) { return s.key == sprite.key; });
+                if (it == now.sprites.cend())
+                    continue;
+                kept.append(sprite.key);
+                Map::PlacedSprite moved = *it;
+                moved.sprite = sprite.sprite;
+                QVERIFY2(moved == sprite, qPrintable(where));
+                if (sprite.bank == _bank->id() && sprite.animation.isNull() && sprite.sprite >= 0)
+                    QVERIFY2(before.spriteEntries.at(sprite.sprite) == after.spriteEntries.at(it->sprite),
+                             qPrintable(where));
+            }
+            QList<quint64> order;
+            for (const Map::PlacedSprite &sprite : now.sprites) {
+                if (kept.contains(sprite.key))
+                    order.append(sprite.key);
+            }
+            QVERIFY2(order == kept, qPrintable(where));
+        }
+    }
+
+    // A block's deletion takes off or puts back only its own placements.
+    void checkBlockStep(const Snapshot &before, const Snapshot &after, const QString &where)
+    {
+        QList<QUuid> toggled;
+        for (const QUuid &block : before.blocks + after.blocks) {
+            if (before.blocks.contains(block) != after.blocks.contains(block))
+                toggled.append(block);
+        }
+        auto others = [&toggled](QList<Map::PlacedAnimation> placements) {
+            placements.removeIf([&](const Map::PlacedAnimation &p) { return toggled.contains(p.animation); });
+            return placements;
+        };
+        for (int m = 0; m < 2; ++m) {
+            const Map::State &was = before.map(m);
+            const Map::State &now = after.map(m);
+            QVERIFY2(now.tileCells == was.tileCells && now.objectCells == was.objectCells, qPrintable(where));
+            QVERIFY2(Snapshot::sorted(others(now.animations)) == Snapshot::sorted(others(was.animations)),
+                     qPrintable(where));
+            QVERIFY2(sameSprites(now.sprites, was.sprites), qPrintable(where));
+        }
+    }
+
+    // Whether the step about to be undone (or redone) is the newest step of
+    // its kind applied (or the oldest not applied).
+    template<typename Command>
+    bool newestStep(const QUuid &id, bool undo)
+    {
+        QUndoStack *s = stack(id);
+        const qint64 own = _pushOrder.value(id).value(undo ? s->index() - 1 : s->index());
+        for (auto it = _stacks.cbegin(); it != _stacks.cend(); ++it) {
+            const QUndoStack *other = it->second.get();
+            for (int i = 0; i < other->count(); ++i) {
+                if (!dynamic_cast<const Command *>(other->command(i)))
+                    continue;
+                const qint64 ordinal = _pushOrder.value(it->first).value(i);
+                const bool applied = i < other->index();
+                if (undo ? applied && ordinal > own : !applied && ordinal < own)
+                    return false;
+            }
+        }
+        return true;
     }
 
     void checkValid(const QString &kind)
     {
         const QString where = QStringLiteral("%1 at operation %2").arg(kind).arg(_operation);
-        for (Map *map : _maps) {
+        for (const QList<OrderKey> *keys : {&_tiles->keys(), &_bank->keys()}) {
+            for (qsizetype k = 1; k < keys->size(); ++k)
+                QVERIFY2(keys->at(k - 1) < keys->at(k), qPrintable(where));
+        }
+        for (Map *map : std::as_const(_maps)) {
             for (const TileMap *layer : {map->tileLayer(), map->objectLayer()}) {
                 for (const TileMap::Row &row : layer->tiles()) {
                     for (const TileMap::TileData &cell : row)
                         QVERIFY2(cell.index >= 0 && cell.index < _tiles->count(), qPrintable(where));
                 }
             }
+            quint64 key = 0;
             for (const Map::PlacedSprite &sprite : map->sprites()) {
-                if (sprite.bank == _bank->id())
+                if (sprite.bank == _bank->id() && sprite.animation.isNull())
                     QVERIFY2(sprite.sprite >= 0 && sprite.sprite < _bank->count(), qPrintable(where));
+                // The drawing order is the order of placing.
+                QVERIFY2(sprite.key > key, qPrintable(where));
+                key = sprite.key;
+            }
+        }
+        for (const QPointer<SpriteAnim> &animation : _bank->allAnimations()) {
+            for (const Animation::FrameState &frame : animation->state().frames) {
+                for (const AnimationFrame::Row &row : frame.cells) {
+                    for (const AnimationFrame::Cell &cell : row)
+                        QVERIFY2(cell.index >= 0 && cell.index < _bank->count(), qPrintable(where));
+                }
             }
         }
         // Nothing names a bank, animation, block or sprite that is gone.
@@ -495,11 +685,27 @@ private:
         QVERIFY2(broken.isEmpty(), qPrintable(where + ": " + broken.join("; ")));
     }
 
-    // Undoing every step in the reverse order of the pushes gives the start;
-    // redoing them all in order gives the end.
+    // The tile layer's cells the map keeps for a tile that is gone.
+    static QList<QPoint> withheldCells(Map *map)
+    {
+        const QList<Map::WithheldCell> kept = map->takeWithheldCells();
+        map->withholdCells(kept);
+        QList<QPoint> cells;
+        for (const Map::WithheldCell &cell : kept) {
+            if (!cell.objectLayer)
+                cells.append(cell.cell);
+        }
+        return cells;
+    }
+
+    // Undoing every step in the reverse order of the pushes gives the start,
+    // whatever was undone and redone out of order before; redoing them all in
+    // order gives the end.
     void unwindAndReplay()
     {
+        QVERIFY(!_framesExact || (!_blocksDrift && !_framesDrift));
         const Snapshot end = snapshot();
+        const QList<QList<QPoint>> endWithheld{withheldCells(_maps.at(0)), withheldCells(_maps.at(1))};
         QList<QUuid> undone;
         for (;;) {
             QUuid newest;
@@ -517,22 +723,51 @@ private:
             _stacks.at(newest)->undo();
             undone.prepend(newest);
         }
-        const Snapshot unwound = snapshot();
-        QCOMPARE(unwound.tiles, _start.tiles);
-        QCOMPARE(unwound.bank, _start.bank);
-        QCOMPARE(unwound.block, _start.block);
-        QCOMPARE(unwound.first.tileCells, _start.first.tileCells);
-        QCOMPARE(unwound.first.objectCells, _start.first.objectCells);
-        QCOMPARE(unwound.first.sprites, _start.first.sprites);
-        QCOMPARE(unwound.second.tileCells, _start.second.tileCells);
-        QCOMPARE(unwound.second.sprites, _start.second.sprites);
+        Snapshot unwound = snapshot();
+        QCOMPARE(unwound.tileEntries, _start.tileEntries);
+        QCOMPARE(bytes(unwound.tiles), bytes(_start.tiles));
+        QCOMPARE(unwound.bank.animations.keys().size(), _start.bank.animations.keys().size());
+        if (!_framesDrift)
+            QCOMPARE(unwound.bank.animations, _start.bank.animations);
+        QCOMPARE(unwound.spriteEntries, _start.spriteEntries);
+        QCOMPARE(bytes(unwound.bank.image), bytes(_start.bank.image));
+        if (!_blocksDrift)
+            QCOMPARE(unwound.block, _start.block);
+        for (int m = 0; m < 2; ++m) {
+            QCOMPARE(unwound.map(m).tileCells, _start.map(m).tileCells);
+            QCOMPARE(unwound.map(m).objectCells, _start.map(m).objectCells);
+            QCOMPARE(unwound.map(m).sprites, _start.map(m).sprites);
+        }
+        if (_blocksDrift)
+            unwound.block = _start.block;
+        if (_framesDrift)
+            unwound.bank.animations = _start.bank.animations;
         QVERIFY(unwound == _start);
-        for (const QUuid &id : undone)
+        for (const QUuid &id : std::as_const(undone))
             _stacks.at(id)->redo();
-        QVERIFY(snapshot() == end);
+        const Snapshot replayed = snapshot();
+        QCOMPARE(replayed.tileEntries, end.tileEntries);
+        QCOMPARE(bytes(replayed.tiles), bytes(end.tiles));
+        QCOMPARE(replayed.spriteEntries, end.spriteEntries);
+        QCOMPARE(bytes(replayed.bank.image), bytes(end.bank.image));
+        if (!_framesDrift)
+            QCOMPARE(replayed.bank.animations, end.bank.animations);
+        if (!_blocksDrift)
+            QCOMPARE(replayed.block, end.block);
+        for (int m = 0; m < 2; ++m) {
+            // A cell kept for a tile that is gone shows only what stands in
+            // for it, which depends on when the tile went.
+            Map::State shown = replayed.map(m);
+            for (const QPoint &cell : withheldCells(_maps.at(m)) + endWithheld.at(m))
+                shown.tileCells[cell.y()][cell.x()] = end.map(m).tileCells.at(cell.y()).at(cell.x());
+            QCOMPARE(shown.tileCells, end.map(m).tileCells);
+            QCOMPARE(replayed.map(m).sprites, end.map(m).sprites);
+            QVERIFY(sameSprites(replayed.map(m).sprites, end.map(m).sprites));
+        }
     }
 
     QRandomGenerator _random;
+    bool _framesExact = false;
     Project _project;
     QPointer<Palette> _palette;
     QPointer<TileSet> _tiles;
@@ -543,16 +778,26 @@ private:
     QPointer<SpriteBank> _spare;   // placed from, and deleted once no map uses it
     QPointer<SpriteAnim> _spareWalk;
     QList<QPointer<Map>> _maps;
+    // Every document's stack, in a fixed order: the ids themselves are random.
+    QList<QUuid> _documents;
+    // Where the recorder pushes now; null: the changed document's own stack.
+    QUuid _route;
     QHash<QUuid, QList<qint64>> _pushOrder;
     qint64 _pushes = 0;
     bool _pushing = false;
-    QList<QUuid> _stackOrder;   // the ids are random: choose by when a stack was made
     // After what their signals write to, so that nothing hears them go.
     std::map<QUuid, std::unique_ptr<QUndoStack>> _stacks;
     qint64 _clock = 0;
     int _operation = 0;
     std::unique_ptr<EditRecorder> _recorder;
     Snapshot _start;
+    // Which kinds of structural edit were made: moves, and inserts or deletes.
+    bool _tileMoved = false;
+    bool _tileCounted = false;
+    bool _spriteMoved = false;
+    bool _spriteCounted = false;
+    bool _blocksDrift = false;
+    bool _framesDrift = false;
 };
 
 } // namespace
@@ -569,14 +814,18 @@ private Q_SLOTS:
 void TestHistoryRandom::randomEditsUndoExactly_data()
 {
     QTest::addColumn<quint32>("seed");
+    QTest::addColumn<bool>("framesExact");
     for (const quint32 seed : {1u, 7u, 42u, 120u, 213u, 2024u, 31337u, 99991u})
-        QTest::addRow("seed %u", seed) << seed;
+        QTest::addRow("seed %u", seed) << seed << false;
+    for (const quint32 seed : {3u, 64u, 555u, 4096u})
+        QTest::addRow("seed %u, frames exact", seed) << seed << true;
 }
 
 void TestHistoryRandom::randomEditsUndoExactly()
 {
     QFETCH(quint32, seed);
-    RandomHistory history(seed);
+    QFETCH(bool, framesExact);
+    RandomHistory history(seed, framesExact);
     history.run(400);
 }
 

@@ -302,7 +302,7 @@ void TestAnimationList::contextMenu()
     if (listed != "empty")
         widget.addAnimation(walk, true);
     if (listed == "deleted")
-        bank->bank.deleteAnimation(walk->id());
+        delete walk.data();
     widget.resize(200, 300);
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
@@ -465,7 +465,6 @@ void TestAnimationList::ownerAddsClonesAndDeletes()
     chooseFromContextMenu(&widget, widget.list(), "Delete");
     QVERIFY(texts(widget).isEmpty());
     QVERIFY(bank->bank.animations().isEmpty());
-    QVERIFY(walk.isNull());
     QVERIFY(!buttonWithToolTip(&widget, "Delete the selected animation")->isEnabled());
 }
 
@@ -479,7 +478,7 @@ void TestAnimationList::deletedAnimationStaysUntilRemoved()
     widget.addAnimation(gone, true);
     const QUuid goneId = gone->id();
 
-    bank->bank.deleteAnimation(goneId);
+    delete gone.data();
     QVERIFY(widget.findItem(goneId));
     QCOMPARE(widget.currentAnimation(), nullptr);
     widget.refreshAll();
@@ -527,7 +526,7 @@ void TestAnimationList::setAnimations()
     QPointer<SpriteAnim> b = addAnimation(bank->bank, "b");
     QPointer<SpriteAnim> a = addAnimation(bank->bank, "a");
     QPointer<SpriteAnim> gone = addAnimation(bank->bank, "gone");
-    bank->bank.deleteAnimation(gone->id());
+    delete gone.data();
     AnimationListWidget widget(3);
     widget.setAnimations({b.data(), gone.data(), a.data()});
     QCOMPARE(texts(widget), QStringList({"a", "b"}));

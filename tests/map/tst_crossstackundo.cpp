@@ -2,9 +2,11 @@
 #include "history/editrecorder.h"
 
 #include "model/map.h"
+#include "model/mapobjects.h"
 #include "model/palette.h"
 #include "model/project.h"
 #include "model/spritebank.h"
+#include "model/tileanimation.h"
 #include "model/tilemap.h"
 #include "model/tileset.h"
 #include "tests/testmain.h"
@@ -105,6 +107,8 @@ class TestCrossStackUndo : public QObject
 private Q_SLOTS:
     void tileSetUndoKeepsLaterMapWork();
     void bankUndoThenMapUndoKeepsEverySprite();
+    void deletedTileComesBackUnderAnUndonePaint();
+    void blockFrameUndoneAfterAnInsertUndo();
 };
 
 void TestCrossStackUndo::tileSetUndoKeepsLaterMapWork()
@@ -175,6 +179,46 @@ void TestCrossStackUndo::bankUndoThenMapUndoKeepsEverySprite()
     QVERIFY(d.sprites().isEmpty());
     bankStack->undo();   // A's placing is undone: the deletion's undo does not bring it back
     QVERIFY(d.sprites().isEmpty());
+}
+
+// A cell the deletion cleared and a stroke then painted over shows its tile
+// again once both are undone, whichever stack goes first.
+void TestCrossStackUndo::deletedTileComesBackUnderAnUndonePaint()
+{
+    Documents d;
+    QUndoStack *tileStack = d.stack(d.tiles->id());
+    QUndoStack *mapStack = d.stack(d.map->id());
+    d.paint(QPoint(3, 3), 2);
+    mapStack->clear();
+
+    d.tiles->deleteTile(2);
+    QCOMPARE(d.tileAt(QPoint(3, 3)), 0);
+    d.paint(QPoint(3, 3), 5);
+    tileStack->undo();
+    QCOMPARE(d.tileAt(QPoint(3, 3)), 6);   // the paint still shows its own tile
+    mapStack->undo();
+    QCOMPARE(d.tileAt(QPoint(3, 3)), 2);
+}
+
+// A block's frames follow only the moves of its tiles: undoing a frame edit
+// after the undo of an insert puts back the very tile the frame showed.
+void TestCrossStackUndo::blockFrameUndoneAfterAnInsertUndo()
+{
+    Documents d;
+    QPointer<MapObjects> blocks = d.project.createBlockList("Blocks", d.tiles->id());
+    QPointer<TileAnimation> block = blocks->addAnimation(QStringLiteral("Door"));
+    block->addFrame()->setCellIndex(0, 0, 5);
+    QCoreApplication::processEvents();   // the recorder follows the new block from here on
+    QUndoStack *tileStack = d.stack(d.tiles->id());
+    QUndoStack *blockStack = d.stack(blocks->id());
+
+    d.tiles->insertTile(2);
+    block->frame(0)->setCellIndex(0, 0, 7);
+    QCOMPARE(blockStack->count(), 1);
+    tileStack->undo();
+    QCOMPARE(block->frame(0)->cell(0, 0).index, 7);
+    blockStack->undo();
+    QCOMPARE(block->frame(0)->cell(0, 0).index, 5);
 }
 
 LUMIVEX_TEST_MAIN(TestCrossStackUndo)

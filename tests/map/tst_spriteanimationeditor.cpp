@@ -396,7 +396,7 @@ void TestSpriteAnimationEditor::deleteTakesNoQuestion()
     // No dialog may come up: the click returns with the animation gone.
     clickListButton(view, "Delete the selected animation");
     QVERIFY(!QApplication::activeModalWidget());
-    QVERIFY(walk.isNull());
+    QVERIFY(!f->bank->animations().contains(walk));
     QVERIFY(!view.previewTimer().isActive());
     QCOMPARE(itemNames(view), QStringList{"Jump"});
     QCOMPARE(f->bank->animations(), QList<QPointer<SpriteAnim>>{jump});
@@ -408,7 +408,7 @@ void TestSpriteAnimationEditor::deleteTakesNoQuestion()
     QVERIFY(view.toolPalette()->isEnabled());
 
     clickListButton(view, "Delete the selected animation");
-    QVERIFY(jump.isNull());
+    QVERIFY(f->bank->animations().isEmpty());
     QCOMPARE(view.animationList()->list()->count(), 0);
     QVERIFY(!view.frameEditor()->animation());
     QVERIFY(!view.toolBar()->isEnabled());

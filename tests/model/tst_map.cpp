@@ -130,6 +130,7 @@ private Q_SLOTS:
     void bankSpriteMoved_data();
     void bankSpriteMoved();
     void bankSpriteDeleted();
+    void placedSpritesKeepTheirIdentity();
     void spriteFrame_data();
     void spriteFrame();
     void snapshotAndRestore();
@@ -522,13 +523,54 @@ void TestMap::bankSpriteDeleted()
     // Undoing a deletion puts the taken sprites back in their places and keeps
     // a sprite placed after it.
     QList<Map::PlacedSprite> list = before;
-    const QList<Map::RemovedSprite> removed = Map::deleteBankSprite(list, bank, 3);
+    const QList<Map::PlacedSprite> removed = Map::deleteBankSprite(list, bank, 3);
     QCOMPARE(list, map.sprites());
-    QCOMPARE(removed, (QList<Map::RemovedSprite>{{0, before.at(0)}, {3, before.at(3)}}));
-    const Map::PlacedSprite later = sprite(bank, 3);
+    QCOMPARE(removed, (QList<Map::PlacedSprite>{before.at(0), before.at(3)}));
+    Map::PlacedSprite later = sprite(bank, 3);
+    later.key = Map::newSpriteKey();
     list.append(later);
     Map::restoreBankSprite(list, bank, 3, removed);
     QCOMPARE(list, before + QList<Map::PlacedSprite>{sprite(bank, 4)});
+}
+
+// A placed sprite is the same sprite through every edit of it; taken off and
+// put back, it goes to its place in the drawing order among those still there.
+void TestMap::placedSpritesKeepTheirIdentity()
+{
+    Map map("Level");
+    const QUuid bank = QUuid::createUuid();
+    for (int index : {0, 1, 2, 3})
+        map.addSprite(sprite(bank, index, QPoint(8 * index, 0)));
+    const QList<Map::PlacedSprite> placed = map.sprites();
+    for (qsizetype i = 1; i < placed.size(); ++i)
+        QVERIFY(placed.at(i - 1).key < placed.at(i).key);
+
+    // An edit keeps the key; what is compared is what the sprite shows.
+    Map::PlacedSprite moved = placed.at(1);
+    moved.position = QPoint(40, 40);
+    moved.key = 0;
+    QVERIFY(map.setSprite(1, moved));
+    QCOMPARE(map.sprites().at(1).key, placed.at(1).key);
+    QCOMPARE(map.sprites().at(1), moved);
+    QVERIFY(!map.sprites().at(1).isSame(moved));
+
+    // Two taken off, one placed, the other two taken off: they come back in order.
+    QList<Map::PlacedSprite> sprites = placed;
+    sprites.removeAt(2);
+    sprites.removeAt(0);
+    Map::PlacedSprite later = sprite(bank, 1);
+    later.key = Map::newSpriteKey();
+    sprites.append(later);
+    Map::insertByKey(sprites, placed.at(2));
+    Map::insertByKey(sprites, placed.at(0));
+    QCOMPARE(sprites, (placed + QList<Map::PlacedSprite>{later}));
+
+    // A restore keeps the sprites it is given, keys and all.
+    Map::State state = map.state();
+    state.sprites = placed;
+    map.restore(state);
+    for (qsizetype i = 0; i < placed.size(); ++i)
+        QVERIFY(map.sprites().at(i).isSame(placed.at(i)));
 }
 
 void TestMap::spriteFrame_data()

@@ -452,12 +452,27 @@ void TestSpriteBank::animations()
     QCOMPARE(changed.size(), 2);
     QCOMPARE(bank.animations().size(), 2);
 
+    QSignalSpy deleted(&bank, &SpriteBank::animationDeleted);
     bank.deleteAnimation(QUuid::createUuid());
     QCOMPARE(changed.size(), 2);
     bank.deleteAnimation(id);
     QCOMPARE(changed.size(), 3);
-    QVERIFY(!created);
+    QCOMPARE(deleted.size(), 1);
+    QCOMPARE(deleted.first().first().toUuid(), id);
     QCOMPARE(bank.animations(), (QList<QPointer<SpriteAnim>>{added}));
+    QVERIFY(!bank.animation(id));
+
+    // Kept out of sight for the undo of the deletion, which counts the steps
+    // that keep it out.
+    QVERIFY(created);
+    QCOMPARE(bank.allAnimations().size(), 2);
+    QVERIFY(!bank.withdrawAnimation(id));
+    QVERIFY(!bank.reinstateAnimation(id));
+    QVERIFY(bank.reinstateAnimation(id));
+    QCOMPARE(bank.animation(id), created);
+    QCOMPARE(changed.size(), 4);
+    QVERIFY(bank.withdrawAnimation(id));
+    QVERIFY(!bank.animation(id));
 
     // Animations go with their bank.
     {

@@ -81,6 +81,8 @@ private Q_SLOTS:
     void importImage();
     void stateAndRestore();
     void copyTiles();
+    void entriesComeBackWhereTheyWere();
+    void renumberingFollowsEntries();
     void strip();
     void stripRefused_data();
     void stripRefused();
@@ -375,6 +377,73 @@ void TestTileSet::stateAndRestore()
 
     tiles->restore(five);
     QCOMPARE(tiles->state(), five);
+}
+
+// Undo works on entries: one taken out keeps its tile and its place in the
+// order, and comes back there once no step keeps it out.
+void TestTileSet::entriesComeBackWhereTheyWere()
+{
+    TileSet tiles(5);
+    for (int i = 0; i < 5; ++i)
+        tiles.tile(i)->setValue(i);
+    const QList<quint64> entries = tiles.entries();
+    auto values = [&tiles] {
+        QList<int> list;
+        for (int i = 0; i < tiles.count(); ++i)
+            list.append(tiles.tile(i)->value());
+        return list;
+    };
+    QSignalSpy restored(&tiles, &TileSet::restored);
+
+    const std::optional<IndexChange> out = tiles.withdrawEntry(entries.at(2));
+    QVERIFY(out);
+    QCOMPARE(*out, (IndexChange{IndexChange::Kind::Delete, 2, 2, entries.at(2)}));
+    QCOMPARE(restored.count(), 1);
+    QVERIFY(!tiles.withdrawEntry(entries.at(2)));   // a second reason to stay out
+    tiles.moveTile(3, 0);                            // the neighbours move meanwhile
+    tiles.insertTile(2);
+    QCOMPARE(values(), (QList<int>{4, 0, 0, 1, 3}));
+    QVERIFY(!tiles.reinstateEntry(entries.at(2)));
+    const std::optional<IndexChange> back = tiles.reinstateEntry(entries.at(2));
+    QVERIFY(back);
+    QCOMPARE(*back, (IndexChange{IndexChange::Kind::Insert, 4, 4, entries.at(2)}));
+    QCOMPARE(values(), (QList<int>{4, 0, 0, 1, 2, 3}));
+
+    // A key moves an entry in the set, and sets where one kept out comes back.
+    QVERIFY(tiles.setEntryKey(entries.at(3), orderKeyBetween({}, tiles.keys().first(), 99)));
+    QCOMPARE(values(), (QList<int>{3, 4, 0, 0, 1, 2}));
+    QVERIFY(!tiles.setEntryKey(entries.at(3), tiles.entryKey(entries.at(3))));
+    QVERIFY(tiles.withdrawEntry(entries.at(0)));
+    QVERIFY(!tiles.setEntryKey(entries.at(0), orderKeyBetween(tiles.entryKey(entries.at(2)), {}, 98)));
+    QVERIFY(tiles.reinstateEntry(entries.at(0)));
+    QCOMPARE(values(), (QList<int>{3, 4, 0, 1, 2, 0}));
+}
+
+// An index taken before a deletion names no tile while its tile is out, and
+// its tile again once an undo, in whatever order, puts it back.
+void TestTileSet::renumberingFollowsEntries()
+{
+    TileSet tiles(6);
+    const IndexVersion start = tiles.indexVersion();
+    const QList<quint64> entries = tiles.entries();
+    tiles.deleteTile(2);
+    tiles.insertTile(0);
+    tiles.moveTile(4, 1);
+    const IndexVersion later = tiles.indexVersion();
+    auto now = [&](int index) { return IndexRenumbering(start, tiles.indexVersion()).map(index); };
+    QCOMPARE(now(2), -1);
+    bool removed = false;
+    // Cleared, the index shows tile 0, which the insert and the move carried to 2.
+    QCOMPARE(IndexRenumbering(start, later).mapCleared(2, &removed), 2);
+    QVERIFY(removed);
+    for (int index : {0, 1, 3, 4, 5})
+        QCOMPARE(tiles.entries().at(now(index)), entries.at(index));
+
+    QVERIFY(tiles.reinstateEntry(entries.at(2)));
+    QCOMPARE(tiles.entries().at(now(2)), entries.at(2));
+    // Back to `later`: only the deletion's own tile goes out again.
+    QCOMPARE(IndexRenumbering(tiles.indexVersion(), later).map(now(2)), -1);
+    QCOMPARE(IndexRenumbering(tiles.indexVersion(), later).map(now(5)), IndexRenumbering(start, later).map(5));
 }
 
 void TestTileSet::copyTiles()

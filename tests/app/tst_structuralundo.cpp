@@ -1,0 +1,629 @@
+#include "app/mainwindow.h"
+#include "app/projectwindow.h"
+
+#include "editors/map/animationlistwidget.h"
+#include "editors/map/frameeditorwidget.h"
+#include "editors/map/mapeditorview.h"
+#include "editors/map/mapgrid.h"
+#include "editors/map/mapspriteswindow.h"
+#include "editors/map/spriteanimationeditor.h"
+#include "editors/map/spriteanimselector.h"
+#include "editors/pixel/spritelist.h"
+#include "editors/pixel/tilepickergrid.h"
+#include "editors/pixel/tilesheet.h"
+#include "editors/pixel/tilewindow.h"
+#include "model/map.h"
+#include "model/palette.h"
+#include "model/project.h"
+#include "model/spriteanim.h"
+#include "model/spritebank.h"
+#include "model/tilemap.h"
+#include "model/tileset.h"
+#include "storage/projectstore.h"
+
+#include "widgets/expandable.h"
+
+#include "temporaryhome.h"
+#include "tests/testmain.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+#include <QUndoGroup>
+#include <QUndoStack>
+
+#include <memory>
+
+namespace tst_structuralundo {
+
+namespace {
+
+// The pixel indices alone: QImage compares indexed images by colour.
+QByteArray indices(const QImage &image)
+{
+    QByteArray bytes;
+    for (int y = 0; y < image.height(); ++y)
+        bytes.append(reinterpret_cast<const char *>(image.constScanLine(y)), image.width());
+    return bytes;
+}
+
+QImage filled(int size, int value)
+{
+    QImage image(size, size, QImage::Format_Indexed8);
+    image.setColorCount(256);
+    image.fill(uint(value));
+    return image;
+}
+
+void clickMenuEntry(QMenu *menu, const QString &text)
+{
+    QVERIFY(menu->isVisible());
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text) {
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+            return;
+        }
+    }
+    QFAIL(qPrintable(text));
+}
+
+// The real main window with a fresh project: a palette, a tile set of eight
+// tiles (tile i filled with i + 1) and a bank of six sprites (sprite i filled
+// with 20 + i).
+struct Window
+{
+    Window()
+    {
+        window = std::make_unique<MainWindow>();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        window->projectController()->createProject(QStringLiteral("Castle"));
+        palette = project()->createPalette(DefaultPalette, QStringLiteral("Dusk"));
+        tiles = project()->createTileSet(QStringLiteral("Walls"), palette->id(), 8);
+        for (int i = 0; i < tiles->count(); ++i)
+            tiles->setTileImage(i, filled(8, i + 1));
+        bank = project()->createSpriteBank(Lumivex::EightBit, QStringLiteral("Heroes"), palette->id());
+        while (bank->count() < 6)
+            bank->addSprite();
+        for (int i = 0; i < bank->count(); ++i)
+            bank->setImage(i, filled(16, 20 + i));
+        startTiles = tilePictures();
+    }
+
+    Project *project() const { return window->project(); }
+    DocumentController *documents() const { return window->documentController(); }
+    QUndoStack *activeStack() const { return documents()->undoGroup()->activeStack(); }
+    QUndoStack *stack(DocumentKind kind, const QUuid &id) const { return documents()->undoStack(kind, id); }
+
+    QList<QByteArray> tilePictures() const
+    {
+        QList<QByteArray> pictures;
+        for (int i = 0; i < tiles->count(); ++i)
+            pictures << indices(*tiles->image(i));
+        return pictures;
+    }
+
+    // A map of one row of cells showing tiles 0 to 7.
+    QPointer<Map> newMap(const QString &name)
+    {
+        QPointer<Map> map = project()->createMap(name, tiles->id(), QSize(8, 6));
+        for (int x = 0; x < 8; ++x)
+            map->setTile(QPoint(x, 0), TileMap::TileData{x, false, false, false, 0, true});
+        return map;
+    }
+
+    // The pictures the map's first row shows.
+    QList<QByteArray> rowPictures(const Map *map) const
+    {
+        QList<QByteArray> pictures;
+        for (int x = 0; x < 8; ++x)
+            pictures << indices(*tiles->image(map->tileLayer()->tileAt(QPoint(x, 0)).index));
+        return pictures;
+    }
+
+    MapEditor::View *openMap(const Map *map)
+    {
+        Q_EMIT window->projectWindow()->selectedMapChanged(map->id());
+        return qobject_cast<MapEditor::View *>(tabWidget(DocumentKind::Map, map->id()));
+    }
+
+    SpriteEditor::View *openSpriteAnimations()
+    {
+        Q_EMIT window->projectWindow()->selectedSpritesChanged(bank->id());
+        return qobject_cast<SpriteEditor::View *>(tabWidget(DocumentKind::SpriteBank, bank->id()));
+    }
+
+    QWidget *tabWidget(DocumentKind kind, const QUuid &id) const
+    {
+        const int index = window->tabView()->findTab(kind, id);
+        return index < 0 ? nullptr : window->tabView()->widget(index);
+    }
+
+    // A click on the document's tab.
+    void clickTab(DocumentKind kind, const QUuid &id)
+    {
+        QTabBar *bar = window->tabView()->tabBar();
+        const int index = window->tabView()->findTab(kind, id);
+        QVERIFY(index >= 0);
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
+        QCOMPARE(window->tabView()->currentIndex(), index);
+    }
+
+    // Brings a tabbed dock to the front as a click on its tab does.
+    void clickDockTab(const QString &title)
+    {
+        for (QTabBar *bar : window->findChildren<QTabBar *>()) {
+            if (bar == window->tabView()->tabBar())
+                continue;
+            for (int i = 0; i < bar->count(); ++i) {
+                if (bar->tabText(i).startsWith(title)) {
+                    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
+                    return;
+                }
+            }
+        }
+    }
+
+    // A right click on a sprite of the sprite dock, then a click on the menu entry.
+    void spriteMenu(int index, const QString &entry)
+    {
+        clickDockTab(QStringLiteral("Sprites"));
+        SpriteEditor::SpriteList *list = window->spriteWindow()->spriteList();
+        QVERIFY(list->isVisible());
+        const int cell = list->cellSize();
+        QTest::mouseClick(list, Qt::RightButton, Qt::NoModifier,
+                          list->cellPosition(index) + QPoint(cell / 2, cell / 2));
+        clickMenuEntry(list->menu(), entry);
+    }
+
+    // In the map sprites dock: a sprite of the bank, or an animation by name.
+    void chooseSpriteToPlace(int sprite)
+    {
+        clickDockTab(QStringLiteral("Map Sprites"));
+        QListWidget *list = window->mapSpritesWindow()->selector()->spriteList();
+        QVERIFY(list->isVisible());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualItemRect(list->item(sprite)).center());
+    }
+    void chooseAnimationToPlace(const QString &name)
+    {
+        clickDockTab(QStringLiteral("Map Sprites"));
+        QListWidget *list = window->mapSpritesWindow()->selector()->animationList()->list();
+        const QList<QListWidgetItem *> found = list->findItems(name, Qt::MatchStartsWith);
+        QVERIFY(!found.isEmpty());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualItemRect(found.first()).center());
+    }
+
+    static QPoint at(MapEditor::View *view, QPoint mapPixel)
+    {
+        return view->grid()->gridGeometry().widgetPointFromMapPixel(mapPixel);
+    }
+
+    // A click on the map in the place-sprite mode.
+    static void place(MapEditor::View *view, QPoint mapPixel)
+    {
+        QCOMPARE(view->grid()->mode(), Lumivex::Ui::PlaceSprite);
+        QTest::mouseClick(view->grid(), Qt::LeftButton, Qt::NoModifier, at(view, mapPixel));
+    }
+
+    void saveTo(const QString &name)
+    {
+        const QString file = home.filePath(name);
+        window->projectController()->setSaveFileChooser([file] { return file; });
+        window->projectController()->save();
+        QVERIFY(QFile::exists(file));
+    }
+
+    // The placed sprites of the map as the saved file holds them.
+    QList<Map::PlacedSprite> savedSprites(const QString &name, const QUuid &mapId)
+    {
+        ProjectStore store;
+        store.create(QStringLiteral("Saved"));
+        if (!store.load(home.filePath(name)))
+            return {};
+        const QPointer<Map> map = store.project()->map(mapId);
+        return map ? map->sprites() : QList<Map::PlacedSprite>();
+    }
+
+    void undo() { window->menus()->editMenu()->undoAction()->trigger(); }
+    void redo() { window->menus()->editMenu()->redoAction()->trigger(); }
+
+    TilePickerGrid *picker() { return window->tilePickerTool()->grid(); }
+
+    QPoint tileCentre(int index)
+    {
+        TilePickerGrid *grid = picker();
+        const int cell = 8 * grid->zoom();
+        const int columns = grid->gridSize(grid->width()).width();
+        return QPoint((index % columns) * cell + cell / 2, (index / columns) * cell + cell / 2);
+    }
+
+    // A right click on a tile of the picker, then a click on the menu entry.
+    void tileMenu(int index, const QString &entry)
+    {
+        QTest::mouseClick(picker(), Qt::RightButton, Qt::NoModifier, tileCentre(index));
+        clickMenuEntry(picker()->contextMenu(), entry);
+    }
+
+    // Drags a tile of the picker onto another; the drag itself returns at once
+    // offscreen, so its drop is handed over as the window system would.
+    void dragTile(int from, int to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        TilePickerGrid *grid = picker();
+        const QPoint press = tileCentre(from);
+        QMouseEvent down(QEvent::MouseButtonPress, press, grid->mapToGlobal(press), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(grid, &down);
+        const QPoint away = press + QPoint(QApplication::startDragDistance() + 2, 0);
+        QMouseEvent move(QEvent::MouseMove, away, grid->mapToGlobal(away), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(grid, &move);
+        QMimeData data;
+        data.setData(TilePickerGrid::DragFormat, TilePickerGrid::dragRecord(from, 0));
+        QVERIFY(grid->dropTile(&data, grid, tileCentre(to), modifiers));
+    }
+
+    TemporaryHome home;
+    std::unique_ptr<MainWindow> window;
+    QPointer<Palette> palette;
+    QPointer<TileSet> tiles;
+    QPointer<SpriteBank> bank;
+    QList<QByteArray> startTiles;
+};
+
+} // namespace
+
+class TestStructuralUndo : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void tileStepsUndoneOutOfTimeOrder();
+    void copyRedoneOutOfTimeOrder();
+    void insertUndoKeepsLaterTileSettings();
+    void spriteFrameUndoneAfterASpriteDeletion();
+    void deletingAnAnimationTakesItsSprites();
+    void outOfOrderUndoKeepsTheDrawingOrder();
+};
+
+// An insert on one map's stack and a move on another's, undone in the other
+// order: each takes back only its own change.
+void TestStructuralUndo::tileStepsUndoneOutOfTimeOrder()
+{
+    Window w;
+    QPointer<Map> first = w.newMap(QStringLiteral("M1"));
+    QPointer<Map> second = w.newMap(QStringLiteral("M2"));
+    w.openMap(first);
+    w.openMap(second);
+    const QList<QByteArray> shown = w.rowPictures(first);
+
+    w.clickTab(DocumentKind::Map, first->id());
+    w.tileMenu(3, QStringLiteral("Insert"));
+    QUndoStack *firstStack = w.stack(DocumentKind::Map, first->id());
+    QCOMPARE(firstStack->count(), 1);
+    QCOMPARE(firstStack->undoText(), QStringLiteral("Insert Tile"));
+
+    w.clickTab(DocumentKind::Map, second->id());
+    w.dragTile(2, 7);
+    QUndoStack *secondStack = w.stack(DocumentKind::Map, second->id());
+    QCOMPARE(secondStack->undoText(), QStringLiteral("Move Tile"));
+    QCOMPARE(w.tiles->count(), 9);
+    QCOMPARE(w.rowPictures(first), shown);
+
+    // The insert's undo leaves the move: tile 2 stays behind tile 6.
+    w.clickTab(DocumentKind::Map, first->id());
+    w.undo();
+    QCOMPARE(w.tiles->count(), 8);
+    const QList<QByteArray> moved{w.startTiles.at(0), w.startTiles.at(1), w.startTiles.at(3), w.startTiles.at(4),
+                                  w.startTiles.at(5), w.startTiles.at(6), w.startTiles.at(2), w.startTiles.at(7)};
+    QCOMPARE(w.tilePictures(), moved);
+    QCOMPARE(w.rowPictures(first), shown);
+    QCOMPARE(w.rowPictures(second), shown);
+
+    w.clickTab(DocumentKind::Map, second->id());
+    w.undo();
+    QCOMPARE(w.tilePictures(), w.startTiles);
+    for (const Map *map : {first.data(), second.data()}) {
+        for (int x = 0; x < 8; ++x)
+            QCOMPARE(map->tileLayer()->tileAt(QPoint(x, 0)).index, x);
+    }
+
+    // Redone the other way round, both are there again.
+    w.redo();
+    w.clickTab(DocumentKind::Map, first->id());
+    w.redo();
+    QCOMPARE(w.tiles->count(), 9);
+    QCOMPARE(w.tilePictures().at(7), w.startTiles.at(2));
+    QCOMPARE(w.rowPictures(first), shown);
+    QCOMPARE(w.rowPictures(second), shown);
+}
+
+// A copy redone before an insert made ahead of it keeps its picture.
+void TestStructuralUndo::copyRedoneOutOfTimeOrder()
+{
+    Window w;
+    QPointer<Map> first = w.newMap(QStringLiteral("M1"));
+    QPointer<Map> second = w.newMap(QStringLiteral("M2"));
+    w.openMap(first);
+    w.openMap(second);
+
+    w.clickTab(DocumentKind::Map, first->id());
+    w.tileMenu(3, QStringLiteral("Insert"));
+    w.clickTab(DocumentKind::Map, second->id());
+    w.dragTile(0, 6, Qt::ShiftModifier);   // tile 5 before the insert
+    QCOMPARE(w.stack(DocumentKind::Map, second->id())->undoText(), QStringLiteral("Copy Tile"));
+    QCOMPARE(indices(*w.tiles->image(6)), w.startTiles.at(0));
+
+    w.undo();
+    w.clickTab(DocumentKind::Map, first->id());
+    w.undo();
+    QCOMPARE(w.tilePictures(), w.startTiles);
+
+    w.clickTab(DocumentKind::Map, second->id());
+    w.redo();
+    QCOMPARE(indices(*w.tiles->image(5)), w.startTiles.at(0));
+    w.clickTab(DocumentKind::Map, first->id());
+    w.redo();
+    QCOMPARE(w.tiles->count(), 9);
+    QCOMPARE(indices(*w.tiles->image(6)), w.startTiles.at(0));
+    QCOMPARE(indices(*w.tiles->image(5)), w.startTiles.at(4));
+}
+
+// Attributes, values and palette offsets have no undo steps of their own: the
+// undo and redo of an earlier insert leave what the dock set since.
+void TestStructuralUndo::insertUndoKeepsLaterTileSettings()
+{
+    Window w;
+    QPointer<Map> map = w.newMap(QStringLiteral("Keep"));
+    MapEditor::View *view = w.openMap(map);
+    w.tileMenu(2, QStringLiteral("Insert"));
+    QUndoStack *mapStack = w.stack(DocumentKind::Map, map->id());
+    QCOMPARE(mapStack->undoText(), QStringLiteral("Insert Tile"));
+
+    QTest::mouseDClick(w.picker(), Qt::LeftButton, Qt::NoModifier, w.tileCentre(5));
+    TileWindow *dock = w.window->tileWindow();
+    QCOMPARE(dock->tileIndex(), 6);
+    const QPointer<Tile> tile = w.tiles->tile(5);
+    for (Expandable *section : dock->findChildren<Expandable *>()) {
+        if (section->windowTitle() == "Attributes")
+            QTest::mouseClick(section->findChild<QToolButton *>("expandableHeader"), Qt::LeftButton);
+    }
+    QVERIFY(dock->sheet()->isVisible());
+    QTest::mouseClick(dock->sheet()->deadly(), Qt::LeftButton);
+    dock->sheet()->value()->selectAll();
+    QTest::keyClicks(dock->sheet()->value(), "42");
+    dock->paletteOffset()->selectAll();
+    QTest::keyClicks(dock->paletteOffset(), "3");
+    QCOMPARE(tile->attributes(), int(Tile::TA_DEADLY));
+    QCOMPARE(tile->value(), 42);
+    QCOMPARE(tile->offset(), 2);
+    const QByteArray picture = indices(*tile->image());
+
+    view->grid()->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(w.activeStack(), mapStack);
+    w.undo();
+    QCOMPARE(w.tiles->count(), 8);
+    for (int round = 0; round < 2; ++round) {
+        const int index = round == 0 ? 4 : 5;
+        QCOMPARE(indices(*w.tiles->image(index)), picture);
+        QCOMPARE(w.tiles->tile(index)->attributes(), int(Tile::TA_DEADLY));
+        QCOMPARE(w.tiles->tile(index)->value(), 42);
+        QCOMPARE(w.tiles->tileOffset(index), 2);
+        QCOMPARE(w.tiles->tile(3)->attributes(), 0);
+        if (round == 0)
+            w.redo();
+    }
+    QCOMPARE(w.tiles->count(), 9);
+}
+
+// A frame edit on the bank's stack and a sprite deletion on a map's, undone in
+// time order and then out of it: the cell shows the sprite it showed.
+void TestStructuralUndo::spriteFrameUndoneAfterASpriteDeletion()
+{
+    Window w;
+    QPointer<SpriteAnim> walk = w.bank->addAnimation();
+    walk->setName(QStringLiteral("Walk"));
+    walk->frame(0)->setCellIndex(0, 0, 4);
+    QCoreApplication::processEvents();   // the history follows the animation from here on
+    QPointer<Map> map = w.newMap(QStringLiteral("Keep"));
+    w.openMap(map);
+    SpriteEditor::View *animations = w.openSpriteAnimations();
+    QVERIFY(animations);
+    QListWidget *list = animations->animationList()->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
+    QCOMPARE(animations->frameEditor()->animation(), walk.data());
+    const QByteArray fourth = indices(w.bank->spriteImage(4));
+
+    // Sprite 3 dragged from the sprite dock into the cell: the press puts the
+    // focus into the dock; the drop is handed over as the window system would.
+    w.clickDockTab(QStringLiteral("Sprites"));
+    SpriteEditor::SpriteList *sprites = w.window->spriteWindow()->spriteList();
+    QTest::mouseClick(sprites, Qt::LeftButton, Qt::NoModifier,
+                      sprites->cellPosition(3) + QPoint(sprites->cellSize() / 2, sprites->cellSize() / 2));
+    QMimeData data;
+    data.setData(SpriteEditor::SpriteList::MimeType, SpriteEditor::SpriteList::dragRecord(3));
+    const int size = animations->frameEditor()->cellSize();
+    const QPoint cell(size / 2, size / 2);
+    QDragEnterEvent enter(cell, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(animations->frameEditor(), &enter);
+    QDropEvent drop(QPointF(cell), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(animations->frameEditor(), &drop);
+    QCOMPARE(walk->frame(0)->cell(0, 0).index, 3);
+    QUndoStack *bankStack = w.stack(DocumentKind::SpriteBank, w.bank->id());
+    QCOMPARE(bankStack->undoText(), QStringLiteral("Edit Frames"));
+
+    // The deletion goes onto the map's stack, as it did while a click on a
+    // tab left the focus in the sprite dock: the press into the dock now makes
+    // the bank's stack active, so the map's is made active by hand here.
+    w.clickTab(DocumentKind::Map, map->id());
+    QUndoStack *mapStack = w.stack(DocumentKind::Map, map->id());
+    QObject::connect(w.documents()->undoGroup(), &QUndoGroup::activeStackChanged, w.documents(),
+                     [&w, mapStack] { w.documents()->undoGroup()->setActiveStack(mapStack); });
+    w.spriteMenu(3, QStringLiteral("Delete"));
+    QObject::disconnect(w.documents()->undoGroup(), &QUndoGroup::activeStackChanged, w.documents(), nullptr);
+    QCOMPARE(mapStack->undoText(), QStringLiteral("Delete Sprite"));
+    QCOMPARE(w.bank->count(), 5);
+    QCOMPARE(walk->frame(0)->cell(0, 0).index, 0);
+
+    w.clickTab(DocumentKind::SpriteBank, w.bank->id());
+    w.undo();
+    QCOMPARE(walk->frame(0)->cell(0, 0).index, 3);
+    QCOMPARE(indices(w.bank->spriteImage(3)), fourth);
+
+    w.clickTab(DocumentKind::Map, map->id());
+    w.undo();
+    QCOMPARE(w.bank->count(), 6);
+    QCOMPARE(walk->frame(0)->cell(0, 0).index, 4);
+    QCOMPARE(indices(w.bank->spriteImage(4)), fourth);
+}
+
+// The list's delete button makes one undo step on the bank's stack, which
+// takes the sprites placed with the animation along and puts them back.
+void TestStructuralUndo::deletingAnAnimationTakesItsSprites()
+{
+    Window w;
+    QPointer<SpriteAnim> walk = w.bank->addAnimation();
+    walk->setName(QStringLiteral("Walk"));
+    const QUuid walkId = walk->id();
+    QCoreApplication::processEvents();
+    QPointer<Map> map = w.newMap(QStringLiteral("Keep"));
+    MapEditor::View *view = w.openMap(map);
+    w.chooseSpriteToPlace(1);
+    Window::place(view, QPoint(0, 0));
+    w.chooseAnimationToPlace(QStringLiteral("Walk"));
+    Window::place(view, QPoint(16, 0));
+    Window::place(view, QPoint(32, 0));
+    w.chooseSpriteToPlace(2);
+    Window::place(view, QPoint(48, 0));
+    const QList<Map::PlacedSprite> placed = map->sprites();
+    QCOMPARE(placed.size(), 4);
+    QCOMPARE(placed.at(1).animation, walkId);
+    QCOMPARE(placed.at(2).animation, walkId);
+    w.chooseAnimationToPlace(QStringLiteral("Walk"));
+
+    SpriteEditor::View *animations = w.openSpriteAnimations();
+    QListWidget *list = animations->animationList()->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
+    QPushButton *remove = nullptr;
+    for (QPushButton *button : animations->animationList()->findChildren<QPushButton *>()) {
+        if (button->toolTip() == "Delete the selected animation")
+            remove = button;
+    }
+    QVERIFY(remove);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(!w.bank->animation(walkId));
+    QCOMPARE(list->count(), 0);
+    QUndoStack *bankStack = w.stack(DocumentKind::SpriteBank, w.bank->id());
+    QCOMPARE(bankStack->count(), 1);
+    QCOMPARE(bankStack->undoText(), QStringLiteral("Delete Animation"));
+    QCOMPARE(map->sprites(), (QList<Map::PlacedSprite>{placed.at(0), placed.at(3)}));
+
+    // Chosen for placing before, the animation is placed no more.
+    w.clickTab(DocumentKind::Map, map->id());
+    QTest::mouseClick(view->grid(), Qt::LeftButton, Qt::NoModifier, Window::at(view, QPoint(0, 24)));
+    QCOMPARE(map->sprites().size(), 2);
+    w.clickTab(DocumentKind::SpriteBank, w.bank->id());
+
+    w.saveTo(QStringLiteral("castle.lumivex"));
+    const QList<Map::PlacedSprite> saved = w.savedSprites(QStringLiteral("castle.lumivex"), map->id());
+    QCOMPARE(saved.size(), 2);
+    for (const Map::PlacedSprite &sprite : saved)
+        QVERIFY(sprite.animation != walkId);
+
+    w.undo();
+    QCOMPARE(w.bank->animation(walkId), walk);
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(map->sprites(), placed);
+    w.saveTo(QStringLiteral("castle.lumivex"));
+    QCOMPARE(w.savedSprites(QStringLiteral("castle.lumivex"), map->id()), placed);
+
+    // Redone, it takes a sprite placed since as well, and its undo brings it back on top.
+    w.clickTab(DocumentKind::Map, map->id());
+    w.chooseAnimationToPlace(QStringLiteral("Walk"));
+    Window::place(view, QPoint(0, 24));
+    const QList<Map::PlacedSprite> five = map->sprites();
+    QCOMPARE(five.size(), 5);
+    w.clickTab(DocumentKind::SpriteBank, w.bank->id());
+    w.redo();
+    QCOMPARE(map->sprites(), (QList<Map::PlacedSprite>{placed.at(0), placed.at(3)}));
+    w.undo();
+    QCOMPARE(map->sprites(), five);
+}
+
+// A sprite taken off by a bank deletion comes back under the sprite that was
+// drawn over it, though a map step was made in between.
+void TestStructuralUndo::outOfOrderUndoKeepsTheDrawingOrder()
+{
+    Window w;
+    QPointer<Map> map = w.newMap(QStringLiteral("Keep"));
+    w.openSpriteAnimations();   // the sprite dock shows the bank
+    MapEditor::View *view = w.openMap(map);
+    w.chooseSpriteToPlace(3);
+    Window::place(view, QPoint(60, 40));   // C
+    w.chooseSpriteToPlace(1);
+    Window::place(view, QPoint(16, 16));   // A
+    w.chooseSpriteToPlace(2);
+    Window::place(view, QPoint(48, 16));   // B
+    QCOMPARE(map->sprites().size(), 3);
+    const QPoint c = map->sprites().at(0).position;
+    const QPoint a = map->sprites().at(1).position;
+
+    // B dragged over A: it is drawn on top of it.
+    MapEditor::MapGrid *grid = view->grid();
+    const QPoint from = Window::at(view, map->sprites().at(2).position + QPoint(4, 4));
+    const QPoint to = Window::at(view, a + QPoint(8, 4));
+    QTest::mousePress(grid, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent drag(QEvent::MouseMove, to, grid->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid, &drag);
+    QTest::mouseRelease(grid, Qt::LeftButton, Qt::NoModifier, to);
+    const QList<Map::PlacedSprite> start = map->sprites();
+    QVERIFY(start.at(2).position != QPoint(48, 16));
+    QCOMPARE(start.at(2).sprite, 2);
+
+    // A's bank sprite goes, and A with it; then C is deleted on the map.
+    w.spriteMenu(1, QStringLiteral("Delete"));
+    QUndoStack *bankStack = w.stack(DocumentKind::SpriteBank, w.bank->id());
+    QCOMPARE(bankStack->undoText(), QStringLiteral("Delete Sprite"));
+    QCOMPARE(map->sprites().size(), 2);
+    const QPoint onC = Window::at(view, c + QPoint(4, 4));
+    QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, onC);
+    QMouseEvent hover(QEvent::MouseMove, onC, grid->mapToGlobal(onC), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(grid, &hover);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    QUndoStack *mapStack = w.stack(DocumentKind::Map, map->id());
+    qWarning() << "DEBUG" << bankStack->undoText() << bankStack->count() << mapStack->count() << QApplication::focusWidget();
+    QCOMPARE(mapStack->undoText(), QStringLiteral("Delete Sprite"));
+    QCOMPARE(map->sprites().size(), 1);
+
+    // Undone on the bank's stack: A is under B again, as it was.
+    SpriteEditor::SpriteList *sprites = w.window->spriteWindow()->spriteList();
+    QTest::mouseClick(sprites, Qt::LeftButton, Qt::NoModifier,
+                      sprites->cellPosition(0) + QPoint(sprites->cellSize() / 2, sprites->cellSize() / 2));
+    QCOMPARE(w.activeStack(), bankStack);
+    w.undo();
+    QCOMPARE(map->sprites(), (QList<Map::PlacedSprite>{start.at(1), start.at(2)}));
+    w.saveTo(QStringLiteral("order.lumivex"));
+    QCOMPARE(w.savedSprites(QStringLiteral("order.lumivex"), map->id()),
+             (QList<Map::PlacedSprite>{start.at(1), start.at(2)}));
+
+    // And C goes back under both.
+    view->grid()->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(w.activeStack(), mapStack);
+    w.undo();
+    QCOMPARE(map->sprites(), start);
+}
+
+LUMIVEX_TEST_MAIN(TestStructuralUndo)
+
+} // namespace tst_structuralundo
+
+#include "tst_structuralundo.moc"
