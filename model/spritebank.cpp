@@ -6,7 +6,6 @@
 
 #include <QRgb>
 
-#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -26,23 +25,7 @@ SpriteBank::SpriteBank(Lumivex::Sprite depth, QObject *parent)
 {
     _image.setColorTable({});
     _image.fill(0);
-    fitEntries();
-}
-
-void SpriteBank::fitEntries()
-{
-    const int n = count();
-    if (_entries.size() > n) {
-        _entries.resize(n);
-        _keys.resize(n);
-    }
-    if (_entries.size() < n) {
-        QList<quint64> added;
-        while (_entries.size() + added.size() < n)
-            added.append(_nextEntry++);
-        _keys += orderKeys(added.size(), _keys.isEmpty() ? OrderKey() : _keys.last(), added);
-        _entries += added;
-    }
+    _order.resize(count());
 }
 
 void SpriteBank::setPalette(Palette *palette)
@@ -104,7 +87,7 @@ void SpriteBank::adoptImage(const QImage &image)
     // buffer can have another.
     _image = image.bytesPerLine() == SpriteSize ? image : image.copy();
     applyPaletteColours();
-    fitEntries();
+    _order.resize(count());
 }
 
 QImage SpriteBank::spriteImage(int index, bool rotate, bool flip, bool mirror) const
@@ -210,11 +193,8 @@ void SpriteBank::moveSprite(int from, int to)
     // The bank's own animations keep their indexes; maps are renumbered by the project.
     setImage(to, kept);
     Q_EMIT spriteSwapped(to, from);
-    _entries.move(from, to);
-    _keys.removeAt(from);
-    _keys.insert(to, orderKeyBetween(to > 0 ? _keys.at(to - 1) : OrderKey(),
-                                     to < _keys.size() ? _keys.at(to) : OrderKey(), _entries.at(to)));
-    _indexVersion = _indexVersion.after({IndexChange::Kind::Move, from, to, _entries.at(to)});
+    const quint64 entry = _order.move(from, to);
+    _indexVersion = _indexVersion.after({IndexChange::Kind::Move, from, to, entry});
     Q_EMIT spriteMoved(from, to);
 }
 
@@ -234,9 +214,9 @@ bool SpriteBank::appendSprites(qint64 n)
         std::memcpy(grown.scanLine(y), _image.constScanLine(y), SpriteSize);
     const int first = count();
     _image = grown;
-    fitEntries();
+    _order.resize(count());
     for (int index = first; index < count(); ++index)
-        _indexVersion = _indexVersion.after({IndexChange::Kind::Insert, index, index, _entries.at(index)});
+        _indexVersion = _indexVersion.after({IndexChange::Kind::Insert, index, index, _order.entries().at(index)});
     return true;
 }
 
@@ -261,9 +241,8 @@ void SpriteBank::deleteSprite(int index)
     if (index < 0 || index >= n)
         return;
 
-    const quint64 entry = _entries.at(index);
     // Kept for the undo of the deletion.
-    _withdrawn.insert(entry, {spriteImage(index), 1, _keys.at(index)});
+    const quint64 entry = _order.withdraw(index, spriteImage(index));
     // Animations kept out of the bank follow too, so that they come back right.
     for (const QPointer<SpriteAnim> &animation : allAnimations()) {
         if (animation)
@@ -291,13 +270,6 @@ void SpriteBank::removeSpriteRows(int index)
         ++target;
     }
     _image = shrunk;
-    _entries.removeAt(index);
-    _keys.removeAt(index);
-}
-
-int SpriteBank::indexForKey(const OrderKey &key) const
-{
-    return int(std::upper_bound(_keys.cbegin(), _keys.cend(), key) - _keys.cbegin());
 }
 
 void SpriteBank::setEntryImage(quint64 entry, const QImage &image)
@@ -307,22 +279,18 @@ void SpriteBank::setEntryImage(quint64 entry, const QImage &image)
         setImage(index, image);
         return;
     }
-    const auto withdrawn = _withdrawn.find(entry);
-    if (withdrawn != _withdrawn.end())
-        withdrawn->image = image;
+    if (QImage *kept = _order.kept(entry))
+        *kept = image;
 }
 
 std::optional<IndexChange> SpriteBank::withdrawEntry(quint64 entry)
 {
-    const auto withdrawn = _withdrawn.find(entry);
-    if (withdrawn != _withdrawn.end()) {
-        ++withdrawn->count;
+    if (_order.holdOut(entry))
         return std::nullopt;
-    }
     const int index = indexOfEntry(entry);
     if (index < 0 || count() == 1)
         return std::nullopt;
-    _withdrawn.insert(entry, {spriteImage(index), 1, _keys.at(index)});
+    _order.withdraw(index, spriteImage(index));
     removeSpriteRows(index);
     const IndexChange change{IndexChange::Kind::Delete, index, index, entry};
     _indexVersion = _indexVersion.after(change);
@@ -333,14 +301,12 @@ std::optional<IndexChange> SpriteBank::withdrawEntry(quint64 entry)
 
 std::optional<IndexChange> SpriteBank::reinstateEntry(quint64 entry)
 {
-    const auto withdrawn = _withdrawn.find(entry);
-    if (withdrawn == _withdrawn.end() || --withdrawn->count > 0)
+    const auto back = _order.reinstate(entry);
+    if (!back)
         return std::nullopt;
-    const WithdrawnSprite kept = *withdrawn;
-    const QImage picture = kept.image;
-    _withdrawn.erase(withdrawn);
     const int n = count();
-    const int index = indexForKey(kept.key);
+    const int index = back->index;
+    const QImage &picture = back->kept;
     QImage grown(SpriteSize, (n + 1) * SpriteSize, QImage::Format_Indexed8);
     grown.setColorTable(_image.colorTable());
     grown.fill(0);
@@ -354,8 +320,6 @@ std::optional<IndexChange> SpriteBank::reinstateEntry(quint64 entry)
         std::memcpy(grown.scanLine(index * SpriteSize + y), picture.constScanLine(y),
                     size_t(qMin(picture.width(), SpriteSize)));
     _image = grown;
-    _entries.insert(index, entry);
-    _keys.insert(index, kept.key);
     const IndexChange change{IndexChange::Kind::Insert, index, index, entry};
     _indexVersion = _indexVersion.after(change);
     Q_EMIT countChanged();
@@ -363,37 +327,19 @@ std::optional<IndexChange> SpriteBank::reinstateEntry(quint64 entry)
     return change;
 }
 
-OrderKey SpriteBank::entryKey(quint64 entry) const
-{
-    const int index = indexOfEntry(entry);
-    if (index >= 0)
-        return _keys.at(index);
-    return _withdrawn.value(entry).key;
-}
-
 std::optional<IndexChange> SpriteBank::setEntryKey(quint64 entry, const OrderKey &key)
 {
-    const auto withdrawn = _withdrawn.find(entry);
-    if (withdrawn != _withdrawn.end()) {
-        withdrawn->key = key;
+    const std::optional<IndexChange> change = _order.setKey(entry, key);
+    if (!change)
         return std::nullopt;
-    }
-    const int from = indexOfEntry(entry);
-    if (from < 0 || key.isEmpty())
-        return std::nullopt;
-    _keys.removeAt(from);
-    const int to = indexForKey(key);
-    _keys.insert(to, key);
-    if (from == to)
-        return std::nullopt;
+    const int from = change->from;
+    const int to = change->to;
     const QImage kept = spriteImage(from);
     const int step = from < to ? 1 : -1;
     for (int k = from; k != to; k += step)
         setImage(k, spriteImage(k + step));
     setImage(to, kept);
-    _entries.move(from, to);
-    const IndexChange change{IndexChange::Kind::Move, from, to, entry};
-    _indexVersion = _indexVersion.after(change);
+    _indexVersion = _indexVersion.after(*change);
     Q_EMIT restored();
     return change;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "animation.h"
+#include "entryorder.h"
 #include "indexversion.h"
 #include "lumivex.h"
 #include "orderkey.h"
@@ -107,9 +108,9 @@ public:
     // or emits a structural signal; the ones that change the list emit
     // countChanged and restored.
     // -1 while the entry is out of the bank.
-    int indexOfEntry(quint64 entry) const { return int(_entries.indexOf(entry)); }
-    const QList<quint64> &entries() const { return _entries; }
-    const QList<OrderKey> &keys() const { return _keys; }
+    int indexOfEntry(quint64 entry) const { return _order.indexOf(entry); }
+    const QList<quint64> &entries() const { return _order.entries(); }
+    const QList<OrderKey> &keys() const { return _order.keys(); }
     // Writes the picture of an entry in the bank or kept out of it.
     void setEntryImage(quint64 entry, const QImage &image);
     // One more reason to keep the entry out; the change, when it leaves the
@@ -118,7 +119,7 @@ public:
     // One reason less; the change, when it comes back now, at its key.
     std::optional<IndexChange> reinstateEntry(quint64 entry);
     // The key of an entry in the bank or kept out of it; empty when unknown.
-    OrderKey entryKey(quint64 entry) const;
+    OrderKey entryKey(quint64 entry) const { return _order.key(entry); }
     // Gives an entry another key, which moves it when it is in the bank.
     std::optional<IndexChange> setEntryKey(quint64 entry, const OrderKey &key);
 
@@ -163,11 +164,8 @@ private:
     // Appends pixel rows for n sprites in one allocation; false when the image
     // would be too large to hold.
     bool appendSprites(qint64 n);
-    // One entry per sprite: new ones for sprites added at the end.
-    void fitEntries();
     // Replaces the bank image by one without the sprite at `index`.
     void removeSpriteRows(int index);
-    int indexForKey(const OrderKey &key) const;
 
     int _transparencyIndex = 227;
     QUuid _id;
@@ -178,17 +176,10 @@ private:
     QPointer<Palette> _palette;
     QHash<QUuid, QPointer<SpriteAnim>> _animations;
     IndexVersion _indexVersion = IndexVersion::start();
-    QList<quint64> _entries;
-    QList<OrderKey> _keys;
-    quint64 _nextEntry = 1;
-    // Sprites and animations taken out, with how many steps keep each out.
-    struct WithdrawnSprite
-    {
-        QImage image;
-        int count = 0;
-        OrderKey key;
-    };
-    QHash<quint64, WithdrawnSprite> _withdrawn;
+    // One entry per sprite, in the order of the sprites; deleted sprites are
+    // kept with theirs, as their pixel rows.
+    EntryOrder<QImage> _order;
+    // Animations taken out, with how many steps keep each out.
     struct WithdrawnAnimation
     {
         QPointer<SpriteAnim> animation;

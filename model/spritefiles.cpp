@@ -69,7 +69,7 @@ bool SpriteBank::importBinary(const QString &fileName, QString *error)
     if (done != wanted) {
         _image = before;
         _indexVersion = versionBefore;
-        fitEntries();
+        _order.resize(count());
         setError(error, tr("Cannot read %1: %2").arg(displayName(fileName), file.errorString()));
         return false;
     }

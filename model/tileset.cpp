@@ -6,7 +6,6 @@
 #include <QDebug>
 #include <QImageReader>
 
-#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -18,7 +17,7 @@ TileSet::TileSet(int tileCount, QObject *parent)
     _tiles.reserve(qMax(tileCount, 0));
     for (int i = 0; i < tileCount; ++i)
         _tiles.append(new Tile(0, this));
-    renewEntries();
+    _order.renew(_tiles.size());
 }
 
 TileSet::~TileSet() = default;
@@ -96,14 +95,14 @@ void TileSet::updateColour(int index, QColor colour)
     for (Tile *tile : std::as_const(_tiles))
         tile->setColour(index, shown);
     // Tiles kept out for an undo come back in today's colours.
-    for (Withdrawn &withdrawn : _withdrawn) {
-        QImage &image = withdrawn.record.image;
+    _order.forEachKept([index, shown](TileRecord &record) {
+        QImage &image = record.image;
         if (image.depth() > 8)
-            continue;
+            return;
         if (index >= image.colorCount())
             image.setColorCount(index + 1);
         image.setColor(index, shown.rgb());
-    }
+    });
     Q_EMIT tileChanged(0);
 }
 
@@ -159,10 +158,7 @@ void TileSet::insertTile(int index)
         return;
     Q_EMIT structureAboutToChange();
     _tiles.insert(index, new Tile(1, this));
-    const quint64 entry = _nextEntry++;
-    _entries.insert(index, entry);
-    _keys.insert(index, orderKeyBetween(index > 0 ? _keys.at(index - 1) : OrderKey(),
-                                        index < _keys.size() ? _keys.at(index) : OrderKey(), entry));
+    const quint64 entry = _order.insertNew(index);
     _indexVersion = _indexVersion.after({IndexChange::Kind::Insert, index, index, entry});
     Q_EMIT tileInserted(index);
     Q_EMIT structureChanged(tr("Insert Tile"));
@@ -174,9 +170,8 @@ void TileSet::deleteTile(int index)
         return;
     Q_EMIT structureAboutToChange();
     Tile *tile = _tiles.takeAt(index);
-    const quint64 entry = _entries.takeAt(index);
     // Kept for the undo of the deletion.
-    _withdrawn.insert(entry, {recordOf(tile), 1, _keys.takeAt(index)});
+    const quint64 entry = _order.withdraw(index, recordOf(tile));
     delete tile;
     _indexVersion = _indexVersion.after({IndexChange::Kind::Delete, index, index, entry});
     Q_EMIT tileDeleted(index);
@@ -214,11 +209,7 @@ void TileSet::moveTile(int from, int to)
         }
     }
     _tiles[to] = held;
-    const quint64 entry = _entries.takeAt(from);
-    _entries.insert(to, entry);
-    _keys.removeAt(from);
-    _keys.insert(to, orderKeyBetween(to > 0 ? _keys.at(to - 1) : OrderKey(),
-                                     to < _keys.size() ? _keys.at(to) : OrderKey(), entry));
+    const quint64 entry = _order.move(from, to);
     _indexVersion = _indexVersion.after({IndexChange::Kind::Move, from, to, entry});
     Q_EMIT structureChanged(tr("Move Tile"));
 }
@@ -243,7 +234,7 @@ void TileSet::copyTiles(const TileSet *source)
     }
     deleteTiles();
     _tiles = std::move(clones);
-    renewEntries();
+    _order.renew(_tiles.size());
 }
 
 TileSet::State TileSet::state() const
@@ -266,22 +257,8 @@ void TileSet::restore(const State &state)
         tile->setValue(record.value);
         _tiles.append(tile);
     }
-    renewEntries();
+    _order.renew(_tiles.size());
     Q_EMIT restored();
-}
-
-void TileSet::renewEntries()
-{
-    _entries.clear();
-    _entries.reserve(_tiles.size());
-    for (qsizetype i = 0; i < _tiles.size(); ++i)
-        _entries.append(_nextEntry++);
-    _keys = orderKeys(_tiles.size());
-}
-
-int TileSet::indexForKey(const OrderKey &key) const
-{
-    return int(std::upper_bound(_keys.cbegin(), _keys.cend(), key) - _keys.cbegin());
 }
 
 TileSet::TileRecord TileSet::recordOf(const Tile *tile)
@@ -297,26 +274,21 @@ void TileSet::setEntryPicture(quint64 entry, const QImage &image, int offset)
         setTileImage(index, image);
         return;
     }
-    const auto withdrawn = _withdrawn.find(entry);
-    if (withdrawn != _withdrawn.end()) {
-        withdrawn->record.image = image;
-        withdrawn->record.offset = offset;
+    if (TileRecord *kept = _order.kept(entry)) {
+        kept->image = image;
+        kept->offset = offset;
     }
 }
 
 std::optional<IndexChange> TileSet::withdrawEntry(quint64 entry)
 {
-    const auto withdrawn = _withdrawn.find(entry);
-    if (withdrawn != _withdrawn.end()) {
-        ++withdrawn->count;
+    if (_order.holdOut(entry))
         return std::nullopt;
-    }
     const int index = indexOfEntry(entry);
     if (index < 0)
         return std::nullopt;
     Tile *tile = _tiles.takeAt(index);
-    _entries.removeAt(index);
-    _withdrawn.insert(entry, {recordOf(tile), 1, _keys.takeAt(index)});
+    _order.withdraw(index, recordOf(tile));
     delete tile;
     const IndexChange change{IndexChange::Kind::Delete, index, index, entry};
     _indexVersion = _indexVersion.after(change);
@@ -326,52 +298,29 @@ std::optional<IndexChange> TileSet::withdrawEntry(quint64 entry)
 
 std::optional<IndexChange> TileSet::reinstateEntry(quint64 entry)
 {
-    const auto withdrawn = _withdrawn.find(entry);
-    if (withdrawn == _withdrawn.end() || --withdrawn->count > 0)
+    const auto back = _order.reinstate(entry);
+    if (!back)
         return std::nullopt;
-    const Withdrawn kept = *withdrawn;
-    _withdrawn.erase(withdrawn);
-    const int index = indexForKey(kept.key);
-    auto *tile = new Tile(kept.record.offset, this);
-    tile->setImage(kept.record.image);
-    tile->setAttributes(kept.record.attributes);
-    tile->setValue(kept.record.value);
+    const int index = back->index;
+    const TileRecord &record = back->kept;
+    auto *tile = new Tile(record.offset, this);
+    tile->setImage(record.image);
+    tile->setAttributes(record.attributes);
+    tile->setValue(record.value);
     _tiles.insert(index, tile);
-    _entries.insert(index, entry);
-    _keys.insert(index, kept.key);
     const IndexChange change{IndexChange::Kind::Insert, index, index, entry};
     _indexVersion = _indexVersion.after(change);
     Q_EMIT restored();
     return change;
 }
 
-OrderKey TileSet::entryKey(quint64 entry) const
-{
-    const int index = indexOfEntry(entry);
-    if (index >= 0)
-        return _keys.at(index);
-    return _withdrawn.value(entry).key;
-}
-
 std::optional<IndexChange> TileSet::setEntryKey(quint64 entry, const OrderKey &key)
 {
-    const auto withdrawn = _withdrawn.find(entry);
-    if (withdrawn != _withdrawn.end()) {
-        withdrawn->key = key;
+    const std::optional<IndexChange> change = _order.setKey(entry, key);
+    if (!change)
         return std::nullopt;
-    }
-    const int from = indexOfEntry(entry);
-    if (from < 0 || key.isEmpty())
-        return std::nullopt;
-    _keys.removeAt(from);
-    const int to = indexForKey(key);
-    _keys.insert(to, key);
-    if (from == to)
-        return std::nullopt;
-    _tiles.move(from, to);
-    _entries.move(from, to);
-    const IndexChange change{IndexChange::Kind::Move, from, to, entry};
-    _indexVersion = _indexVersion.after(change);
+    _tiles.move(change->from, change->to);
+    _indexVersion = _indexVersion.after(*change);
     Q_EMIT restored();
     return change;
 }

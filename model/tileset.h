@@ -1,5 +1,6 @@
 #pragma once
 
+#include "entryorder.h"
 #include "indexversion.h"
 #include "orderkey.h"
 #include "palette.h"
@@ -88,9 +89,9 @@ public:
     // on the keys the steps still applied gave it. None of these emits a
     // structural signal; the ones that change the list emit restored.
     // -1 while the entry is out of the set.
-    int indexOfEntry(quint64 entry) const { return int(_entries.indexOf(entry)); }
-    const QList<quint64> &entries() const { return _entries; }
-    const QList<OrderKey> &keys() const { return _keys; }
+    int indexOfEntry(quint64 entry) const { return _order.indexOf(entry); }
+    const QList<quint64> &entries() const { return _order.entries(); }
+    const QList<OrderKey> &keys() const { return _order.keys(); }
     // Writes the picture and palette offset of an entry in the set or kept out of it.
     void setEntryPicture(quint64 entry, const QImage &image, int offset);
     // One more reason to keep the entry out; the change, when it leaves the set now.
@@ -98,7 +99,7 @@ public:
     // One reason less; the change, when it comes back now, at its key.
     std::optional<IndexChange> reinstateEntry(quint64 entry);
     // The key of an entry in the set or kept out of it; empty when unknown.
-    OrderKey entryKey(quint64 entry) const;
+    OrderKey entryKey(quint64 entry) const { return _order.key(entry); }
     // Gives an entry another key, which moves it when it is in the set.
     std::optional<IndexChange> setEntryKey(quint64 entry, const OrderKey &key);
 
@@ -173,9 +174,6 @@ private:
     // An 8x8 indexed image of index 0 with the palette's colours (none without one).
     QImage blankTileImage() const;
     void deleteTiles();
-    void renewEntries();
-    // Where an entry of that key stands among the tiles.
-    int indexForKey(const OrderKey &key) const;
     static TileRecord recordOf(const Tile *tile);
 
     QUuid _id;
@@ -185,16 +183,6 @@ private:
     QPointer<Palette> _palette;
     QHash<QUuid, QPointer<MapObjects>> _blockSets;
     IndexVersion _indexVersion = IndexVersion::start();
-    // One per tile, in the order of the tiles, with the keys that order them.
-    QList<quint64> _entries;
-    QList<OrderKey> _keys;
-    quint64 _nextEntry = 1;
-    // Entries taken out, with how many steps keep each out.
-    struct Withdrawn
-    {
-        TileRecord record;
-        int count = 0;
-        OrderKey key;
-    };
-    QHash<quint64, Withdrawn> _withdrawn;
+    // One entry per tile, in the order of the tiles; deleted tiles are kept with theirs.
+    EntryOrder<TileRecord> _order;
 };
