@@ -18,6 +18,7 @@
 #include "model/tileset.h"
 
 #include "temporaryhome.h"
+#include "tests/pixel/pixelindices.h"
 #include "tests/testmain.h"
 
 #include <QApplication>
@@ -39,15 +40,6 @@
 namespace tst_documents {
 
 namespace {
-
-// The pixel indices alone: QImage compares indexed images by colour.
-QByteArray indices(const QImage &image)
-{
-    QByteArray bytes;
-    for (int y = 0; y < image.height(); ++y)
-        bytes.append(reinterpret_cast<const char *>(image.constScanLine(y)), image.width());
-    return bytes;
-}
 
 QPoint canvasPoint(const Canvas *canvas, QPoint pixel)
 {

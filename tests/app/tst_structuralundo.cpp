@@ -24,6 +24,7 @@
 #include "widgets/expandable.h"
 
 #include "temporaryhome.h"
+#include "tests/pixel/pixelindices.h"
 #include "tests/testmain.h"
 
 #include <QApplication>
@@ -44,15 +45,6 @@
 namespace tst_structuralundo {
 
 namespace {
-
-// The pixel indices alone: QImage compares indexed images by colour.
-QByteArray indices(const QImage &image)
-{
-    QByteArray bytes;
-    for (int y = 0; y < image.height(); ++y)
-        bytes.append(reinterpret_cast<const char *>(image.constScanLine(y)), image.width());
-    return bytes;
-}
 
 QImage filled(int size, int value)
 {

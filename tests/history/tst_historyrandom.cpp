@@ -15,6 +15,7 @@
 #include "model/tileanimation.h"
 #include "model/tilemap.h"
 #include "model/tileset.h"
+#include "tests/pixel/pixelindices.h"
 #include "tests/testmain.h"
 
 #include <QPointer>
@@ -30,19 +31,9 @@ namespace tst_historyrandom {
 
 namespace {
 
-// Pixel indices: QImage compares indexed images by colour, and these tiles
-// and sprites have no colours.
-QByteArray bytes(const QImage &image)
-{
-    QByteArray result;
-    for (int y = 0; y < image.height(); ++y)
-        result.append(reinterpret_cast<const char *>(image.constScanLine(y)), image.width());
-    return result;
-}
-
 QByteArray bytes(const TileSet::TileRecord &tile)
 {
-    return bytes(tile.image) + QByteArray::number(tile.offset) + ':' + QByteArray::number(tile.attributes) + ':'
+    return indices(tile.image) + QByteArray::number(tile.offset) + ':' + QByteArray::number(tile.attributes) + ':'
            + QByteArray::number(tile.value);
 }
 
@@ -512,7 +503,8 @@ private:
             QVERIFY2(bytes(after.tiles) == bytes(before.tiles) && after.tileEntries == before.tileEntries,
                      qPrintable(where));
         if (!bankStep)
-            QVERIFY2(after.spriteEntries == before.spriteEntries && bytes(after.bank.image) == bytes(before.bank.image),
+            QVERIFY2(after.spriteEntries == before.spriteEntries
+                         && indices(after.bank.image) == indices(before.bank.image),
                      qPrintable(where));
         if (tileStep)
             checkTileStep(before, after, text, where);
@@ -542,7 +534,7 @@ private:
             const TileSet::TileRecord &was = before.tiles.at(k);
             const TileSet::TileRecord &is = after.tiles.at(now);
             QVERIFY2(was.attributes == is.attributes && was.value == is.value, qPrintable(where));
-            if (bytes(was.image) != bytes(is.image) || was.offset != is.offset)
+            if (indices(was.image) != indices(is.image) || was.offset != is.offset)
                 ++painted;
         }
         QVERIFY2(painted <= (text == "Copy Tile" ? 1 : 0), qPrintable(where));
@@ -730,7 +722,7 @@ private:
         if (!_framesDrift)
             QCOMPARE(unwound.bank.animations, _start.bank.animations);
         QCOMPARE(unwound.spriteEntries, _start.spriteEntries);
-        QCOMPARE(bytes(unwound.bank.image), bytes(_start.bank.image));
+        QCOMPARE(indices(unwound.bank.image), indices(_start.bank.image));
         if (!_blocksDrift)
             QCOMPARE(unwound.block, _start.block);
         for (int m = 0; m < 2; ++m) {
@@ -749,7 +741,7 @@ private:
         QCOMPARE(replayed.tileEntries, end.tileEntries);
         QCOMPARE(bytes(replayed.tiles), bytes(end.tiles));
         QCOMPARE(replayed.spriteEntries, end.spriteEntries);
-        QCOMPARE(bytes(replayed.bank.image), bytes(end.bank.image));
+        QCOMPARE(indices(replayed.bank.image), indices(end.bank.image));
         if (!_framesDrift)
             QCOMPARE(replayed.bank.animations, end.bank.animations);
         if (!_blocksDrift)
