@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/mainwindow.h"
 #include "app/projecttree.h"
+
+#include "temporaryhome.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,8 +14,10 @@
 #include <QTimer>
 #include <QTreeWidgetItem>
 
-// Shared by the browser tests: what the project browser shows, and the user's
-// double clicks and right-click menus on it.
+#include <memory>
+
+// Shared by the browser tests: what the project browser shows, the user's
+// double clicks and right-click menus on it, and the window it is shown in.
 
 namespace BrowserTesting {
 
@@ -87,5 +92,26 @@ inline QStringList contextMenu(ProjectTree *tree, QTreeWidgetItem *item, const Q
         return {};
     return entries;
 }
+
+// The real main window with a new project made from the File menu, whose
+// unsaved changes are discarded without asking.
+struct WindowWithProject
+{
+    WindowWithProject()
+    {
+        window = std::make_unique<MainWindow>();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        controller()->setUnsavedChangesPrompt([](const QString &) { return ProjectController::Discard; });
+        Q_EMIT window->menus()->fileMenu()->newProject(QStringLiteral("Castle"));
+    }
+
+    Project *project() const { return window->project(); }
+    ProjectController *controller() const { return window->projectController(); }
+    ProjectTree *tree() const { return window->projectWindow()->tree(); }
+
+    TemporaryHome home;
+    std::unique_ptr<MainWindow> window;
+};
 
 } // namespace BrowserTesting

@@ -9,15 +9,12 @@
 #include "model/tileset.h"
 
 #include "browsertesting.h"
-#include "temporaryhome.h"
 #include "tests/testmain.h"
 
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
 #include <QUndoStack>
-
-#include <memory>
 
 namespace tst_browserinwindow {
 
@@ -36,23 +33,10 @@ void drawPixel(Canvas *canvas, QPoint pixel)
     QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, at);
 }
 
-// The real main window with a new project made from the File menu.
-struct Window
+struct Window : BrowserTesting::WindowWithProject
 {
-    Window()
-    {
-        window = std::make_unique<MainWindow>();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        controller()->setUnsavedChangesPrompt([](const QString &) { return ProjectController::Discard; });
-        Q_EMIT window->menus()->fileMenu()->newProject(QStringLiteral("Castle"));
-    }
-
-    Project *project() const { return window->project(); }
-    ProjectController *controller() const { return window->projectController(); }
     FileMenu *fileMenu() const { return window->menus()->fileMenu(); }
     DocumentTabView *tabs() const { return window->tabView(); }
-    ProjectTree *tree() const { return window->projectWindow()->tree(); }
 
     QTreeWidgetItem *item(const QString &name) const { return findItem(tree(), name); }
 
@@ -88,9 +72,6 @@ struct Window
         }
         return texts;
     }
-
-    TemporaryHome home;
-    std::unique_ptr<MainWindow> window;
 };
 
 } // namespace

@@ -23,8 +23,6 @@
 #include <QTimer>
 #include <QUndoStack>
 
-#include <memory>
-
 namespace tst_references {
 
 using BrowserTesting::contextMenu;
@@ -91,21 +89,8 @@ void answerNextMessageBox(QObject *context, const QString &answer, QString &seen
     poll->start();
 }
 
-// The real main window with a project made from the File menu.
-struct Window
+struct Window : BrowserTesting::WindowWithProject
 {
-    Window()
-    {
-        window = std::make_unique<MainWindow>();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        controller()->setUnsavedChangesPrompt([](const QString &) { return ProjectController::Discard; });
-        Q_EMIT window->menus()->fileMenu()->newProject(QStringLiteral("Castle"));
-    }
-
-    Project *project() const { return window->project(); }
-    ProjectController *controller() const { return window->projectController(); }
-    ProjectTree *tree() const { return window->projectWindow()->tree(); }
     EditMenu *editMenu() const { return window->menus()->editMenu(); }
 
     BlockEditor::View *openBlockEditor(const QUuid &id) const
@@ -114,9 +99,6 @@ struct Window
         const int index = window->tabView()->findTab(DocumentKind::BlockSet, id);
         return qobject_cast<BlockEditor::View *>(window->tabView()->widget(index));
     }
-
-    TemporaryHome home;
-    std::unique_ptr<MainWindow> window;
 };
 
 } // namespace
