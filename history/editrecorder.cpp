@@ -10,6 +10,7 @@
 #include "model/mapobjects.h"
 #include "model/palette.h"
 #include "model/project.h"
+#include "model/sameindices.h"
 #include "model/spriteanim.h"
 
 #include <QTimer>
@@ -27,20 +28,6 @@ bool holdsSprites(const Map &map, const QUuid &bankId)
 {
     for (const Map::PlacedSprite &sprite : map.sprites()) {
         if (sprite.bank == bankId)
-            return true;
-    }
-    return false;
-}
-
-// Whether two tile pictures hold different pixel indexes: QImage compares
-// indexed images by colour, and a palette may give two indexes one colour.
-bool differentPixels(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size() || a.format() != b.format())
-        return true;
-    const int bytes = qMin(a.bytesPerLine(), b.bytesPerLine());
-    for (int y = 0; y < a.height(); ++y) {
-        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), size_t(bytes)) != 0)
             return true;
     }
     return false;
@@ -179,19 +166,13 @@ void EditRecorder::trackTileSet(TileSet *tileSet)
             if (now < 0)
                 continue;
             const Tile *tile = tileSet->tile(now);
-            if (differentPixels(*tile->image(), was.image) || tile->offset() != was.offset)
+            if (!sameIndices(*tile->image(), was.image) || tile->offset() != was.offset)
                 pictures.append(
                     {entry, log->pictures.add(entry, {was.image, was.offset}, {*tile->image(), tile->offset()})});
         }
         // A move has swapped indexes in the blocks without telling anyone.
         refreshAnimationStates();
-        QPointer<EditRecorder> recorder(this);
-        auto restoring = [recorder](const std::function<void()> &restore) {
-            if (recorder)
-                recorder->applyRestoring(restore);
-        };
-        push(tileSet->id(),
-             new TileSetCommand(text, _project, tileSet, steps, log, pictures, std::move(restoring)));
+        push(tileSet->id(), new TileSetCommand(text, _project, tileSet, steps, log, pictures, restoring()));
     });
     connect(tileSet, &QObject::destroyed, this, [this, tileSet] {
         _pendingTileSetEdits.remove(tileSet);
@@ -300,13 +281,8 @@ void EditRecorder::trackSprites(SpriteBank *bank)
             pictures.append({entry, log->pictures.add(entry, was, bank->spriteImage(now))});
         }
         refreshAnimationStates();
-        QPointer<EditRecorder> recorder(this);
-        auto restoring = [recorder](const std::function<void()> &restore) {
-            if (recorder)
-                recorder->applyRestoring(restore);
-        };
         push(bank->id(), new SpriteBankCommand(text, _project, bank, steps, log, pictures, edit.deletedAnimations,
-                                               std::move(restoring)));
+                                               restoring()));
     });
     connect(bank, &QObject::destroyed, this, [this, bank] {
         _pendingSpriteBankEdits.remove(bank);
@@ -360,19 +336,8 @@ void EditRecorder::withholdTakenFromBank(const SpriteBankEdit &edit, const QList
         Animation::State state = before;
         QList<Animation::WithheldCell> cleared;
         for (const StructureStep &step : steps) {
-            if (step.change.kind == IndexChange::Kind::Move)
-                continue;
-            for (Animation::FrameState &frame : state.frames) {
-                for (qsizetype row = 0; row < frame.cells.size(); ++row) {
-                    for (qsizetype column = 0; column < frame.cells.at(row).size(); ++column) {
-                        AnimationFrame::Cell &cell = frame.cells[row][column];
-                        const int index = step.change.forward(cell.index);
-                        if (index < 0 && !animation->holdsCell(frame.id, int(row), int(column)))
-                            cleared.append({frame.id, int(row), int(column), cell, step.before});
-                        cell.index = qMax(index, 0);
-                    }
-                }
-            }
+            if (step.change.kind != IndexChange::Kind::Move)
+                SpriteBankCommand::renumberCells(*animation, state, step.change, step.before, cleared);
         }
         animation->withholdCells(cleared);
     }
@@ -417,8 +382,8 @@ void EditRecorder::animationChanged(AnimationType *animation, const QUuid &docum
         return;   // a later signal of a change already recorded, or no change at all
     State before = std::exchange(*stored, after);
 
-    QPointer<EditRecorder> recorder(this);
     if constexpr (std::is_same_v<AnimationType, TileAnimation>) {
+        QPointer<EditRecorder> recorder(this);
         QPointer<AnimationType> guarded(animation);
         const QString text = QStringLiteral("Edit Frames");
         const QVariant mergeKey = animation->id().toString(QUuid::WithBraces);
@@ -447,12 +412,8 @@ void EditRecorder::animationChanged(AnimationType *animation, const QUuid &docum
         // A sprite animation's frames name sprites of its bank: keep the
         // numbering they were taken at, as the block path does.
         auto *bank = qobject_cast<SpriteBank *>(animation->parent());
-        auto restoring = [recorder](const std::function<void()> &restore) {
-            if (recorder)
-                recorder->applyRestoring(restore);
-        };
         push(documentId, new SpriteFramesCommand(animation, bank, std::move(before), std::move(after),
-                                                 bank ? bank->indexVersion() : IndexVersion(), std::move(restoring)));
+                                                 bank ? bank->indexVersion() : IndexVersion(), restoring()));
     }
 }
 

@@ -117,34 +117,33 @@ void SpriteBankCommand::follow(const IndexChange &change, const IndexVersion &wa
             continue;
         Animation::State state = animation->state();
         QList<Animation::WithheldCell> cleared;
-        bool changed = false;
-        for (Animation::FrameState &frame : state.frames) {
-            for (qsizetype row = 0; row < frame.cells.size(); ++row) {
-                for (qsizetype column = 0; column < frame.cells.at(row).size(); ++column) {
-                    AnimationFrame::Cell &cell = frame.cells[row][column];
-                    int index = cell.index;
-                    if (change.kind == IndexChange::Kind::Insert) {
-                        if (index >= change.from)
-                            ++index;
-                    } else if (index == change.from) {
-                        // A cell kept already only stands in for the kept one.
-                        if (!animation->holdsCell(frame.id, int(row), int(column)))
-                            cleared.append({frame.id, int(row), int(column), cell, was});
-                        index = 0;
-                    } else if (index > change.from) {
-                        --index;
-                    }
-                    if (index != cell.index) {
-                        cell.index = index;
-                        changed = true;
-                    }
-                }
-            }
-        }
+        const bool changed = renumberCells(*animation, state, change, was, cleared);
         animation->withholdCells(cleared);
         if (changed)
             animation->restore(state);
     }
+}
+
+bool SpriteBankCommand::renumberCells(const Animation &animation, Animation::State &state, const IndexChange &change,
+                                      const IndexVersion &was, QList<Animation::WithheldCell> &cleared)
+{
+    bool changed = false;
+    for (Animation::FrameState &frame : state.frames) {
+        for (qsizetype row = 0; row < frame.cells.size(); ++row) {
+            for (qsizetype column = 0; column < frame.cells.at(row).size(); ++column) {
+                AnimationFrame::Cell &cell = frame.cells[row][column];
+                const int index = change.forward(cell.index);
+                // A cell kept already only stands in for the kept one.
+                if (index < 0 && !animation.holdsCell(frame.id, int(row), int(column)))
+                    cleared.append({frame.id, int(row), int(column), cell, was});
+                if (qMax(index, 0) != cell.index) {
+                    cell.index = qMax(index, 0);
+                    changed = true;
+                }
+            }
+        }
+    }
+    return changed;
 }
 
 void SpriteBankCommand::putBack(Project *project, SpriteBank *bank)
@@ -195,16 +194,14 @@ void SpriteBankCommand::putBack(Project *project, SpriteBank *bank)
                 kept.append(entry);
                 continue;
             }
-            for (Animation::FrameState &frame : state.frames) {
-                if (frame.id != entry.frame || entry.row >= frame.cells.size()
-                    || entry.column >= frame.cells.at(entry.row).size())
-                    continue;
-                AnimationFrame::Cell cell = entry.cell;
-                cell.index = index;
-                if (frame.cells.at(entry.row).at(entry.column) != cell) {
-                    frame.cells[entry.row][entry.column] = cell;
-                    changed = true;
-                }
+            AnimationFrame::Cell *target = state.cellAt(entry.frame, entry.row, entry.column);
+            if (!target)
+                continue;
+            AnimationFrame::Cell cell = entry.cell;
+            cell.index = index;
+            if (*target != cell) {
+                *target = cell;
+                changed = true;
             }
         }
         animation->withholdCells(kept);

@@ -166,15 +166,13 @@ void SpriteFramesCommand::write(bool undo)
         if (undo) {
             // Under the cells this step changed lie what deletions had taken.
             for (const Animation::WithheldCell &entry : std::as_const(_underneath)) {
-                for (Animation::FrameState &frame : state.frames) {
-                    if (frame.id != entry.frame || entry.row >= frame.cells.size()
-                        || entry.column >= frame.cells.at(entry.row).size())
-                        continue;
-                    AnimationFrame::Cell cell = entry.cell;
-                    renumber(IndexRenumbering(entry.version, now), entry.version, entry.frame, entry.row,
-                             entry.column, cell);
-                    frame.cells[entry.row][entry.column] = cell;
-                }
+                AnimationFrame::Cell *target = state.cellAt(entry.frame, entry.row, entry.column);
+                if (!target)
+                    continue;
+                AnimationFrame::Cell cell = entry.cell;
+                renumber(IndexRenumbering(entry.version, now), entry.version, entry.frame, entry.row, entry.column,
+                         cell);
+                *target = cell;
             }
         }
         if (!_standIns.isEmpty()) {

@@ -61,13 +61,11 @@ void TileSetCommand::withholdCellsClearedBy(const QList<StructureStep> &steps, P
     }
 }
 
-TileSetCommand::Places TileSetCommand::heldPlaces(Map *map)
+TileSetCommand::Places TileSetCommand::heldPlaces(const Map *map)
 {
     Places places;
-    const QList<Map::WithheldCell> held = map->takeWithheldCells();
-    for (const Map::WithheldCell &cell : held)
+    for (const Map::WithheldCell &cell : map->withheldCells())
         places.insert({cell.objectLayer, cell.cell});
-    map->withholdCells(held);
     return places;
 }
 

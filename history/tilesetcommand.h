@@ -77,7 +77,7 @@ public:
     static bool putBackCells(Map *map, Map::State &state, const IndexVersion &now, Places *written = nullptr);
     // Where the map keeps cells already: a cell cleared there shows only what
     // stands in for the kept one.
-    static Places heldPlaces(Map *map);
+    static Places heldPlaces(const Map *map);
 
 private:
     void apply(bool undo);

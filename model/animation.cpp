@@ -147,6 +147,18 @@ void Animation::restore(const State &state)
     Q_EMIT contentChanged();
 }
 
+AnimationFrame::Cell *Animation::State::cellAt(const QUuid &frame, int row, int column)
+{
+    for (FrameState &state : frames) {
+        if (state.id != frame)
+            continue;
+        if (row < 0 || row >= state.cells.size() || column < 0 || column >= state.cells.at(row).size())
+            return nullptr;
+        return &state.cells[row][column];
+    }
+    return nullptr;
+}
+
 void Animation::withholdCells(const QList<WithheldCell> &cells)
 {
     for (const WithheldCell &cell : cells) {

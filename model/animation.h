@@ -36,6 +36,9 @@ public:
         int delay = 0;
         QList<FrameState> frames;
 
+        // The cell at a place of a frame; null where the state has none.
+        AnimationFrame::Cell *cellAt(const QUuid &frame, int row, int column);
+
         bool operator==(const State &) const = default;
     };
 

@@ -217,6 +217,7 @@ public:
     void withholdCells(const QList<WithheldCell> &cells) { _withheldCells += cells; }
     QList<WithheldCell> takeWithheldCells() { return std::exchange(_withheldCells, {}); }
     bool hasWithheldCells() const { return !_withheldCells.isEmpty(); }
+    const QList<WithheldCell> &withheldCells() const { return _withheldCells; }
     void withholdSprites(const QList<WithheldSprite> &sprites) { _withheldSprites += sprites; }
     QList<WithheldSprite> takeWithheldSprites() { return std::exchange(_withheldSprites, {}); }
     void withholdPlacements(const QList<WithheldPlacement> &placements) { _withheldPlacements += placements; }

@@ -169,10 +169,8 @@ void TileSet::deleteTile(int index)
     if (!isValid(index))
         return;
     Q_EMIT structureAboutToChange();
-    Tile *tile = _tiles.takeAt(index);
     // Kept for the undo of the deletion.
-    const quint64 entry = _order.withdraw(index, recordOf(tile));
-    delete tile;
+    const quint64 entry = withdrawTile(index);
     _indexVersion = _indexVersion.after({IndexChange::Kind::Delete, index, index, entry});
     Q_EMIT tileDeleted(index);
     Q_EMIT structureChanged(tr("Delete Tile"));
@@ -242,7 +240,7 @@ TileSet::State TileSet::state() const
     State state;
     state.reserve(_tiles.size());
     for (const Tile *tile : _tiles)
-        state.append({*tile->image(), tile->offset(), tile->attributes(), tile->value()});
+        state.append(recordOf(tile));
     return state;
 }
 
@@ -250,13 +248,8 @@ void TileSet::restore(const State &state)
 {
     deleteTiles();
     _tiles.reserve(state.size());
-    for (const TileRecord &record : state) {
-        auto *tile = new Tile(record.offset, this);
-        tile->setImage(record.image);
-        tile->setAttributes(record.attributes);
-        tile->setValue(record.value);
-        _tiles.append(tile);
-    }
+    for (const TileRecord &record : state)
+        _tiles.append(tileFrom(record));
     _order.renew(_tiles.size());
     Q_EMIT restored();
 }
@@ -264,6 +257,23 @@ void TileSet::restore(const State &state)
 TileSet::TileRecord TileSet::recordOf(const Tile *tile)
 {
     return {*tile->image(), tile->offset(), tile->attributes(), tile->value()};
+}
+
+Tile *TileSet::tileFrom(const TileRecord &record)
+{
+    auto *tile = new Tile(record.offset, this);
+    tile->setImage(record.image);
+    tile->setAttributes(record.attributes);
+    tile->setValue(record.value);
+    return tile;
+}
+
+quint64 TileSet::withdrawTile(int index)
+{
+    Tile *tile = _tiles.takeAt(index);
+    const quint64 entry = _order.withdraw(index, recordOf(tile));
+    delete tile;
+    return entry;
 }
 
 void TileSet::setEntryPicture(quint64 entry, const QImage &image, int offset)
@@ -287,9 +297,7 @@ std::optional<IndexChange> TileSet::withdrawEntry(quint64 entry)
     const int index = indexOfEntry(entry);
     if (index < 0)
         return std::nullopt;
-    Tile *tile = _tiles.takeAt(index);
-    _order.withdraw(index, recordOf(tile));
-    delete tile;
+    withdrawTile(index);
     const IndexChange change{IndexChange::Kind::Delete, index, index, entry};
     _indexVersion = _indexVersion.after(change);
     Q_EMIT restored();
@@ -302,12 +310,7 @@ std::optional<IndexChange> TileSet::reinstateEntry(quint64 entry)
     if (!back)
         return std::nullopt;
     const int index = back->index;
-    const TileRecord &record = back->kept;
-    auto *tile = new Tile(record.offset, this);
-    tile->setImage(record.image);
-    tile->setAttributes(record.attributes);
-    tile->setValue(record.value);
-    _tiles.insert(index, tile);
+    _tiles.insert(index, tileFrom(back->kept));
     const IndexChange change{IndexChange::Kind::Insert, index, index, entry};
     _indexVersion = _indexVersion.after(change);
     Q_EMIT restored();

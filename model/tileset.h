@@ -175,6 +175,10 @@ private:
     QImage blankTileImage() const;
     void deleteTiles();
     static TileRecord recordOf(const Tile *tile);
+    // A new tile of the set holding what a record kept.
+    Tile *tileFrom(const TileRecord &record);
+    // Takes the tile at index out, kept with its entry for an undo; the entry.
+    quint64 withdrawTile(int index);
 
     QUuid _id;
     QString _name;

@@ -30,8 +30,8 @@ bool isLoopbackHost(const QString &host)
     return !address.isNull() && address.isLoopback();
 }
 
-// Line breaks, direction overrides and other invisible characters: in a
-// version they would let the feed write any sentence into the dialog.
+// Such characters, or a lone half of a surrogate pair: in a version they
+// would let the feed write any sentence into the dialog.
 bool holdsControlCharacters(const QString &text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -40,16 +40,8 @@ bool holdsControlCharacters(const QString &text)
             code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
             ++i;
         }
-        switch (QChar::category(code)) {
-        case QChar::Other_Control:
-        case QChar::Other_Format:
-        case QChar::Other_Surrogate:
-        case QChar::Separator_Line:
-        case QChar::Separator_Paragraph:
+        if (isLayoutControl(code) || QChar::category(code) == QChar::Other_Surrogate)
             return true;
-        default:
-            break;
-        }
     }
     return false;
 }
@@ -72,6 +64,19 @@ QString unreadable(const QString &reason)
 }
 
 } // namespace
+
+bool isLayoutControl(char32_t character)
+{
+    switch (QChar::category(character)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
 
 QUrl defaultFeedUrl()
 {

@@ -45,6 +45,10 @@ bool isAllowedFeedUrl(const QUrl &url);
 // An absolute https address with a host: the only kind of feed link the
 // program hands to the desktop's URL opener.
 bool isSafeLink(const QString &text);
+// Line breaks, direction overrides and other characters that change how a
+// text is laid out instead of showing: a feed could write its own sentences
+// with them.
+bool isLayoutControl(char32_t character);
 
 // Fetches the versions feed with one GET. Every check ends in one fetched or
 // one failed, unless the next check supersedes it.

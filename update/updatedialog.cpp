@@ -22,16 +22,8 @@ QString boundedLine(const QString &text, const QFont &font, int digits)
         line += QChar(0x2026);
     }
     for (QChar &character : line) {
-        switch (character.category()) {
-        case QChar::Other_Control:
-        case QChar::Other_Format:
-        case QChar::Separator_Line:
-        case QChar::Separator_Paragraph:
+        if (Update::isLayoutControl(character.unicode()))
             character = QChar::ReplacementCharacter;
-            break;
-        default:
-            break;
-        }
     }
     const QFontMetrics metrics(font);
     return metrics.elidedText(line, Qt::ElideRight, metrics.horizontalAdvance(QLatin1Char('0')) * digits);

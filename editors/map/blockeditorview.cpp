@@ -4,7 +4,6 @@
 
 #include "model/tileanimation.h"
 
-#include <QListWidget>
 #include <QScopedValueRollback>
 
 namespace BlockEditor {
@@ -122,15 +121,10 @@ void View::followBlockSet()
 {
     if (!_blocks || _changingSet)
         return;
-    QList<QUuid> gone;
-    const QListWidget *list = _animationList.list();
-    for (int row = 0; row < list->count(); ++row) {
-        const QUuid id = list->item(row)->data(Qt::UserRole).toUuid();
+    for (const QUuid &id : _animationList.animationIds()) {
         if (!_blocks->animation(id))
-            gone.append(id);
+            _animationList.removeAnimation(id);
     }
-    for (const QUuid &id : std::as_const(gone))
-        _animationList.removeAnimation(id);
     for (const QPointer<TileAnimation> &animation : _blocks->animations()) {
         if (animation && !_animationList.findItem(animation->id()))
             _animationList.addAnimation(animation, false);

@@ -3,9 +3,9 @@
 #include "canvaspainter.h"
 #include "canvastool.h"
 #include "floordivision.h"
-#include "sameindices.h"
 
 #include "model/palette.h"
+#include "model/sameindices.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,9 +1,9 @@
 #include "spritelist.h"
 
 #include "canvasclipboard.h"
-#include "sameindices.h"
 
 #include "model/palette.h"
+#include "model/sameindices.h"
 #include "widgets/themediconengine.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "spritewindow.h"
 
 #include "canvas.h"
-#include "sameindices.h"
 
 #include "model/palette.h"
+#include "model/sameindices.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>

@@ -1,8 +1,7 @@
 #include "tilepickergrid.h"
 
-#include "sameindices.h"
-
 #include "history/pixeleditcommand.h"
+#include "model/sameindices.h"
 
 #include <QApplication>
 #include <QDataStream>

@@ -1,7 +1,6 @@
 #include "tilewindow.h"
 
-#include "sameindices.h"
-
+#include "model/sameindices.h"
 #include "widgets/expandable.h"
 
 #include <QBoxLayout>
