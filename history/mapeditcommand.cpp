@@ -1,5 +1,7 @@
 #include "mapeditcommand.h"
 
+#include "tilesetcommand.h"
+
 #include "model/differingrun.h"
 #include "model/mapobjects.h"
 #include "model/spritebank.h"
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -90,10 +93,18 @@ bool MapEditCommand::namesGone(const Map::PlacedSprite &sprite) const
 template<typename T>
 MapEditCommand::ListChange<T> MapEditCommand::compare(const QList<T> &before, const QList<T> &after)
 {
+    // Placed sprites are known by their keys: two that look alike are not
+    // one, or undoing the deletion of one would bring back the other.
+    auto same = [](const T &a, const T &b) {
+        if constexpr (std::is_same_v<T, Map::PlacedSprite>)
+            return a.isSame(b);
+        else
+            return a == b;
+    };
     ListChange<T> change;
-    if (before == after)
+    if (std::equal(before.cbegin(), before.cend(), after.cbegin(), after.cend(), same))
         return change;
-    const auto [first, last] = differingRun(before, after);
+    const auto [first, last] = differingRun(before, after, same);
     change.changed = true;
     change.position = int(first);
     change.before = before.mid(first, before.size() - first - last);
@@ -340,8 +351,8 @@ QList<Map::WithheldCell> MapEditCommand::claimCells(Side side)
         return IndexRenumbering(cell.version, now).map(cell.data.index) >= 0;
     };
     if (side == Side::After) {
-        // Cells given back at the last undo that an undo of their deletion has
-        // put back since lie under what this step writes now.
+        // Cells the last undo gave back, or showed again because their tiles
+        // were back, lie under what this step writes now while their tiles exist.
         for (const Map::WithheldCell &cell : std::as_const(_released)) {
             if (!claimed.contains(cell) && exists(cell))
                 claimed.append(cell);
@@ -356,7 +367,7 @@ QList<Map::WithheldCell> MapEditCommand::claimCells(Side side)
         (exists(cell) ? back : gone).append(cell);
     _map->withholdCells(gone);
     if (side == Side::Before)
-        _released = gone;
+        _released = gone + back;
     _claimedCells = claimed;
     return back;
 }
@@ -392,6 +403,13 @@ void MapEditCommand::apply(Side side)
                 return c.cell == cell.cell && c.objectLayer == cell.objectLayer;
             });
         }
+    }
+    // Where the map keeps a cell still, what the step wrote there only stands
+    // in for it: keeping that too would put the stand-in back over the kept
+    // cell once both tiles return.
+    if (!cleared.isEmpty() && _map->hasWithheldCells()) {
+        const TileSetCommand::Places held = TileSetCommand::heldPlaces(_map);
+        cleared.removeIf([&held](const Map::WithheldCell &c) { return held.contains({c.objectLayer, c.cell}); });
     }
     _map->withholdCells(cleared);
 

@@ -123,7 +123,8 @@ private:
     // What deletions took from the cells and sprites this step writes, taken
     // over while the step shows its own side.
     QList<Map::WithheldCell> _claimedCells;
-    // Those given back at the last undo while their tiles were still gone.
+    // Those the last undo gave back while their tiles were still gone, or
+    // showed again because their tiles were back.
     QList<Map::WithheldCell> _released;
     QList<Map::WithheldSprite> _claimedSprites;
     QSet<QUuid> _knownBlocks;

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <functional>
+
 // Where two lists differ: the first `head` items and the last `tail` items
 // are the same in both, and nothing outside them is. For lists of one length
 // that are equal, head is that length and tail 0.
@@ -11,15 +13,16 @@ struct DifferingRun
     qsizetype tail = 0;
 };
 
-template<typename List>
-DifferingRun differingRun(const List &before, const List &after)
+// `same` tells whether two items are the same; == by default.
+template<typename List, typename Same = std::equal_to<>>
+DifferingRun differingRun(const List &before, const List &after, Same same = {})
 {
     DifferingRun run;
     const qsizetype shorter = qMin(before.size(), after.size());
-    while (run.head < shorter && before.at(run.head) == after.at(run.head))
+    while (run.head < shorter && same(before.at(run.head), after.at(run.head)))
         ++run.head;
     while (run.tail < shorter - run.head
-           && before.at(before.size() - 1 - run.tail) == after.at(after.size() - 1 - run.tail)) {
+           && same(before.at(before.size() - 1 - run.tail), after.at(after.size() - 1 - run.tail))) {
         ++run.tail;
     }
     return run;

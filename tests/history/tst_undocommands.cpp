@@ -79,6 +79,7 @@ private Q_SLOTS:
     void mapEditRoundTrip_data();
     void mapEditRoundTrip();
     void mapEditKeepsLaterEdits();
+    void mapEditTellsLookAlikeSpritesApart();
     void mapGone();
     void mapEditMemory();
 
@@ -354,6 +355,33 @@ void TestUndoCommands::mapEditKeepsLaterEdits()
         stack.redo();
         QCOMPARE(map->state(), states.at(i));
     }
+}
+
+// Two placed sprites that look alike are still two: undoing the deletion of
+// the lower one brings back that one, under the other.
+void TestUndoCommands::mapEditTellsLookAlikeSpritesApart()
+{
+    MapFixture f = makeMap(QSize(8, 8));
+    Map *map = f.map;
+    Map::PlacedSprite sprite;
+    sprite.bank = QUuid::createUuid();
+    sprite.sprite = 1;
+    sprite.position = QPoint(16, 16);
+    map->addSprite(sprite);
+    map->addSprite(sprite);
+    const QList<Map::PlacedSprite> placed = map->sprites();
+
+    QUndoStack stack;
+    Map::State before = map->state();
+    map->removeSprite(0);
+    stack.push(new MapEditCommand("Delete Placed Sprite", map, std::move(before), map->state()));
+    stack.undo();
+    QCOMPARE(map->sprites().size(), 2);
+    QCOMPARE(map->sprites().at(0).key, placed.at(0).key);
+    QCOMPARE(map->sprites().at(1).key, placed.at(1).key);
+    stack.redo();
+    QCOMPARE(map->sprites().size(), 1);
+    QCOMPARE(map->sprites().at(0).key, placed.at(1).key);
 }
 
 void TestUndoCommands::mapGone()

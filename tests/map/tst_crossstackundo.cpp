@@ -35,6 +35,8 @@ struct Documents
     QPointer<Map> map;
     std::unique_ptr<EditRecorder> recorder;
     MapGrid grid;
+    // Where the recorder's steps land while set, as when another tab is current.
+    QUuid route;
 
     Documents()
     {
@@ -50,7 +52,8 @@ struct Documents
             bank->setImage(i, image);
         }
         map = project.createMap("Level", tiles->id(), QSize(10, 8));
-        recorder = std::make_unique<EditRecorder>(&project, [this](const QUuid &id) { return stack(id); });
+        recorder = std::make_unique<EditRecorder>(&project,
+                                                  [this](const QUuid &id) { return stack(route.isNull() ? id : route); });
         grid.resize(320, 256);
         grid.setMap(map);
         grid.setUndoStack(stack(map->id()));
@@ -109,6 +112,7 @@ private Q_SLOTS:
     void bankUndoThenMapUndoKeepsEverySprite();
     void deletedTileComesBackUnderAnUndonePaint();
     void blockFrameUndoneAfterAnInsertUndo();
+    void standInNeverCoversItsCell();
 };
 
 void TestCrossStackUndo::tileSetUndoKeepsLaterMapWork()
@@ -182,7 +186,8 @@ void TestCrossStackUndo::bankUndoThenMapUndoKeepsEverySprite()
 }
 
 // A cell the deletion cleared and a stroke then painted over shows its tile
-// again once both are undone, whichever stack goes first.
+// again once both are undone, whichever stack goes first; the stroke redone
+// lies over that tile again, so its next undo shows the tile once more.
 void TestCrossStackUndo::deletedTileComesBackUnderAnUndonePaint()
 {
     Documents d;
@@ -196,6 +201,10 @@ void TestCrossStackUndo::deletedTileComesBackUnderAnUndonePaint()
     d.paint(QPoint(3, 3), 5);
     tileStack->undo();
     QCOMPARE(d.tileAt(QPoint(3, 3)), 6);   // the paint still shows its own tile
+    mapStack->undo();
+    QCOMPARE(d.tileAt(QPoint(3, 3)), 2);
+    mapStack->redo();
+    QCOMPARE(d.tileAt(QPoint(3, 3)), 6);
     mapStack->undo();
     QCOMPARE(d.tileAt(QPoint(3, 3)), 2);
 }
@@ -219,6 +228,30 @@ void TestCrossStackUndo::blockFrameUndoneAfterAnInsertUndo()
     QCOMPARE(block->frame(0)->cell(0, 0).index, 7);
     blockStack->undo();
     QCOMPARE(block->frame(0)->cell(0, 0).index, 5);
+}
+
+// Undoing a stroke over a cleared cell shows what stands in for the cell's
+// deleted tile. When the tile the stand-in showed is deleted too, the cell
+// shows its own tile once both come back, its own first.
+void TestCrossStackUndo::standInNeverCoversItsCell()
+{
+    Documents d;
+    QUndoStack *mapStack = d.stack(d.map->id());
+    d.paint(QPoint(3, 3), 2);
+    mapStack->clear();
+
+    const QUuid elsewhere = QUuid::createUuid();
+    d.route = elsewhere;
+    d.tiles->deleteTile(2);
+    d.route = QUuid();
+    QCOMPARE(d.tileAt(QPoint(3, 3)), 0);
+    d.paint(QPoint(3, 3), 5);
+    d.tiles->deleteTile(0);   // the tile that stood in for the cell
+    mapStack->undo();
+    d.stack(elsewhere)->undo();
+    QCOMPARE(d.tileAt(QPoint(3, 3)), 1);   // tile 2, while tile 0 is still gone
+    d.stack(d.tiles->id())->undo();
+    QCOMPARE(d.tileAt(QPoint(3, 3)), 2);
 }
 
 LUMIVEX_TEST_MAIN(TestCrossStackUndo)
