@@ -157,9 +157,11 @@ void FillCanvasTool::mouseReleased(QMouseEvent *)
 {
     canvas()->beginEdit();
     const Qt::MouseButtons buttons = canvas()->mouseButtons();
+    // With both buttons held the ink wins, as in Draw and Pick: a paper fill
+    // after the ink fill would flood on into the ink around the area.
     if (buttons & Qt::LeftButton)
         canvas()->layer().floodFill(canvas()->cursorPixel(), canvas()->ink());
-    if (buttons & Qt::RightButton)
+    else if (buttons & Qt::RightButton)
         canvas()->layer().floodFill(canvas()->cursorPixel(), canvas()->paper());
     canvas()->redraw(true);
     canvas()->commitEdit(QObject::tr("Fill"), PixelEditCommand::NoMerge);

@@ -145,6 +145,8 @@ private Q_SLOTS:
     void otherPictureInTheMiddleOfAStroke();
     void secondButtonInTheMiddleOfAStroke_data();
     void secondButtonInTheMiddleOfAStroke();
+    void secondButtonWithFill_data();
+    void secondButtonWithFill();
 };
 
 void TestCanvasGestures::changeInTheMiddleOfAGesture_data()
@@ -293,6 +295,45 @@ void TestCanvasGestures::secondButtonInTheMiddleOfAStroke()
     QCOMPARE(indices(host.picture(0)), withStroke(start));
     host.stack.undo();
     QCOMPARE(indices(host.picture(0)), start);
+}
+
+void TestCanvasGestures::secondButtonWithFill_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<Qt::MouseButton>("first");
+    QTest::addColumn<Qt::MouseButton>("second");
+    for (const char *kind : {"image editor", "tile dock", "sprite dock"}) {
+        QTest::addRow("%s: left, then right", kind) << QString(kind) << Qt::LeftButton << Qt::RightButton;
+        QTest::addRow("%s: right, then left", kind) << QString(kind) << Qt::RightButton << Qt::LeftButton;
+    }
+}
+
+// The second button ends the fill gesture as it ends a stroke: one fill runs
+// on the release, not an ink fill and then a paper fill that floods on into
+// the ink pixels beside the clicked area.
+void TestCanvasGestures::secondButtonWithFill()
+{
+    QFETCH(QString, kind);
+    QFETCH(Qt::MouseButton, first);
+    QFETCH(Qt::MouseButton, second);
+    CanvasHost host(kind, 0);
+    Canvas *canvas = host.canvas;
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, host.at(QPoint(5, 5)));
+    const QByteArray dotted = indices(host.picture(0));
+    QCOMPARE(dotted.count('\3'), 1);
+
+    host.key(QKeySequence("F"));
+    QTest::mousePress(canvas, first, Qt::NoModifier, host.at(QPoint(0, 0)));
+    QTest::mousePress(canvas, second, Qt::NoModifier, host.at(QPoint(0, 0)));
+    QTest::mouseRelease(canvas, second, Qt::NoModifier, host.at(QPoint(0, 0)));
+    QTest::mouseRelease(canvas, first, Qt::NoModifier, host.at(QPoint(0, 0)));
+
+    QCOMPARE(host.texts(), (QStringList{"Draw", "Fill"}));
+    const QByteArray inked = indices(host.picture(0));
+    QCOMPARE(inked.count('\3'), inked.size());
+    QCOMPARE(indices(canvas->image()), inked);
+    host.stack.undo();
+    QCOMPARE(indices(host.picture(0)), dotted);
 }
 
 LUMIVEX_TEST_MAIN(TestCanvasGestures)

@@ -205,9 +205,9 @@ void TestCanvasTools::fillWithBothButtons()
     QMouseEvent release(QEvent::MouseButtonRelease, point, global, Qt::RightButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&fixture.canvas, &release);
 
-    // Ink first, then paper from the same pixel over the ink.
-    QCOMPARE(fixture.canvas.image().pixelIndex(0, 0), Paper);
-    QCOMPARE(fixture.canvas.image().pixelIndex(7, 15), Paper);
+    // One fill, with the ink: a paper fill over it would flood on past the area.
+    QCOMPARE(fixture.canvas.image().pixelIndex(0, 0), Ink);
+    QCOMPARE(fixture.canvas.image().pixelIndex(7, 15), Ink);
     QCOMPARE(fixture.canvas.image().pixelIndex(9, 0), Background);
     QCOMPARE(edited.count(), 1);
 }
