@@ -18,6 +18,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Lumivex::Ui;
 
 namespace SpriteEditor {
@@ -27,6 +29,8 @@ namespace {
 // Sprite animations are at most 16 sprites wide and high.
 constexpr int MaxSprites = 16;
 constexpr int MaxDelay = 50;
+constexpr int MinSprites = 1;
+constexpr int MinDelay = 0;
 // One animation tick is 20 ms; a delay of n ticks shows each frame n + 1 ticks.
 constexpr int TickMs = 20;
 
@@ -45,9 +49,9 @@ ToolBar::ToolBar(QWidget *parent)
         spin->setRange(minimum, maximum);
         return spin;
     };
-    _widthSpin = makeSpin(MaxSprites, 1);
-    _heightSpin = makeSpin(MaxSprites, 1);
-    _delaySpin = makeSpin(MaxDelay, 0);
+    _widthSpin = makeSpin(MaxSprites, MinSprites);
+    _heightSpin = makeSpin(MaxSprites, MinSprites);
+    _delaySpin = makeSpin(MaxDelay, MinDelay);
 
     // The name on a row of its own keeps the width of the pane.
     auto *layout = new QVBoxLayout(this);
@@ -106,6 +110,7 @@ void ToolBar::setAnimation(QPointer<SpriteAnim> animation)
         return;
     }
     setEnabled(true);
+    resetRanges();
     showValues();
 
     connect(_nameEdit, &QLineEdit::textEdited, animation, &Animation::setName);
@@ -117,22 +122,33 @@ void ToolBar::setAnimation(QPointer<SpriteAnim> animation)
     connect(animation, &Animation::delayChanged, this, &ToolBar::showValues);
 }
 
+void ToolBar::resetRanges()
+{
+    const QSignalBlocker widthBlocker(_widthSpin);
+    const QSignalBlocker heightBlocker(_heightSpin);
+    const QSignalBlocker delayBlocker(_delaySpin);
+    _widthSpin->setRange(MinSprites, MaxSprites);
+    _heightSpin->setRange(MinSprites, MaxSprites);
+    _delaySpin->setRange(MinDelay, MaxDelay);
+}
+
 void ToolBar::showValues()
 {
     if (!_animation)
         return;
     if (_nameEdit->text() != _animation->name())
         _nameEdit->setText(_animation->name());
-    // The fields only show the values here; writing them back would change an
-    // animation whose size or delay is beyond what the fields allow.
-    {
-        const QSignalBlocker widthBlocker(_widthSpin);
-        const QSignalBlocker heightBlocker(_heightSpin);
-        const QSignalBlocker delayBlocker(_delaySpin);
-        _widthSpin->setValue(_animation->size().width());
-        _heightSpin->setValue(_animation->size().height());
-        _delaySpin->setValue(_animation->delay());
-    }
+    // The fields only show the values here, so showing never writes. A value
+    // beyond a field's usual range (from a file, say) widens the range to
+    // take it: the field shows it as it is and its arrows step from it.
+    const auto show = [](QSpinBox *spin, int value) {
+        const QSignalBlocker blocker(spin);
+        spin->setRange(std::min(spin->minimum(), value), std::max(spin->maximum(), value));
+        spin->setValue(value);
+    };
+    show(_widthSpin, _animation->size().width());
+    show(_heightSpin, _animation->size().height());
+    show(_delaySpin, _animation->delay());
     // The preview plays at the animation's own delay.
     Q_EMIT delayChanged(_animation->delay());
 }

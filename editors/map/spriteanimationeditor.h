@@ -49,6 +49,9 @@ private:
     // Shows the animation's values; changes made elsewhere, an undo among them,
     // come back through here.
     void showValues();
+    // The usual ranges, for each animation shown; showValues widens them to
+    // take a stored value beyond them, and they stay so while it is shown.
+    void resetRanges();
 
     QPointer<QLineEdit> _nameEdit;
     QPointer<QSpinBox> _widthSpin;

@@ -5,6 +5,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -71,4 +74,18 @@ inline void rightClickAndChoose(QListWidget *list, QPoint pos, const QString &en
     QTest::mousePress(window->windowHandle(), Qt::RightButton, {}, at);
     QTest::mouseRelease(window->windowHandle(), Qt::RightButton, {}, at);
     QVERIFY2(clicked, qPrintable(entry));
+}
+
+// A click on the spin box's up or down arrow, where the style draws it.
+inline void clickArrow(QSpinBox *spin, QStyle::SubControl arrow)
+{
+    QStyleOptionSpinBox option;
+    option.initFrom(spin);
+    option.frame = spin->hasFrame();
+    option.buttonSymbols = spin->buttonSymbols();
+    option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxEditField;
+    option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    const QRect rect = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, arrow, spin);
+    QVERIFY(!rect.isEmpty());
+    QTest::mouseClick(spin, Qt::LeftButton, Qt::NoModifier, rect.center());
 }

@@ -23,8 +23,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QStyle>
-#include <QStyleOptionSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -185,20 +183,6 @@ void typeNumber(QSpinBox *spin, int value)
     replaceText(spin, QString::number(value));
     QTest::keyClick(spin, Qt::Key_Return);
     QCOMPARE(spin->value(), value);
-}
-
-// A click on the spin box's up or down arrow, where the style draws it.
-void clickArrow(QSpinBox *spin, QStyle::SubControl arrow)
-{
-    QStyleOptionSpinBox option;
-    option.initFrom(spin);
-    option.frame = spin->hasFrame();
-    option.buttonSymbols = spin->buttonSymbols();
-    option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxEditField;
-    option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
-    const QRect rect = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, arrow, spin);
-    QVERIFY(!rect.isEmpty());
-    QTest::mouseClick(spin, Qt::LeftButton, Qt::NoModifier, rect.center());
 }
 
 AnimationFrame::Cell cellOf(const TileAnimation &block, int frame, int column, int row)

@@ -3,6 +3,7 @@
 #include "editors/map/animationlistwidget.h"
 #include "editors/map/frameeditorwidget.h"
 #include "editors/pixel/spritelist.h"
+#include "menuclicks.h"
 #include "history/editrecorder.h"
 #include "history/undoclock.h"
 #include "model/palette.h"
@@ -214,6 +215,8 @@ private Q_SLOTS:
     void deleteTakesNoQuestion();
     void toolBarEditsTheAnimation();
     void showingNeverWritesTheAnimation();
+    void storedValueBeyondTheFieldStepsFromItself_data();
+    void storedValueBeyondTheFieldStepsFromItself();
     void previewInterval_data();
     void previewInterval();
     void previewPlaysPausesAndStops();
@@ -458,7 +461,7 @@ void TestSpriteAnimationEditor::toolBarEditsTheAnimation()
     QTest::keyClick(bar.delaySpin(), Qt::Key_Up);
 }
 
-// A delay beyond what the field shows, read from a file, stays the animation's.
+// A delay beyond the field's usual range, read from a file, stays the animation's.
 void TestSpriteAnimationEditor::showingNeverWritesTheAnimation()
 {
     auto f = makeFixture();
@@ -467,7 +470,7 @@ void TestSpriteAnimationEditor::showingNeverWritesTheAnimation()
     View &view = *f->view;
     chooseAnimation(view, "Slow");
     QSpinBox *delay = view.toolBar()->delaySpin();
-    QCOMPARE(delay->value(), 50);
+    QCOMPARE(delay->value(), 120);
     QCOMPARE(slow->delay(), 120);
     QCOMPARE(view.previewTimer().interval(), 120 * 20 + 20);
     QCOMPARE(f->steps(), 0);
@@ -475,14 +478,85 @@ void TestSpriteAnimationEditor::showingNeverWritesTheAnimation()
     // The user's change is written; its undo is shown, not written back.
     delay->setFocus();
     QTest::keyClick(delay, Qt::Key_Down);
-    QCOMPARE(slow->delay(), 49);
+    QCOMPARE(slow->delay(), 119);
     QCOMPARE(f->bankStack()->count(), 1);
     f->bankStack()->undo();
     QCOMPARE(slow->delay(), 120);
-    QCOMPARE(delay->value(), 50);
+    QCOMPARE(delay->value(), 120);
     QCOMPARE(view.previewTimer().interval(), 120 * 20 + 20);
     QCOMPARE(f->bankStack()->count(), 1);
     QVERIFY(f->bankStack()->canRedo());
+}
+
+void TestSpriteAnimationEditor::storedValueBeyondTheFieldStepsFromItself_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("usual");   // the value of the animation shown between
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<int>("maximum");
+    QTest::newRow("delay 120") << "delay" << 120 << 7 << 0 << 50;
+    QTest::newRow("width 20") << "width" << 20 << 2 << 1 << 16;
+    QTest::newRow("height 20") << "height" << 20 << 2 << 1 << 16;
+    QTest::newRow("width 0") << "width" << 0 << 2 << 1 << 16;
+    QTest::newRow("height 0") << "height" << 0 << 2 << 1 << 16;
+}
+
+// A value beyond a field's usual range shows as it is and the arrows step
+// from it; the next animation shown gets the usual range again.
+void TestSpriteAnimationEditor::storedValueBeyondTheFieldStepsFromItself()
+{
+    QFETCH(QString, field);
+    QFETCH(int, stored);
+    QFETCH(int, usual);
+    QFETCH(int, minimum);
+    QFETCH(int, maximum);
+    auto f = makeFixture();
+    const auto make = [&](const char *name, int value) {
+        QPointer<SpriteAnim> animation = f->addAnimation(name, 2, {1, 1}, 3);
+        if (field == "delay")
+            animation->setDelay(value);
+        else if (field == "width")
+            animation->setSize(QSize(value, 1));
+        else
+            animation->setSize(QSize(1, value));
+        return animation;
+    };
+    QPointer<SpriteAnim> odd = make("Odd", stored);
+    QPointer<SpriteAnim> plain = make("Plain", usual);
+    const auto valueOf = [&field](const SpriteAnim *animation) {
+        return field == "delay" ? animation->delay()
+               : field == "width" ? animation->size().width()
+                                  : animation->size().height();
+    };
+    f->open();
+    View &view = *f->view;
+    SpriteEditor::ToolBar &bar = *view.toolBar();
+    QSpinBox *spin = field == "delay" ? bar.delaySpin() : field == "width" ? bar.widthSpin() : bar.heightSpin();
+
+    chooseAnimation(view, "Odd");
+    QCOMPARE(spin->text(), QString::number(stored));
+    QCOMPARE(valueOf(odd), stored);
+    QCOMPARE(f->steps(), 0);
+    // Away from the usual range and back towards it: each click steps by one.
+    const bool above = stored > maximum;
+    clickArrow(spin, above ? QStyle::SC_SpinBoxDown : QStyle::SC_SpinBoxUp);
+    const int stepped = above ? stored - 1 : stored + 1;
+    QCOMPARE(valueOf(odd), stepped);
+    QCOMPARE(spin->text(), QString::number(stepped));
+    QCOMPARE(f->bankStack()->count(), 1);
+    clickArrow(spin, above ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown);
+    QCOMPARE(valueOf(odd), stored);
+    QCOMPARE(spin->text(), QString::number(stored));
+
+    chooseAnimation(view, "Plain");
+    QCOMPARE(spin->text(), QString::number(usual));
+    QCOMPARE(spin->minimum(), minimum);
+    QCOMPARE(spin->maximum(), maximum);
+    chooseAnimation(view, "Odd");
+    QCOMPARE(spin->text(), QString::number(stored));
+    QCOMPARE(valueOf(plain), usual);
+    QCOMPARE(valueOf(odd), stored);
 }
 
 void TestSpriteAnimationEditor::previewInterval_data()
