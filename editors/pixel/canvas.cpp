@@ -49,6 +49,7 @@ Canvas::Canvas(const QSize &size, QWidget *parent)
     _tools.insert(Pick, std::make_shared<PickCanvasTool>(this));
     _tools.insert(Paste, std::make_shared<PasteCanvasTool>(this));
     _tool = _tools.value(Draw).get();
+    _toolBeforePaste = _tool;
 
     setInk(1);
     setPaper(0);
@@ -197,6 +198,9 @@ bool Canvas::keyPress(QKeyEvent *event)
         break;
     case Qt::Key_Down:
         scrollBy(QPoint(0, -1));
+        break;
+    case Qt::Key_Escape:
+        cancel();
         break;
     default:
         break;
@@ -410,7 +414,23 @@ void Canvas::setPasteMode(QUuid paletteId)
         qInfo() << "Pasting to image with different palette";
     endGesture();
     _rubberBand->hide();
-    _tool = _tools.value(Paste).get();
+    CanvasTool *paste = _tools.value(Paste).get();
+    if (_tool != paste)
+        _toolBeforePaste = _tool;
+    _tool = paste;
+}
+
+void Canvas::cancel()
+{
+    // Back to the tool the owner's tool buttons still show: entering paste
+    // mode never changed them.
+    if (_tool == _tools.value(Paste).get()) {
+        endGesture();
+        _tool = _toolBeforePaste;
+        _tool->activate();
+    }
+    selectNone();
+    update();
 }
 
 void Canvas::setZoomLevel(int level)

@@ -42,7 +42,8 @@ public:
     Layer2Image &layer() { return _layer; }
     const Layer2Image &layer() const { return _layer; }
 
-    // Arrow keys scroll; the event is never consumed. Owners call it on ShortcutOverride.
+    // Arrow keys scroll and Escape cancels; the event is never consumed.
+    // Owners call it on ShortcutOverride.
     bool keyPress(QKeyEvent *event);
 
     int zoom() const { return _zoom; }
@@ -140,6 +141,8 @@ private:
     void clampScrollOffset();
     QPoint scrollLimit() const;
     void setTool(Lumivex::Ui::ToolButton id);
+    // Leaves paste mode for the tool chosen before it, and drops the selection.
+    void cancel();
 
     QPointer<Palette> _palette;
     Layer2Image _layer;
@@ -163,6 +166,7 @@ private:
     QImage _snapshot;
     QHash<Lumivex::Ui::ToolButton, std::shared_ptr<CanvasTool>> _tools;
     CanvasTool *_tool = nullptr;
+    CanvasTool *_toolBeforePaste = nullptr;
     // Undo and redo wait while a press is open.
     GestureGuard _gestureGuard;
     // The press or release itself may change the tool (Pick returns to Draw).

@@ -322,6 +322,8 @@ private Q_SLOTS:
     void chosenBlockHoldsForEveryMapTab();
     void pasteFollowsTheTileNumbering_data();
     void pasteFollowsTheTileNumbering();
+    void escapeLeavesPasteMode_data();
+    void escapeLeavesPasteMode();
     void hiddenLayerPressIsExplainedInTheStatusBar();
     void mapAnimationsPausedWhileSaving();
     void tabsReopenedWithProject();
@@ -1198,6 +1200,75 @@ void TestDocuments::pasteFollowsTheTileNumbering()
     f.controller()->openProject(file);
     QVERIFY(f.project());
     check();
+}
+
+void TestDocuments::escapeLeavesPasteMode_data()
+{
+    QTest::addColumn<QString>("editor");
+    for (const char *editor : {"image", "tile dock", "sprite dock"})
+        QTest::newRow(editor) << QString(editor);
+}
+
+// Escape leaves paste mode for the tool chosen before it and drops the
+// selection, as it does in the map; a click then pastes nothing.
+void TestDocuments::escapeLeavesPasteMode()
+{
+    QFETCH(QString, editor);
+    DocumentsFixture f;
+    Canvas *canvas = nullptr;
+    QUndoStack *stack = nullptr;
+    if (editor == "image") {
+        ImageEditor::View *view = f.newImage(QStringLiteral("Title"));
+        canvas = view->canvas();
+        stack = f.documents()->undoStack(DocumentKind::Image, f.imageId(view));
+    } else if (editor == "tile dock") {
+        f.showTileSet();
+        clickDockTab(f.window.get(), QStringLiteral("Walls"));
+        canvas = f.window->tileWindow()->canvas();
+        stack = f.documents()->undoStack(DocumentKind::TileSet, f.tiles);
+    } else {
+        const QUuid bank =
+            f.project()->createSpriteBank(Lumivex::EightBit, QStringLiteral("Heroes"), f.palette)->id();
+        Q_EMIT f.window->projectWindow()->selectedSpritesChanged(bank);
+        clickDockTab(f.window.get(), QStringLiteral("Sprites"));
+        canvas = f.window->spriteWindow()->canvas();
+        stack = f.documents()->undoStack(DocumentKind::SpriteBank, bank);
+    }
+    QVERIFY(canvas->isVisible());
+    const auto press = [](const QKeySequence &keys) { QTest::keySequence(QApplication::focusWidget(), keys); };
+
+    // A dot, selected with the Select tool and copied.
+    canvas->setInk(5);
+    drawPixel(canvas, QPoint(1, 1));
+    QCOMPARE(stack->count(), 1);
+    press(QKeySequence(QStringLiteral("S")));
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, canvasPoint(canvas, QPoint(0, 0)));
+    QTest::mouseMove(canvas, canvasPoint(canvas, QPoint(2, 2)));
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, canvasPoint(canvas, QPoint(2, 2)));
+    QCOMPARE(canvas->selectionRect(), QRect(0, 0, 2, 2));
+    press(QKeySequence::Copy);
+    press(QKeySequence(Qt::Key_Escape));
+    QVERIFY(!canvas->isSelectionVisible());
+
+    press(QKeySequence::Paste);
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvasPoint(canvas, QPoint(5, 5)));
+    QCOMPARE(stack->count(), 2);
+    QCOMPARE(stack->text(1), QStringLiteral("Paste"));
+    QCOMPARE(canvas->image().pixelIndex(5, 5), 5);
+
+    press(QKeySequence::SelectAll);
+    QVERIFY(canvas->isSelectionVisible());
+    press(QKeySequence(Qt::Key_Escape));
+    QVERIFY(!canvas->isSelectionVisible());
+    const QByteArray shown = indices(canvas->image());
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvasPoint(canvas, QPoint(6, 6)));
+    QCOMPARE(stack->count(), 2);
+    QCOMPARE(indices(canvas->image()), shown);
+    // Back with the Select tool: a drag selects again.
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, canvasPoint(canvas, QPoint(4, 4)));
+    QTest::mouseMove(canvas, canvasPoint(canvas, QPoint(6, 6)));
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, canvasPoint(canvas, QPoint(6, 6)));
+    QCOMPARE(canvas->selectionRect(), QRect(4, 4, 2, 2));
 }
 
 void TestDocuments::hiddenLayerPressIsExplainedInTheStatusBar()
