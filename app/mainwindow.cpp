@@ -132,6 +132,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(&_projectController, &ProjectController::saveFinished, this, &MainWindow::saveFinished);
     connect(&_projectController, &ProjectController::projectOpened, this, &MainWindow::projectOpened);
     connect(&_projectController, &ProjectController::referencesDropped, this, &MainWindow::showDroppedReferences);
+    connect(&_projectController, &ProjectController::loadWarning, this, &MainWindow::showError);
     connect(&_projectController, &ProjectController::projectClosing, this, &MainWindow::projectClosing);
     connect(&_projectController, &ProjectController::projectClosed, this, &MainWindow::projectClosed);
     connect(&_projectController, &ProjectController::error, this, &MainWindow::showError);

@@ -57,6 +57,59 @@ QImage shortTablePicture(int width, int height)
     return image;
 }
 
+// Where a chunk of that type starts (its length field); -1 when there is none.
+qsizetype chunkAt(const QByteArray &png, const char *type)
+{
+    for (qsizetype at = 8; at + 12 <= png.size(); at += 12 + qFromBigEndian<quint32>(png.constData() + at)) {
+        if (png.mid(at + 4, 4) == type)
+            return at;
+    }
+    return -1;
+}
+
+QByteArray withoutChunk(QByteArray png, const char *type)
+{
+    const qsizetype at = chunkAt(png, type);
+    return at < 0 ? png : png.remove(at, 12 + qFromBigEndian<quint32>(png.constData() + at));
+}
+
+// One byte of a chunk's data with a bit flipped, and its checksum made to
+// agree again, so that only the data is wrong.
+QByteArray withFlippedBit(QByteArray png, const char *type, qsizetype offset)
+{
+    const qsizetype at = chunkAt(png, type);
+    const qsizetype length = qFromBigEndian<quint32>(png.constData() + at);
+    png[at + 8 + offset] = char(png.at(at + 8 + offset) ^ 0x10);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(png.constData() + at + 4), uInt(4 + length));
+    qToBigEndian<quint32>(quint32(crc), png.data() + at + 8 + length);
+    return png;
+}
+
+QByteArray withBadChecksum(QByteArray png, const char *type)
+{
+    const qsizetype at = chunkAt(png, type);
+    const qsizetype crc = at + 8 + qFromBigEndian<quint32>(png.constData() + at);
+    png[crc] = char(png.at(crc) ^ 0x01);
+    return png;
+}
+
+QByteArray withHeaderByte(QByteArray png, int offset, char value)
+{
+    png[16 + offset] = value;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(png.constData() + 12), 17);
+    qToBigEndian<quint32>(quint32(crc), png.data() + 29);
+    return png;
+}
+
+QByteArray withPngSize(QByteArray png, int width, int height)
+{
+    qToBigEndian<quint32>(quint32(width), png.data() + 16);
+    qToBigEndian<quint32>(quint32(height), png.data() + 20);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(png.constData() + 12), 17);
+    qToBigEndian<quint32>(quint32(crc), png.data() + 29);
+    return png;
+}
+
 // A project of one sprite bank "Hero", one image "Title" and the scratch
 // picture, none of them with a palette, so that their own colour tables count.
 struct PictureProject
@@ -106,6 +159,8 @@ private Q_SLOTS:
     void shortPaletteEntriesKeepEveryIndex();
     void imageDataMustFitItsSize_data();
     void imageDataMustFitItsSize();
+    void unreadableScratchIsKeptUntilChanged_data();
+    void unreadableScratchIsKeptUntilChanged();
 
 private:
     QTemporaryDir _dir;
@@ -206,6 +261,70 @@ void TestPictureEntries::imageDataMustFitItsSize()
     QCOMPARE(int(pngDataFit(png)), fit);
     const QImage decoded = decodeIndexedPng(png, [](QSize) { return true; });
     QCOMPARE(decoded.isNull(), fit != int(PngDataFit::Exact));
+}
+
+void TestPictureEntries::unreadableScratchIsKeptUntilChanged_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray good = encodePng(Fixture::pattern(256, 192, 9));
+    QTest::newRow("bad header checksum") << withBadChecksum(good, "IHDR");
+    QTest::newRow("bad palette checksum") << withBadChecksum(good, "PLTE");
+    QTest::newRow("bad data checksum") << withBadChecksum(good, "IDAT");
+    QTest::newRow("flipped bit in the data") << withFlippedBit(good, "IDAT", 40);
+    QTest::newRow("header height 100000 over 192 rows") << withPngSize(good, 256, 100000);
+    QTest::newRow("header height 96 over 192 rows") << withPngSize(good, 256, 96);
+    QTest::newRow("header height 193 over 192 rows") << withPngSize(good, 256, 193);
+    QTest::newRow("depth 16") << withHeaderByte(good, 8, 16);
+    QTest::newRow("no image data") << withoutChunk(good, "IDAT");
+    QTest::newRow("no palette") << withoutChunk(good, "PLTE");
+    QTest::newRow("cut short") << good.left(good.size() / 2);
+    QTest::newRow("not a PNG") << QByteArray("GIF89a, or so it says");
+    QTest::newRow("wider than 4096") << encodePng(Fixture::pattern(4097, 2, 1));
+}
+
+// A scratch picture that cannot be read keeps the rest of the project: the
+// load says so once, the scratch starts blank, and every save writes the bytes
+// back as they were, until the scratch picture changes.
+void TestPictureEntries::unreadableScratchIsKeptUntilChanged()
+{
+    QFETCH(QByteArray, bytes);
+    PictureProject source;
+    Entries entries = projectEntries(source.project, true);
+    entries.insert(QStringLiteral("scratch.png"), bytes);
+    const QString path = _dir.filePath(QStringLiteral("scratch.lumivex"));
+    QVERIFY(writeArchive(path, entries));
+
+    ProjectStore store;
+    const QByteArray blank = indexes(store.create(QStringLiteral("loading..."))->scratchImage());
+    QSignalSpy errors(&store, &ProjectStore::loadError);
+    QSignalSpy warnings(&store, &ProjectStore::loadWarning);
+    QVERIFY(store.load(path));
+    QCOMPARE(errors.size(), 0);
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings.at(0).at(0).toString(), QStringLiteral("The scratch picture could not be read"));
+    QVERIFY(warnings.at(0).at(1).toString().endsWith(QStringLiteral("File: ") + path));
+    Project *project = store.project();
+    QCOMPARE(project->spriteBanks().size(), 1);
+    QCOMPARE(project->images().size(), 1);
+    QCOMPARE(indexes(project->scratchImage()), blank);
+
+    // The scratch editor hands back the same blank picture when it shows it.
+    project->setScratchImage(project->scratchImage().copy());
+    const QString again = _dir.filePath(QStringLiteral("again.lumivex"));
+    QVERIFY(store.saveAs(again));
+    QCOMPARE(readEntry(again, QStringLiteral("scratch.png")), bytes);
+
+    const QImage drawn = Fixture::pattern(256, 192, 2);
+    project->setScratchImage(drawn);
+    QVERIFY(store.save(false));
+    const QImage saved = QImage::fromData(readEntry(again, QStringLiteral("scratch.png")), "png");
+    QCOMPARE(indexes(saved), indexes(drawn));
+    ProjectStore reopened;
+    reopened.create(QStringLiteral("loading..."));
+    QSignalSpy quiet(&reopened, &ProjectStore::loadWarning);
+    QVERIFY(reopened.load(again));
+    QCOMPARE(quiet.size(), 0);
+    QCOMPARE(indexes(reopened.project()->scratchImage()), indexes(drawn));
 }
 
 LUMIVEX_TEST_MAIN(TestPictureEntries)
