@@ -2,7 +2,10 @@
 
 #include "editors/pixel/canvas.h"
 #include "editors/pixel/canvasclipboard.h"
+#include "model/map.h"
+#include "model/palette.h"
 #include "model/project.h"
+#include "model/tileset.h"
 #include "storage/pngentry.h"
 #include "storage/projectfile.h"
 #include "storage/projectstore.h"
@@ -14,8 +17,11 @@
 #include "tests/storage/projectfixture.h"
 #include "tests/testmain.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QTest>
+
+#include <functional>
 
 namespace tst_scratchinwindow {
 
@@ -35,11 +41,15 @@ QByteArray scratchEntry(const QString &path)
     return zip.openRead(path) ? zip.read(QStringLiteral("scratch.png")) : QByteArray();
 }
 
-// A project file whose scratch picture is the given entry.
-bool writeProjectFile(const QString &path, bool withPalette, const QByteArray &scratch)
+// A project file whose scratch picture is the given entry; fill, when given,
+// adds to the project first.
+bool writeProjectFile(const QString &path, const QByteArray &scratch, const std::function<void(Project *)> &fill = {})
 {
     ProjectStore store;
-    QMap<QString, QByteArray> entries = projectEntries(store.create(QStringLiteral("Sketch"), withPalette), true);
+    Project *project = store.create(QStringLiteral("Sketch"));
+    if (fill)
+        fill(project);
+    QMap<QString, QByteArray> entries = projectEntries(project, true);
     entries.insert(QStringLiteral("scratch.png"), scratch);
     ZipFile zip;
     if (!zip.openWrite(path))
@@ -91,6 +101,7 @@ class TestScratchInWindow : public QObject
 private Q_SLOTS:
     void initTestCase();
     void unreadableScratchIsToldAndKept();
+    void brokenReferencesAreToldFirst();
     void pastedIndexesSurviveASave();
 };
 
@@ -107,7 +118,9 @@ void TestScratchInWindow::unreadableScratchIsToldAndKept()
     Window w;
     const QString file = w.home.filePath(QStringLiteral("damaged.lumivex"));
     const QByteArray damaged = encodePng(Fixture::pattern(256, 192, 4)).chopped(100);
-    QVERIFY(writeProjectFile(file, true, damaged));
+    QVERIFY(writeProjectFile(file, damaged, [](Project *project) {
+        project->createPalette(DefaultPalette, QStringLiteral("Dusk"));
+    }));
 
     Q_EMIT w.fileMenu()->openProject(file);
     QVERIFY(w.project());
@@ -137,13 +150,44 @@ void TestScratchInWindow::unreadableScratchIsToldAndKept()
     QVERIFY(!w.window->messageDialog()->isVisible());
 }
 
+// The same load took placed sprites off a map: that message is read before
+// the one about the scratch picture replaces it.
+void TestScratchInWindow::brokenReferencesAreToldFirst()
+{
+    Window w;
+    const QString file = w.home.filePath(QStringLiteral("both.lumivex"));
+    QVERIFY(writeProjectFile(file, QByteArray("not a picture"), [](Project *project) {
+        const QUuid palette = project->createPalette(DefaultPalette, QStringLiteral("Dusk"))->id();
+        const QUuid tiles = project->createTileSet(QStringLiteral("Bricks"), palette, 4)->id();
+        Map::PlacedSprite stray;
+        stray.bank = QUuid::createUuid();
+        stray.sprite = 0;
+        project->createMap(QStringLiteral("Cave"), tiles, QSize(4, 4))->addSprite(stray);
+    }));
+
+    Q_EMIT w.fileMenu()->openProject(file);
+    QVERIFY(w.project());
+    MessageDialog *dialog = w.window->messageDialog();
+    QStringList texts = dialogTexts(dialog);
+    QVERIFY2(texts.join('|').contains(QStringLiteral("Broken References")), qPrintable(texts.join('|')));
+    QAbstractButton *ok = nullptr;
+    for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
+        if (button->text() == QLatin1String("Ok") && button->isVisible())
+            ok = button;
+    }
+    QVERIFY(ok);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    texts = dialogTexts(dialog);
+    QVERIFY2(texts.contains(QStringLiteral("The scratch picture could not be read")), qPrintable(texts.join('|')));
+}
+
 // A 16-colour scratch picture in a project without palettes keeps its own
 // colour table; indexes pasted into it past the table's end are saved too.
 void TestScratchInWindow::pastedIndexesSurviveASave()
 {
     Window w;
     const QString file = w.home.filePath(QStringLiteral("sixteen.lumivex"));
-    QVERIFY(writeProjectFile(file, false, HandMadePng::indexedPng(Fixture::pattern(256, 192, 1, 16), 4, 16)));
+    QVERIFY(writeProjectFile(file, HandMadePng::indexedPng(Fixture::pattern(256, 192, 1, 16), 4, 16)));
     Q_EMIT w.fileMenu()->openProject(file);
     QVERIFY(w.project());
     QCOMPARE(w.project()->scratchImage().colorCount(), 16);
