@@ -74,10 +74,10 @@ Q_SIGNALS:
     // plain words or as the system gives it, and the file; it may be empty.
     void loadError(QString message, QString details);
     void saveError(QString message, QString details);
+    void showMessage(QString message, int timeout);
     // After a load that went ahead without something the file holds; details
     // as the errors carry them.
     void loadWarning(QString message, QString details);
-    void showMessage(QString message, int timeout);
 
 public Q_SLOTS:
     void exportMap(QString dir, QUuid id);
