@@ -132,6 +132,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(&_projectController, &ProjectController::saveFinished, this, &MainWindow::saveFinished);
     connect(&_projectController, &ProjectController::projectOpened, this, &MainWindow::projectOpened);
     connect(&_projectController, &ProjectController::referencesDropped, this, &MainWindow::showDroppedReferences);
+    connect(&_projectController, &ProjectController::loadWarning, this, &MainWindow::showLoadWarning);
     connect(&_projectController, &ProjectController::projectClosing, this, &MainWindow::projectClosing);
     connect(&_projectController, &ProjectController::projectClosed, this, &MainWindow::projectClosed);
     connect(&_projectController, &ProjectController::error, this, &MainWindow::showError);
@@ -268,6 +269,19 @@ void MainWindow::showDroppedReferences(const QList<Project::BrokenReference> &re
                        "frame cells that named missing sprites now show sprite 0. Save the project to keep "
                        "these changes."),
         lines.join(QLatin1Char('\n')));
+}
+
+void MainWindow::showLoadWarning(QString message, QString details)
+{
+    // One dialog shows every message: the broken references of the same load
+    // must not be replaced before they are read.
+    if (_messageDialog->isVisible()) {
+        connect(
+            _messageDialog.get(), &QDialog::finished, this,
+            [this, message, details] { showError(message, details); }, Qt::SingleShotConnection);
+        return;
+    }
+    showError(message, details);
 }
 
 void MainWindow::projectClosing()

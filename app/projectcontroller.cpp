@@ -140,7 +140,18 @@ void ProjectController::loadProject(const QString &filePath)
     if (_parent)
         _parent->setUpdatesEnabled(false);
     _project = _store.create(QStringLiteral("loading..."), false);
-    if (_store.load(filePath)) {
+    // Told once the project shows, not over the window that is still empty.
+    QString warning;
+    QString warningDetails;
+    const QMetaObject::Connection collect =
+        connect(&_store, &ProjectStore::loadWarning, this,
+                [&warning, &warningDetails](const QString &message, const QString &details) {
+                    warning = message;
+                    warningDetails = details;
+                });
+    const bool loaded = _store.load(filePath);
+    disconnect(collect);
+    if (loaded) {
         // A file that an older version wrote may name what it no longer holds:
         // take that out before anything shows it, and keep the file's own
         // digest, so that the project counts as changed until it is saved.
@@ -158,6 +169,8 @@ void ProjectController::loadProject(const QString &filePath)
             _savedDigest = fileDigest;
             Q_EMIT referencesDropped(dropped);
         }
+        if (!warning.isEmpty())
+            Q_EMIT loadWarning(warning, warningDetails);
     } else {
         _store.close();
         _project = nullptr;

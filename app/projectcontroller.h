@@ -63,6 +63,9 @@ Q_SIGNALS:
     // The file just opened named things the project does not hold; they were
     // taken out before anything showed the project, which stays modified.
     void referencesDropped(const QList<Project::BrokenReference> &references);
+    // The file just opened loaded without something it holds (the store's
+    // loadWarning), told once the project shows.
+    void loadWarning(QString message, QString details);
 
 public Q_SLOTS:
     void newProject(QString name);

@@ -12,6 +12,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -183,6 +184,21 @@ QList<Project::BrokenReference> checkReferences(const Project &project, bool dro
     return found;
 }
 
+// Whether two pictures hold the same pixels; indexed ones are compared by their
+// indexes alone, as the scratch editor gives the picture its palette's colours.
+bool sameIndexes(const QImage &first, const QImage &second)
+{
+    if (first.size() != second.size() || first.format() != second.format())
+        return false;
+    if (first.format() != QImage::Format_Indexed8)
+        return first == second;
+    for (int y = 0; y < first.height(); ++y) {
+        if (std::memcmp(first.constScanLine(y), second.constScanLine(y), size_t(first.width())) != 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Project::Project(QObject *parent)
@@ -215,6 +231,19 @@ void Project::setScratchPalette(QPointer<Palette> palette)
 QPointer<Palette> Project::scratchPalette() const
 {
     return palette(_scratchPaletteId);
+}
+
+void Project::keepUnreadableScratch(const QByteArray &bytes)
+{
+    _unreadableScratch = bytes;
+    _scratchStandIn = _scratchImage;
+}
+
+QByteArray Project::unreadableScratch() const
+{
+    if (_unreadableScratch.isEmpty() || !sameIndexes(_scratchImage, _scratchStandIn))
+        return {};
+    return _unreadableScratch;
 }
 
 QList<QPointer<Palette>> Project::palettes() const

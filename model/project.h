@@ -2,6 +2,7 @@
 
 #include "lumivex.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -67,6 +68,12 @@ public:
 
     QImage scratchImage() const { return _scratchImage; }
     void setScratchImage(const QImage &image) { _scratchImage = image; }
+    // The bytes of a scratch picture that a project file held but that could
+    // not be read; the scratch picture as it is now stands in for it. They are
+    // written back as they are while the scratch picture is unchanged.
+    void keepUnreadableScratch(const QByteArray &bytes);
+    // Those bytes; empty when there are none or the scratch picture has changed.
+    QByteArray unreadableScratch() const;
     QUuid scratchPaletteId() const { return _scratchPaletteId; }
     void setScratchPaletteId(const QUuid &id) { _scratchPaletteId = id; }
     void setScratchPalette(QPointer<Palette> palette);
@@ -178,6 +185,8 @@ private:
     QHash<QUuid, QPointer<MapObjects>> _blockSets;
     QPointer<Palette> _lastAddedPalette;
     QImage _scratchImage;
+    QByteArray _unreadableScratch;
+    QImage _scratchStandIn;
     QUuid _scratchPaletteId;
     QStringList _openDocuments;
 };

@@ -7,8 +7,35 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+
+namespace {
+
+// An indexed picture whose colour table covers every index it uses. The PNG
+// writer stores the table as the palette, and the reader turns every index
+// past the palette's end into 0.
+QImage withWholeColourTable(const QImage &image)
+{
+    const qsizetype colours = image.colorCount();
+    if (image.format() != QImage::Format_Indexed8 || colours == 0 || colours >= 256)
+        return image;
+    int highest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar *line = image.constScanLine(y);
+        highest = std::max<int>(highest, *std::max_element(line, line + image.width()));
+    }
+    if (highest < colours)
+        return image;
+    QList<QRgb> table = image.colorTable();
+    table.resize(highest + 1, qRgb(0, 0, 0));
+    QImage whole = image;
+    whole.setColorTable(table);
+    return whole;
+}
+
+} // namespace
 
 QByteArray encodePng(const QImage &image)
 {
@@ -17,7 +44,7 @@ QByteArray encodePng(const QImage &image)
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "png", -1))
+    if (!withWholeColourTable(image).save(&buffer, "png", -1))
         return {};
     return data;
 }
@@ -80,6 +107,44 @@ bool declaresNoPixels(const QByteArray &bytes)
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
     return bytes.size() >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0
            && (qFromBigEndian<quint32>(data + 16) == 0 || qFromBigEndian<quint32>(data + 20) == 0);
+}
+
+// The bytes of an indexed PNG whose palette holds fewer colours than its depth
+// can index, with the palette made whole by black entries: the reader turns
+// every index past the palette's end into 0, and the picture must keep them.
+// A palette that is damaged is left for the reader to refuse.
+QByteArray withWholePalette(const QByteArray &bytes)
+{
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    const qint64 size = bytes.size();
+    if (size < 8 + 12 + 13 || qFromBigEndian<quint32>(data + 8) != 13 || std::memcmp(data + 12, "IHDR", 4) != 0
+        || data[16 + 9] != 3)
+        return bytes;
+    const int depth = data[16 + 8];
+    if (depth != 1 && depth != 2 && depth != 4 && depth != 8)
+        return bytes;
+    const qint64 whole = qint64(3) << depth;
+    for (qint64 at = 8; at + 12 <= size;) {
+        const qint64 length = qFromBigEndian<quint32>(data + at);
+        if (length > size - at - 12)
+            break;
+        const uchar *type = data + at + 4;
+        if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0)
+            break;
+        if (std::memcmp(type, "PLTE", 4) == 0) {
+            if (length == 0 || length % 3 != 0 || length >= whole
+                || crc32(0, type, uInt(4 + length)) != qFromBigEndian<quint32>(type + 4 + length))
+                return bytes;
+            QByteArray chunk(12 + whole, '\0');
+            auto *out = reinterpret_cast<uchar *>(chunk.data());
+            qToBigEndian<quint32>(quint32(whole), out);
+            std::memcpy(out + 4, type, size_t(4 + length));
+            qToBigEndian<quint32>(quint32(crc32(0, out + 4, uInt(4 + whole))), out + 8 + whole);
+            return bytes.left(at) + chunk + bytes.mid(at + 12 + length);
+        }
+        at += 12 + length;
+    }
+    return bytes;
 }
 
 } // namespace
@@ -202,7 +267,7 @@ QImage decodePng(const QByteArray &bytes, const std::function<bool(QSize)> &acce
         return finishPng(ahead->declared, ahead->image);
     }
     QBuffer buffer;
-    buffer.setData(bytes);
+    buffer.setData(withWholePalette(bytes));
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
     const QSize declared = reader.size();
@@ -275,7 +340,7 @@ void PngPrefetch::decodeRemaining()
 {
     for (size_t i = _next++; i < _entries.size(); i = _next++) {
         QBuffer buffer;
-        buffer.setData(_entries[i].second);
+        buffer.setData(withWholePalette(_entries[i].second));
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer, "png");
         DecodedPng &png = _decoded[i];

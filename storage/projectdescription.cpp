@@ -602,25 +602,22 @@ bool readProjectFrom(Project *project, const EntryReader &reader, QString &error
     if (!project->palette(project->scratchPaletteId()) && !palettes.isEmpty())
         project->setScratchPaletteId(palettes.first()->id());
 
-    // A missing or broken scratch picture keeps the default one; any readable
-    // one is taken, indexed or not. One whose data does not fit its size is
-    // refused like any other entry: the next save would keep only a part.
+    // Any readable scratch picture is taken, indexed or not. A missing one
+    // keeps the default; so does one that cannot be read (damaged, or data
+    // that does not fit its size), but its bytes are kept for the next save,
+    // so that nothing the user could not see is lost.
     const QString scratchEntry = QStringLiteral("scratch.png");
-    PngDataFit scratchFit;
+    const QByteArray scratchBytes = reader(scratchEntry);
     const QImage scratch = decodePng(
-        reader(scratchEntry),
+        scratchBytes,
         [](QSize size) {
             return size.width() <= ProjectLimits::MaxScratchSide && size.height() <= ProjectLimits::MaxScratchSide;
         },
-        reading.decodedAhead(scratchEntry), &scratchFit);
-    if (scratchFit == PngDataFit::Short || scratchFit == PngDataFit::Long) {
-        error = QStringLiteral("Failed to load the scratch picture");
-        reading.explanation = withSentence(QStringLiteral("The scratch picture is damaged."),
-                                           pngFitText(scratchEntry, scratchFit));
-        return false;
-    }
+        reading.decodedAhead(scratchEntry));
     if (!scratch.isNull())
         project->setScratchImage(scratch);
+    else if (!scratchBytes.isEmpty())
+        project->keepUnreadableScratch(scratchBytes);
 
     for (qsizetype i = 0; i < blockSetList.size(); ++i) {
         if (!reading.spendItem(error))

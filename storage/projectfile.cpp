@@ -55,8 +55,11 @@ QMap<QString, QByteArray> projectEntries(Project *project, bool withOpenDocument
     for (const QPointer<Image> &image : project->images())
         entries.insert(QStringLiteral("images/%1.png").arg(idText(image->id())), encodePng(image->image()));
     // A scratch picture that cannot be encoded is stored empty, which reads back
-    // as the default one; it is no reason to refuse the save.
-    entries.insert(QStringLiteral("scratch.png"), encodePng(project->scratchImage()));
+    // as the default one; it is no reason to refuse the save. One that could not
+    // be read goes back as it came until the user changes the scratch picture.
+    const QByteArray unreadable = project->unreadableScratch();
+    entries.insert(QStringLiteral("scratch.png"),
+                   unreadable.isEmpty() ? encodePng(project->scratchImage()) : unreadable);
     return entries;
 }
 

@@ -238,6 +238,11 @@ bool ProjectStore::readArchive(ZipFile &zip, const QString &path)
     Q_EMIT projectLoad(_project->name());
     _path = path;
     Q_EMIT showMessage(QStringLiteral("Project loaded"), 2500);
+    if (!_project->unreadableScratch().isEmpty()) {
+        const QString kept = QStringLiteral("The scratch image starts blank. The file keeps the picture it holds "
+                                            "until you change the scratch image.");
+        Q_EMIT loadWarning(QStringLiteral("The scratch picture could not be read"), failureDetails(kept, path));
+    }
     return true;
 }
 

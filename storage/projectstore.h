@@ -75,6 +75,9 @@ Q_SIGNALS:
     void loadError(QString message, QString details);
     void saveError(QString message, QString details);
     void showMessage(QString message, int timeout);
+    // After a load that went ahead without something the file holds; details
+    // as the errors carry them.
+    void loadWarning(QString message, QString details);
 
 public Q_SLOTS:
     void exportMap(QString dir, QUuid id);

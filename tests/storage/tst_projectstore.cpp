@@ -1252,8 +1252,6 @@ void TestProjectStore::sizesThatDisagreeWithTheData_data()
     QTest::newRow("image header of no rows") << "images/" << QSize(320, 0) << image << damaged;
     QTest::newRow("image header of twice the rows") << "images/" << QSize(320, 512) << image << damaged;
     QTest::newRow("image header of half the width") << "images/" << QSize(160, 256) << image << damaged;
-    QTest::newRow("scratch header of half the rows") << "scratch.png" << QSize(320, 128)
-        << QStringLiteral("Failed to load the scratch picture") << QStringLiteral("The scratch picture is damaged.");
 }
 
 void TestProjectStore::sizesThatDisagreeWithTheData()

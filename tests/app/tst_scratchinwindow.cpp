@@ -1,0 +1,220 @@
+#include "app/mainwindow.h"
+
+#include "editors/pixel/canvas.h"
+#include "editors/pixel/canvasclipboard.h"
+#include "model/map.h"
+#include "model/palette.h"
+#include "model/project.h"
+#include "model/tileset.h"
+#include "storage/pngentry.h"
+#include "storage/projectfile.h"
+#include "storage/projectstore.h"
+#include "storage/zipfile.h"
+#include "widgets/messagedialog.h"
+
+#include "browsertesting.h"
+#include "tests/storage/handmadepng.h"
+#include "tests/storage/projectfixture.h"
+#include "tests/testmain.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+
+#include <functional>
+
+namespace tst_scratchinwindow {
+
+namespace {
+
+QByteArray indexes(const QImage &image)
+{
+    QByteArray bytes;
+    for (int y = 0; y < image.height(); ++y)
+        bytes.append(reinterpret_cast<const char *>(image.constScanLine(y)), image.width());
+    return bytes;
+}
+
+QByteArray scratchEntry(const QString &path)
+{
+    ZipFile zip;
+    return zip.openRead(path) ? zip.read(QStringLiteral("scratch.png")) : QByteArray();
+}
+
+// A project file whose scratch picture is the given entry; fill, when given,
+// adds to the project first.
+bool writeProjectFile(const QString &path, const QByteArray &scratch, const std::function<void(Project *)> &fill = {})
+{
+    ProjectStore store;
+    Project *project = store.create(QStringLiteral("Sketch"));
+    if (fill)
+        fill(project);
+    QMap<QString, QByteArray> entries = projectEntries(project, true);
+    entries.insert(QStringLiteral("scratch.png"), scratch);
+    ZipFile zip;
+    if (!zip.openWrite(path))
+        return false;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        if (!zip.write(it.key(), it.value()))
+            return false;
+    }
+    return zip.close();
+}
+
+QStringList dialogTexts(QDialog *dialog)
+{
+    QStringList texts;
+    if (!dialog || !dialog->isVisible())
+        return texts;
+    for (QLabel *label : dialog->findChildren<QLabel *>()) {
+        if (!label->text().isEmpty() && label->isVisible())
+            texts << label->text();
+    }
+    return texts;
+}
+
+QPoint canvasPoint(const Canvas *canvas, QPoint pixel)
+{
+    return canvas->displayRect().topLeft()
+           + QPoint(pixel.x() * canvas->zoom() + canvas->zoom() / 2,
+                    pixel.y() * canvas->pixelHeight() + canvas->pixelHeight() / 2);
+}
+
+struct Window : BrowserTesting::WindowWithProject
+{
+    FileMenu *fileMenu() const { return window->menus()->fileMenu(); }
+
+    Canvas *showScratch() const
+    {
+        window->menus()->viewMenu()->scratchAction()->trigger();
+        ImageEditor::View *scratch = window->tabView()->scratchEditor();
+        return window->tabView()->currentWidget() == scratch ? scratch->canvas() : nullptr;
+    }
+};
+
+} // namespace
+
+class TestScratchInWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void unreadableScratchIsToldAndKept();
+    void brokenReferencesAreToldFirst();
+    void pastedIndexesSurviveASave();
+};
+
+void TestScratchInWindow::initTestCase()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Lumivex"));
+}
+
+// Opening a file whose scratch picture cannot be read shows the project and
+// says so once; saves keep the picture's bytes until the user draws on the
+// scratch image.
+void TestScratchInWindow::unreadableScratchIsToldAndKept()
+{
+    Window w;
+    const QString file = w.home.filePath(QStringLiteral("damaged.lumivex"));
+    const QByteArray damaged = encodePng(Fixture::pattern(256, 192, 4)).chopped(100);
+    QVERIFY(writeProjectFile(file, damaged, [](Project *project) {
+        project->createPalette(DefaultPalette, QStringLiteral("Dusk"));
+    }));
+
+    Q_EMIT w.fileMenu()->openProject(file);
+    QVERIFY(w.project());
+    QCOMPARE(w.project()->name(), QStringLiteral("Sketch"));
+    const QStringList texts = dialogTexts(w.window->messageDialog());
+    QVERIFY2(texts.contains(QStringLiteral("The scratch picture could not be read")), qPrintable(texts.join('|')));
+    QVERIFY(!w.controller()->isDirty());
+    w.window->messageDialog()->close();
+
+    Canvas *canvas = w.showScratch();
+    QVERIFY(canvas);
+    QVERIFY(!w.controller()->isDirty());
+    w.fileMenu()->saveAction()->trigger();
+    QCOMPARE(scratchEntry(file), damaged);
+
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvasPoint(canvas, QPoint(3, 4)));
+    QCOMPARE(w.project()->scratchImage().pixelIndex(3, 4), 1);
+    QVERIFY(w.controller()->isDirty());
+    w.fileMenu()->saveAction()->trigger();
+    QVERIFY(!w.controller()->isDirty());
+    QCOMPARE(indexes(QImage::fromData(scratchEntry(file), "png")), indexes(w.project()->scratchImage()));
+
+    // Saved, the file opens without a word.
+    w.fileMenu()->closeAction()->trigger();
+    Q_EMIT w.fileMenu()->openProject(file);
+    QVERIFY(w.project());
+    QVERIFY(!w.window->messageDialog()->isVisible());
+}
+
+// The same load took placed sprites off a map: that message is read before
+// the one about the scratch picture replaces it.
+void TestScratchInWindow::brokenReferencesAreToldFirst()
+{
+    Window w;
+    const QString file = w.home.filePath(QStringLiteral("both.lumivex"));
+    QVERIFY(writeProjectFile(file, QByteArray("not a picture"), [](Project *project) {
+        const QUuid palette = project->createPalette(DefaultPalette, QStringLiteral("Dusk"))->id();
+        const QUuid tiles = project->createTileSet(QStringLiteral("Bricks"), palette, 4)->id();
+        Map::PlacedSprite stray;
+        stray.bank = QUuid::createUuid();
+        stray.sprite = 0;
+        project->createMap(QStringLiteral("Cave"), tiles, QSize(4, 4))->addSprite(stray);
+    }));
+
+    Q_EMIT w.fileMenu()->openProject(file);
+    QVERIFY(w.project());
+    MessageDialog *dialog = w.window->messageDialog();
+    QStringList texts = dialogTexts(dialog);
+    QVERIFY2(texts.join('|').contains(QStringLiteral("Broken References")), qPrintable(texts.join('|')));
+    QAbstractButton *ok = nullptr;
+    for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
+        if (button->text() == QLatin1String("Ok") && button->isVisible())
+            ok = button;
+    }
+    QVERIFY(ok);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    texts = dialogTexts(dialog);
+    QVERIFY2(texts.contains(QStringLiteral("The scratch picture could not be read")), qPrintable(texts.join('|')));
+}
+
+// A 16-colour scratch picture in a project without palettes keeps its own
+// colour table; indexes pasted into it past the table's end are saved too.
+void TestScratchInWindow::pastedIndexesSurviveASave()
+{
+    Window w;
+    const QString file = w.home.filePath(QStringLiteral("sixteen.lumivex"));
+    QVERIFY(writeProjectFile(file, HandMadePng::indexedPng(Fixture::pattern(256, 192, 1, 16), 4, 16)));
+    Q_EMIT w.fileMenu()->openProject(file);
+    QVERIFY(w.project());
+    QCOMPARE(w.project()->scratchImage().colorCount(), 16);
+
+    CanvasClipboard::Record record;
+    record.image = Fixture::pattern(6, 6, 200);
+    record.type = Lumivex::Ui::Full256;
+    CanvasClipboard::writeRecord(record);
+    Canvas *canvas = w.showScratch();
+    QVERIFY(canvas);
+    w.window->menus()->editMenu()->pasteAction()->trigger();
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvasPoint(canvas, QPoint(10, 10)));
+    const QImage pasted = w.project()->scratchImage();
+    QCOMPARE(indexes(pasted.copy(7, 7, 6, 6)), indexes(record.image));
+    QVERIFY(w.controller()->isDirty());
+
+    w.fileMenu()->saveAction()->trigger();
+    QVERIFY(!w.controller()->isDirty());
+    QCOMPARE(indexes(QImage::fromData(scratchEntry(file), "png")), indexes(pasted));
+    ProjectStore reopened;
+    reopened.create(QStringLiteral("loading..."));
+    QVERIFY(reopened.load(file));
+    QCOMPARE(indexes(reopened.project()->scratchImage()), indexes(pasted));
+}
+
+LUMIVEX_TEST_MAIN(TestScratchInWindow)
+
+} // namespace tst_scratchinwindow
+
+#include "tst_scratchinwindow.moc"

@@ -1,0 +1,334 @@
+#include "handmadepng.h"
+#include "projectfixture.h"
+
+#include "storage/pngentry.h"
+#include "storage/projectfile.h"
+#include "storage/projectstore.h"
+#include "storage/zipfile.h"
+#include "tests/testmain.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <zlib.h>
+
+namespace tst_pictureentries {
+
+using Entries = QMap<QString, QByteArray>;
+
+namespace {
+
+bool writeArchive(const QString &path, const Entries &entries)
+{
+    ZipFile zip;
+    if (!zip.openWrite(path))
+        return false;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        if (!zip.write(it.key(), it.value()))
+            return false;
+    }
+    return zip.close();
+}
+
+QByteArray readEntry(const QString &path, const QString &name)
+{
+    ZipFile zip;
+    return zip.openRead(path) ? zip.read(name) : QByteArray();
+}
+
+QByteArray indexes(const QImage &image)
+{
+    QByteArray bytes;
+    for (int y = 0; y < image.height(); ++y)
+        bytes.append(reinterpret_cast<const char *>(image.constScanLine(y)), image.width());
+    return bytes;
+}
+
+// Indexes running through 0 to 255 under a colour table of 16 entries.
+QImage shortTablePicture(int width, int height)
+{
+    QImage image = Fixture::pattern(width, height, 5);
+    QList<QRgb> table;
+    for (int i = 0; i < 16; ++i)
+        table << qRgb(i * 16, 255 - i * 16, 90);
+    image.setColorTable(table);
+    return image;
+}
+
+// Where a chunk of that type starts (its length field); -1 when there is none.
+qsizetype chunkAt(const QByteArray &png, const char *type)
+{
+    for (qsizetype at = 8; at + 12 <= png.size(); at += 12 + qFromBigEndian<quint32>(png.constData() + at)) {
+        if (png.mid(at + 4, 4) == type)
+            return at;
+    }
+    return -1;
+}
+
+QByteArray withoutChunk(QByteArray png, const char *type)
+{
+    const qsizetype at = chunkAt(png, type);
+    return at < 0 ? png : png.remove(at, 12 + qFromBigEndian<quint32>(png.constData() + at));
+}
+
+// One byte of a chunk's data with a bit flipped, and its checksum made to
+// agree again, so that only the data is wrong.
+QByteArray withFlippedBit(QByteArray png, const char *type, qsizetype offset)
+{
+    const qsizetype at = chunkAt(png, type);
+    const qsizetype length = qFromBigEndian<quint32>(png.constData() + at);
+    png[at + 8 + offset] = char(png.at(at + 8 + offset) ^ 0x10);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(png.constData() + at + 4), uInt(4 + length));
+    qToBigEndian<quint32>(quint32(crc), png.data() + at + 8 + length);
+    return png;
+}
+
+QByteArray withBadChecksum(QByteArray png, const char *type)
+{
+    const qsizetype at = chunkAt(png, type);
+    const qsizetype crc = at + 8 + qFromBigEndian<quint32>(png.constData() + at);
+    png[crc] = char(png.at(crc) ^ 0x01);
+    return png;
+}
+
+QByteArray withHeaderByte(QByteArray png, int offset, char value)
+{
+    png[16 + offset] = value;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(png.constData() + 12), 17);
+    qToBigEndian<quint32>(quint32(crc), png.data() + 29);
+    return png;
+}
+
+QByteArray withPngSize(QByteArray png, int width, int height)
+{
+    qToBigEndian<quint32>(quint32(width), png.data() + 16);
+    qToBigEndian<quint32>(quint32(height), png.data() + 20);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(png.constData() + 12), 17);
+    qToBigEndian<quint32>(quint32(crc), png.data() + 29);
+    return png;
+}
+
+// A project of one sprite bank "Hero", one image "Title" and the scratch
+// picture, none of them with a palette, so that their own colour tables count.
+struct PictureProject
+{
+    PictureProject()
+    {
+        project = store.create(QStringLiteral("Castle"));
+        bank = project->createSpriteBank(Lumivex::EightBit, QStringLiteral("Hero"), QUuid());
+        image = project->createImage(Lumivex::Layer2_256x192, QStringLiteral("Title"), QUuid());
+    }
+
+    QString entry(const QString &kind) const
+    {
+        if (kind == QLatin1String("sprite bank"))
+            return QStringLiteral("sprite/%1.png").arg(Fixture::id(bank->id()));
+        if (kind == QLatin1String("image"))
+            return QStringLiteral("images/%1.png").arg(Fixture::id(image->id()));
+        return QStringLiteral("scratch.png");
+    }
+
+    // The picture of that kind in a project loaded from the same file.
+    static QImage picture(const Project *loaded, const QString &kind)
+    {
+        if (kind == QLatin1String("sprite bank"))
+            return loaded->spriteBanks().value(0)->image();
+        if (kind == QLatin1String("image"))
+            return loaded->images().value(0)->image();
+        return loaded->scratchImage();
+    }
+
+    ProjectStore store;
+    Project *project = nullptr;
+    QPointer<SpriteBank> bank;
+    QPointer<Image> image;
+};
+
+} // namespace
+
+class TestPictureEntries : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void shortColourTablesKeepEveryIndex_data();
+    void shortColourTablesKeepEveryIndex();
+    void shortPaletteEntriesKeepEveryIndex_data();
+    void shortPaletteEntriesKeepEveryIndex();
+    void imageDataMustFitItsSize_data();
+    void imageDataMustFitItsSize();
+    void unreadableScratchIsKeptUntilChanged_data();
+    void unreadableScratchIsKeptUntilChanged();
+
+private:
+    QTemporaryDir _dir;
+};
+
+void TestPictureEntries::shortColourTablesKeepEveryIndex_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("sprite bank") << "sprite bank" << QSize(16, 64);
+    QTest::newRow("image") << "image" << QSize(256, 192);
+    QTest::newRow("scratch") << "scratch" << QSize(256, 192);
+}
+
+// A picture whose colour table is shorter than its highest index comes back
+// from a save with every index, and with the colours its table had.
+void TestPictureEntries::shortColourTablesKeepEveryIndex()
+{
+    QFETCH(QString, kind);
+    QFETCH(QSize, size);
+    PictureProject source;
+    const QImage picture = shortTablePicture(size.width(), size.height());
+    if (kind == QLatin1String("sprite bank"))
+        QVERIFY(source.bank->setBankImage(picture));
+    else if (kind == QLatin1String("image"))
+        source.image->setImage(picture);
+    else
+        source.project->setScratchImage(picture);
+    QCOMPARE(PictureProject::picture(source.project, kind).colorCount(), 16);
+    const QString path = _dir.filePath(QStringLiteral("short.lumivex"));
+    QVERIFY(source.store.saveAs(path));
+    // Any reader gets the indexes from the entry: its palette covers them.
+    QCOMPARE(indexes(QImage::fromData(readEntry(path, source.entry(kind)), "png")), indexes(picture));
+
+    ProjectStore loaded;
+    loaded.create(QStringLiteral("loading..."));
+    QVERIFY(loaded.load(path));
+    const QImage back = PictureProject::picture(loaded.project(), kind);
+    QCOMPARE(back.size(), picture.size());
+    QCOMPARE(indexes(back), indexes(picture));
+    QCOMPARE(back.colorTable().mid(0, 16), picture.colorTable());
+}
+
+void TestPictureEntries::shortPaletteEntriesKeepEveryIndex_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<int>("colours");
+    QTest::newRow("sprite bank, 16 colours for 256 indexes") << "sprite bank" << QSize(16, 32) << 8 << 16;
+    QTest::newRow("image, 16 colours for 256 indexes") << "image" << QSize(256, 192) << 8 << 16;
+    QTest::newRow("scratch, 1 colour for 256 indexes") << "scratch" << QSize(256, 192) << 8 << 1;
+    QTest::newRow("scratch, 4 colours for 16 indexes") << "scratch" << QSize(256, 192) << 4 << 4;
+}
+
+// An entry written elsewhere, whose palette holds fewer colours than its pixels
+// use, loads with every index as the file holds it.
+void TestPictureEntries::shortPaletteEntriesKeepEveryIndex()
+{
+    QFETCH(QString, kind);
+    QFETCH(QSize, size);
+    QFETCH(int, depth);
+    QFETCH(int, colours);
+    const QImage picture = Fixture::pattern(size.width(), size.height(), 3, 1 << depth);
+    PictureProject source;
+    Entries entries = projectEntries(source.project, true);
+    QVERIFY(entries.contains(source.entry(kind)));
+    entries.insert(source.entry(kind), HandMadePng::indexedPng(picture, depth, colours));
+    const QString path = _dir.filePath(QStringLiteral("crafted.lumivex"));
+    QVERIFY(writeArchive(path, entries));
+
+    ProjectStore loaded;
+    loaded.create(QStringLiteral("loading..."));
+    QSignalSpy errors(&loaded, &ProjectStore::loadError);
+    QVERIFY(loaded.load(path));
+    QCOMPARE(errors.size(), 0);
+    const QImage back = PictureProject::picture(loaded.project(), kind);
+    QCOMPARE(back.format(), QImage::Format_Indexed8);
+    QCOMPARE(indexes(back), indexes(picture));
+    QVERIFY(back.colorCount() >= 1 << depth);
+}
+
+void TestPictureEntries::imageDataMustFitItsSize_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<int>("fit");
+    QTest::newRow("exact") << 0 << int(PngDataFit::Exact);
+    QTest::newRow("one byte short") << -1 << int(PngDataFit::Short);
+    QTest::newRow("one byte long") << 1 << int(PngDataFit::Long);
+    QTest::newRow("a row short") << -17 << int(PngDataFit::Short);
+}
+
+void TestPictureEntries::imageDataMustFitItsSize()
+{
+    QFETCH(int, change);
+    QFETCH(int, fit);
+    const QByteArray png = HandMadePng::indexedPng(Fixture::pattern(16, 48, 1), 8, 256, change);
+    QCOMPARE(int(pngDataFit(png)), fit);
+    const QImage decoded = decodeIndexedPng(png, [](QSize) { return true; });
+    QCOMPARE(decoded.isNull(), fit != int(PngDataFit::Exact));
+}
+
+void TestPictureEntries::unreadableScratchIsKeptUntilChanged_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray good = encodePng(Fixture::pattern(256, 192, 9));
+    QTest::newRow("bad header checksum") << withBadChecksum(good, "IHDR");
+    QTest::newRow("bad palette checksum") << withBadChecksum(good, "PLTE");
+    QTest::newRow("bad data checksum") << withBadChecksum(good, "IDAT");
+    QTest::newRow("flipped bit in the data") << withFlippedBit(good, "IDAT", 40);
+    QTest::newRow("header height 100000 over 192 rows") << withPngSize(good, 256, 100000);
+    QTest::newRow("header height 96 over 192 rows") << withPngSize(good, 256, 96);
+    QTest::newRow("header height 193 over 192 rows") << withPngSize(good, 256, 193);
+    QTest::newRow("depth 16") << withHeaderByte(good, 8, 16);
+    QTest::newRow("no image data") << withoutChunk(good, "IDAT");
+    QTest::newRow("no palette") << withoutChunk(good, "PLTE");
+    QTest::newRow("cut short") << good.left(good.size() / 2);
+    QTest::newRow("not a PNG") << QByteArray("GIF89a, or so it says");
+    QTest::newRow("wider than 4096") << encodePng(Fixture::pattern(4097, 2, 1));
+}
+
+// A scratch picture that cannot be read keeps the rest of the project: the
+// load says so once, the scratch starts blank, and every save writes the bytes
+// back as they were, until the scratch picture changes.
+void TestPictureEntries::unreadableScratchIsKeptUntilChanged()
+{
+    QFETCH(QByteArray, bytes);
+    PictureProject source;
+    Entries entries = projectEntries(source.project, true);
+    entries.insert(QStringLiteral("scratch.png"), bytes);
+    const QString path = _dir.filePath(QStringLiteral("scratch.lumivex"));
+    QVERIFY(writeArchive(path, entries));
+
+    ProjectStore store;
+    const QByteArray blank = indexes(store.create(QStringLiteral("loading..."))->scratchImage());
+    QSignalSpy errors(&store, &ProjectStore::loadError);
+    QSignalSpy warnings(&store, &ProjectStore::loadWarning);
+    QVERIFY(store.load(path));
+    QCOMPARE(errors.size(), 0);
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings.at(0).at(0).toString(), QStringLiteral("The scratch picture could not be read"));
+    QVERIFY(warnings.at(0).at(1).toString().endsWith(QStringLiteral("File: ") + path));
+    Project *project = store.project();
+    QCOMPARE(project->spriteBanks().size(), 1);
+    QCOMPARE(project->images().size(), 1);
+    QCOMPARE(indexes(project->scratchImage()), blank);
+
+    // The scratch editor hands back the same blank picture when it shows it.
+    project->setScratchImage(project->scratchImage().copy());
+    const QString again = _dir.filePath(QStringLiteral("again.lumivex"));
+    QVERIFY(store.saveAs(again));
+    QCOMPARE(readEntry(again, QStringLiteral("scratch.png")), bytes);
+
+    const QImage drawn = Fixture::pattern(256, 192, 2);
+    project->setScratchImage(drawn);
+    QVERIFY(store.save(false));
+    const QImage saved = QImage::fromData(readEntry(again, QStringLiteral("scratch.png")), "png");
+    QCOMPARE(indexes(saved), indexes(drawn));
+    ProjectStore reopened;
+    reopened.create(QStringLiteral("loading..."));
+    QSignalSpy quiet(&reopened, &ProjectStore::loadWarning);
+    QVERIFY(reopened.load(again));
+    QCOMPARE(quiet.size(), 0);
+    QCOMPARE(indexes(reopened.project()->scratchImage()), indexes(drawn));
+}
+
+LUMIVEX_TEST_MAIN(TestPictureEntries)
+
+} // namespace tst_pictureentries
+
+#include "tst_pictureentries.moc"
