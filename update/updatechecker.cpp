@@ -4,11 +4,11 @@
 
 #include "widgets/boundedtext.h"
 
+#include <QDebug>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QDebug>
 #include <QNetworkRequest>
 #include <QRegularExpression>
 
@@ -84,7 +84,7 @@ QString tooLarge()
 // none when the data are simply not in the form the server declared.
 QString unpackFailure(const QString &encoding, const QString &errorString)
 {
-    const QString reason = errorString.section(QLatin1Char(':'), 1).trimmed();
+    const QString reason = errorString.section(QLatin1Char(':'), 1, -1).trimmed();
     if (!reason.isEmpty())
         return unreadable(QStringLiteral("it could not be unpacked from \"%1\" (%2)").arg(encoding, reason));
     return unreadable(QStringLiteral("the server sent it compressed as \"%1\", but its data are not in that form")

@@ -5,6 +5,7 @@
 #include "widgets/generalpage.h"
 
 #include <QDateTime>
+#include <QDebug>
 
 UpdateController::UpdateController(GeneralPage *prefs, std::function<void()> savePreferences, QObject *parent)
     : QObject(parent)
@@ -43,6 +44,7 @@ void UpdateController::onFetched(const QByteArray &feed)
     const std::optional<Update::Release> release = Update::parseFeed(feed, QStringLiteral("lumivex"), error);
     // A reply that cannot be read is no check made: the next one stays due.
     if (!error.isEmpty()) {
+        qWarning().noquote() << "Update check failed:" << error;
         Q_EMIT checkFailed(error, _origin, Update::Failure::Unreadable);
         return;
     }
