@@ -4,12 +4,14 @@
 #include "model/spritebank.h"
 #include "model/tileset.h"
 #include "update/version.h"
+#include "widgets/boundedtext.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QIcon>
 #include <QMessageBox>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QToolBar>
@@ -353,18 +355,30 @@ void MainWindow::upToDate(UpdateController::Origin origin)
         showUpdateMessage(QMessageBox::Information, QStringLiteral("Lumivex %1 is up to date.").arg(appVersion()));
 }
 
-void MainWindow::checkFailed(const QString &error, UpdateController::Origin origin)
+void MainWindow::checkFailed(const QString &error, UpdateController::Origin origin, Update::Failure failure)
 {
-    _menuBar.helpMenu()->about()->setUpdateStatus(3, QString());
-    if (origin == UpdateController::Menu)
-        showUpdateMessage(QMessageBox::Warning, QStringLiteral("Could not reach the update server.\n%1").arg(error));
+    // A server that answered was reached: say instead that its feed was no use.
+    const bool unreadable = failure == Update::Failure::Unreadable;
+    _menuBar.helpMenu()->about()->setUpdateStatus(unreadable ? 4 : 3, QString());
+    if (origin != UpdateController::Menu)
+        return;
+    showUpdateMessage(QMessageBox::Warning,
+                      unreadable ? QStringLiteral("The update server was reached, but the versions feed could not be read.")
+                                 : QStringLiteral("Could not reach the update server."),
+                      error);
 }
 
-void MainWindow::showUpdateMessage(QMessageBox::Icon icon, const QString &text)
+void MainWindow::showUpdateMessage(QMessageBox::Icon icon, const QString &text, const QString &details)
 {
     // Opened without blocking; the box deletes itself when answered. The
-    // error text can hold the server's own words, so it is never markup.
+    // error text can hold the server's own words, so it is never markup, and
+    // it is cut to one line, as the box would otherwise grow with it.
     auto *box = new QMessageBox(icon, QStringLiteral("Check for Updates"), text, QMessageBox::Ok, this);
+    if (!details.isNull()) {
+        const int digits = 90 * box->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+        const int room = screen()->availableGeometry().width() - 200;
+        box->setText(text + QLatin1Char('\n') + boundedLine(details, box->font(), qMax(100, qMin(digits, room))));
+    }
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();

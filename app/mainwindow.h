@@ -94,8 +94,9 @@ private:
     void connectUpdates();
     void updateAvailable(const Update::Release &release, UpdateController::Origin origin);
     void upToDate(UpdateController::Origin origin);
-    void checkFailed(const QString &error, UpdateController::Origin origin);
-    void showUpdateMessage(QMessageBox::Icon icon, const QString &text);
+    void checkFailed(const QString &error, UpdateController::Origin origin, Update::Failure failure);
+    // `details` goes under `text` as one line that fits the screen.
+    void showUpdateMessage(QMessageBox::Icon icon, const QString &text, const QString &details = QString());
 
     // The docks come first and go last: everything else may refer to them.
     ProjectWindow _projectWindow;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -9,11 +10,14 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
+#include <QSemaphore>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 
+#include <atomic>
 #include <memory>
 
 // A self-signed certificate for 127.0.0.1, made by openssl when the test runs.
@@ -68,7 +72,9 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;
         bool sendLength = true;
         bool answer = true;
+        QByteArray reason = "Status";
     };
+
 
     explicit FeedServer(const TestCertificate *certificate = nullptr)
     {
@@ -133,7 +139,7 @@ private:
             const Response response = _routes.value(path, _response);
             if (!response.answer)
                 return;
-            QByteArray reply = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n"
+            QByteArray reply = "HTTP/1.1 " + QByteArray::number(response.status) + " " + response.reason + "\r\n"
                                "Content-Type: application/json\r\nConnection: close\r\n";
             if (response.sendLength)
                 reply += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
@@ -148,4 +154,71 @@ private:
     std::unique_ptr<QTcpServer> _server;
     Response _response;
     QHash<QByteArray, Response> _routes;
+};
+
+// An endless chunked reply over plain http on 127.0.0.1, sent from a thread
+// of its own as fast as the client takes it, as a server elsewhere would.
+// It serves one request and stops after 512 MiB, 20 s or the client's going.
+class EndlessServer
+{
+public:
+    EndlessServer()
+        : _thread(QThread::create([this] { run(); }))
+    {
+        _clock.start();
+        _thread->start();
+        _listening.acquire();
+    }
+    ~EndlessServer()
+    {
+        _stop = true;
+        _thread->wait();
+    }
+
+    QUrl url() const { return QUrl(QString("http://127.0.0.1:%1/lumivex/versions.json").arg(_port)); }
+    // Body bytes handed to the socket so far.
+    qint64 streamed() const { return _streamed; }
+    // Milliseconds since the server started: now, and when the body sent
+    // first passed `bytes` (-1 until then).
+    qint64 elapsed() const { return _clock.elapsed(); }
+    qint64 passedAt() const { return _passedAt; }
+    void setMark(qint64 bytes) { _mark = bytes; }
+
+private:
+    void run()
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost);
+        _port = server.serverPort();
+        _listening.release();
+        if (!server.waitForNewConnection(10000))
+            return;
+        std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+        QByteArray request;
+        while (!request.contains("\r\n\r\n") && _clock.elapsed() < 10000 && socket->waitForReadyRead(1000))
+            request += socket->readAll();
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
+        const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, ' ') + "\r\n";
+        constexpr qint64 cap = 512ll * 1024 * 1024;
+        while (!_stop && _streamed < cap && _clock.elapsed() < 20000
+               && socket->state() == QAbstractSocket::ConnectedState) {
+            if (socket->bytesToWrite() >= 4 * chunk.size()) {
+                socket->waitForBytesWritten(100);
+                continue;
+            }
+            socket->write(chunk);
+            _streamed += 0x10000;
+            if (_passedAt < 0 && _streamed > _mark)
+                _passedAt = _clock.elapsed();
+        }
+    }
+
+    std::unique_ptr<QThread> _thread;
+    QSemaphore _listening;
+    QElapsedTimer _clock;
+    std::atomic<quint16> _port = 0;
+    std::atomic<bool> _stop = false;
+    std::atomic<qint64> _streamed = 0;
+    std::atomic<qint64> _passedAt = -1;
+    std::atomic<qint64> _mark = 0;
 };

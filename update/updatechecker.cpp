@@ -2,6 +2,9 @@
 
 #include "version.h"
 
+#include "widgets/boundedtext.h"
+
+#include <QDebug>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -63,20 +66,32 @@ QString unreadable(const QString &reason)
     return QStringLiteral("The versions feed could not be read: %1.").arg(reason);
 }
 
-} // namespace
-
-bool isLayoutControl(char32_t character)
+// A text of the server or the network layer inside one of our sentences.
+QString quoted(const QString &text)
 {
-    switch (QChar::category(character)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        return false;
-    }
+    return shortLine(text, MaximumQuotedLength);
 }
+
+// How much of the body the network layer may hold before it is taken.
+constexpr qint64 ReadChunk = 64 * 1024;
+
+QString tooLarge()
+{
+    return unreadable(QStringLiteral("it is larger than 1 MiB"));
+}
+
+// The network layer's own text ends where its reason would be, and names
+// none when the data are simply not in the form the server declared.
+QString unpackFailure(const QString &encoding, const QString &errorString)
+{
+    const QString reason = errorString.section(QLatin1Char(':'), 1, -1).trimmed();
+    if (!reason.isEmpty())
+        return unreadable(QStringLiteral("it could not be unpacked from \"%1\" (%2)").arg(encoding, reason));
+    return unreadable(QStringLiteral("the server sent it compressed as \"%1\", but its data are not in that form")
+                          .arg(encoding));
+}
+
+} // namespace
 
 QUrl defaultFeedUrl()
 {
@@ -129,8 +144,8 @@ void UpdateChecker::check()
 {
     drop();
     if (!isAllowedFeedUrl(_url)) {
-        Q_EMIT failed(QStringLiteral("The update feed address \"%1\" is not an https address.")
-                          .arg(_url.toDisplayString()));
+        const QString message = QStringLiteral("The update feed address \"%1\" is not an https address.");
+        fail(message.arg(quoted(_url.toDisplayString())), Failure::Unreachable, message.arg(_url.toDisplayString()));
         return;
     }
     _redirects = 0;
@@ -148,11 +163,15 @@ void UpdateChecker::get(const QUrl &url)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     QNetworkReply *reply = _network.get(request);
+    // The network layer runs in a thread of its own and otherwise keeps
+    // reading whatever the server sends, faster than readyRead reports it:
+    // with a bounded buffer it waits until the body has been taken here.
+    reply->setReadBufferSize(ReadChunk);
     _reply = reply;
     _hop = url;
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
         if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > MaximumFeedSize)
-            fail(QStringLiteral("The update feed is larger than 1 MiB."));
+            fail(tooLarge(), Failure::Unreadable);
     });
     connect(reply, &QNetworkReply::readyRead, this, &UpdateChecker::readBody);
     connect(reply, &QNetworkReply::finished, this, &UpdateChecker::finish);
@@ -170,10 +189,13 @@ void UpdateChecker::drop()
     reply->deleteLater();
 }
 
-void UpdateChecker::fail(const QString &error)
+void UpdateChecker::fail(const QString &error, Failure failure, const QString &whole)
 {
     drop();
-    Q_EMIT failed(error);
+    // The box shows one short line; the whole text, with all the server
+    // said, is kept here.
+    qWarning().noquote() << "Update check failed:" << (whole.isNull() ? error : whole);
+    Q_EMIT failed(shortLine(error, MaximumErrorLength), failure);
 }
 
 void UpdateChecker::readBody()
@@ -183,15 +205,15 @@ void UpdateChecker::readBody()
     // Read as it arrives, so that an endless body is cut off at the limit.
     _body += _reply->read(MaximumFeedSize + 1 - _body.size());
     if (_body.size() > MaximumFeedSize)
-        fail(QStringLiteral("The update feed is larger than 1 MiB."));
+        fail(tooLarge(), Failure::Unreadable);
 }
 
 void UpdateChecker::follow(const QUrl &target)
 {
     const bool downgrade = isHttps(_hop) && !isHttps(target);
     if (downgrade || !isAllowedFeedUrl(target)) {
-        fail(QStringLiteral("The update server redirected to \"%1\", which is not an https address.")
-                 .arg(target.toDisplayString()));
+        const QString message = QStringLiteral("The update server redirected to \"%1\", which is not an https address.");
+        fail(message.arg(quoted(target.toDisplayString())), Failure::Unreachable, message.arg(target.toDisplayString()));
         return;
     }
     if (++_redirects > MaximumRedirects) {
@@ -212,8 +234,15 @@ void UpdateChecker::finish()
     reply->deleteLater();
     QByteArray body = std::exchange(_body, {});
     if (reply->error() != QNetworkReply::NoError) {
-        _deadline.stop();
-        Q_EMIT failed(reply->errorString());
+        const QString encoding = QString::fromLatin1(reply->rawHeader("Content-Encoding")).trimmed();
+        // The network layer names no reason when the compressed data are damaged.
+        const bool unpacking = reply->error() == QNetworkReply::UnknownContentError && !encoding.isEmpty()
+            && reply->errorString().startsWith(QLatin1String("Decompression failed"));
+        if (unpacking)
+            fail(unpackFailure(quoted(encoding), reply->errorString()), Failure::Unreadable,
+                 unpackFailure(encoding, reply->errorString()));
+        else
+            fail(reply->errorString());
         return;
     }
     const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
@@ -226,7 +255,7 @@ void UpdateChecker::finish()
     // carries the feed.
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status / 100 != 2) {
-        Q_EMIT failed(QStringLiteral("The update server answered with the HTTP status %1, not the feed.").arg(status));
+        fail(QStringLiteral("The update server answered with the HTTP status %1, not the feed.").arg(status));
         return;
     }
     Q_EMIT fetched(body);

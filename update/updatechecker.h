@@ -40,15 +40,20 @@ constexpr int MaximumRedirects = 10;
 // Longer than any version number, and short enough for one line of the dialog.
 constexpr qsizetype MaximumVersionLength = 64;
 
+// The server's and the network layer's texts quoted in a failure are cut to
+// this; the whole text goes to the log.
+constexpr qsizetype MaximumQuotedLength = 80;
+constexpr qsizetype MaximumErrorLength = 300;
+
+// How far a failed check got: no feed from the server, or a feed that came
+// but could not be read.
+enum class Failure { Unreachable, Unreadable };
+
 // https anywhere; plain http only to the loopback host, for local test servers.
 bool isAllowedFeedUrl(const QUrl &url);
 // An absolute https address with a host: the only kind of feed link the
 // program hands to the desktop's URL opener.
 bool isSafeLink(const QString &text);
-// Line breaks, direction overrides and other characters that change how a
-// text is laid out instead of showing: a feed could write its own sentences
-// with them.
-bool isLayoutControl(char32_t character);
 
 // Fetches the versions feed with one GET. Every check ends in one fetched or
 // one failed, unless the next check supersedes it.
@@ -71,12 +76,14 @@ public:
 
 Q_SIGNALS:
     void fetched(QByteArray feed);
-    void failed(QString error);
+    // `error` is one line of at most MaximumErrorLength characters.
+    void failed(QString error, Update::Failure failure);
 
 private:
     void get(const QUrl &url);
     void drop();
-    void fail(const QString &error);
+    // `whole` is the error with nothing of the server's cut, for the log.
+    void fail(const QString &error, Failure failure = Failure::Unreachable, const QString &whole = QString());
     void readBody();
     void finish();
     void follow(const QUrl &target);
@@ -105,3 +112,4 @@ bool isCheckDue(bool enabled, const QString &interval, const QString &lastCheck,
 } // namespace Update
 
 Q_DECLARE_METATYPE(Update::Release)
+Q_DECLARE_METATYPE(Update::Failure)

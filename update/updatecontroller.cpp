@@ -5,6 +5,7 @@
 #include "widgets/generalpage.h"
 
 #include <QDateTime>
+#include <QDebug>
 
 UpdateController::UpdateController(GeneralPage *prefs, std::function<void()> savePreferences, QObject *parent)
     : QObject(parent)
@@ -15,7 +16,7 @@ UpdateController::UpdateController(GeneralPage *prefs, std::function<void()> sav
 {
     connect(&_checker, &Update::UpdateChecker::fetched, this, &UpdateController::onFetched);
     connect(&_checker, &Update::UpdateChecker::failed, this,
-            [this](const QString &error) { Q_EMIT checkFailed(error, _origin); });
+            [this](const QString &error, Update::Failure failure) { Q_EMIT checkFailed(error, _origin, failure); });
 }
 
 void UpdateController::checkForUpdates(UpdateController::Origin origin)
@@ -43,7 +44,8 @@ void UpdateController::onFetched(const QByteArray &feed)
     const std::optional<Update::Release> release = Update::parseFeed(feed, QStringLiteral("lumivex"), error);
     // A reply that cannot be read is no check made: the next one stays due.
     if (!error.isEmpty()) {
-        Q_EMIT checkFailed(error, _origin);
+        qWarning().noquote() << "Update check failed:" << error;
+        Q_EMIT checkFailed(error, _origin, Update::Failure::Unreadable);
         return;
     }
     _prefs->setLastUpdateCheck(_today().toString(Qt::ISODate));

@@ -34,7 +34,9 @@ public:
 Q_SIGNALS:
     void updateAvailable(Update::Release release, UpdateController::Origin origin);
     void upToDate(UpdateController::Origin origin);
-    void checkFailed(QString error, UpdateController::Origin origin);
+    // `failure` tells a feed that came but could not be read from no feed at all.
+    void checkFailed(QString error, UpdateController::Origin origin,
+                     Update::Failure failure = Update::Failure::Unreachable);
 
 private:
     void onFetched(const QByteArray &feed);

@@ -1,5 +1,7 @@
 #include "updatedialog.h"
 
+#include "widgets/boundedtext.h"
+
 #include <QDesktopServices>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -7,26 +9,10 @@
 
 namespace {
 
-// More characters than any line of the dialog has room for.
-constexpr qsizetype ShownCharacters = 128;
-
-// A text of the feed as one line of at most `digits` digits' width: line
-// breaks, direction overrides and other invisible characters show as U+FFFD.
-// Only the start is kept, since laying out a text costs as much as its length.
-QString boundedLine(const QString &text, const QFont &font, int digits)
+// A text of the feed as one line of at most `digits` digits' width.
+QString feedLine(const QString &text, const QFont &font, int digits)
 {
-    QString line = text.left(ShownCharacters);
-    if (line.size() < text.size()) {
-        if (line.back().isHighSurrogate())
-            line.chop(1);
-        line += QChar(0x2026);
-    }
-    for (QChar &character : line) {
-        if (Update::isLayoutControl(character.unicode()))
-            character = QChar::ReplacementCharacter;
-    }
-    const QFontMetrics metrics(font);
-    return metrics.elidedText(line, Qt::ElideRight, metrics.horizontalAdvance(QLatin1Char('0')) * digits);
+    return boundedLine(text, font, QFontMetrics(font).horizontalAdvance(QLatin1Char('0')) * digits);
 }
 
 } // namespace
@@ -100,9 +86,9 @@ void UpdateDialog::setRelease(const Update::Release &release, const QString &cur
     _release = release;
     // The feed's texts are cut to a line each, so that no feed can make the
     // dialog larger than the screen or write its own sentences into it.
-    _heading.setText(QStringLiteral("Lumivex %1 is available").arg(boundedLine(release.version, _heading.font(), 36)));
+    _heading.setText(QStringLiteral("Lumivex %1 is available").arg(feedLine(release.version, _heading.font(), 36)));
     _detail.setText(QStringLiteral("You have %1 (built %2).\nThe new version was released %3.")
-                        .arg(currentVersion, buildDate, boundedLine(release.released, _detail.font(), 20)));
+                        .arg(currentVersion, buildDate, feedLine(release.released, _detail.font(), 20)));
     // Only absolute https pages go to the desktop's opener: a feed could
     // otherwise name a local file or a program's URL scheme.
     _releaseNotes.setEnabled(Update::isSafeLink(release.notesUrl));

@@ -1,6 +1,9 @@
 #include "about.h"
 
+#include "boundedtext.h"
+
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QVBoxLayout>
 
@@ -62,11 +65,18 @@ void About::setUpdateStatus(int status, const QString &version)
     case 1:
         _status.setText(QString::fromUtf8("You\u2019re up to date"));
         break;
-    case 2:
-        _status.setText(QString("Update available: %1").arg(version));
+    case 2: {
+        // The box keeps its size: a long version is elided to the room left.
+        const QString prefix = QStringLiteral("Update available: ");
+        const int room = contentsRect().width() - QFontMetrics(_status.font()).horizontalAdvance(prefix);
+        _status.setText(prefix + boundedLine(version, _status.font(), room));
         break;
+    }
     case 3:
         _status.setText("Could not reach the update server");
+        break;
+    case 4:
+        _status.setText("Could not read the versions feed");
         break;
     default:
         break;

@@ -16,7 +16,7 @@ public:
     explicit About(QWidget *parent = nullptr);
 
     // 0 checking, 1 up to date, 2 update available (version), 3 server not
-    // reached; other values leave the line as it is.
+    // reached, 4 feed not readable; other values leave the line as it is.
     void setUpdateStatus(int status, const QString &version);
 
 Q_SIGNALS:

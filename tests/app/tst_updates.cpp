@@ -6,13 +6,16 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 namespace tst_updates {
 
@@ -35,6 +38,15 @@ QString shownMessage(MainWindow &window)
             texts << box->windowTitle() + ": " + box->text();
     }
     return texts.join(" | ");
+}
+
+QMessageBox *shownBox(MainWindow &window)
+{
+    for (QMessageBox *box : window.findChildren<QMessageBox *>()) {
+        if (box->isVisible())
+            return box;
+    }
+    return nullptr;
 }
 
 QString aboutStatus(MainWindow &window)
@@ -61,6 +73,8 @@ private Q_SLOTS:
     void failedMenuCheckWarnsAndSavesNothing();
     void unusableFeedIsAFailedCheck_data();
     void unusableFeedIsAFailedCheck();
+    void serverTextsKeepTheWindowAnswering_data();
+    void serverTextsKeepTheWindowAnswering();
     void aboutBoxTakesOverStartupCheck();
     void noStartupCheckWhenSwitchedOff();
 
@@ -139,6 +153,10 @@ void TestUpdates::outcomeByOrigin_data()
     QTest::newRow("start-up, failed") << 0 << "failed" << false << "" << unreachable;
     QTest::newRow("menu, failed") << 1 << "failed" << false << failed << unreachable;
     QTest::newRow("About box, failed") << 2 << "failed" << false << "" << unreachable;
+    const QString unreadable = "Check for Updates: The update server was reached, but the versions feed could not be read.\n"
+                               "<b>Host</b> not found";
+    QTest::newRow("menu, unreadable") << 1 << "unreadable" << false << unreadable << "Could not read the versions feed";
+    QTest::newRow("About box, unreadable") << 2 << "unreadable" << false << "" << "Could not read the versions feed";
 }
 
 void TestUpdates::outcomeByOrigin()
@@ -157,8 +175,10 @@ void TestUpdates::outcomeByOrigin()
         Q_EMIT updates->updateAvailable(Release{"0.8.0.0", "stable", "2026-11-01", "", ""}, from);
     else if (outcome == "up to date")
         Q_EMIT updates->upToDate(from);
-    else
+    else if (outcome == "failed")
         Q_EMIT updates->checkFailed("<b>Host</b> not found", from);
+    else
+        Q_EMIT updates->checkFailed("<b>Host</b> not found", from, Update::Failure::Unreadable);
 
     QCOMPARE(window.updateDialog()->isVisible(), dialog);
     QCOMPARE(shownMessage(window), message);
@@ -225,7 +245,7 @@ void TestUpdates::unusableFeedIsAFailedCheck()
 
     _server->setFeed(body);
     MainWindow window;
-    QTRY_COMPARE(aboutStatus(window), QString("Could not reach the update server"));
+    QTRY_COMPARE(aboutStatus(window), QString("Could not read the versions feed"));
     QCOMPARE(_server->paths.count(), 1);
     QVERIFY(!window.updateDialog()->isVisible());
     QCOMPARE(shownMessage(window), QString());
@@ -233,12 +253,85 @@ void TestUpdates::unusableFeedIsAFailedCheck()
     window.menus()->helpMenu()->updateAction()->trigger();
     QTRY_VERIFY(!shownMessage(window).isEmpty());
     const QString message = shownMessage(window);
-    QVERIFY2(message.startsWith("Check for Updates: Could not reach the update server.\nThe versions feed could not be read: ")
+    QVERIFY2(message.startsWith("Check for Updates: The update server was reached, but the versions feed could not be read.\n"
+                                "The versions feed could not be read: ")
                  && message.contains(reason) && message.size() < 250,
              qPrintable(message.left(300)));
     QVERIFY(!window.updateDialog()->isVisible());
     // No check was made, so the next start checks again.
     QVERIFY(!QFile::exists(_home->filePath(".config/lumivex/preferences.json")));
+}
+
+void TestUpdates::serverTextsKeepTheWindowAnswering_data()
+{
+    QTest::addColumn<FeedServer::Response>("response");
+    QTest::addColumn<bool>("endless");
+    QTest::addColumn<QString>("message");
+
+    const QString unreachable = "Check for Updates: Could not reach the update server.\n";
+    QTest::newRow("1 MB reason phrase")
+        << FeedServer::Response{404, "", {}, true, true, QByteArray(1000000, 'x')} << false
+        << unreachable + "Error transferring ";
+    QTest::newRow("60 KB reason phrase of words")
+        << FeedServer::Response{404, "", {}, true, true, QByteArray("word ").repeated(12000)} << false
+        << unreachable + "Error transferring ";
+    QTest::newRow("60 KB redirect address")
+        << FeedServer::Response{302, "", {{"Location", "http://updates.example/" + QByteArray(60000, 'a')}}, true, true}
+        << false << unreachable + "The update server redirected to \"http://updates.example/aaa";
+    QTest::newRow("endless feed over plain http")
+        << FeedServer::Response{} << true
+        << "Check for Updates: The update server was reached, but the versions feed could not be read.\n"
+           "The versions feed could not be read: it is larger than 1 MiB.";
+}
+
+void TestUpdates::serverTextsKeepTheWindowAnswering()
+{
+    QFETCH(FeedServer::Response, response);
+    QFETCH(bool, endless);
+    QFETCH(QString, message);
+
+    // The start-up check waits for an answer that never comes; the menu's replaces it.
+    _server->setResponse(FeedServer::Response{200, "", {}, true, false});
+    MainWindow window;
+    std::unique_ptr<EndlessServer> endlessServer;
+    if (endless) {
+        endlessServer = std::make_unique<EndlessServer>();
+        window.updates()->checker()->setUrl(endlessServer->url());
+    }
+    _server->setResponse(response);
+
+    // The longest time the event loop went without a turn.
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    int beats = 0;
+    QTimer beat;
+    beat.setInterval(10);
+    connect(&beat, &QTimer::timeout, &window, [&] {
+        longest = qMax(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+        ++beats;
+    });
+    clock.start();
+    beat.start();
+
+    window.menus()->helpMenu()->updateAction()->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(shownBox(window), 20000);
+    QMessageBox *box = shownBox(window);
+    // A few more turns, so that the box has been laid out and drawn.
+    const int shownAt = beats;
+    QTRY_VERIFY_WITH_TIMEOUT(beats > shownAt + 5, 20000);
+    beat.stop();
+    QVERIFY2(longest < 1000, qPrintable(QString("the window did not answer for %1 ms").arg(longest)));
+
+    const QString shown = shownMessage(window);
+    QVERIFY2(shown.startsWith(message) && shown.count('\n') == 1, qPrintable(shown.left(300)));
+    const QSize screen = box->screen()->availableGeometry().size();
+    QVERIFY2(box->frameGeometry().width() <= screen.width() && box->frameGeometry().height() <= screen.height(),
+             qPrintable(QString("%1x%2 on %3x%4").arg(box->frameGeometry().width()).arg(box->frameGeometry().height())
+                            .arg(screen.width()).arg(screen.height())));
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    QTRY_VERIFY(!shownBox(window));
 }
 
 void TestUpdates::aboutBoxTakesOverStartupCheck()

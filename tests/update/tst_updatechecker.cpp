@@ -1,13 +1,18 @@
 #include "update/updatechecker.h"
 #include "update/version.h"
 
+#include "widgets/boundedtext.h"
+
 #include "tests/feedserver.h"
 #include "tests/testmain.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 namespace tst_updatechecker {
 
@@ -39,6 +44,11 @@ private Q_SLOTS:
     void redirects();
     void redirectLoopFails_data();
     void redirectLoopFails();
+    void endlessFeedStopsAtTheLimit();
+    void serverTextsStayShort_data();
+    void serverTextsStayShort();
+    void damagedCompressionSaysWhy_data();
+    void damagedCompressionSaysWhy();
 
 private:
     TestCertificate _trusted;
@@ -460,6 +470,104 @@ void TestUpdateChecker::redirectLoopFails()
     QCOMPARE(failed.at(0).at(0).toString(), QString("The versions feed redirected too often (more than 10 times)."));
     QVERIFY(!checker.isChecking());
     QCOMPARE(server.paths.size(), Update::MaximumRedirects + 1);
+}
+
+void TestUpdateChecker::endlessFeedStopsAtTheLimit()
+{
+    EndlessServer endless;
+    endless.setMark(Update::MaximumFeedSize);
+    Update::UpdateChecker checker;
+    checker.setUrl(endless.url());
+    QSignalSpy fetched(&checker, &Update::UpdateChecker::fetched);
+    QSignalSpy failed(&checker, &Update::UpdateChecker::failed);
+    checker.check();
+    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 10000);
+    const qint64 failedAt = endless.elapsed();
+    QCOMPARE(fetched.count(), 0);
+    QCOMPARE(failed.at(0).at(0).toString(), QString("The versions feed could not be read: it is larger than 1 MiB."));
+    QCOMPARE(failed.at(0).at(1).value<Update::Failure>(), Update::Failure::Unreadable);
+    QVERIFY(endless.passedAt() >= 0);
+    QVERIFY2(failedAt - endless.passedAt() < 1000,
+             qPrintable(QString("failed %1 ms after the limit").arg(failedAt - endless.passedAt())));
+    // What the server got rid of is what the program holds, or the socket
+    // buffers between them: never much beyond the limit.
+    QVERIFY2(endless.streamed() < 16 * Update::MaximumFeedSize, qPrintable(QString::number(endless.streamed())));
+}
+
+void TestUpdateChecker::serverTextsStayShort_data()
+{
+    QTest::addColumn<FeedServer::Response>("response");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("full");
+
+    const QByteArray phrase(1000000, 'x');
+    FeedServer::Response reason{404, "", {}, true, true, phrase};
+    QTest::newRow("1 MB reason phrase") << reason << "Error transferring" << QString::fromLatin1(phrase);
+
+    const QByteArray controls = "Not\x0b Found\x1b[2J" + QByteArray(200, '\x7f');
+    reason.reason = controls;
+    QTest::newRow("control characters in the reason") << reason << "Error transferring" << QString::fromLatin1(controls);
+
+    // The network layer drops longer header lines.
+    const QByteArray address = "http://updates.example/" + QByteArray(60000, 'a');
+    QTest::newRow("60 KB redirect address")
+        << FeedServer::Response{302, "", {{"Location", address}}, true, true}
+        << "The update server redirected to \"http://updates.example/aaa" << QString::fromLatin1(address);
+}
+
+void TestUpdateChecker::serverTextsStayShort()
+{
+    QFETCH(FeedServer::Response, response);
+    QFETCH(QString, start);
+    QFETCH(QString, full);
+
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+        logged << text;
+    });
+    FeedServer plain;
+    plain.setResponse(response);
+    Update::UpdateChecker checker;
+    checker.setUrl(plain.url());
+    QSignalSpy failed(&checker, &Update::UpdateChecker::failed);
+    checker.check();
+    const bool done = failed.wait(10000);
+    qInstallMessageHandler(previous);
+    QVERIFY(done);
+
+    const QString error = failed.at(0).at(0).toString();
+    QVERIFY2(error.startsWith(start), qPrintable(error.left(200)));
+    QVERIFY2(error.size() <= Update::MaximumErrorLength + 1, qPrintable(QString::number(error.size())));
+    for (const QChar character : error)
+        QVERIFY2(!isLayoutControl(character.unicode()), qPrintable(error));
+    QCOMPARE(failed.at(0).at(1).value<Update::Failure>(), Update::Failure::Unreachable);
+    // The log keeps all the server said.
+    QVERIFY(std::any_of(logged.cbegin(), logged.cend(), [&](const QString &line) { return line.contains(full); }));
+}
+
+void TestUpdateChecker::damagedCompressionSaysWhy_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::newRow("gzip") << QByteArray("gzip");
+    QTest::newRow("deflate") << QByteArray("deflate");
+}
+
+void TestUpdateChecker::damagedCompressionSaysWhy()
+{
+    QFETCH(QByteArray, encoding);
+    FeedServer plain;
+    plain.setResponse(FeedServer::Response{200, "{\"tools\": not packed at all}", {{"Content-Encoding", encoding}}, true, true});
+    Update::UpdateChecker checker;
+    checker.setUrl(plain.url());
+    QSignalSpy failed(&checker, &Update::UpdateChecker::failed);
+    checker.check();
+    QVERIFY(failed.wait());
+    const QString error = failed.at(0).at(0).toString();
+    QVERIFY2(error.startsWith("The versions feed could not be read: ") && error.contains("\"" + encoding + "\"")
+                 && error.endsWith('.') && !error.contains(": ."),
+             qPrintable(error));
+    QCOMPARE(failed.at(0).at(1).value<Update::Failure>(), Update::Failure::Unreadable);
 }
 
 LUMIVEX_TEST_MAIN(TestUpdateChecker)

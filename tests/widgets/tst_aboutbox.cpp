@@ -18,6 +18,7 @@ private slots:
     void initTestCase();
     void statusTexts_data();
     void statusTexts();
+    void longVersionIsElided();
     void oneCheckPerShowing();
     void layout();
 };
@@ -41,6 +42,7 @@ void TestAboutBox::statusTexts_data()
     QTest::newRow("version with a place marker") << 2 << "%1" << "Update available: %1";
     QTest::newRow("version with markup") << 2 << "<img src=\"x\">" << "Update available: <img src=\"x\">";
     QTest::newRow("unreachable") << 3 << "" << "Could not reach the update server";
+    QTest::newRow("unreadable") << 4 << "" << "Could not read the versions feed";
     QTest::newRow("unknown keeps the text") << 5 << "" << before;
     QTest::newRow("negative keeps the text") << -1 << "" << before;
 }
@@ -58,6 +60,21 @@ void TestAboutBox::statusTexts()
     about.setUpdateStatus(status, version);
     QCOMPARE(label->text(), text);
     QCOMPARE(label->textFormat(), Qt::PlainText);
+}
+
+void TestAboutBox::longVersionIsElided()
+{
+    About about;
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    auto *label = about.findChild<QLabel *>("updateStatus");
+    // As long as the feed lets a version be, in the widest letters.
+    about.setUpdateStatus(2, QString(64, 'W'));
+    const QString text = label->text();
+    QVERIFY2(text.startsWith("Update available: WW") && text.endsWith(QChar(0x2026)), qPrintable(text));
+    QVERIFY2(label->fontMetrics().horizontalAdvance(text) <= label->contentsRect().width(),
+             qPrintable(QString("%1 px in %2").arg(label->fontMetrics().horizontalAdvance(text)).arg(label->contentsRect().width())));
+    QVERIFY(about.rect().contains(label->geometry()));
 }
 
 void TestAboutBox::oneCheckPerShowing()
