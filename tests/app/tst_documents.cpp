@@ -17,6 +17,7 @@
 #include "model/spritebank.h"
 #include "model/tileset.h"
 
+#include "browsertesting.h"
 #include "temporaryhome.h"
 #include "tests/pixel/pixelindices.h"
 #include "tests/testmain.h"
@@ -1344,13 +1345,16 @@ void TestDocuments::deletingDocumentsClosesTheirTabs()
     QCOMPARE(f.tabs()->count(), 3);
     QPointer<MapEditor::View> guard = view;
 
-    f.window->projectActions()->deleteItem(ProjectTree::ProjectNode::Map, doomed);
+    const auto remove = [&f](ProjectTree::ProjectNode node, const QUuid &id) {
+        BrowserTesting::answeringBoxes(QStringLiteral("Delete"), [&] { f.window->projectActions()->deleteItem(node, id); });
+    };
+    remove(ProjectTree::ProjectNode::Map, doomed);
     QVERIFY(!guard);
     QCOMPARE(f.tabs()->count(), 2);
     QVERIFY(!f.documents()->hasUndoStack(DocumentKind::Map, doomed));
     QVERIFY(f.documents()->hasUndoStack(DocumentKind::Map, kept));
 
-    f.window->projectActions()->deleteItem(ProjectTree::ProjectNode::SpriteBank, bank);
+    remove(ProjectTree::ProjectNode::SpriteBank, bank);
     QCOMPARE(f.tabs()->count(), 1);
     QCOMPARE(f.tabs()->tabText(0), QStringLiteral("Kept"));
     QVERIFY(!f.window->spriteWindow()->sprites());
