@@ -309,6 +309,7 @@ private Q_SLOTS:
     void clickedTabTakesTheUndoKeys_data();
     void clickedTabTakesTheUndoKeys();
     void clickedTabTakesTheKeysFromAField();
+    void resetLayoutLeavesTheUndoKeys_data();
     void resetLayoutLeavesTheUndoKeys();
     void stacksKeyedByKindAndId();
     void pickerClearGoesWithTheTileEdits();
@@ -535,28 +536,40 @@ void TestDocuments::clickedTabTakesTheKeysFromAField()
     QCOMPARE(QApplication::focusWidget(), view->editor()->frameEditor());
 }
 
+void TestDocuments::resetLayoutLeavesTheUndoKeys_data()
+{
+    QTest::addColumn<QString>("dock");
+    QTest::newRow("map sprites") << "Map Sprites";
+    QTest::newRow("map objects") << "Map Objects";
+}
+
 // Taking the docks out and back in handed the keys on to the map tool bar's
 // Viewport field, which kept Ctrl+Z for itself: they stay where they were.
 void TestDocuments::resetLayoutLeavesTheUndoKeys()
 {
+    QFETCH(QString, dock);
     DocumentsFixture f;
     f.project()->createSpriteBank(Lumivex::FourBit, QStringLiteral("Heroes"), f.palette);
+    f.project()->createBlockList(QStringLiteral("Doors"), f.tiles)->addAnimation(QStringLiteral("Door"));
     const QUuid id = f.newMap(QStringLiteral("Keep"));
     MapEditor::View *view = f.chooseMap(id);
     clickTile(f.window->tilePickerTool(), 2);
     paintCell(view, QPoint(1, 1));
     const Map *map = f.project()->map(id);
     QVERIFY(cellAt(map, QPoint(1, 1)).set);
-    // The map sprites dock comes last in the window's order of keys.
-    clickDockTab(f.window.get(), QStringLiteral("Map Sprites"));
-    QListWidget *sprites = f.window->mapSpritesWindow()->selector()->spriteList();
-    QTest::mouseClick(sprites->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-    QCOMPARE(QApplication::focusWidget(), sprites);
+    // The two map docks come last in the window's order of keys.
+    clickDockTab(f.window.get(), dock);
+    QListWidget *list = dock == QLatin1String("Map Sprites")
+                            ? f.window->mapSpritesWindow()->selector()->spriteList()
+                            : f.window->blockSelectorWindow()->animationList()->list();
+    QVERIFY(list->isVisible());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(QApplication::focusWidget(), list);
 
     f.window->menus()->viewMenu()->resetLayoutAction()->trigger();
     pressKeys(f.window.get(), QKeySequence::Undo);
     QVERIFY(!cellAt(map, QPoint(1, 1)).set);
-    QCOMPARE(QApplication::focusWidget(), sprites);
+    QCOMPARE(QApplication::focusWidget(), list);
 }
 
 void TestDocuments::stacksKeyedByKindAndId()
