@@ -1,5 +1,7 @@
 #include "documenttabview.h"
 
+#include "editors/map/frameeditorwidget.h"
+#include "editors/pixel/canvas.h"
 #include "model/image.h"
 #include "model/map.h"
 #include "model/mapobjects.h"
@@ -195,13 +197,27 @@ bool DocumentTabView::eventFilter(QObject *watched, QEvent *event)
     return QTabWidget::eventFilter(watched, event);
 }
 
+QWidget *DocumentTabView::drawingSurface(QWidget *editor)
+{
+    if (auto *map = qobject_cast<MapEditor::View *>(editor))
+        return map->grid();
+    if (auto *image = qobject_cast<ImageEditor::View *>(editor))
+        return image->canvas();
+    if (auto *blocks = qobject_cast<BlockEditor::View *>(editor))
+        return blocks->editor() ? blocks->editor()->frameEditor() : nullptr;
+    if (auto *sprites = qobject_cast<SpriteEditor::View *>(editor))
+        return sprites->frameEditor();
+    return nullptr;
+}
+
 void DocumentTabView::focusEditor(QWidget *editor)
 {
     if (!editor)
         return;
-    // Back where the user last worked in it, else on the editor itself.
-    QWidget *target = editor->focusWidget();
-    if (!target || !editor->isAncestorOf(target) || !target->isVisible() || !target->isEnabled())
+    // Not back into the field last used: a number or text field keeps Undo
+    // and Redo for itself, and the Edit menu would name a step they never reach.
+    QWidget *target = drawingSurface(editor);
+    if (!target || !target->isVisible() || !target->isEnabled())
         target = editor;
     target->setFocus(Qt::MouseFocusReason);
 }

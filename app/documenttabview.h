@@ -48,6 +48,9 @@ public:
     // The map editor of every map tab, in tab order.
     QList<QPointer<MapEditor::View>> mapEditors() const;
 
+    // Gives the keys to the current document's drawing surface.
+    void focusCurrentEditor() { focusEditor(currentWidget()); }
+
     static DocumentKind documentKind(const QWidget *editor, bool *ok = nullptr);
     static QUuid documentId(const QWidget *editor);
 
@@ -73,6 +76,8 @@ private:
     // empty view becomes current inside addTab, and must be known by then.
     void addEditorTab(QWidget *editor, DocumentKind kind, const QUuid &id, const QString &name);
     void focusEditor(QWidget *editor);
+    // Where the document is drawn: the map grid, the canvas, the frame editor.
+    static QWidget *drawingSurface(QWidget *editor);
 
     ImageEditor::View _scratchEditor;
 };

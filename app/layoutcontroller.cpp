@@ -1,10 +1,12 @@
 #include "layoutcontroller.h"
 
 #include "appstate.h"
+#include "documenttabview.h"
 #include "viewmenu.h"
 
 #include "widgets/dockwidget.h"
 
+#include <QApplication>
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QStyle>
@@ -91,6 +93,7 @@ void LayoutController::resetLayout()
     QMainWindow *window = _window;
     if (!window)
         return;
+    const QPointer<QWidget> focus = QApplication::focusWidget();
     window->setTabShape(QTabWidget::Rounded);
     window->setTabPosition(Qt::AllDockWidgetAreas, QTabWidget::South);
 
@@ -110,6 +113,20 @@ void LayoutController::resetLayout()
     for (QDockWidget *dock : bottom)
         place(window, dock, Qt::BottomDockWidgetArea);
     sizeColumns(left + leftTabs, rightTabs);
+    restoreFocus(focus);
+}
+
+// Taking a dock out hands the keys on to the next widget that takes them,
+// often a number field of the map tool bar, which then keeps Undo and Redo
+// for itself. They go back where they were, or else to the current document.
+void LayoutController::restoreFocus(QWidget *focus)
+{
+    if (!focus || QApplication::focusWidget() == focus)
+        return;
+    if (focus->isVisible() && focus->isEnabled())
+        focus->setFocus(Qt::OtherFocusReason);
+    else if (auto *tabs = qobject_cast<DocumentTabView *>(_window ? _window->centralWidget() : nullptr))
+        tabs->focusCurrentEditor();
 }
 
 // Docks placed by size hint take what they like, which left a map tab a

@@ -6,6 +6,7 @@
 class AppState;
 class QDockWidget;
 class QMainWindow;
+class QWidget;
 class ViewMenu;
 
 // Places the main window's docks around the tab area, lists their show/hide
@@ -41,6 +42,7 @@ public Q_SLOTS:
 
 private:
     QList<QDockWidget *> docks() const;
+    void restoreFocus(QWidget *focus);
     void sizeColumns(const QList<QDockWidget *> &left, const QList<QDockWidget *> &right);
 
     QPointer<QMainWindow> _window;

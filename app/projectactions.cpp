@@ -12,6 +12,7 @@
 #include "editors/pixel/spritewindow.h"
 #include "editors/pixel/tilepickertool.h"
 #include "editors/pixel/tilewindow.h"
+#include "model/image.h"
 #include "model/map.h"
 #include "model/mapobjects.h"
 #include "model/palette.h"
@@ -23,6 +24,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPushButton>
 #include <QDebug>
 
 using Node = ProjectTree::ProjectNode;
@@ -201,11 +203,15 @@ void ProjectActions::deleteItem(ProjectTree::ProjectNode node, QUuid id)
     MenuBar *menus = _views.menuBar;
     switch (node) {
     case Node::Palette:
-        if (!open->deletePalette(id)) {
+        if (open->isPaletteUsed(id)) {
             refuse(QStringLiteral("Palette In Use"),
                    QStringLiteral("You may not delete this palette; it is used by one or more sprites, tiles or images"));
             return;
         }
+        if (const QPointer<Palette> palette = open->palette(id); palette && !confirmDelete(node, palette->name()))
+            return;
+        if (!open->deletePalette(id))
+            return;
         if (_views.paletteWindow)
             _views.paletteWindow->setPalette(nullptr);
         if (menus)
@@ -231,6 +237,8 @@ void ProjectActions::deleteItem(ProjectTree::ProjectNode node, QUuid id)
                 }
             }
         }
+        if (tileSet && !confirmDelete(node, tileSet->name()))
+            return;
         open->deleteTileSet(id);
         if (_views.tileWindow)
             _views.tileWindow->setTileSet(nullptr);
@@ -246,11 +254,15 @@ void ProjectActions::deleteItem(ProjectTree::ProjectNode node, QUuid id)
         break;
     }
     case Node::MapObjects:
-        if (!open->deleteBlocks(id)) {
+        if (open->isBlockListUsed(id)) {
             refuse(QStringLiteral("Objects in use"),
                    QStringLiteral("You may not delete these objects; they are in use by one or more maps"));
             return;
         }
+        if (const QPointer<MapObjects> blocks = open->blockList(id); blocks && !confirmDelete(node, blocks->name()))
+            return;
+        if (!open->deleteBlocks(id))
+            return;
         removeDocument(node, id);
         break;
     case Node::SpriteBank: {
@@ -266,6 +278,8 @@ void ProjectActions::deleteItem(ProjectTree::ProjectNode node, QUuid id)
                             names.join(QStringLiteral(", "))));
             return;
         }
+        if (const QPointer<SpriteBank> bank = open->spriteBank(id); bank && !confirmDelete(node, bank->name()))
+            return;
         if (menus)
             menus->spriteMenu()->removeSpriteBank(open->spriteBank(id));
         open->deleteSpriteBank(id);
@@ -276,12 +290,16 @@ void ProjectActions::deleteItem(ProjectTree::ProjectNode node, QUuid id)
         break;
     }
     case Node::Map:
+        if (const QPointer<Map> map = open->map(id); map && !confirmDelete(node, map->name()))
+            return;
         open->deleteMap(id);
         if (menus)
             menus->mapMenu()->setMap(QUuid());
         removeDocument(node, id);
         break;
     case Node::Image:
+        if (const QPointer<Image> image = open->image(id); image && !confirmDelete(node, image->name()))
+            return;
         open->deleteImage(id);
         removeDocument(node, id);
         break;
@@ -294,6 +312,51 @@ void ProjectActions::removeDocument(ProjectTree::ProjectNode node, const QUuid &
     call(_documents.removeUndoStack, node, id);
     if (_views.projectWindow)
         _views.projectWindow->removeItem(node, id);
+}
+
+bool ProjectActions::confirmDelete(ProjectTree::ProjectNode node, const QString &name)
+{
+    QString kind;
+    QString title;
+    switch (node) {
+    case Node::Palette:
+        kind = QStringLiteral("the palette");
+        title = QStringLiteral("Delete Palette");
+        break;
+    case Node::TileSet:
+        kind = QStringLiteral("the tile set");
+        title = QStringLiteral("Delete Tile Set");
+        break;
+    case Node::MapObjects:
+        kind = QStringLiteral("the block set");
+        title = QStringLiteral("Delete Block Set");
+        break;
+    case Node::SpriteBank:
+        kind = QStringLiteral("the sprite bank");
+        title = QStringLiteral("Delete Sprite Bank");
+        break;
+    case Node::Map:
+        kind = QStringLiteral("the map");
+        title = QStringLiteral("Delete Map");
+        break;
+    case Node::Image:
+        kind = QStringLiteral("the image");
+        title = QStringLiteral("Delete Image");
+        break;
+    }
+    QMessageBox box(QMessageBox::Warning, title,
+                    QStringLiteral("Delete %1 \"%2\"? This cannot be undone.").arg(kind, name), QMessageBox::NoButton,
+                    _parent);
+    // The name is the user's own text, never markup.
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *remove = box.addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    // The question waits in an event loop: the project may have closed meanwhile.
+    const QPointer<Project> asked = project();
+    box.exec();
+    return box.clickedButton() == remove && asked && asked == project();
 }
 
 void ProjectActions::refuse(const QString &header, const QString &text)

@@ -62,6 +62,8 @@ public Q_SLOTS:
 
 private:
     Project *project() const;
+    // A delete loses the item and its history for good: the user says so first.
+    bool confirmDelete(ProjectTree::ProjectNode node, const QString &name);
     void refuse(const QString &header, const QString &text);
     // Closes its tab, drops its undo history and takes it out of the browser.
     void removeDocument(ProjectTree::ProjectNode node, const QUuid &id);

@@ -54,6 +54,9 @@ FrameEditorWidget::FrameEditorWidget(QWidget *parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAcceptDrops(true);
     setMouseTracking(true);
+    // A click here takes the keys back from the size and delay fields, so
+    // Undo and Redo reach the animation again.
+    setFocusPolicy(Qt::ClickFocus);
     setEnabled(false);
 }
 

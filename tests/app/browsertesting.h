@@ -9,11 +9,13 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidgetItem>
 
+#include <functional>
 #include <memory>
 
 // Shared by the browser tests: what the project browser shows, the user's
@@ -91,6 +93,55 @@ inline QStringList contextMenu(ProjectTree *tree, QTreeWidgetItem *item, const Q
     if (!opened)
         return {};
     return entries;
+}
+
+// Runs `act` and answers each message box it opens, once the box runs its own
+// event loop; returns what each box asked, as "title|text".
+inline QStringList answeringBoxes(const std::function<void(QMessageBox *)> &answer, const std::function<void()> &act)
+{
+    QStringList asked;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        asked << box->windowTitle() + QLatin1Char('|') + box->text();
+        answer(box);
+        // An answer the box did not take must not leave the test waiting.
+        if (box->isVisible())
+            box->reject();
+    });
+    poll.start();
+    act();
+    return asked;
+}
+
+// Answers with a click on the button of that text.
+inline QStringList answeringBoxes(const QString &button, const std::function<void()> &act)
+{
+    return answeringBoxes(
+        [button](QMessageBox *box) {
+            for (QAbstractButton *each : box->buttons()) {
+                if (each->text() == button) {
+                    QTest::mouseClick(each, Qt::LeftButton);
+                    return;
+                }
+            }
+        },
+        act);
+}
+
+// Answers with a key pressed on the box.
+inline QStringList answeringBoxes(Qt::Key key, const std::function<void()> &act)
+{
+    return answeringBoxes([key](QMessageBox *box) { QTest::keyClick(box, key); }, act);
+}
+
+// Deletes the item from its right-click menu and answers the question.
+inline QStringList deleteItem(ProjectTree *tree, QTreeWidgetItem *item, const QString &answer = QStringLiteral("Delete"))
+{
+    return answeringBoxes(answer, [&] { contextMenu(tree, item, QStringLiteral("Delete")); });
 }
 
 // The real main window with a new project made from the File menu, whose

@@ -1,11 +1,15 @@
 #include "app/mainwindow.h"
 
+#include "editors/map/mapgrid.h"
 #include "editors/pixel/canvas.h"
 #include "model/image.h"
 #include "model/map.h"
+#include "model/mapobjects.h"
 #include "model/palette.h"
 #include "model/project.h"
 #include "model/spritebank.h"
+#include "model/tileanimation.h"
+#include "model/tilemap.h"
 #include "model/tileset.h"
 
 #include "browsertesting.h"
@@ -19,9 +23,11 @@
 namespace tst_browserinwindow {
 
 using BrowserTesting::contextMenu;
+using BrowserTesting::deleteItem;
 using BrowserTesting::doubleClick;
 using BrowserTesting::findItem;
 using BrowserTesting::visibleTree;
+using Node = ProjectTree::ProjectNode;
 
 namespace {
 
@@ -85,6 +91,8 @@ private Q_SLOTS:
     void imagesComeBackWithTheProject();
     void imageRenameCopyAndDelete();
     void paletteOnItsOwnIsShownAndManaged();
+    void deleteAsksFirst_data();
+    void deleteAsksFirst();
     void closeLeavesNoStaleLabels();
 };
 
@@ -149,7 +157,7 @@ void TestBrowserInWindow::imageRenameCopyAndDelete()
     QCOMPARE(w.project()->image(copyId)->name(), QStringLiteral("Intro"));
     QCOMPARE(visibleTree(w.tree()).mid(3), QStringList({"  Images", "    Intro", "    Title"}));
 
-    contextMenu(w.tree(), w.item(QStringLiteral("Title")), QStringLiteral("Delete"));
+    deleteItem(w.tree(), w.item(QStringLiteral("Title")));
     QVERIFY(!w.project()->image(id));
     QVERIFY(!w.item(QStringLiteral("Title")));
     QVERIFY(!w.imageTab(QStringLiteral("Title")));
@@ -157,13 +165,13 @@ void TestBrowserInWindow::imageRenameCopyAndDelete()
     QCOMPARE(w.tabs()->count(), 1);
 
     // The palette goes once no image holds it.
-    contextMenu(w.tree(), w.item(QStringLiteral("Dusk")), QStringLiteral("Delete"));
+    deleteItem(w.tree(), w.item(QStringLiteral("Dusk")));
     QVERIFY(palette);
     QVERIFY(w.window->projectActions()->messageDialog()->isVisible());
     w.window->projectActions()->messageDialog()->close();
-    contextMenu(w.tree(), w.item(QStringLiteral("Intro")), QStringLiteral("Delete"));
+    deleteItem(w.tree(), w.item(QStringLiteral("Intro")));
     QCOMPARE(w.tabs()->count(), 0);
-    contextMenu(w.tree(), w.item(QStringLiteral("Dusk")), QStringLiteral("Delete"));
+    deleteItem(w.tree(), w.item(QStringLiteral("Dusk")));
     QVERIFY(!palette);
     QCOMPARE(visibleTree(w.tree()), QStringList({"Castle"}));
 }
@@ -194,10 +202,162 @@ void TestBrowserInWindow::paletteOnItsOwnIsShownAndManaged()
 
     doubleClick(w.tree(), w.item(QStringLiteral("Dawn")));
     QCOMPARE(dock->windowTitle(), QStringLiteral("Palette: Dawn"));
-    contextMenu(w.tree(), w.item(QStringLiteral("Dawn")), QStringLiteral("Delete"));
+    deleteItem(w.tree(), w.item(QStringLiteral("Dawn")));
     QCOMPARE(w.project()->paletteNames(), QStringList({"Sunset"}));
     QVERIFY(!dock->palette());
     QCOMPARE(visibleTree(w.tree()), QStringList({"Castle", "  Palettes", "    Sunset"}));
+}
+
+void TestBrowserInWindow::deleteAsksFirst_data()
+{
+    QTest::addColumn<int>("node");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("map") << int(Node::Map) << "Level"
+                         << "Delete Map|Delete the map \"Level\"? This cannot be undone.";
+    QTest::newRow("image") << int(Node::Image) << "Title"
+                           << "Delete Image|Delete the image \"Title\"? This cannot be undone.";
+    QTest::newRow("tile set") << int(Node::TileSet) << "Walls"
+                              << "Delete Tile Set|Delete the tile set \"Walls\"? This cannot be undone.";
+    QTest::newRow("block set") << int(Node::MapObjects) << "Doors"
+                               << "Delete Block Set|Delete the block set \"Doors\"? This cannot be undone.";
+    QTest::newRow("sprite bank") << int(Node::SpriteBank) << "Heroes"
+                                 << "Delete Sprite Bank|Delete the sprite bank \"Heroes\"? This cannot be undone.";
+    QTest::newRow("palette") << int(Node::Palette) << "Dusk"
+                             << "Delete Palette|Delete the palette \"Dusk\"? This cannot be undone.";
+}
+
+// A delete from the browser cannot be undone, so it asks first. Cancel, the
+// Escape key and the Return key keep the item, its tab and its history; only
+// Delete deletes.
+void TestBrowserInWindow::deleteAsksFirst()
+{
+    QFETCH(int, node);
+    QFETCH(QString, name);
+    QFETCH(QString, question);
+    Window w;
+    Project *project = w.project();
+    DocumentController *documents = w.window->documentController();
+    const QPointer<Palette> palette = project->createPalette(DefaultPalette, QStringLiteral("Dusk"));
+    QPointer<TileSet> tiles;
+    if (node != int(Node::Palette) && node != int(Node::Image) && node != int(Node::SpriteBank))
+        tiles = project->createTileSet(QStringLiteral("Walls"), palette->id(), 8);
+
+    // One step of the item's own history, made in its editor where it has one.
+    QPointer<QObject> item;
+    QUuid id;
+    DocumentKind kind = DocumentKind::Palette;
+    std::function<bool()> changed;
+    switch (node) {
+    case int(Node::Map): {
+        const QPointer<Map> map = project->createMap(name, tiles->id(), QSize(8, 8));
+        item = map;
+        id = map->id();
+        kind = DocumentKind::Map;
+        doubleClick(w.tree(), w.item(name));
+        auto *view = qobject_cast<MapEditor::View *>(w.tabs()->currentWidget());
+        QVERIFY(view);
+        MapEditor::MapGrid *grid = view->grid();
+        QTest::mouseClick(grid, Qt::LeftButton, {},
+                          grid->gridGeometry().widgetRectFromCells(QRect(2, 1, 1, 1)).center());
+        changed = [map] { return map->tileLayer()->tiles().at(1).at(2).set; };
+        break;
+    }
+    case int(Node::Image): {
+        const QPointer<Image> image = project->createImage(Lumivex::Layer2_256x192, name, palette->id());
+        item = image;
+        id = image->id();
+        kind = DocumentKind::Image;
+        drawPixel(w.imageTab(name)->canvas(), QPoint(4, 5));
+        changed = [image] { return image->image().pixelIndex(4, 5) == 1; };
+        break;
+    }
+    case int(Node::TileSet):
+        item = tiles;
+        id = tiles->id();
+        kind = DocumentKind::TileSet;
+        tiles->insertTile(0);
+        changed = [tiles] { return tiles->count() == 9; };
+        break;
+    case int(Node::MapObjects): {
+        const QPointer<MapObjects> blocks = project->createBlockList(name, tiles->id());
+        const QPointer<TileAnimation> door = blocks->addAnimation(QStringLiteral("Door"));
+        // The history takes up a new block once its making is over.
+        QCoreApplication::processEvents();
+        item = blocks;
+        id = blocks->id();
+        kind = DocumentKind::BlockSet;
+        doubleClick(w.tree(), w.item(name));
+        QVERIFY(qobject_cast<BlockEditor::View *>(w.tabs()->currentWidget()));
+        door->setDelay(7);
+        changed = [door] { return door->delay() == 7; };
+        break;
+    }
+    case int(Node::SpriteBank): {
+        const QPointer<SpriteBank> bank = project->createSpriteBank(Lumivex::FourBit, name, palette->id());
+        item = bank;
+        id = bank->id();
+        kind = DocumentKind::SpriteBank;
+        doubleClick(w.tree(), w.item(name));
+        QVERIFY(qobject_cast<SpriteEditor::View *>(w.tabs()->currentWidget()));
+        const int sprites = bank->count();
+        bank->beginChange();
+        bank->addSprite();
+        bank->endChange(QStringLiteral("Add Sprite"));
+        changed = [bank, sprites] { return bank->count() == sprites + 1; };
+        break;
+    }
+    case int(Node::Palette): {
+        item = palette;
+        id = palette->id();
+        const QColor before = palette->colour(3);
+        palette->setColour(3, QColor(255, 0, 0), false);
+        changed = [palette, before] { return palette->colour(3) != before; };
+        break;
+    }
+    }
+    QVERIFY(changed());
+    QVERIFY(documents->hasUndoStack(kind, id));
+    QUndoStack *stack = documents->undoStack(kind, id);
+    QCOMPARE(stack->count(), 1);
+    const int tab = w.tabs()->findTab(kind, id);
+    QCOMPARE(tab >= 0, node != int(Node::Palette) && node != int(Node::TileSet));
+    const QPointer<QWidget> editor = w.tabs()->widget(tab);
+
+    const auto kept = [&] {
+        QVERIFY(item);
+        QVERIFY(project->isRegistered(id));
+        QVERIFY(w.item(name));
+        QCOMPARE(w.tabs()->findTab(kind, id), tab);
+        QCOMPARE(w.tabs()->widget(tab), editor.data());
+        QVERIFY(documents->hasUndoStack(kind, id));
+        QCOMPARE(documents->undoStack(kind, id), stack);
+        QCOMPARE(stack->count(), 1);
+    };
+    QCOMPARE(deleteItem(w.tree(), w.item(name), QStringLiteral("Cancel")), QStringList({question}));
+    kept();
+    QCOMPARE(BrowserTesting::answeringBoxes(
+                 Qt::Key_Escape, [&] { contextMenu(w.tree(), w.item(name), QStringLiteral("Delete")); }),
+             QStringList({question}));
+    kept();
+    // Cancel is the default button too.
+    QCOMPARE(BrowserTesting::answeringBoxes(
+                 Qt::Key_Return, [&] { contextMenu(w.tree(), w.item(name), QStringLiteral("Delete")); }),
+             QStringList({question}));
+    kept();
+    stack->undo();
+    QVERIFY(!changed());
+    stack->redo();
+    QVERIFY(changed());
+
+    QCOMPARE(deleteItem(w.tree(), w.item(name)), QStringList({question}));
+    QVERIFY(!item);
+    QVERIFY(!project->isRegistered(id));
+    QVERIFY(!w.item(name));
+    QCOMPARE(w.tabs()->findTab(kind, id), -1);
+    QVERIFY(!editor);
+    if (kind != DocumentKind::Palette)
+        QVERIFY(!documents->hasUndoStack(kind, id));
 }
 
 void TestBrowserInWindow::closeLeavesNoStaleLabels()

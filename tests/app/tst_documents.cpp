@@ -2,7 +2,11 @@
 #include "app/projecttree.h"
 #include "app/projectwindow.h"
 
+#include "editors/map/blockeditortoolbar.h"
 #include "editors/map/blockselectorwindow.h"
+#include "editors/map/frameeditorwidget.h"
+#include "editors/map/mapspriteswindow.h"
+#include "editors/map/spriteanimselector.h"
 #include "editors/map/mapgrid.h"
 #include "editors/pixel/canvas.h"
 #include "editors/pixel/tilepickergrid.h"
@@ -17,6 +21,7 @@
 #include "model/spritebank.h"
 #include "model/tileset.h"
 
+#include "browsertesting.h"
 #include "temporaryhome.h"
 #include "tests/pixel/pixelindices.h"
 #include "tests/testmain.h"
@@ -27,6 +32,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
@@ -302,6 +308,9 @@ private Q_SLOTS:
     void undoFollowsTabsAndFocusedDocks();
     void clickedTabTakesTheUndoKeys_data();
     void clickedTabTakesTheUndoKeys();
+    void clickedTabTakesTheKeysFromAField();
+    void resetLayoutLeavesTheUndoKeys_data();
+    void resetLayoutLeavesTheUndoKeys();
     void stacksKeyedByKindAndId();
     void pickerClearGoesWithTheTileEdits();
     void editCommandsReachCurrentView();
@@ -489,6 +498,80 @@ void TestDocuments::clickedTabTakesTheUndoKeys()
     QCOMPARE(tile->pixelIndex(3, 3), 0);
     QCOMPARE(tile->pixelIndex(2, 2), 1);
     QCOMPARE(mapStack->index(), 0);
+}
+
+// A number field keeps Undo for itself while it has the keys. Clicking the
+// block editor's tab gives them to its frame editor, not back to the size
+// field last used, so Ctrl+Z undoes the step the Edit menu names.
+void TestDocuments::clickedTabTakesTheKeysFromAField()
+{
+    DocumentsFixture f;
+    const QPointer<MapObjects> blocks = f.project()->createBlockList(QStringLiteral("Doors"), f.tiles);
+    const QPointer<TileAnimation> door = blocks->addAnimation(QStringLiteral("Door"));
+    door->addFrame();
+    // The history takes up a new block once its making is over.
+    QCoreApplication::processEvents();
+    f.documents()->setActiveBlockEditor(blocks->id());
+    auto *view = qobject_cast<BlockEditor::View *>(f.tabs()->currentWidget());
+    QVERIFY(view);
+    QListWidget *list = view->animationList()->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QSpinBox *width = view->editor()->toolBar()->widthSpin();
+    const QSize before = door->size();
+    QTest::mouseClick(width, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), width);
+    QTest::keyClick(width, Qt::Key_Up);
+    QCOMPARE(door->size().width(), before.width() + 1);
+    QUndoStack *stack = f.documents()->undoStack(DocumentKind::BlockSet, blocks->id());
+    QCOMPARE(stack->count(), 1);
+
+    QVERIFY(f.newImage(QStringLiteral("Title")));
+    QTabBar *bar = f.tabs()->tabBar();
+    const QPoint blockTab = bar->tabRect(f.tabs()->findTab(DocumentKind::BlockSet, blocks->id())).center();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, blockTab);
+    QCOMPARE(f.tabs()->currentWidget(), view);
+    QCOMPARE(f.editMenu()->undoAction()->text(), QStringLiteral("Undo Edit Frames"));
+    pressKeys(f.window.get(), QKeySequence::Undo);
+    QCOMPARE(stack->index(), 0);
+    QCOMPARE(door->size(), before);
+    QCOMPARE(width->value(), before.width());
+    QCOMPARE(QApplication::focusWidget(), view->editor()->frameEditor());
+}
+
+void TestDocuments::resetLayoutLeavesTheUndoKeys_data()
+{
+    QTest::addColumn<QString>("dock");
+    QTest::newRow("map sprites") << "Map Sprites";
+    QTest::newRow("map objects") << "Map Objects";
+}
+
+// Taking the docks out and back in handed the keys on to the map tool bar's
+// Viewport field, which kept Ctrl+Z for itself: they stay where they were.
+void TestDocuments::resetLayoutLeavesTheUndoKeys()
+{
+    QFETCH(QString, dock);
+    DocumentsFixture f;
+    f.project()->createSpriteBank(Lumivex::FourBit, QStringLiteral("Heroes"), f.palette);
+    f.project()->createBlockList(QStringLiteral("Doors"), f.tiles)->addAnimation(QStringLiteral("Door"));
+    const QUuid id = f.newMap(QStringLiteral("Keep"));
+    MapEditor::View *view = f.chooseMap(id);
+    clickTile(f.window->tilePickerTool(), 2);
+    paintCell(view, QPoint(1, 1));
+    const Map *map = f.project()->map(id);
+    QVERIFY(cellAt(map, QPoint(1, 1)).set);
+    // The two map docks come last in the window's order of keys.
+    clickDockTab(f.window.get(), dock);
+    QListWidget *list = dock == QLatin1String("Map Sprites")
+                            ? f.window->mapSpritesWindow()->selector()->spriteList()
+                            : f.window->blockSelectorWindow()->animationList()->list();
+    QVERIFY(list->isVisible());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(QApplication::focusWidget(), list);
+
+    f.window->menus()->viewMenu()->resetLayoutAction()->trigger();
+    pressKeys(f.window.get(), QKeySequence::Undo);
+    QVERIFY(!cellAt(map, QPoint(1, 1)).set);
+    QCOMPARE(QApplication::focusWidget(), list);
 }
 
 void TestDocuments::stacksKeyedByKindAndId()
@@ -1415,13 +1498,16 @@ void TestDocuments::deletingDocumentsClosesTheirTabs()
     QCOMPARE(f.tabs()->count(), 3);
     QPointer<MapEditor::View> guard = view;
 
-    f.window->projectActions()->deleteItem(ProjectTree::ProjectNode::Map, doomed);
+    const auto remove = [&f](ProjectTree::ProjectNode node, const QUuid &id) {
+        BrowserTesting::answeringBoxes(QStringLiteral("Delete"), [&] { f.window->projectActions()->deleteItem(node, id); });
+    };
+    remove(ProjectTree::ProjectNode::Map, doomed);
     QVERIFY(!guard);
     QCOMPARE(f.tabs()->count(), 2);
     QVERIFY(!f.documents()->hasUndoStack(DocumentKind::Map, doomed));
     QVERIFY(f.documents()->hasUndoStack(DocumentKind::Map, kept));
 
-    f.window->projectActions()->deleteItem(ProjectTree::ProjectNode::SpriteBank, bank);
+    remove(ProjectTree::ProjectNode::SpriteBank, bank);
     QCOMPARE(f.tabs()->count(), 1);
     QCOMPARE(f.tabs()->tabText(0), QStringLiteral("Kept"));
     QVERIFY(!f.window->spriteWindow()->sprites());

@@ -1,3 +1,4 @@
+#include "browsertesting.h"
 #include "menutesting.h"
 
 #include "app/documentcontroller.h"
@@ -134,16 +135,20 @@ void TestMenusInWindow::menusFollowTheCurrentDocuments()
     // Another kind of tab: the map stays the one to export.
     QCOMPARE(menus->mapMenu()->map(), map);
 
-    Q_EMIT browser->deleteItemTriggered(Node::Map, map);
+    // Each delete asks first; the user says Delete.
+    const auto remove = [browser](Node node, const QUuid &id) {
+        BrowserTesting::answeringBoxes(QStringLiteral("Delete"), [&] { Q_EMIT browser->deleteItemTriggered(node, id); });
+    };
+    remove(Node::Map, map);
     QVERIFY(!menus->mapMenu()->exportAction()->isEnabled());
-    Q_EMIT browser->deleteItemTriggered(Node::SpriteBank, bank->id());
+    remove(Node::SpriteBank, bank->id());
     QVERIFY(!menus->spriteMenu()->exportAction()->isEnabled());
     QVERIFY(!window.spriteWindow()->sprites());
-    Q_EMIT browser->deleteItemTriggered(Node::TileSet, tiles);
+    remove(Node::TileSet, tiles);
     QVERIFY(!menus->tileMenu()->exportAction()->isEnabled());
     QVERIFY(menus->tileMenu()->newTileSetAction()->isEnabled());
     QVERIFY(!window.tileWindow()->tileSet());
-    Q_EMIT browser->deleteItemTriggered(Node::Palette, palette);
+    remove(Node::Palette, palette);
     QVERIFY(!menus->paletteMenu()->exportAction()->isEnabled());
     QVERIFY(!menus->paletteMenu()->nameEntry()->isVisible());
     QCOMPARE(window.tabView()->count(), 0);

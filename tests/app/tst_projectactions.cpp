@@ -18,6 +18,7 @@
 #include "model/spritebank.h"
 #include "model/tilemap.h"
 #include "model/tileset.h"
+#include "browsertesting.h"
 #include "tests/testfiles.h"
 #include "tests/testmain.h"
 
@@ -121,6 +122,12 @@ struct Shell {
         level = project->createMap(QStringLiteral("Level"), used->id(), QSize(8, 6));
         heroes = project->createSpriteBank(Lumivex::EightBit, QStringLiteral("Heroes"), palette->id());
         title = project->createImage(Lumivex::Layer2_256x192, QStringLiteral("Title"), palette->id());
+    }
+
+    // The browser's request, its question answered with Delete; what the boxes asked.
+    QStringList deleteItem(Node node, const QUuid &id)
+    {
+        return BrowserTesting::answeringBoxes(QStringLiteral("Delete"), [&] { actions->deleteItem(node, id); });
     }
 
     bool inBrowser(const QUuid &id)
@@ -449,7 +456,7 @@ void TestProjectActions::refusedDeletes()
     shell.menus.tileMenu()->setTileSet(shell.spare->id());
     shell.menus.tileMenu()->setState(2);
 
-    shell.actions->deleteItem(Node(node), id);
+    shell.deleteItem(Node(node), id);
 
     QCOMPARE(shell.refusal(), refusal);
     QVERIFY(shell.project->isRegistered(id));
@@ -472,7 +479,7 @@ void TestProjectActions::deleteTileSetEmptiesTheTileDocks()
     shell.menus.tileMenu()->setState(2);
     const QUuid id = shell.spare->id();
 
-    shell.actions->deleteItem(Node::TileSet, id);
+    shell.deleteItem(Node::TileSet, id);
 
     QCOMPARE(shell.refusal(), QString());
     QVERIFY(!shell.project->tileSet(id));
@@ -494,7 +501,7 @@ void TestProjectActions::deleteMapClosesItsTab()
     QVERIFY(shell.menus.mapMenu()->exportAction()->isEnabled());
     const QUuid id = shell.level->id();
 
-    shell.actions->deleteItem(Node::Map, id);
+    shell.deleteItem(Node::Map, id);
 
     QVERIFY(!shell.level);
     QVERIFY(!shell.inBrowser(id));
@@ -502,7 +509,7 @@ void TestProjectActions::deleteMapClosesItsTab()
     QCOMPARE(shell.log.calls, QStringList({"close " + id.toString(), "undo " + id.toString()}));
     QCOMPARE(shell.refusal(), QString());
     // No map uses the tile set now: it may go.
-    shell.actions->deleteItem(Node::TileSet, shell.used->id());
+    shell.deleteItem(Node::TileSet, shell.used->id());
     QVERIFY(!shell.used);
 }
 
@@ -518,7 +525,7 @@ void TestProjectActions::deleteSpriteBankRefreshesTheMapSide()
     // Not the menu's current bank: the menu keeps its bank.
     sprites->setSpriteBank(other);
     const QUuid id = shell.heroes->id();
-    shell.actions->deleteItem(Node::SpriteBank, id);
+    shell.deleteItem(Node::SpriteBank, id);
     QVERIFY(!shell.heroes);
     QCOMPARE(sprites->spriteBank(), other);
     QVERIFY(sprites->exportAction()->isEnabled());
@@ -528,7 +535,7 @@ void TestProjectActions::deleteSpriteBankRefreshesTheMapSide()
     QCOMPARE(shell.log.calls, QStringList({"close " + id.toString(), "undo " + id.toString(), "refresh maps"}));
 
     // The current bank: the menu forgets it.
-    shell.actions->deleteItem(Node::SpriteBank, other->id());
+    shell.deleteItem(Node::SpriteBank, other->id());
     QVERIFY(!sprites->spriteBank());
     QVERIFY(!sprites->exportAction()->isEnabled());
     QVERIFY(shell.mapSprites.selector()->spriteBanks().isEmpty());
@@ -542,19 +549,19 @@ void TestProjectActions::deletePaletteAndBlockSet()
     shell.menus.paletteMenu()->setPalette(shell.palette->id());
     QVERIFY(shell.menus.paletteMenu()->nameEntry()->isVisible());
 
-    shell.actions->deleteItem(Node::Palette, unused->id());
+    shell.deleteItem(Node::Palette, unused->id());
     QVERIFY(!unused);
     QVERIFY(!shell.paletteWindow.palette());
     QVERIFY(!shell.menus.paletteMenu()->nameEntry()->isVisible());
     QVERIFY(!shell.menus.paletteMenu()->exportAction()->isEnabled());
 
     const QUuid doors = shell.doors->id();
-    shell.actions->deleteItem(Node::MapObjects, doors);
+    shell.deleteItem(Node::MapObjects, doors);
     QVERIFY(!shell.doors);
     QVERIFY(!shell.inBrowser(doors));
     QCOMPARE(shell.log.calls, QStringList({"close " + doors.toString(), "undo " + doors.toString()}));
     // Without its block sets the tile set may go.
-    shell.actions->deleteItem(Node::TileSet, shell.blocky->id());
+    shell.deleteItem(Node::TileSet, shell.blocky->id());
     QVERIFY(!shell.blocky);
     QCOMPARE(shell.refusal(), QString());
 }
@@ -563,7 +570,7 @@ void TestProjectActions::deleteImage()
 {
     Shell shell;
     const QUuid id = shell.title->id();
-    shell.actions->deleteItem(Node::Image, id);
+    shell.deleteItem(Node::Image, id);
     QVERIFY(!shell.title);
     QVERIFY(!shell.project->image(id));
     QVERIFY(!shell.inBrowser(id));
@@ -638,8 +645,8 @@ void TestProjectActions::unknownIdsAndNoProject()
     const QUuid nobody = QUuid::createUuid();
     const int palettes = shell.project->palettes().size();
     for (Node node : {Node::Palette, Node::TileSet, Node::MapObjects, Node::SpriteBank, Node::Map, Node::Image})
-        shell.actions->deleteItem(node, nobody);
-    shell.actions->deleteItem(Node(42), nobody);
+        shell.deleteItem(node, nobody);
+    shell.deleteItem(Node(42), nobody);
     for (Node node : {Node::Palette, Node::TileSet, Node::Map, Node::Image})
         shell.actions->copyItem(node, nobody);
     shell.actions->copyItem(Node(42), nobody);
@@ -654,7 +661,7 @@ void TestProjectActions::unknownIdsAndNoProject()
     shell.actions->createMap(QStringLiteral("Late"), QUuid(), size);
     shell.actions->createBlocks(QStringLiteral("Late"), QUuid());
     shell.actions->createSprites(SpriteDialog::CreateNewPalette, QStringLiteral("Late"), QUuid());
-    shell.actions->deleteItem(Node::Map, nobody);
+    shell.deleteItem(Node::Map, nobody);
     shell.actions->importMap(QStringLiteral("/nowhere/level.nxm"));
     QVERIFY(shell.log.calls.isEmpty());
     QVERIFY(!shell.tileWindow.tileSet());

@@ -208,7 +208,7 @@ void TestReferences::deletingASpriteBankInUseIsRefused()
     sky->addSprite(placedSprite(heroes->id(), -1, QPoint(16, 0), walk->id()));
 
     QVERIFY(findItem(w.tree(), QStringLiteral("Heroes")));
-    contextMenu(w.tree(), findItem(w.tree(), QStringLiteral("Heroes")), QStringLiteral("Delete"));
+    BrowserTesting::deleteItem(w.tree(), findItem(w.tree(), QStringLiteral("Heroes")));
     MessageDialog *dialog = w.window->projectActions()->messageDialog();
     const QStringList texts = dialogTexts(dialog);
     QVERIFY2(texts.join(QLatin1Char('|')).contains(QStringLiteral("Sprite Bank In Use")), qPrintable(texts.join('|')));
@@ -224,7 +224,7 @@ void TestReferences::deletingASpriteBankInUseIsRefused()
     // Once no map places its sprites, it goes.
     cave->removeSprite(0);
     sky->removeSprite(0);
-    contextMenu(w.tree(), findItem(w.tree(), QStringLiteral("Heroes")), QStringLiteral("Delete"));
+    BrowserTesting::deleteItem(w.tree(), findItem(w.tree(), QStringLiteral("Heroes")));
     QVERIFY(!dialog->isVisible());
     QVERIFY(!heroes);
     QVERIFY(!findItem(w.tree(), QStringLiteral("Heroes")));
