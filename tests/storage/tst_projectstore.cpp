@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -182,6 +183,22 @@ struct Damage
     QString explanation;
 };
 
+// The sprite animation frames' ids of a description in its own words, each
+// replaced by its place among them: every load makes those ids anew.
+QByteArray withoutSpriteFrameIds(QByteArray json)
+{
+    int place = 0;
+    const QJsonArray banks = QJsonDocument::fromJson(json).object().value(QStringLiteral("sprites")).toArray();
+    for (const QJsonValue &bank : banks) {
+        for (const QJsonValue &animation : bank.toObject().value(QStringLiteral("animations")).toArray()) {
+            for (const QJsonValue &frame : animation.toObject().value(QStringLiteral("frames")).toArray())
+                json.replace(frame.toObject().value(QStringLiteral("id")).toString().toUtf8(),
+                             QByteArray("frame ") + QByteArray::number(++place));
+        }
+    }
+    return json;
+}
+
 } // namespace
 
 } // namespace tst_projectstore
@@ -196,6 +213,7 @@ class TestProjectStore : public QObject
 
 private Q_SLOTS:
     void roundTripKeepsEveryField();
+    void sameBytesFromEveryProcess();
     void loadSignalsAndPath();
     void emptyProjectDescription();
     void entriesAndTheirOrder();
@@ -266,6 +284,92 @@ void TestProjectStore::roundTripKeepsEveryField()
     third.create(QStringLiteral("loading..."));
     QVERIFY(third.load(again));
     QCOMPARE(Fixture::describe(third.project()), before);
+}
+
+// A hash lists its items in an order that follows a seed of its own in each
+// process. Two processes that load one project and save it again write the
+// same entries with the same bytes, but for the sprite animation frames' ids;
+// so does one that deletes animations and takes the deletions back first.
+void TestProjectStore::sameBytesFromEveryProcess()
+{
+    const QString from = qEnvironmentVariable("LUMIVEX_RESAVE_FROM");
+    if (!from.isEmpty()) {
+        ProjectStore store;
+        store.create(QStringLiteral("loading..."));
+        QVERIFY(store.load(from));
+        if (qEnvironmentVariableIsSet("LUMIVEX_RESAVE_UNDO")) {
+            // What the undo steps of the deletions do.
+            for (const QPointer<SpriteBank> &bank : store.project()->spriteBanks()) {
+                const QList<QPointer<SpriteAnim>> animations = bank->animations();
+                for (qsizetype i = 1; i < animations.size(); i += 2) {
+                    bank->deleteAnimation(animations.at(i)->id());
+                    QVERIFY(bank->reinstateAnimation(animations.at(i)->id()));
+                }
+            }
+            for (const QPointer<MapObjects> &blockSet : store.project()->blockLists()) {
+                const QList<QPointer<TileAnimation>> blocks = blockSet->animations();
+                for (qsizetype i = 0; i < blocks.size(); i += 2)
+                    blockSet->putBackAnimation(blockSet->takeAnimation(blocks.at(i)->id()));
+            }
+        }
+        QVERIFY(store.saveAs(qEnvironmentVariable("LUMIVEX_RESAVE_TO")));
+        return;
+    }
+
+    ProjectStore source;
+    Project *project = source.create(QStringLiteral("Castle"));
+    Fixture::fill(project);
+    for (const QPointer<SpriteBank> &bank : project->spriteBanks()) {
+        for (int i = 0; i < 8; ++i)
+            bank->addAnimation()->setName(QStringLiteral("%1 %2").arg(bank->name()).arg(i));
+    }
+    for (const QPointer<MapObjects> &blockSet : project->blockLists()) {
+        for (int i = 0; i < 8; ++i)
+            blockSet->addAnimation(QStringLiteral("%1 %2").arg(blockSet->name()).arg(i))->setSize(QSize(1, 1));
+    }
+    const QString original = _dir.filePath(QStringLiteral("order.lumivex"));
+    QVERIFY(source.saveAs(original));
+
+    // QT_HASH_SEED=0 fixes the seed; without it each process draws its own.
+    auto saveInAnotherProcess = [&original, this](const QString &name, bool fixedSeed, bool undo) {
+        const QString path = _dir.filePath(name);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LUMIVEX_RESAVE_FROM"), original);
+        environment.insert(QStringLiteral("LUMIVEX_RESAVE_TO"), path);
+        if (undo)
+            environment.insert(QStringLiteral("LUMIVEX_RESAVE_UNDO"), QStringLiteral("1"));
+        if (fixedSeed)
+            environment.insert(QStringLiteral("QT_HASH_SEED"), QStringLiteral("0"));
+        else
+            environment.remove(QStringLiteral("QT_HASH_SEED"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("TestProjectStore"), QString::fromLatin1(QTest::currentTestFunction())});
+        const bool saved = child.waitForFinished(120000) && child.exitStatus() == QProcess::NormalExit
+                           && child.exitCode() == 0;
+        if (!saved)
+            qWarning().noquote() << child.readAll();
+        return saved ? path : QString();
+    };
+    const QStringList saves = {saveInAnotherProcess(QStringLiteral("seed0.lumivex"), true, false),
+                               saveInAnotherProcess(QStringLiteral("random.lumivex"), false, false),
+                               saveInAnotherProcess(QStringLiteral("undone.lumivex"), false, true)};
+
+    const QStringList names = entryNames(original);
+    Entries expected = readArchive(original);
+    const QString description = QStringLiteral("project.json");
+    expected[description] = withoutSpriteFrameIds(expected.value(description));
+    QVERIFY(expected.value(description).contains("frame 1"));
+    for (const QString &save : saves) {
+        QVERIFY(!save.isEmpty());
+        QCOMPARE(entryNames(save), names);
+        Entries entries = readArchive(save);
+        entries[description] = withoutSpriteFrameIds(entries.value(description));
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QVERIFY2(entries.value(it.key()) == it.value(), qPrintable(save + QLatin1Char(' ') + it.key()));
+    }
 }
 
 void TestProjectStore::loadSignalsAndPath()
