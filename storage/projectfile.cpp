@@ -111,14 +111,34 @@ std::optional<QFileDevice::Permissions> filePermissions(const QString &path)
     return info.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
 }
 
+constexpr QFileDevice::Permissions GroupPermissions =
+    QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup;
+
+// The group of the file at path; none when there is no file or no groups.
+std::optional<uint> fileGroup(const QString &path)
+{
+#if defined(Q_OS_UNIX)
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+        return uint(info.st_gid);
+#else
+    Q_UNUSED(path);
+#endif
+    return std::nullopt;
+}
+
 // Creates the file, which must not exist yet, with those permissions when
-// given; the system's default ones otherwise.
-bool createFile(QFile &file, const std::optional<QFileDevice::Permissions> &permissions)
+// given; the system's default ones otherwise. When the new file is not in
+// group, it gets no group permissions, which keepGroup gives it later.
+bool createFile(QFile &file, std::optional<QFileDevice::Permissions> permissions,
+                const std::optional<uint> &group = std::nullopt)
 {
     if (!permissions)
         return file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, *permissions))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, *permissions & ~GroupPermissions))
         return false;
+    if (group && fileGroup(file.fileName()) != group)
+        *permissions &= ~GroupPermissions;
     // The umask may have taken bits away: the file gets exactly the original's
     // before it holds a byte. Where that fails (file systems without
     // permissions), it keeps fewer, which is no harm.
@@ -128,15 +148,36 @@ bool createFile(QFile &file, const std::optional<QFileDevice::Permissions> &perm
 
 } // namespace
 
+void keepGroup(const QString &written, const QString &original)
+{
+#if defined(Q_OS_UNIX)
+    const std::optional<QFileDevice::Permissions> permissions = filePermissions(original);
+    const std::optional<uint> group = fileGroup(original);
+    if (!permissions || !group || fileGroup(written) == group)
+        return;
+    if (::chown(QFile::encodeName(written).constData(), uid_t(-1), gid_t(*group)) == 0) {
+        // A change of group may have cleared the set-group-id bit.
+        QFile::setPermissions(written, *permissions);
+    } else {
+        qWarning() << "Cannot give" << written << "the group of" << original << std::strerror(errno);
+        QFile::setPermissions(written, *permissions & ~GroupPermissions);
+    }
+#else
+    Q_UNUSED(written);
+    Q_UNUSED(original);
+#endif
+}
+
 QString createTemporary(const QString &path, QString *error)
 {
     const std::optional<QFileDevice::Permissions> permissions = filePermissions(path);
+    const std::optional<uint> group = fileGroup(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString candidate = temporaryName(path);
         if (candidate.isEmpty())
             break;
         QFile file(candidate);
-        if (createFile(file, permissions))
+        if (createFile(file, permissions, group))
             return candidate;
         // Another save may have taken the name since; any other failure is final.
         if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink()) {
@@ -246,7 +287,7 @@ bool linkOrCopy(const QString &from, const QString &to, QString *error)
     }
     QFile copy(to);
     // NewOnly: never write through a name someone else made meanwhile.
-    if (!createFile(copy, filePermissions(from))) {
+    if (!createFile(copy, filePermissions(from), fileGroup(from))) {
         if (error)
             *error = copy.errorString();
         return false;
@@ -261,6 +302,8 @@ bool linkOrCopy(const QString &from, const QString &to, QString *error)
     copy.close();
     if (!ok && error)
         *error = failure;
+    if (ok)
+        keepGroup(to, from);
     ok = ok && syncToDisk(to, error);
     if (!ok)
         QFile::remove(to);

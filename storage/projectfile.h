@@ -31,9 +31,18 @@ QString temporaryName(const QString &path);
 // Creates an empty file of such a name, which no file had before, for a save
 // to write. Where a file is at path, the new one has its permissions from the
 // moment it exists, so a private project is never copied into a file others
-// may read (libzip gives its own temporary file those of this one). Empty,
-// with the reason in error, when no file could be created.
+// may read (libzip gives its own temporary file those of this one). Where the
+// new file comes into another group than that file's, it has no group
+// permissions until keepGroup has given it that group. Empty, with the reason
+// in error, when no file could be created.
 QString createTemporary(const QString &path, QString *error = nullptr);
+
+// Gives the file at written the group of the file at original, as it has its
+// permissions, then the original's permissions. Where the system does not let
+// the user set that group, written keeps its own group without group
+// permissions, so that the saver's group gains nothing. Nothing is done without
+// a file at original or when both are in one group already.
+void keepGroup(const QString &written, const QString &original);
 
 // The files an interrupted save of path left beside it: the store's temporary
 // files and those libzip makes while writing one ("<temporary>.<6 letters or

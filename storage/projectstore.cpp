@@ -322,6 +322,8 @@ bool ProjectStore::save(bool backup)
         qWarning() << "ProjectStore:" << zip.errorString();
         return failSave(QStringLiteral("Could not finish writing the project file"), zip.errorReason(), temporary);
     }
+    // libzip's file took the temporary's place; the group goes with the mode.
+    keepGroup(temporary, path);
     if (!reached(SaveStep::ArchiveWritten))
         return false;
 

@@ -127,6 +127,26 @@ QStringList openToOthers(const QString &dir)
     return open;
 }
 
+// The files of a folder that others than the owner and the members of group
+// could read or write.
+QStringList openOutsideGroup(const QString &dir, gid_t group)
+{
+    QStringList open;
+    for (const QString &name : folderContents(dir)) {
+        struct stat info;
+        if (::stat(QFile::encodeName(QDir(dir).filePath(name)).constData(), &info) != 0
+            || (info.st_mode & 0006) || (info.st_gid != group && (info.st_mode & 0060)))
+            open << name;
+    }
+    return open;
+}
+
+gid_t groupOf(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_gid : gid_t(-1);
+}
+
 // A PNG whose header gives another size; its pixel data stays as it was.
 QByteArray withPngSize(QByteArray png, int width, int height)
 {
@@ -231,6 +251,8 @@ private Q_SLOTS:
     void saveStoppedAtEveryStep();
     void privateProjectStaysPrivate_data();
     void privateProjectStaysPrivate();
+    void groupIsKept_data();
+    void groupIsKept();
     void anotherSaveAtEveryStep_data();
     void anotherSaveAtEveryStep();
     void savesRacingFromTwoThreads();
@@ -934,6 +956,49 @@ void TestProjectStore::privateProjectStaysPrivate()
     if (step < 0 || step == int(Step::ArchiveWriting))
         QVERIFY(seen.filter(QRegularExpression(QStringLiteral(R"(\.saving\.[A-Za-z0-9]{6}$)"))).size() > 0);
     QCOMPARE(QFileInfo(path).permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// A project shared with the members of one group stays so: the new file and
+// the backup are in that group with its permissions, and no file the save
+// writes on the way is open to another group, at every step it can be
+// stopped at.
+void TestProjectStore::groupIsKept_data()
+{
+    privateProjectStaysPrivate_data();
+}
+
+void TestProjectStore::groupIsKept()
+{
+    using Step = ProjectStore::SaveStep;
+    QFETCH(int, step);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shared.lumivex"));
+    ProjectStore store;
+    Project *project = store.create(QStringLiteral("Shared"));
+    fillOneOfEach(project);
+    QVERIFY(store.saveAs(path));
+    const gid_t group = ::getegid() == 65534 ? 65533 : 65534;
+    if (::chown(QFile::encodeName(path).constData(), uid_t(-1), group) != 0)
+        QSKIP("the test cannot give a file to another group");
+    constexpr QFileDevice::Permissions shared =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+    QVERIFY(QFile::setPermissions(path, shared));
+
+    QStringList open;
+    store.setSaveStepHook([&](Step reached) {
+        open << openOutsideGroup(dir.path(), group);
+        return int(reached) != step;
+    });
+    project->setName(QStringLiteral("Still shared"));
+    QCOMPARE(store.save(true), step < 0);
+    QCOMPARE(open, QStringList());
+    QCOMPARE(openOutsideGroup(dir.path(), group), QStringList());
+    QCOMPARE(groupOf(path), group);
+    QCOMPARE(QFileInfo(path).permissions() & 0x7077, shared);
+    QCOMPARE(projectNameIn(path), step < 0 || step >= int(Step::Replaced) ? QStringLiteral("Still shared")
+                                                                            : QStringLiteral("Shared"));
+    if (step < 0)
+        QCOMPARE(groupOf(path + QStringLiteral(".bak")), group);
 }
 
 // Another program saves the same project while this one is at each step of
