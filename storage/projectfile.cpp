@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -308,6 +309,79 @@ bool linkOrCopy(const QString &from, const QString &to, QString *error)
     if (!ok)
         QFile::remove(to);
     return ok;
+}
+
+namespace {
+
+// Why the folder part of path cannot be reached, naming the folder or the file
+// in its way; cause is the system's error.
+QString folderProblem(const QString &path, int cause)
+{
+    if (cause == ELOOP)
+        return QStringLiteral("The path goes round a loop of symbolic links.");
+    // The first folder of the path that is not one names the fault.
+    const QStringList parts = path.split(QLatin1Char('/'));
+    QString prefix;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        prefix += parts.at(i);
+        const QString folder = prefix.isEmpty() ? QStringLiteral("/") : prefix;
+        prefix += QLatin1Char('/');
+        if (parts.at(i).isEmpty())
+            continue;
+        const QFileInfo info(folder);
+        const QString shown = QDir::toNativeSeparators(folder);
+        if (info.isSymLink() && !info.exists())
+            return QStringLiteral("The folder %1 is a symbolic link to nothing.").arg(shown);
+        if (!info.exists())
+            return QStringLiteral("The folder %1 does not exist.").arg(shown);
+        if (!info.isDir())
+            return QStringLiteral("%1 is a file, not a folder.").arg(shown);
+    }
+    return QString::fromLocal8Bit(std::strerror(cause));
+}
+
+} // namespace
+
+QString reachedPath(const QString &path, QString *reason)
+{
+    auto fail = [reason](const QString &why) {
+        if (reason)
+            *reason = why;
+        return QString();
+    };
+    QString current = path;
+    // As many links as the system follows itself.
+    for (int hop = 0; hop < 40; ++hop) {
+        const qsizetype slash = current.lastIndexOf(QLatin1Char('/'));
+        const QString name = current.mid(slash + 1);
+        // A path that ends in a folder's name is left to the caller.
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+            return current;
+        const QString folderText = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : current.left(slash);
+#if defined(Q_OS_UNIX)
+        char *resolved = ::realpath(QFile::encodeName(folderText).constData(), nullptr);
+        if (!resolved)
+            return fail(folderProblem(current, errno));
+        const QString folder = QFile::decodeName(resolved);
+        std::free(resolved);
+#else
+        const QString folder = QFileInfo(folderText).canonicalFilePath();
+        if (folder.isEmpty())
+            return fail(folderProblem(current, ENOENT));
+#endif
+        if (!QFileInfo(folder).isDir())
+            return fail(folderProblem(current, ENOTDIR));
+        const QString file = folder == QLatin1String("/") ? folder + name : folder + QLatin1Char('/') + name;
+        if (!QFileInfo(file).isSymLink())
+            return file;
+        std::error_code code;
+        const std::filesystem::path target = std::filesystem::read_symlink(file.toStdU16String(), code);
+        if (code)
+            return fail(QString::fromStdString(code.message()));
+        const QString text = QString::fromStdU16String(target.u16string());
+        current = QDir::isAbsolutePath(text) ? text : folder + QLatin1Char('/') + text;
+    }
+    return fail(QStringLiteral("The path goes round a loop of symbolic links."));
 }
 
 bool syncToDisk(const QString &path, QString *error)

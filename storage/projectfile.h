@@ -97,6 +97,15 @@ void removeOrphanedTemporaries(const QString &path);
 // file at from from the moment it exists. to must not exist yet.
 bool linkOrCopy(const QString &from, const QString &to, QString *error = nullptr);
 
+// The file at path as the system reaches it: the folders on the way are
+// resolved by the system, so that ".." after a linked folder leads where the
+// system goes and not where the text of the path does, and a symbolic link at
+// the end is followed to the file it names (one that names nothing yet gives
+// the file it would name). Empty, with the reason in plain words, when no file
+// can be there: a folder is missing, a file stands where a folder should be,
+// or the links go round in a loop.
+QString reachedPath(const QString &path, QString *reason = nullptr);
+
 // Flushes a file's bytes, or a folder's list of names, to the disk.
 bool syncToDisk(const QString &path, QString *error = nullptr);
 

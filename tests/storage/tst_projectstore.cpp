@@ -176,6 +176,22 @@ bool damageStoredBytes(const QString &path, const QString &entry)
     return file.seek(0) && file.write(bytes) == bytes.size();
 }
 
+// Sets the 32-bit field at `field` of the central (or else the local) header
+// of an entry in an archive's bytes to 0xFFFFFFFF, the mark of a ZIP64 value.
+bool markForZip64(QByteArray &bytes, const QString &entry, bool central, int field)
+{
+    const QByteArray signature = central ? QByteArray("PK\x01\x02", 4) : QByteArray("PK\x03\x04", 4);
+    const int nameAt = central ? 46 : 30;
+    for (qsizetype at = bytes.indexOf(signature); at >= 0; at = bytes.indexOf(signature, at + 4)) {
+        const int nameLength = qFromLittleEndian<quint16>(bytes.constData() + at + (central ? 28 : 26));
+        if (bytes.mid(at + nameAt, nameLength) == entry.toUtf8()) {
+            qToLittleEndian<quint32>(0xFFFFFFFF, bytes.data() + at + field);
+            return true;
+        }
+    }
+    return false;
+}
+
 // The one entry whose name starts with prefix.
 QString entryStartingWith(const Entries &entries, const QString &prefix)
 {
@@ -265,6 +281,8 @@ private Q_SLOTS:
     void malformedFiles();
     void sizesThatDisagreeWithTheData_data();
     void sizesThatDisagreeWithTheData();
+    void sizesMarkedForZip64AreNamed_data();
+    void sizesMarkedForZip64AreNamed();
     void repeatedEntriesAreNamed_data();
     void repeatedEntriesAreNamed();
     void unreadableEntriesFailTheLoad_data();
@@ -277,6 +295,7 @@ private Q_SLOTS:
     void manyPicturesLoadAsBefore_data();
     void manyPicturesLoadAsBefore();
     void saveThroughASymbolicLink();
+    void saveThroughALinkInALinkedFolder();
     void largestNewMapSavesAndReopens();
     void saveRefusesWhatCannotBeLoaded_data();
     void saveRefusesWhatCannotBeLoaded();
@@ -755,7 +774,17 @@ void TestProjectStore::failuresSayWhy_data()
     QTest::newRow("open a file that is no archive") << "not an archive" << "Invalid project file"
                                                     << "Not a zip archive";
     QTest::newRow("save into a missing folder") << "missing folder" << "Could not create the project file"
-                                                << "No such file or directory";
+                                                << "/gone does not exist.";
+    QTest::newRow("open from a missing folder") << "missing folder open" << "Invalid project file"
+                                                << "/gone does not exist.";
+    const QString loop = QStringLiteral("The path goes round a loop of symbolic links.");
+    QTest::newRow("open a loop of links") << "loop" << "Invalid project file" << loop;
+    QTest::newRow("save onto a loop of links") << "loop save" << "Could not create the project file" << loop;
+    QTest::newRow("save into a folder that is a loop of links") << "loop folder save"
+                                                                << "Could not create the project file" << loop;
+    const QString file = QStringLiteral("/notes.txt is a file, not a folder.");
+    QTest::newRow("open below a file") << "file as folder" << "Invalid project file" << file;
+    QTest::newRow("save below a file") << "file as folder save" << "Could not create the project file" << file;
     QTest::newRow("save onto a full disk") << "full disk" << "Could not finish writing the project file"
                                            << "File too large";
 }
@@ -777,9 +806,21 @@ void TestProjectStore::failuresSayWhy()
     } else if (situation == QLatin1String("not an archive")) {
         QVERIFY(writeFile(path, "just some text"));
         QVERIFY(!store.load(path));
-    } else if (situation == QLatin1String("missing folder")) {
+    } else if (situation.startsWith(QLatin1String("missing folder"))) {
         path = dir.filePath(QStringLiteral("gone/castle.lumivex"));
-        QVERIFY(!store.saveAs(path));
+        QVERIFY(situation.endsWith(QLatin1String("open")) ? !store.load(path) : !store.saveAs(path));
+    } else if (situation.startsWith(QLatin1String("loop")) || situation.startsWith(QLatin1String("file as folder"))) {
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("two")), dir.filePath(QStringLiteral("one"))));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("one")), dir.filePath(QStringLiteral("two"))));
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("notes.txt")), "not a folder"));
+        if (situation == QLatin1String("loop") || situation == QLatin1String("loop save"))
+            path = dir.filePath(QStringLiteral("one"));
+        else if (situation == QLatin1String("loop folder save"))
+            path = dir.filePath(QStringLiteral("one/castle.lumivex"));
+        else
+            path = dir.filePath(QStringLiteral("notes.txt/castle.lumivex"));
+        QVERIFY(situation.endsWith(QLatin1String("save")) ? !store.saveAs(path) : !store.load(path));
+        QCOMPARE(folderContents(dir.path()), QStringList({QStringLiteral("notes.txt")}));
     } else {
         // A disk that takes no more than a small file, the way a full one does.
         QImage noise(1024, 1024, QImage::Format_Indexed8);
@@ -1492,6 +1533,49 @@ void TestProjectStore::sizesThatDisagreeWithTheData()
     QVERIFY(!store.project());
 }
 
+// A size or place of 0xFFFFFFFF stands for one that ZIP64 data gives; without
+// that data the file is damaged, and the message names the entry rather than
+// passing on libzip's "No such file".
+void TestProjectStore::sizesMarkedForZip64AreNamed_data()
+{
+    QTest::addColumn<bool>("central");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("cause");
+    const QString large = QStringLiteral("The entry scratch.png is marked as larger than 4 GB without saying how large.");
+    QTest::newRow("size in the directory") << true << 24 << large;
+    QTest::newRow("compressed size in the directory") << true << 20 << large;
+    QTest::newRow("place in the directory") << true << 42
+        << QStringLiteral("The entry scratch.png is marked as lying beyond the first 4 GB of the file without saying where.");
+    QTest::newRow("size in the local header") << false << 22 << large;
+    QTest::newRow("compressed size in the local header") << false << 18 << large;
+}
+
+void TestProjectStore::sizesMarkedForZip64AreNamed()
+{
+    QFETCH(bool, central);
+    QFETCH(int, field);
+    QFETCH(QString, cause);
+    ProjectStore source;
+    fillOneOfEach(source.create(QStringLiteral("Source")));
+    const QString path = _dir.filePath(QStringLiteral("marked.lumivex"));
+    QVERIFY(writeArchive(path, projectEntries(source.project(), true)));
+    QByteArray bytes = readFile(path);
+    QVERIFY(markForZip64(bytes, QStringLiteral("scratch.png"), central, field));
+    QVERIFY(writeFile(path, bytes));
+
+    ProjectStore store;
+    store.create(QStringLiteral("loading..."));
+    QSignalSpy errors(&store, &ProjectStore::loadError);
+    QVERIFY(!store.load(path));
+    store.setFileName(path);
+    QVERIFY(!store.loadData(bytes));
+    QCOMPARE(errors.size(), 2);
+    for (const QList<QVariant> &error : std::as_const(errors)) {
+        QCOMPARE(error.at(0).toString(), QStringLiteral("Invalid project file"));
+        QCOMPARE(error.at(1).toString(), cause + QStringLiteral("\nFile: ") + path);
+    }
+}
+
 // Two entries of one name: which one is meant cannot be told, and the message
 // says what is wrong rather than libzip's "File already exists".
 void TestProjectStore::repeatedEntriesAreNamed_data()
@@ -1802,6 +1886,39 @@ void TestProjectStore::saveThroughASymbolicLink()
     check.create(QStringLiteral("loading..."));
     QVERIFY(check.load(target));
     QCOMPARE(check.project()->name(), QStringLiteral("New"));
+}
+
+// A link whose target is relative, reached through a linked folder, names a
+// file beside the folder the system finds, not beside the text of the path:
+// the save writes that file, and nothing where the text leads.
+void TestProjectStore::saveThroughALinkInALinkedFolder()
+{
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    QVERIFY(root.mkpath(QStringLiteral("elsewhere/real")));
+    QVERIFY(root.mkpath(QStringLiteral("elsewhere/links")));
+    QVERIFY(root.mkdir(QStringLiteral("real")));
+    const QString target = dir.filePath(QStringLiteral("elsewhere/real/game.lumivex"));
+    const QString link = dir.filePath(QStringLiteral("elsewhere/links/game.lumivex"));
+    ProjectStore store;
+    store.create(QStringLiteral("Old"));
+    QVERIFY(store.saveAs(target));
+    QVERIFY(QFile::link(QStringLiteral("../real/game.lumivex"), link));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere/links")), dir.filePath(QStringLiteral("alias"))));
+    const QString path = dir.filePath(QStringLiteral("alias/game.lumivex"));
+
+    store.create(QStringLiteral("loading..."));
+    QVERIFY(store.load(path));
+    QCOMPARE(store.project()->name(), QStringLiteral("Old"));
+    store.project()->setName(QStringLiteral("New"));
+    QSignalSpy errors(&store, &ProjectStore::saveError);
+    QVERIFY(store.save(true));
+    QCOMPARE(errors.size(), 0);
+    QCOMPARE(store.fileName(), path);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(projectNameIn(target), QStringLiteral("New"));
+    QCOMPARE(projectNameIn(target + QStringLiteral(".bak")), QStringLiteral("Old"));
+    QCOMPARE(folderContents(dir.filePath(QStringLiteral("real"))), QStringList());
 }
 
 // The new map dialog's largest map is one a project file holds.
