@@ -1954,6 +1954,9 @@ void TestProjectStore::saveRefusesWhatCannotBeLoaded_data()
     QTest::newRow("frame cells") << "frames" << "The project holds more animation frames than a project file can hold";
     QTest::newRow("image pixels") << "pixels" << "The project holds more image pixels than a project file can hold";
     QTest::newRow("description") << "names" << "The project's description is larger than a project file can hold";
+    const QString far = QStringLiteral("Map \"Level\" has a sprite or block placed farther from it than a project file can hold");
+    QTest::newRow("sprite placed too far") << "far sprite" << far;
+    QTest::newRow("block placed too far") << "far block" << far;
 }
 
 void TestProjectStore::saveRefusesWhatCannotBeLoaded()
@@ -1982,6 +1985,14 @@ void TestProjectStore::saveRefusesWhatCannotBeLoaded()
         block->setSize(QSize(16, 16));
         while (block->frameCount() * 256 <= ProjectLimits::MaxFrameCells)
             block->addFrame();
+    } else if (kind == QLatin1String("far sprite")) {
+        Map::PlacedSprite sprite;
+        sprite.position = QPoint(0, -int(ProjectLimits::MaxPlacedPixel) - 1);
+        map->addSprite(sprite);
+    } else if (kind == QLatin1String("far block")) {
+        Map::PlacedAnimation block;
+        block.area = QRect(int(ProjectLimits::MaxPlacedCell) - 1, 0, 2, 2);
+        map->addAnimation(block);
     } else if (kind == QLatin1String("pixels")) {
         const QPointer<Image> image = project->createImage(Lumivex::Layer2_256x192, QStringLiteral("I"), QUuid());
         image->setImage(QImage(8192, 8193, QImage::Format_Indexed8));
