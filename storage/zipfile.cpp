@@ -88,13 +88,16 @@ bool hasZip64Record(const QByteArray &extra)
 QString markWithoutZip64(const std::function<QByteArray(qint64 offset, qint64 length)> &read, qint64 size)
 {
     constexpr quint32 Mark = 0xFFFFFFFF;
+    // Far more than the directory of any project; a damaged end record may claim anything.
+    constexpr qint64 MaxDirectoryBytes = qint64(16) << 20;
     const qint64 tailLength = qMin<qint64>(size, 22 + 0xFFFF);
     const QByteArray tail = read(size - tailLength, tailLength);
     const qsizetype end = tail.lastIndexOf(QByteArray("PK\x05\x06", 4));
     if (end < 0 || tail.size() - end < 22)
         return {};
     const int count = littleEndian16(tail, end + 10);
-    const QByteArray directory = read(littleEndian32(tail, end + 16), littleEndian32(tail, end + 12));
+    const QByteArray directory =
+        read(littleEndian32(tail, end + 16), qMin<qint64>(littleEndian32(tail, end + 12), MaxDirectoryBytes));
     qsizetype at = 0;
     for (int i = 0; i < count && at + 46 <= directory.size() && littleEndian32(directory, at) == 0x02014b50; ++i) {
         const int nameLength = littleEndian16(directory, at + 28);
