@@ -33,7 +33,7 @@ void MapObjects::swapTiles(int first, int second)
 
 QList<QPointer<TileAnimation>> MapObjects::animations() const
 {
-    return _animations.values();
+    return _order.values(_animations);
 }
 
 TileAnimation *MapObjects::animation(const QUuid &id) const
@@ -44,6 +44,7 @@ TileAnimation *MapObjects::animation(const QUuid &id) const
 QPointer<TileAnimation> MapObjects::insert(TileAnimation *animation)
 {
     _animations.insert(animation->id(), animation);
+    _order.arrive(animation->id());
     Q_EMIT animationsChanged();
     return animation;
 }
@@ -86,6 +87,7 @@ void MapObjects::deleteAnimation(const QUuid &id)
         return;
     const QPointer<TileAnimation> animation = found.value();
     _animations.erase(found);
+    _order.forget(id);
     delete animation.data();
     Q_EMIT animationsChanged();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "arrivalorder.h"
 #include "tileanimation.h"
 #include "tileset.h"
 
@@ -24,7 +25,7 @@ public:
     QString name() const { return _name; }
     QPointer<TileSet> tileSet() const { return _tileSet; }
 
-    // Hash order; callers sort when they need an order.
+    // In the order the blocks were made or loaded.
     QList<QPointer<TileAnimation>> animations() const;
     // Null when the id is not in the set or its block is gone.
     TileAnimation *animation(const QUuid &id) const;
@@ -65,4 +66,5 @@ private:
     QString _name = QStringLiteral("Empty");
     QPointer<TileSet> _tileSet;
     QHash<QUuid, QPointer<TileAnimation>> _animations;
+    ArrivalOrder _order;
 };

@@ -356,7 +356,7 @@ void SpriteBank::endChange(const QString &text)
 
 QList<QPointer<SpriteAnim>> SpriteBank::animations() const
 {
-    return _animations.values();
+    return _animationOrder.values(_animations);
 }
 
 QPointer<SpriteAnim> SpriteBank::createAnimation(const QUuid &id)
@@ -366,6 +366,7 @@ QPointer<SpriteAnim> SpriteBank::createAnimation(const QUuid &id)
     if (QPointer<SpriteAnim> previous = _animations.value(id))
         delete previous.data();
     _animations.insert(id, animation);
+    _animationOrder.arrive(id);
     Q_EMIT animationsChanged();
     return animation;
 }
@@ -376,6 +377,7 @@ QPointer<SpriteAnim> SpriteBank::addAnimation()
     if (QPointer<AnimationFrame> frame = animation->frame(0))
         frame->setCellIndex(0, 0, 0);
     _animations.insert(animation->id(), animation);
+    _animationOrder.arrive(animation->id());
     Q_EMIT animationsChanged();
     return animation;
 }

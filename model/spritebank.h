@@ -1,6 +1,7 @@
 #pragma once
 
 #include "animation.h"
+#include "arrivalorder.h"
 #include "entryorder.h"
 #include "indexversion.h"
 #include "lumivex.h"
@@ -78,6 +79,7 @@ public:
     void beginChange();
     void endChange(const QString &text);
 
+    // In the order the animations were made or loaded.
     QList<QPointer<SpriteAnim>> animations() const;
     QPointer<SpriteAnim> animation(const QUuid &id) const { return _animations.value(id); }
     QPointer<SpriteAnim> createAnimation(const QUuid &id);
@@ -175,6 +177,8 @@ private:
     QImage _image;
     QPointer<Palette> _palette;
     QHash<QUuid, QPointer<SpriteAnim>> _animations;
+    // Deleted animations keep their place: an undo puts them back there.
+    ArrivalOrder _animationOrder;
     IndexVersion _indexVersion = IndexVersion::start();
     // One entry per sprite, in the order of the sprites; deleted sprites are
     // kept with theirs, as their pixel rows.

@@ -88,8 +88,17 @@ void maskPaletteOffsets(TileMap *layer)
     layer->setTiles(masked);
 }
 
-// A placed block whose area does not fit int coordinates cannot be held, nor
-// drawn; the file is refused rather than the block wrapped around or dropped.
+// A coordinate of a placed item farther from the map than any map reaches is
+// refused with the file: drawn, hit or moved it would overflow int.
+void refuseFarPlace(DescriptionFields &fields, const char *key, qint64 value, qint64 bound, const char *unit)
+{
+    if (!fields.isDamaged() && (value < -bound || value > bound))
+        fields.refuse(key, QStringLiteral("%1, farther than %2 %3 from the map's corner")
+                               .arg(value)
+                               .arg(bound)
+                               .arg(QLatin1String(unit)));
+}
+
 Map::PlacedAnimation readPlacement(DescriptionFields &fields)
 {
     Map::PlacedAnimation placement;
@@ -101,12 +110,16 @@ Map::PlacedAnimation readPlacement(DescriptionFields &fields)
     placement.initialDelay = fields.number("initialDelay", 0);
     placement.repeatDelay = fields.number("repeatDelay", 0);
     placement.startFrame = fields.number("startFrame", 0);
-    if (!fields.isDamaged() && !rectFits(x, y, width, height))
-        fields.refuse("width", QStringLiteral("%1 and \"height\" %2 from %3, %4, reaching beyond the largest coordinates")
+    refuseFarPlace(fields, "x", x, ProjectLimits::MaxPlacedCell, "cells");
+    refuseFarPlace(fields, "y", y, ProjectLimits::MaxPlacedCell, "cells");
+    if (!fields.isDamaged() && (x + width > ProjectLimits::MaxPlacedCell || y + height > ProjectLimits::MaxPlacedCell))
+        fields.refuse("width", QStringLiteral("%1 and \"height\" %2 from %3, %4, reaching farther than %5 cells "
+                                              "from the map's corner")
                                    .arg(width)
                                    .arg(height)
                                    .arg(x)
-                                   .arg(y));
+                                   .arg(y)
+                                   .arg(ProjectLimits::MaxPlacedCell));
     if (!fields.isDamaged())
         placement.area = QRect(int(x), int(y), int(width), int(height));
     return placement;
@@ -153,6 +166,8 @@ Map::PlacedSprite readPlacedSprite(DescriptionFields &fields)
     sprite.animation = readUuid(fields.id("animation"));
     sprite.sprite = fields.number("sprite", -1);
     sprite.position = QPoint(fields.number("x", 0), fields.number("y", 0));
+    refuseFarPlace(fields, "x", sprite.position.x(), ProjectLimits::MaxPlacedPixel, "pixels");
+    refuseFarPlace(fields, "y", sprite.position.y(), ProjectLimits::MaxPlacedPixel, "pixels");
     sprite.mirror = fields.flag("mirror", false);
     sprite.flip = fields.flag("flip", false);
     sprite.rotate = fields.flag("rotate", false);

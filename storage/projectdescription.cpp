@@ -266,8 +266,22 @@ QString projectOverLimits(const Project *project)
             || !ProjectReading::spend(budgets.mapCells, width * height))
             return tooMany("map cells");
         qint64 placed = map->sprites().size();
-        for (const QPointer<AnimationProperties> &placement : map->animatedBlocks()->placements())
-            placed += placement ? 1 : 0;
+        bool far = false;
+        for (const Map::PlacedSprite &sprite : map->sprites())
+            far = far || qAbs(qint64(sprite.position.x())) > ProjectLimits::MaxPlacedPixel
+                  || qAbs(qint64(sprite.position.y())) > ProjectLimits::MaxPlacedPixel;
+        for (const QPointer<AnimationProperties> &placement : map->animatedBlocks()->placements()) {
+            if (!placement)
+                continue;
+            ++placed;
+            const QRect area = placement->area();
+            far = far || area.left() < -ProjectLimits::MaxPlacedCell || area.top() < -ProjectLimits::MaxPlacedCell
+                  || qint64(area.right()) + 1 > ProjectLimits::MaxPlacedCell
+                  || qint64(area.bottom()) + 1 > ProjectLimits::MaxPlacedCell;
+        }
+        if (far)
+            return QStringLiteral("Map \"%1\" has a sprite or block placed farther from it than a project file can hold")
+                .arg(map->name());
         if (!ProjectReading::spend(budgets.items, placed))
             return tooMany("items");
     }

@@ -26,6 +26,12 @@ inline constexpr qint64 MaxTiles = 65536;
 inline constexpr qint64 MaxSprites = 65536;
 inline constexpr qint64 MaxMapSide = 65535;
 inline constexpr int MaxAnimationSide = 16;
+// How far from a map's corner placed blocks (in cells) and placed sprites (in
+// map pixels) may stand, either way: twice the widest map, far beyond where the
+// editor places anything, and far enough inside int that the rectangles drawn
+// from them at any zoom cannot overflow.
+inline constexpr qint64 MaxPlacedCell = 2 * (MaxMapSide + 1);
+inline constexpr qint64 MaxPlacedPixel = 8 * MaxPlacedCell;
 inline constexpr int MaxScratchSide = 4096;
 // Totals over one file. A few compressed bytes can back any number of
 // documents (many may even name the same entry), so each kind is capped in sum.

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -114,14 +115,34 @@ std::optional<QFileDevice::Permissions> filePermissions(const QString &path)
     return info.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
 }
 
+constexpr QFileDevice::Permissions GroupPermissions =
+    QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup;
+
+// The group of the file at path; none when there is no file or no groups.
+std::optional<uint> fileGroup(const QString &path)
+{
+#if defined(Q_OS_UNIX)
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+        return uint(info.st_gid);
+#else
+    Q_UNUSED(path);
+#endif
+    return std::nullopt;
+}
+
 // Creates the file, which must not exist yet, with those permissions when
-// given; the system's default ones otherwise.
-bool createFile(QFile &file, const std::optional<QFileDevice::Permissions> &permissions)
+// given; the system's default ones otherwise. When the new file is not in
+// group, it gets no group permissions, which keepGroup gives it later.
+bool createFile(QFile &file, std::optional<QFileDevice::Permissions> permissions,
+                const std::optional<uint> &group = std::nullopt)
 {
     if (!permissions)
         return file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, *permissions))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, *permissions & ~GroupPermissions))
         return false;
+    if (group && fileGroup(file.fileName()) != group)
+        *permissions &= ~GroupPermissions;
     // The umask may have taken bits away: the file gets exactly the original's
     // before it holds a byte. Where that fails (file systems without
     // permissions), it keeps fewer, which is no harm.
@@ -131,15 +152,36 @@ bool createFile(QFile &file, const std::optional<QFileDevice::Permissions> &perm
 
 } // namespace
 
+void keepGroup(const QString &written, const QString &original)
+{
+#if defined(Q_OS_UNIX)
+    const std::optional<QFileDevice::Permissions> permissions = filePermissions(original);
+    const std::optional<uint> group = fileGroup(original);
+    if (!permissions || !group || fileGroup(written) == group)
+        return;
+    if (::chown(QFile::encodeName(written).constData(), uid_t(-1), gid_t(*group)) == 0) {
+        // A change of group may have cleared the set-group-id bit.
+        QFile::setPermissions(written, *permissions);
+    } else {
+        qWarning() << "Cannot give" << written << "the group of" << original << std::strerror(errno);
+        QFile::setPermissions(written, *permissions & ~GroupPermissions);
+    }
+#else
+    Q_UNUSED(written);
+    Q_UNUSED(original);
+#endif
+}
+
 QString createTemporary(const QString &path, QString *error)
 {
     const std::optional<QFileDevice::Permissions> permissions = filePermissions(path);
+    const std::optional<uint> group = fileGroup(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString candidate = temporaryName(path);
         if (candidate.isEmpty())
             break;
         QFile file(candidate);
-        if (createFile(file, permissions))
+        if (createFile(file, permissions, group))
             return candidate;
         // Another save may have taken the name since; any other failure is final.
         if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink()) {
@@ -249,7 +291,7 @@ bool linkOrCopy(const QString &from, const QString &to, QString *error)
     }
     QFile copy(to);
     // NewOnly: never write through a name someone else made meanwhile.
-    if (!createFile(copy, filePermissions(from))) {
+    if (!createFile(copy, filePermissions(from), fileGroup(from))) {
         if (error)
             *error = copy.errorString();
         return false;
@@ -264,10 +306,85 @@ bool linkOrCopy(const QString &from, const QString &to, QString *error)
     copy.close();
     if (!ok && error)
         *error = failure;
+    if (ok)
+        keepGroup(to, from);
     ok = ok && syncToDisk(to, error);
     if (!ok)
         QFile::remove(to);
     return ok;
+}
+
+namespace {
+
+// Why the folder part of path cannot be reached, naming the folder or the file
+// in its way; cause is the system's error.
+QString folderProblem(const QString &path, int cause)
+{
+    if (cause == ELOOP)
+        return QStringLiteral("The path goes round a loop of symbolic links.");
+    // The first folder of the path that is not one names the fault.
+    const QStringList parts = path.split(QLatin1Char('/'));
+    QString prefix;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        prefix += parts.at(i);
+        const QString folder = prefix.isEmpty() ? QStringLiteral("/") : prefix;
+        prefix += QLatin1Char('/');
+        if (parts.at(i).isEmpty())
+            continue;
+        const QFileInfo info(folder);
+        const QString shown = QDir::toNativeSeparators(folder);
+        if (info.isSymLink() && !info.exists())
+            return QStringLiteral("The folder %1 is a symbolic link to nothing.").arg(shown);
+        if (!info.exists())
+            return QStringLiteral("The folder %1 does not exist.").arg(shown);
+        if (!info.isDir())
+            return QStringLiteral("%1 is a file, not a folder.").arg(shown);
+    }
+    return QString::fromLocal8Bit(std::strerror(cause));
+}
+
+} // namespace
+
+QString reachedPath(const QString &path, QString *reason)
+{
+    auto fail = [reason](const QString &why) {
+        if (reason)
+            *reason = why;
+        return QString();
+    };
+    QString current = path;
+    // As many links as the system follows itself.
+    for (int hop = 0; hop < 40; ++hop) {
+        const qsizetype slash = current.lastIndexOf(QLatin1Char('/'));
+        const QString name = current.mid(slash + 1);
+        // A path that ends in a folder's name is left to the caller.
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+            return current;
+        const QString folderText = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : current.left(slash);
+#if defined(Q_OS_UNIX)
+        char *resolved = ::realpath(QFile::encodeName(folderText).constData(), nullptr);
+        if (!resolved)
+            return fail(folderProblem(current, errno));
+        const QString folder = QFile::decodeName(resolved);
+        std::free(resolved);
+#else
+        const QString folder = QFileInfo(folderText).canonicalFilePath();
+        if (folder.isEmpty())
+            return fail(folderProblem(current, ENOENT));
+#endif
+        if (!QFileInfo(folder).isDir())
+            return fail(folderProblem(current, ENOTDIR));
+        const QString file = folder == QLatin1String("/") ? folder + name : folder + QLatin1Char('/') + name;
+        if (!QFileInfo(file).isSymLink())
+            return file;
+        std::error_code code;
+        const std::filesystem::path target = std::filesystem::read_symlink(file.toStdU16String(), code);
+        if (code)
+            return fail(QString::fromStdString(code.message()));
+        const QString text = QString::fromStdU16String(target.u16string());
+        current = QDir::isAbsolutePath(text) ? text : folder + QLatin1Char('/') + text;
+    }
+    return fail(QStringLiteral("The path goes round a loop of symbolic links."));
 }
 
 bool syncToDisk(const QString &path, QString *error)

@@ -31,9 +31,18 @@ QString temporaryName(const QString &path);
 // Creates an empty file of such a name, which no file had before, for a save
 // to write. Where a file is at path, the new one has its permissions from the
 // moment it exists, so a private project is never copied into a file others
-// may read (libzip gives its own temporary file those of this one). Empty,
-// with the reason in error, when no file could be created.
+// may read (libzip gives its own temporary file those of this one). Where the
+// new file comes into another group than that file's, it has no group
+// permissions until keepGroup has given it that group. Empty, with the reason
+// in error, when no file could be created.
 QString createTemporary(const QString &path, QString *error = nullptr);
+
+// Gives the file at written the group of the file at original, as it has its
+// permissions, then the original's permissions. Where the system does not let
+// the user set that group, written keeps its own group without group
+// permissions, so that the saver's group gains nothing. Nothing is done without
+// a file at original or when both are in one group already.
+void keepGroup(const QString &written, const QString &original);
 
 // The files an interrupted save of path left beside it: the store's temporary
 // files and those libzip makes while writing one ("<temporary>.<6 letters or
@@ -87,6 +96,15 @@ void removeOrphanedTemporaries(const QString &path);
 // system has no links, to becomes a copy on disk, with the permissions of the
 // file at from from the moment it exists. to must not exist yet.
 bool linkOrCopy(const QString &from, const QString &to, QString *error = nullptr);
+
+// The file at path as the system reaches it: the folders on the way are
+// resolved by the system, so that ".." after a linked folder leads where the
+// system goes and not where the text of the path does, and a symbolic link at
+// the end is followed to the file it names (one that names nothing yet gives
+// the file it would name). Empty, with the reason in plain words, when no file
+// can be there: a folder is missing, a file stands where a folder should be,
+// or the links go round in a loop.
+QString reachedPath(const QString &path, QString *reason = nullptr);
 
 // Flushes a file's bytes, or a folder's list of names, to the disk.
 bool syncToDisk(const QString &path, QString *error = nullptr);

@@ -19,23 +19,6 @@
 
 namespace {
 
-// The file a save really writes: a symbolic link is followed to what it names,
-// so the link stays and its target gets the new contents (and the backup
-// beside it). A link that names nothing yet gives the file it would name.
-QString writtenPath(const QString &path)
-{
-    QString current = path;
-    for (int hop = 0; hop < 40; ++hop) {
-        const QFileInfo info(current);
-        if (!info.isSymLink())
-            return current;
-        current = info.symLinkTarget();
-        if (current.isEmpty())
-            return path;
-    }
-    return path;
-}
-
 // The informative text of a failure: its cause, in plain words or as the
 // system gives it, and the file.
 QString failureDetails(const QString &cause, const QString &path)
@@ -131,10 +114,14 @@ bool ProjectStore::load(const QString &path)
         qWarning() << "ProjectStore: cannot open" << path << zip.errorString();
         if (!zip.repeatedEntry().isEmpty())
             return refuseRepeatedEntry(zip.repeatedEntry(), path);
-        // The system's reason when the file cannot be read at all, libzip's
-        // when it is not an archive it can open.
-        QFile probe(path);
-        const QString reason = probe.open(QIODevice::ReadOnly) ? zip.errorReason() : probe.errorString();
+        // Where the path leads nowhere, why; the system's reason when the
+        // file cannot be read at all, libzip's when it is not an archive it
+        // can open.
+        QString reason;
+        if (!reachedPath(path, &reason).isEmpty()) {
+            QFile probe(path);
+            reason = probe.open(QIODevice::ReadOnly) ? zip.errorReason() : probe.errorString();
+        }
         Q_EMIT loadError(QStringLiteral("Invalid project file"), failureDetails(reason, path));
         return false;
     }
@@ -260,10 +247,14 @@ bool ProjectStore::save(bool backup)
         qWarning() << "ProjectStore: save without a project";
         return false;
     }
-    const QString path = writtenPath(_path);
+    // A symbolic link stays and its target gets the new contents (and the
+    // backup beside it); every file of the save goes in the folder the system
+    // finds, wherever the text of the path leads.
+    QString unreachable;
+    const QString path = _path.isEmpty() ? QString() : reachedPath(_path, &unreachable);
     // A folder in the way would otherwise be moved aside as the "backup".
     if (path.isEmpty())
-        return failSave(QStringLiteral("Could not create the project file"), {}, {});
+        return failSave(QStringLiteral("Could not create the project file"), unreachable, {});
     if (QFileInfo(path).isDir())
         return failSave(QStringLiteral("Could not create the project file"), QStringLiteral("It is a folder."), {});
     QString denied;
@@ -327,6 +318,8 @@ bool ProjectStore::save(bool backup)
         qWarning() << "ProjectStore:" << zip.errorString();
         return failSave(QStringLiteral("Could not finish writing the project file"), zip.errorReason(), temporary);
     }
+    // libzip's file took the temporary's place; the group goes with the mode.
+    keepGroup(temporary, path);
     if (!reached(SaveStep::ArchiveWritten))
         return false;
 

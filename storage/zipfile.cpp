@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSet>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -58,6 +59,65 @@ bool readExactly(zip_t *archive, zip_uint64_t index, zip_flags_t flags, char *ou
     if (zip_fclose(file) != 0)
         ok = false;
     return ok;
+}
+
+quint32 littleEndian32(const QByteArray &bytes, qsizetype at)
+{
+    return qFromLittleEndian<quint32>(bytes.constData() + at);
+}
+
+quint16 littleEndian16(const QByteArray &bytes, qsizetype at)
+{
+    return qFromLittleEndian<quint16>(bytes.constData() + at);
+}
+
+// Whether a header's extra data holds a ZIP64 record.
+bool hasZip64Record(const QByteArray &extra)
+{
+    for (qsizetype at = 0; at + 4 <= extra.size(); at += 4 + littleEndian16(extra, at + 2)) {
+        if (littleEndian16(extra, at) == 0x0001)
+            return true;
+    }
+    return false;
+}
+
+// A size or place of 0xFFFFFFFF marks one that ZIP64 data gives; without that
+// data libzip reports only "No such file". Finds the first entry so marked in
+// its central or local header, to tell the user what is wrong; empty when none
+// is. read gives the bytes of the archive at an offset, fewer at its end.
+QString markWithoutZip64(const std::function<QByteArray(qint64 offset, qint64 length)> &read, qint64 size)
+{
+    constexpr quint32 Mark = 0xFFFFFFFF;
+    // Far more than the directory of any project; a damaged end record may claim anything.
+    constexpr qint64 MaxDirectoryBytes = qint64(16) << 20;
+    const qint64 tailLength = qMin<qint64>(size, 22 + 0xFFFF);
+    const QByteArray tail = read(size - tailLength, tailLength);
+    const qsizetype end = tail.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (end < 0 || tail.size() - end < 22)
+        return {};
+    const int count = littleEndian16(tail, end + 10);
+    const QByteArray directory =
+        read(littleEndian32(tail, end + 16), qMin<qint64>(littleEndian32(tail, end + 12), MaxDirectoryBytes));
+    qsizetype at = 0;
+    for (int i = 0; i < count && at + 46 <= directory.size() && littleEndian32(directory, at) == 0x02014b50; ++i) {
+        const int nameLength = littleEndian16(directory, at + 28);
+        const int extraLength = littleEndian16(directory, at + 30);
+        const QString name = QString::fromUtf8(directory.mid(at + 46, nameLength));
+        const bool zip64 = hasZip64Record(directory.mid(at + 46 + nameLength, extraLength));
+        const quint32 place = littleEndian32(directory, at + 42);
+        if (!zip64 && place == Mark)
+            return QStringLiteral("The entry %1 is marked as lying beyond the first 4 GB of the file without saying "
+                                  "where.").arg(name);
+        if (!zip64 && (littleEndian32(directory, at + 20) == Mark || littleEndian32(directory, at + 24) == Mark))
+            return QStringLiteral("The entry %1 is marked as larger than 4 GB without saying how large.").arg(name);
+        const QByteArray local = read(place, 30);
+        if (local.size() == 30 && littleEndian32(local, 0) == 0x04034b50
+            && (littleEndian32(local, 18) == Mark || littleEndian32(local, 22) == Mark)
+            && !hasZip64Record(read(place + 30 + littleEndian16(local, 26), littleEndian16(local, 28))))
+            return QStringLiteral("The entry %1 is marked as larger than 4 GB without saying how large.").arg(name);
+        at += 46 + nameLength + extraLength + littleEndian16(directory, at + 32);
+    }
+    return {};
 }
 
 // The first entry name that an archive holds twice; empty when none is.
@@ -189,7 +249,7 @@ void ZipFile::setError(const QString &what, zip_error_t *error) const
     _error = QStringLiteral("%1: %2").arg(what, _reason);
 }
 
-bool ZipFile::openSource(void *source, const QString &what)
+bool ZipFile::openSource(void *source, const QString &what, int &code)
 {
     auto *zipSource = static_cast<zip_source_t *>(source);
     zip_error_t error;
@@ -200,6 +260,7 @@ bool ZipFile::openSource(void *source, const QString &what)
     _archive = zip_open_from_source(zipSource, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (!_archive) {
         setError(what, &error);
+        code = zip_error_code_zip(&error);
         const bool repeated = zip_error_code_zip(&error) == ZIP_ER_EXISTS;
         zip_error_fini(&error);
         // libzip says only that a name exists already; which one is found by
@@ -233,7 +294,22 @@ bool ZipFile::openRead(const QString &path)
         return false;
     }
     zip_error_fini(&error);
-    return openSource(source, path);
+    int code = 0;
+    if (openSource(source, path, code))
+        return true;
+    if (code == ZIP_ER_NOENT) {
+        QFile file(path);
+        const qint64 size = file.open(QIODevice::ReadOnly) ? file.size() : 0;
+        const QString mark = markWithoutZip64(
+            [&file, size](qint64 offset, qint64 length) {
+                return offset >= 0 && offset <= size && file.seek(offset) ? file.read(qMin(length, size - offset))
+                                                                           : QByteArray();
+            },
+            size);
+        if (!mark.isEmpty())
+            _reason = mark;
+    }
+    return false;
 }
 
 bool ZipFile::openReadData(const QByteArray &data)
@@ -254,11 +330,20 @@ bool ZipFile::openReadData(const QByteArray &data)
         return false;
     }
     zip_error_fini(&error);
-    if (!openSource(source, QStringLiteral("archive in memory"))) {
-        _readData.clear();
-        return false;
+    int code = 0;
+    if (openSource(source, QStringLiteral("archive in memory"), code))
+        return true;
+    if (code == ZIP_ER_NOENT) {
+        const QString mark = markWithoutZip64(
+            [this](qint64 offset, qint64 length) {
+                return offset >= 0 && offset <= _readData.size() ? _readData.mid(offset, length) : QByteArray();
+            },
+            _readData.size());
+        if (!mark.isEmpty())
+            _reason = mark;
     }
-    return true;
+    _readData.clear();
+    return false;
 }
 
 bool ZipFile::openWrite(const QString &path)

@@ -95,7 +95,8 @@ private:
         quint32 crc = 0;
     };
 
-    bool openSource(void *source, const QString &what);
+    // code gets libzip's error when the archive cannot be opened.
+    bool openSource(void *source, const QString &what, int &code);
     // The sizes the archive declares; false when they are missing or implausible.
     bool entryInfo(qint64 index, const QString &name, EntryInfo &info) const;
     bool readDeflated(qint64 index, const EntryInfo &info, DeflatedData &deflated) const;

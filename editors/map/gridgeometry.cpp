@@ -149,9 +149,11 @@ QPoint GridGeometry::snappedMapPixelAt(QPoint widget) const
 
 QPoint GridGeometry::widgetPointFromMapPixel(QPoint mapPixel) const
 {
+    // A placed sprite may stand far off the map; int cannot hold its
+    // distance in widget pixels times eight at a large cell size.
     const QPoint offset = mapPixel - _scroll * 8;
-    return _mapRect.topLeft() + QPoint(qRound(offset.x() * _cellSize * 0.125),
-                                       qRound(offset.y() * _cellSize * 0.125));
+    return _mapRect.topLeft() + QPoint(qRound(qint64(offset.x()) * _cellSize * 0.125),
+                                       qRound(qint64(offset.y()) * _cellSize * 0.125));
 }
 
 } // namespace MapEditor

@@ -5,6 +5,8 @@
 
 #include <QtMath>
 
+#include <limits>
+
 namespace MapEditor {
 
 SpriteBank *SpriteRenderer::bankFor(const Map::PlacedSprite &sprite) const
@@ -87,13 +89,27 @@ int SpriteRenderer::frameAt(const Map::PlacedSprite &sprite, qlonglong tick) con
     return animation ? sprite.frameAt(animation->frameCount(), animation->delay(), tick) : -1;
 }
 
+namespace {
+
+// A position may stand anywhere in int: the far edges are found in 64 bits,
+// and a sprite whose edges int cannot hold has no bounds, as it cannot be seen.
+QRect boundsAt(QPoint position, QSize size)
+{
+    constexpr qint64 largest = std::numeric_limits<int>::max();
+    if (position.x() + qint64(size.width()) > largest || position.y() + qint64(size.height()) > largest)
+        return QRect();
+    return QRect(position, size);
+}
+
+} // namespace
+
 QRect SpriteRenderer::bounds(const Map::PlacedSprite &sprite) const
 {
     if (sprite.animation.isNull()) {
         const SpriteBank *bank = bankFor(sprite);
         if (!bank || sprite.sprite < 0 || sprite.sprite >= bank->count())
             return QRect();
-        return QRect(sprite.position, QSize(16, 16));
+        return boundsAt(sprite.position, QSize(16, 16));
     }
     const SpriteAnim *animation = animationFor(sprite);
     if (!animation)
@@ -101,7 +117,7 @@ QRect SpriteRenderer::bounds(const Map::PlacedSprite &sprite) const
     QSize size(qRound(animation->size().width() * 16.0), qRound(animation->size().height() * 16.0));
     if (sprite.rotate)
         size.transpose();
-    return QRect(sprite.position, size);
+    return boundsAt(sprite.position, size);
 }
 
 } // namespace MapEditor

@@ -14,6 +14,8 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#include <limits>
+
 namespace tst_mapgrid {
 
 using Lumivex::Ui::ToolButton;
@@ -81,6 +83,8 @@ private Q_SLOTS:
     void restoreAfterUndo();
     void spriteTemplates();
     void spriteHitTest();
+    void farSpritesPaintAndHit_data();
+    void farSpritesPaintAndHit();
     void cursorFollowsBlockedLayer();
     void deletedMapIgnoresEverything();
     void readoutNamesTheCellUnderTheMouse();
@@ -500,6 +504,59 @@ void TestMapGrid::spriteHitTest()
     g.grid.setSpriteVisibility(false);
     QCOMPARE(g.grid.spriteAt(QPoint(12, 12)), -1);
     QVERIFY(!g.f.map->spriteLayerVisible());
+}
+
+// A sprite as far off its map as a project file places one paints, frames and
+// is hit at the largest cells, scrolled to either end of the widest map, and
+// one at the end of int has no bounds: nothing on the way overflows int, which
+// the sanitizer build stops on.
+void TestMapGrid::farSpritesPaintAndHit_data()
+{
+    QTest::addColumn<QPoint>("position");
+    QTest::addColumn<bool>("animated");
+    QTest::addColumn<bool>("seen");
+    constexpr int farthest = 1 << 20;
+    constexpr int last = std::numeric_limits<int>::max();
+    QTest::newRow("sprite farthest right") << QPoint(farthest, farthest) << false << true;
+    QTest::newRow("sprite farthest left") << QPoint(-farthest, -farthest) << false << true;
+    QTest::newRow("animation farthest right") << QPoint(farthest, farthest) << true << true;
+    QTest::newRow("animation farthest left") << QPoint(-farthest, -farthest) << true << true;
+    QTest::newRow("sprite at the end of int") << QPoint(last, last) << false << false;
+    QTest::newRow("animation reaching past it") << QPoint(last - 10, 0) << true << false;
+}
+
+void TestMapGrid::farSpritesPaintAndHit()
+{
+    QFETCH(QPoint, position);
+    QFETCH(bool, animated);
+    QFETCH(bool, seen);
+    constexpr int widest = 65535;
+    GridFixture g(QSize(widest, 4));
+    auto *bank = new SpriteBank(Lumivex::EightBit, g.f.owner.get());
+    Map::PlacedSprite sprite;
+    sprite.bank = bank->id();
+    sprite.sprite = 0;
+    sprite.position = position;
+    if (animated) {
+        const QPointer<SpriteAnim> animation = bank->addAnimation();
+        animation->setSize(QSize(2, 1));
+        sprite.animation = animation->id();
+        sprite.rotate = true;
+    }
+    g.f.map->addSprite(sprite);
+    g.grid.setSpriteBanks({bank});
+    g.grid.setGridSize(256);
+    g.grid.setZoom(8);
+    QCOMPARE(g.grid.gridGeometry().cellSize(), 2048);
+
+    for (const int scroll : {0, widest - 1}) {
+        g.grid.setHorizontalScrollPosition(scroll);
+        g.grid.setHighlightedSprite(0);
+        g.grid.repaint();
+        QCOMPARE(g.grid.spriteAt(position), seen ? 0 : -1);
+        sendMove(&g.grid, g.centreOf(QPoint(scroll + 1, 1)));
+        g.grid.repaint();
+    }
 }
 
 void TestMapGrid::cursorFollowsBlockedLayer()

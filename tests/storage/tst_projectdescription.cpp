@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <limits>
+
 namespace tst_projectdescription {
 
 using Entries = QMap<QString, QByteArray>;
@@ -95,6 +97,8 @@ private Q_SLOTS:
     void tileSetFailureStopsTheReading();
     void scratchPaletteFallback();
     void mapPlacements();
+    void placesAtTheEdges_data();
+    void placesAtTheEdges();
     void mapCellsAndLinks();
     void spriteBankOffsets();
     void frames();
@@ -345,6 +349,70 @@ void TestProjectDescription::mapPlacements()
     QCOMPARE(written.value(QStringLiteral("y")).toInt(), 1);
     QCOMPARE(written.value(QStringLiteral("width")).toInt(), 4);
     QCOMPARE(written.value(QStringLiteral("height")).toInt(), 3);
+}
+
+// Placed blocks (in cells) and sprites (in map pixels) load as far from their
+// map as twice the widest map, either way; one step farther refuses the file,
+// as does the end of int, where drawing them would overflow.
+void TestProjectDescription::placesAtTheEdges_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QPoint>("position");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("problem");   // empty when the file loads
+    constexpr int cell = int(ProjectLimits::MaxPlacedCell);
+    constexpr int pixel = int(ProjectLimits::MaxPlacedPixel);
+    constexpr int last = std::numeric_limits<int>::max();
+    constexpr int first = std::numeric_limits<int>::min();
+    const QString farCell = QStringLiteral(R"("%1" of placed block 1 of map "Level" is %2, farther than 131072 cells from the map's corner)");
+    const QString farPixel = QStringLiteral(R"("%1" of placed sprite 1 of map "Level" is %2, farther than 1048576 pixels from the map's corner)");
+    const QString reach = QStringLiteral(R"("width" of placed block 1 of map "Level" is %1 and "height" %2 from %3, %4, reaching farther than 131072 cells from the map's corner)");
+
+    QTest::newRow("block at the end of int") << "block" << QPoint(last - 1, last - 1) << QSize(2, 2) << farCell.arg("x").arg(last - 1);
+    QTest::newRow("block at the start of int") << "block" << QPoint(0, first) << QSize(2, 2) << farCell.arg("y").arg(first);
+    QTest::newRow("block ending at the farthest cell") << "block" << QPoint(cell - 2, cell - 2) << QSize(2, 2) << QString();
+    QTest::newRow("block a cell past it") << "block" << QPoint(cell - 1, 0) << QSize(2, 2) << reach.arg(2).arg(2).arg(cell - 1).arg(0);
+    QTest::newRow("block a cell past it below") << "block" << QPoint(0, cell - 1) << QSize(2, 2) << reach.arg(2).arg(2).arg(0).arg(cell - 1);
+    QTest::newRow("block at the farthest cell left") << "block" << QPoint(-cell, -cell) << QSize(2, 2) << QString();
+    QTest::newRow("block a cell past it left") << "block" << QPoint(-cell - 1, 0) << QSize(2, 2) << farCell.arg("x").arg(-cell - 1);
+    QTest::newRow("block as wide as int") << "block" << QPoint(1, 0) << QSize(last, 1) << reach.arg(last).arg(1).arg(1).arg(0);
+    QTest::newRow("sprite at the end of int") << "sprite" << QPoint(last, 0) << QSize(0, 0) << farPixel.arg("x").arg(last);
+    QTest::newRow("sprite at the start of int") << "sprite" << QPoint(0, first) << QSize(0, 0) << farPixel.arg("y").arg(first);
+    QTest::newRow("sprite at the farthest pixel") << "sprite" << QPoint(pixel, pixel) << QSize(0, 0) << QString();
+    QTest::newRow("sprite at the farthest pixel left") << "sprite" << QPoint(-pixel, -pixel) << QSize(0, 0) << QString();
+    QTest::newRow("sprite a pixel past it") << "sprite" << QPoint(pixel + 1, 0) << QSize(0, 0) << farPixel.arg("x").arg(pixel + 1);
+    QTest::newRow("sprite a pixel past it above") << "sprite" << QPoint(0, -pixel - 1) << QSize(0, 0) << farPixel.arg("y").arg(-pixel - 1);
+}
+
+void TestProjectDescription::placesAtTheEdges()
+{
+    QFETCH(QString, kind);
+    QFETCH(QPoint, position);
+    QFETCH(QSize, size);
+    QFETCH(QString, problem);
+    const QString id = newId();
+    QJsonObject map = mapObject(id);
+    QJsonObject placed{{QStringLiteral("x"), position.x()}, {QStringLiteral("y"), position.y()}};
+    if (kind == QLatin1String("block")) {
+        placed.insert(QStringLiteral("width"), size.width());
+        placed.insert(QStringLiteral("height"), size.height());
+    }
+    map.insert(kind == QLatin1String("block") ? QStringLiteral("animations") : QStringLiteral("sprites"),
+               QJsonArray{placed});
+    Reading reading;
+    reading.entries.insert(QStringLiteral("tilemap/%1").arg(id), cellStream(4, 4));
+    const bool read = reading.read(QJsonObject{{QStringLiteral("maps"), QJsonArray{map}}});
+    if (!problem.isEmpty()) {
+        QVERIFY(!read);
+        QCOMPARE(reading.error, QStringLiteral("The project file is damaged: %1.").arg(problem));
+        return;
+    }
+    QVERIFY2(read, qPrintable(reading.error));
+    const QPointer<Map> loaded = reading.project->maps().first();
+    if (kind == QLatin1String("block"))
+        QCOMPARE(loaded->animatedBlocks()->placements().first()->area(), QRect(position, size));
+    else
+        QCOMPARE(loaded->sprites().first().position, position);
 }
 
 void TestProjectDescription::mapCellsAndLinks()
@@ -781,7 +849,7 @@ void TestProjectDescription::damagedValuesRefuseTheFile_data()
     row("negative placed block", R"({"maps": [{"name": "Level", "animations": [{"width": -2}]}]})",
         R"("width" of placed block 1 of map "Level" is -2, a negative size)");
     row("placed block beyond int", R"({"maps": [{"name": "Level", "animations": [{}, {"x": 2147483000, "width": 5000}]}]})",
-        R"("width" of placed block 2 of map "Level" is 5000 and "height" 0 from 2147483000, 0, reaching beyond the largest coordinates)");
+        R"("x" of placed block 2 of map "Level" is 2147483000, farther than 131072 cells from the map's corner)");
     row("placed sprite position as text", R"({"maps": [{"name": "Level", "sprites": [{"x": "4"}]}]})",
         R"("x" of placed sprite 1 of map "Level" is text, not a number)");
     row("wide block animation", R"({"mapObjects": [{"name": "Blocks", "animations": [{"name": "Door", "width": 40}]}]})",

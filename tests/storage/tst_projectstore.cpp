@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -126,6 +127,26 @@ QStringList openToOthers(const QString &dir)
     return open;
 }
 
+// The files of a folder that others than the owner and the members of group
+// could read or write.
+QStringList openOutsideGroup(const QString &dir, gid_t group)
+{
+    QStringList open;
+    for (const QString &name : folderContents(dir)) {
+        struct stat info;
+        if (::stat(QFile::encodeName(QDir(dir).filePath(name)).constData(), &info) != 0
+            || (info.st_mode & 0006) || (info.st_gid != group && (info.st_mode & 0060)))
+            open << name;
+    }
+    return open;
+}
+
+gid_t groupOf(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_gid : gid_t(-1);
+}
+
 // A PNG whose header gives another size; its pixel data stays as it was.
 QByteArray withPngSize(QByteArray png, int width, int height)
 {
@@ -155,6 +176,22 @@ bool damageStoredBytes(const QString &path, const QString &entry)
     return file.seek(0) && file.write(bytes) == bytes.size();
 }
 
+// Sets the 32-bit field at `field` of the central (or else the local) header
+// of an entry in an archive's bytes to 0xFFFFFFFF, the mark of a ZIP64 value.
+bool markForZip64(QByteArray &bytes, const QString &entry, bool central, int field)
+{
+    const QByteArray signature = central ? QByteArray("PK\x01\x02", 4) : QByteArray("PK\x03\x04", 4);
+    const int nameAt = central ? 46 : 30;
+    for (qsizetype at = bytes.indexOf(signature); at >= 0; at = bytes.indexOf(signature, at + 4)) {
+        const int nameLength = qFromLittleEndian<quint16>(bytes.constData() + at + (central ? 28 : 26));
+        if (bytes.mid(at + nameAt, nameLength) == entry.toUtf8()) {
+            qToLittleEndian<quint32>(0xFFFFFFFF, bytes.data() + at + field);
+            return true;
+        }
+    }
+    return false;
+}
+
 // The one entry whose name starts with prefix.
 QString entryStartingWith(const Entries &entries, const QString &prefix)
 {
@@ -182,6 +219,22 @@ struct Damage
     QString explanation;
 };
 
+// The sprite animation frames' ids of a description in its own words, each
+// replaced by its place among them: every load makes those ids anew.
+QByteArray withoutSpriteFrameIds(QByteArray json)
+{
+    int place = 0;
+    const QJsonArray banks = QJsonDocument::fromJson(json).object().value(QStringLiteral("sprites")).toArray();
+    for (const QJsonValue &bank : banks) {
+        for (const QJsonValue &animation : bank.toObject().value(QStringLiteral("animations")).toArray()) {
+            for (const QJsonValue &frame : animation.toObject().value(QStringLiteral("frames")).toArray())
+                json.replace(frame.toObject().value(QStringLiteral("id")).toString().toUtf8(),
+                             QByteArray("frame ") + QByteArray::number(++place));
+        }
+    }
+    return json;
+}
+
 } // namespace
 
 } // namespace tst_projectstore
@@ -196,6 +249,7 @@ class TestProjectStore : public QObject
 
 private Q_SLOTS:
     void roundTripKeepsEveryField();
+    void sameBytesFromEveryProcess();
     void loadSignalsAndPath();
     void emptyProjectDescription();
     void entriesAndTheirOrder();
@@ -213,6 +267,8 @@ private Q_SLOTS:
     void saveStoppedAtEveryStep();
     void privateProjectStaysPrivate_data();
     void privateProjectStaysPrivate();
+    void groupIsKept_data();
+    void groupIsKept();
     void anotherSaveAtEveryStep_data();
     void anotherSaveAtEveryStep();
     void savesRacingFromTwoThreads();
@@ -225,6 +281,8 @@ private Q_SLOTS:
     void malformedFiles();
     void sizesThatDisagreeWithTheData_data();
     void sizesThatDisagreeWithTheData();
+    void sizesMarkedForZip64AreNamed_data();
+    void sizesMarkedForZip64AreNamed();
     void repeatedEntriesAreNamed_data();
     void repeatedEntriesAreNamed();
     void unreadableEntriesFailTheLoad_data();
@@ -237,6 +295,7 @@ private Q_SLOTS:
     void manyPicturesLoadAsBefore_data();
     void manyPicturesLoadAsBefore();
     void saveThroughASymbolicLink();
+    void saveThroughALinkInALinkedFolder();
     void largestNewMapSavesAndReopens();
     void saveRefusesWhatCannotBeLoaded_data();
     void saveRefusesWhatCannotBeLoaded();
@@ -266,6 +325,92 @@ void TestProjectStore::roundTripKeepsEveryField()
     third.create(QStringLiteral("loading..."));
     QVERIFY(third.load(again));
     QCOMPARE(Fixture::describe(third.project()), before);
+}
+
+// A hash lists its items in an order that follows a seed of its own in each
+// process. Two processes that load one project and save it again write the
+// same entries with the same bytes, but for the sprite animation frames' ids;
+// so does one that deletes animations and takes the deletions back first.
+void TestProjectStore::sameBytesFromEveryProcess()
+{
+    const QString from = qEnvironmentVariable("LUMIVEX_RESAVE_FROM");
+    if (!from.isEmpty()) {
+        ProjectStore store;
+        store.create(QStringLiteral("loading..."));
+        QVERIFY(store.load(from));
+        if (qEnvironmentVariableIsSet("LUMIVEX_RESAVE_UNDO")) {
+            // What the undo steps of the deletions do.
+            for (const QPointer<SpriteBank> &bank : store.project()->spriteBanks()) {
+                const QList<QPointer<SpriteAnim>> animations = bank->animations();
+                for (qsizetype i = 1; i < animations.size(); i += 2) {
+                    bank->deleteAnimation(animations.at(i)->id());
+                    QVERIFY(bank->reinstateAnimation(animations.at(i)->id()));
+                }
+            }
+            for (const QPointer<MapObjects> &blockSet : store.project()->blockLists()) {
+                const QList<QPointer<TileAnimation>> blocks = blockSet->animations();
+                for (qsizetype i = 0; i < blocks.size(); i += 2)
+                    blockSet->putBackAnimation(blockSet->takeAnimation(blocks.at(i)->id()));
+            }
+        }
+        QVERIFY(store.saveAs(qEnvironmentVariable("LUMIVEX_RESAVE_TO")));
+        return;
+    }
+
+    ProjectStore source;
+    Project *project = source.create(QStringLiteral("Castle"));
+    Fixture::fill(project);
+    for (const QPointer<SpriteBank> &bank : project->spriteBanks()) {
+        for (int i = 0; i < 8; ++i)
+            bank->addAnimation()->setName(QStringLiteral("%1 %2").arg(bank->name()).arg(i));
+    }
+    for (const QPointer<MapObjects> &blockSet : project->blockLists()) {
+        for (int i = 0; i < 8; ++i)
+            blockSet->addAnimation(QStringLiteral("%1 %2").arg(blockSet->name()).arg(i))->setSize(QSize(1, 1));
+    }
+    const QString original = _dir.filePath(QStringLiteral("order.lumivex"));
+    QVERIFY(source.saveAs(original));
+
+    // QT_HASH_SEED=0 fixes the seed; without it each process draws its own.
+    auto saveInAnotherProcess = [&original, this](const QString &name, bool fixedSeed, bool undo) {
+        const QString path = _dir.filePath(name);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LUMIVEX_RESAVE_FROM"), original);
+        environment.insert(QStringLiteral("LUMIVEX_RESAVE_TO"), path);
+        if (undo)
+            environment.insert(QStringLiteral("LUMIVEX_RESAVE_UNDO"), QStringLiteral("1"));
+        if (fixedSeed)
+            environment.insert(QStringLiteral("QT_HASH_SEED"), QStringLiteral("0"));
+        else
+            environment.remove(QStringLiteral("QT_HASH_SEED"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("TestProjectStore"), QString::fromLatin1(QTest::currentTestFunction())});
+        const bool saved = child.waitForFinished(120000) && child.exitStatus() == QProcess::NormalExit
+                           && child.exitCode() == 0;
+        if (!saved)
+            qWarning().noquote() << child.readAll();
+        return saved ? path : QString();
+    };
+    const QStringList saves = {saveInAnotherProcess(QStringLiteral("seed0.lumivex"), true, false),
+                               saveInAnotherProcess(QStringLiteral("random.lumivex"), false, false),
+                               saveInAnotherProcess(QStringLiteral("undone.lumivex"), false, true)};
+
+    const QStringList names = entryNames(original);
+    Entries expected = readArchive(original);
+    const QString description = QStringLiteral("project.json");
+    expected[description] = withoutSpriteFrameIds(expected.value(description));
+    QVERIFY(expected.value(description).contains("frame 1"));
+    for (const QString &save : saves) {
+        QVERIFY(!save.isEmpty());
+        QCOMPARE(entryNames(save), names);
+        Entries entries = readArchive(save);
+        entries[description] = withoutSpriteFrameIds(entries.value(description));
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QVERIFY2(entries.value(it.key()) == it.value(), qPrintable(save + QLatin1Char(' ') + it.key()));
+    }
 }
 
 void TestProjectStore::loadSignalsAndPath()
@@ -629,7 +774,17 @@ void TestProjectStore::failuresSayWhy_data()
     QTest::newRow("open a file that is no archive") << "not an archive" << "Invalid project file"
                                                     << "Not a zip archive";
     QTest::newRow("save into a missing folder") << "missing folder" << "Could not create the project file"
-                                                << "No such file or directory";
+                                                << "/gone does not exist.";
+    QTest::newRow("open from a missing folder") << "missing folder open" << "Invalid project file"
+                                                << "/gone does not exist.";
+    const QString loop = QStringLiteral("The path goes round a loop of symbolic links.");
+    QTest::newRow("open a loop of links") << "loop" << "Invalid project file" << loop;
+    QTest::newRow("save onto a loop of links") << "loop save" << "Could not create the project file" << loop;
+    QTest::newRow("save into a folder that is a loop of links") << "loop folder save"
+                                                                << "Could not create the project file" << loop;
+    const QString file = QStringLiteral("/notes.txt is a file, not a folder.");
+    QTest::newRow("open below a file") << "file as folder" << "Invalid project file" << file;
+    QTest::newRow("save below a file") << "file as folder save" << "Could not create the project file" << file;
     QTest::newRow("save onto a full disk") << "full disk" << "Could not finish writing the project file"
                                            << "File too large";
 }
@@ -651,9 +806,21 @@ void TestProjectStore::failuresSayWhy()
     } else if (situation == QLatin1String("not an archive")) {
         QVERIFY(writeFile(path, "just some text"));
         QVERIFY(!store.load(path));
-    } else if (situation == QLatin1String("missing folder")) {
+    } else if (situation.startsWith(QLatin1String("missing folder"))) {
         path = dir.filePath(QStringLiteral("gone/castle.lumivex"));
-        QVERIFY(!store.saveAs(path));
+        QVERIFY(situation.endsWith(QLatin1String("open")) ? !store.load(path) : !store.saveAs(path));
+    } else if (situation.startsWith(QLatin1String("loop")) || situation.startsWith(QLatin1String("file as folder"))) {
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("two")), dir.filePath(QStringLiteral("one"))));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("one")), dir.filePath(QStringLiteral("two"))));
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("notes.txt")), "not a folder"));
+        if (situation == QLatin1String("loop") || situation == QLatin1String("loop save"))
+            path = dir.filePath(QStringLiteral("one"));
+        else if (situation == QLatin1String("loop folder save"))
+            path = dir.filePath(QStringLiteral("one/castle.lumivex"));
+        else
+            path = dir.filePath(QStringLiteral("notes.txt/castle.lumivex"));
+        QVERIFY(situation.endsWith(QLatin1String("save")) ? !store.saveAs(path) : !store.load(path));
+        QCOMPARE(folderContents(dir.path()), QStringList({QStringLiteral("notes.txt")}));
     } else {
         // A disk that takes no more than a small file, the way a full one does.
         QImage noise(1024, 1024, QImage::Format_Indexed8);
@@ -830,6 +997,49 @@ void TestProjectStore::privateProjectStaysPrivate()
     if (step < 0 || step == int(Step::ArchiveWriting))
         QVERIFY(seen.filter(QRegularExpression(QStringLiteral(R"(\.saving\.[A-Za-z0-9]{6}$)"))).size() > 0);
     QCOMPARE(QFileInfo(path).permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// A project shared with the members of one group stays so: the new file and
+// the backup are in that group with its permissions, and no file the save
+// writes on the way is open to another group, at every step it can be
+// stopped at.
+void TestProjectStore::groupIsKept_data()
+{
+    privateProjectStaysPrivate_data();
+}
+
+void TestProjectStore::groupIsKept()
+{
+    using Step = ProjectStore::SaveStep;
+    QFETCH(int, step);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shared.lumivex"));
+    ProjectStore store;
+    Project *project = store.create(QStringLiteral("Shared"));
+    fillOneOfEach(project);
+    QVERIFY(store.saveAs(path));
+    const gid_t group = ::getegid() == 65534 ? 65533 : 65534;
+    if (::chown(QFile::encodeName(path).constData(), uid_t(-1), group) != 0)
+        QSKIP("the test cannot give a file to another group");
+    constexpr QFileDevice::Permissions shared =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+    QVERIFY(QFile::setPermissions(path, shared));
+
+    QStringList open;
+    store.setSaveStepHook([&](Step reached) {
+        open << openOutsideGroup(dir.path(), group);
+        return int(reached) != step;
+    });
+    project->setName(QStringLiteral("Still shared"));
+    QCOMPARE(store.save(true), step < 0);
+    QCOMPARE(open, QStringList());
+    QCOMPARE(openOutsideGroup(dir.path(), group), QStringList());
+    QCOMPARE(groupOf(path), group);
+    QCOMPARE(QFileInfo(path).permissions() & 0x7077, shared);
+    QCOMPARE(projectNameIn(path), step < 0 || step >= int(Step::Replaced) ? QStringLiteral("Still shared")
+                                                                            : QStringLiteral("Shared"));
+    if (step < 0)
+        QCOMPARE(groupOf(path + QStringLiteral(".bak")), group);
 }
 
 // Another program saves the same project while this one is at each step of
@@ -1321,6 +1531,49 @@ void TestProjectStore::sizesThatDisagreeWithTheData()
     QVERIFY(!store.project());
 }
 
+// A size or place of 0xFFFFFFFF stands for one that ZIP64 data gives; without
+// that data the file is damaged, and the message names the entry rather than
+// passing on libzip's "No such file".
+void TestProjectStore::sizesMarkedForZip64AreNamed_data()
+{
+    QTest::addColumn<bool>("central");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("cause");
+    const QString large = QStringLiteral("The entry scratch.png is marked as larger than 4 GB without saying how large.");
+    QTest::newRow("size in the directory") << true << 24 << large;
+    QTest::newRow("compressed size in the directory") << true << 20 << large;
+    QTest::newRow("place in the directory") << true << 42
+        << QStringLiteral("The entry scratch.png is marked as lying beyond the first 4 GB of the file without saying where.");
+    QTest::newRow("size in the local header") << false << 22 << large;
+    QTest::newRow("compressed size in the local header") << false << 18 << large;
+}
+
+void TestProjectStore::sizesMarkedForZip64AreNamed()
+{
+    QFETCH(bool, central);
+    QFETCH(int, field);
+    QFETCH(QString, cause);
+    ProjectStore source;
+    fillOneOfEach(source.create(QStringLiteral("Source")));
+    const QString path = _dir.filePath(QStringLiteral("marked.lumivex"));
+    QVERIFY(writeArchive(path, projectEntries(source.project(), true)));
+    QByteArray bytes = readFile(path);
+    QVERIFY(markForZip64(bytes, QStringLiteral("scratch.png"), central, field));
+    QVERIFY(writeFile(path, bytes));
+
+    ProjectStore store;
+    store.create(QStringLiteral("loading..."));
+    QSignalSpy errors(&store, &ProjectStore::loadError);
+    QVERIFY(!store.load(path));
+    store.setFileName(path);
+    QVERIFY(!store.loadData(bytes));
+    QCOMPARE(errors.size(), 2);
+    for (const QList<QVariant> &error : std::as_const(errors)) {
+        QCOMPARE(error.at(0).toString(), QStringLiteral("Invalid project file"));
+        QCOMPARE(error.at(1).toString(), cause + QStringLiteral("\nFile: ") + path);
+    }
+}
+
 // Two entries of one name: which one is meant cannot be told, and the message
 // says what is wrong rather than libzip's "File already exists".
 void TestProjectStore::repeatedEntriesAreNamed_data()
@@ -1633,6 +1886,39 @@ void TestProjectStore::saveThroughASymbolicLink()
     QCOMPARE(check.project()->name(), QStringLiteral("New"));
 }
 
+// A link whose target is relative, reached through a linked folder, names a
+// file beside the folder the system finds, not beside the text of the path:
+// the save writes that file, and nothing where the text leads.
+void TestProjectStore::saveThroughALinkInALinkedFolder()
+{
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    QVERIFY(root.mkpath(QStringLiteral("elsewhere/real")));
+    QVERIFY(root.mkpath(QStringLiteral("elsewhere/links")));
+    QVERIFY(root.mkdir(QStringLiteral("real")));
+    const QString target = dir.filePath(QStringLiteral("elsewhere/real/game.lumivex"));
+    const QString link = dir.filePath(QStringLiteral("elsewhere/links/game.lumivex"));
+    ProjectStore store;
+    store.create(QStringLiteral("Old"));
+    QVERIFY(store.saveAs(target));
+    QVERIFY(QFile::link(QStringLiteral("../real/game.lumivex"), link));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere/links")), dir.filePath(QStringLiteral("alias"))));
+    const QString path = dir.filePath(QStringLiteral("alias/game.lumivex"));
+
+    store.create(QStringLiteral("loading..."));
+    QVERIFY(store.load(path));
+    QCOMPARE(store.project()->name(), QStringLiteral("Old"));
+    store.project()->setName(QStringLiteral("New"));
+    QSignalSpy errors(&store, &ProjectStore::saveError);
+    QVERIFY(store.save(true));
+    QCOMPARE(errors.size(), 0);
+    QCOMPARE(store.fileName(), path);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(projectNameIn(target), QStringLiteral("New"));
+    QCOMPARE(projectNameIn(target + QStringLiteral(".bak")), QStringLiteral("Old"));
+    QCOMPARE(folderContents(dir.filePath(QStringLiteral("real"))), QStringList());
+}
+
 // The new map dialog's largest map is one a project file holds.
 void TestProjectStore::largestNewMapSavesAndReopens()
 {
@@ -1666,6 +1952,9 @@ void TestProjectStore::saveRefusesWhatCannotBeLoaded_data()
     QTest::newRow("frame cells") << "frames" << "The project holds more animation frames than a project file can hold";
     QTest::newRow("image pixels") << "pixels" << "The project holds more image pixels than a project file can hold";
     QTest::newRow("description") << "names" << "The project's description is larger than a project file can hold";
+    const QString far = QStringLiteral("Map \"Level\" has a sprite or block placed farther from it than a project file can hold");
+    QTest::newRow("sprite placed too far") << "far sprite" << far;
+    QTest::newRow("block placed too far") << "far block" << far;
 }
 
 void TestProjectStore::saveRefusesWhatCannotBeLoaded()
@@ -1694,6 +1983,14 @@ void TestProjectStore::saveRefusesWhatCannotBeLoaded()
         block->setSize(QSize(16, 16));
         while (block->frameCount() * 256 <= ProjectLimits::MaxFrameCells)
             block->addFrame();
+    } else if (kind == QLatin1String("far sprite")) {
+        Map::PlacedSprite sprite;
+        sprite.position = QPoint(0, -int(ProjectLimits::MaxPlacedPixel) - 1);
+        map->addSprite(sprite);
+    } else if (kind == QLatin1String("far block")) {
+        Map::PlacedAnimation block;
+        block.area = QRect(int(ProjectLimits::MaxPlacedCell) - 1, 0, 2, 2);
+        map->addAnimation(block);
     } else if (kind == QLatin1String("pixels")) {
         const QPointer<Image> image = project->createImage(Lumivex::Layer2_256x192, QStringLiteral("I"), QUuid());
         image->setImage(QImage(8192, 8193, QImage::Format_Indexed8));
