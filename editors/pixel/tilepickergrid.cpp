@@ -1,6 +1,7 @@
 #include "tilepickergrid.h"
 
 #include "history/pixeleditcommand.h"
+#include "model/nximage.h"
 #include "model/sameindices.h"
 
 #include <QApplication>
@@ -252,8 +253,9 @@ void TilePickerGrid::paintEvent(QPaintEvent *)
     const bool underMouse = testAttribute(Qt::WA_UnderMouse);
     for (int i = 0; i < _tileSet->count(); ++i) {
         const QRect square((i % columns) * cell, (i / columns) * cell, cell - 1, cell - 1);
+        // A tile cleared without a palette has no colour table to draw with.
         if (const QImage *image = _tileSet->image(i); image && !image->isNull())
-            painter.drawImage(square, *image);
+            painter.drawImage(square, drawableImage(*image));
         if (underMouse && i == _dropTarget) {
             painter.setPen(Qt::black);
             painter.drawRect(square);
@@ -333,7 +335,7 @@ void TilePickerGrid::mouseMoveEvent(QMouseEvent *event)
     drag->setMimeData(data);
     const int cell = 8 * _zoom;
     if (const QImage *image = _tileSet->image(source); image && !image->isNull())
-        drag->setPixmap(QPixmap::fromImage(image->scaled(cell, cell)));
+        drag->setPixmap(QPixmap::fromImage(drawableImage(*image).scaled(cell, cell)));
     drag->exec(Qt::MoveAction);
 }
 
