@@ -59,7 +59,11 @@ TilePickerGrid::TilePickerGrid(QWidget *parent)
     _menu.addActions(_zoomActions);
     _menu.addSeparator();
     connect(_menu.addAction(tr("Clear")), &QAction::triggered, this, [this] { clearTile(_clickedIndex); });
-    connect(_menu.addAction(tr("Copy Image")), &QAction::triggered, this, [this] { _copySource = _clickedIndex; });
+    connect(_menu.addAction(tr("Copy Image")), &QAction::triggered, this, [this] {
+        _copySource = _clickedIndex;
+        if (_tileSet)
+            _version = _tileSet->indexVersion();
+    });
     connect(_menu.addAction(tr("Paste Image")), &QAction::triggered, this, [this] {
         if (_tileSet && _copySource >= 0)
             _tileSet->copyTile(_copySource, _clickedIndex);
@@ -116,6 +120,10 @@ void TilePickerGrid::setTileSet(TileSet *tileSet)
         connect(_tileSet, &TileSet::restored, this, &TilePickerGrid::fitToContents);
         connect(_tileSet, &TileSet::tileInserted, this, &TilePickerGrid::fitToContents);
         connect(_tileSet, &TileSet::tileDeleted, this, &TilePickerGrid::fitToContents);
+        // An edit announces its numbering at its end, an undo or redo by restored.
+        connect(_tileSet, &TileSet::structureChanged, this, &TilePickerGrid::followTileSet);
+        connect(_tileSet, &TileSet::restored, this, &TilePickerGrid::followTileSet);
+        _version = _tileSet->indexVersion();
     }
     _hoverIndex = -1;
     _selectedIndex = -1;
@@ -123,6 +131,21 @@ void TilePickerGrid::setTileSet(TileSet *tileSet)
     _clickedIndex = -1;
     _copySource = -1;
     fitToContents();
+}
+
+void TilePickerGrid::followTileSet()
+{
+    if (!_tileSet)
+        return;
+    const IndexVersion now = _tileSet->indexVersion();
+    const IndexRenumbering renumbering(_version, now);
+    _version = now;
+    // The map views follow the same numbering themselves: nothing is announced.
+    if (_selectedIndex >= 0)
+        _selectedIndex = renumbering.map(_selectedIndex);
+    if (_copySource >= 0)
+        _copySource = renumbering.map(_copySource);
+    update();
 }
 
 void TilePickerGrid::fitToContents()
@@ -147,6 +170,8 @@ void TilePickerGrid::setSelectedIndex(int index)
     if (index == _selectedIndex)
         return;
     _selectedIndex = index;
+    if (_tileSet)
+        _version = _tileSet->indexVersion();
     Q_EMIT selectedIndexChanged(index);
     update();
 }

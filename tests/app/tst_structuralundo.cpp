@@ -284,6 +284,10 @@ private Q_SLOTS:
     void spriteFrameUndoneAfterASpriteDeletion();
     void deletingAnAnimationTakesItsSprites();
     void outOfOrderUndoKeepsTheDrawingOrder();
+    void brushFollowsTheTileSet_data();
+    void brushFollowsTheTileSet();
+    void spriteChoiceFollowsTheBank_data();
+    void spriteChoiceFollowsTheBank();
 };
 
 // An insert on one map's stack and a move on another's, undone in the other
@@ -612,6 +616,105 @@ void TestStructuralUndo::outOfOrderUndoKeepsTheDrawingOrder()
     QCOMPARE(w.activeStack(), mapStack);
     w.undo();
     QCOMPARE(map->sprites(), start);
+}
+
+void TestStructuralUndo::brushFollowsTheTileSet_data()
+{
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("brush");   // -1: nothing is chosen any more
+    QTest::newRow("earlier tile deleted") << 7 << "delete 3" << 6;
+    QTest::newRow("tile inserted before it") << 7 << "insert 3" << 8;
+    QTest::newRow("chosen tile moved") << 7 << "move 7 to 1" << 1;
+    QTest::newRow("insert undone and redone") << 7 << "insert 3, undo, redo" << 8;
+    QTest::newRow("chosen tile deleted") << 3 << "delete 3" << -1;
+}
+
+// The tile clicked in the picker stays the tile the map's brush paints, and
+// the picker's selection with it, whatever the picker does to the tile set;
+// a deleted one is chosen no more, and nothing paints past the set's end.
+void TestStructuralUndo::brushFollowsTheTileSet()
+{
+    QFETCH(int, chosen);
+    QFETCH(QString, change);
+    QFETCH(int, brush);
+    Window w;
+    QPointer<Map> map = w.newMap(QStringLiteral("Cave"));
+    MapEditor::View *view = w.openMap(map);
+    QCOMPARE(view->grid()->mode(), Lumivex::Ui::Draw);
+    QTest::mouseClick(w.picker(), Qt::LeftButton, Qt::NoModifier, w.tileCentre(chosen));
+    QCOMPARE(view->grid()->currentTileIndex(), chosen);
+
+    if (change == QStringLiteral("delete 3")) {
+        w.tileMenu(3, QStringLiteral("Delete"));
+    } else if (change.startsWith(QStringLiteral("insert 3"))) {
+        w.tileMenu(3, QStringLiteral("Insert"));
+        if (change.endsWith(QStringLiteral("redo"))) {
+            w.undo();
+            QCOMPARE(view->grid()->currentTileIndex(), chosen);
+            w.redo();
+        }
+    } else {
+        w.dragTile(7, 1);
+    }
+    QCOMPARE(w.picker()->selectedIndex(), brush);
+    QCOMPARE(view->grid()->currentTileIndex(), brush);
+
+    const QPoint cell(2, 3);
+    QTest::mouseClick(view->grid(), Qt::LeftButton, Qt::NoModifier, Window::at(view, cell * 8 + QPoint(4, 4)));
+    const TileMap::TileData painted = map->tileLayer()->tileAt(cell);
+    if (brush < 0) {
+        QVERIFY(!painted.set);
+        QCOMPARE(painted.index, 0);
+        return;
+    }
+    QVERIFY(painted.set);
+    QCOMPARE(painted.index, brush);
+    QCOMPARE(indices(*w.tiles->image(painted.index)), w.startTiles.at(chosen));
+}
+
+void TestStructuralUndo::spriteChoiceFollowsTheBank_data()
+{
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<int>("deleted");
+    QTest::addColumn<int>("placed");   // -1: nothing is placed
+    QTest::newRow("earlier sprite deleted") << 5 << 2 << 4;
+    QTest::newRow("chosen sprite deleted") << 2 << 2 << -1;
+}
+
+// The sprite chosen in the map sprites dock stays the sprite a click on the
+// map places when the sprite dock deletes another, and the placed sprite
+// names a sprite of the bank in the saved file.
+void TestStructuralUndo::spriteChoiceFollowsTheBank()
+{
+    QFETCH(int, chosen);
+    QFETCH(int, deleted);
+    QFETCH(int, placed);
+    Window w;
+    QPointer<Map> map = w.newMap(QStringLiteral("Keep"));
+    w.openSpriteAnimations();   // the sprite dock shows the bank
+    MapEditor::View *view = w.openMap(map);
+    w.chooseSpriteToPlace(chosen);
+    const QByteArray picture = indices(w.bank->spriteImage(chosen));
+
+    w.spriteMenu(deleted, QStringLiteral("Delete"));
+    QCOMPARE(w.bank->count(), 5);
+    QListWidget *list = w.window->mapSpritesWindow()->selector()->spriteList();
+    QCOMPARE(list->currentRow(), placed);
+
+    w.clickTab(DocumentKind::Map, map->id());
+    QTest::mouseClick(view->grid(), Qt::LeftButton, Qt::NoModifier, Window::at(view, QPoint(20, 20)));
+    if (placed < 0) {
+        QVERIFY(map->sprites().isEmpty());
+        return;
+    }
+    QCOMPARE(map->sprites().size(), 1);
+    QCOMPARE(map->sprites().first().sprite, placed);
+    QCOMPARE(indices(w.bank->spriteImage(placed)), picture);
+    w.saveTo(QStringLiteral("sprites.lumivex"));
+    const QList<Map::PlacedSprite> saved = w.savedSprites(QStringLiteral("sprites.lumivex"), map->id());
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.first().sprite, placed);
 }
 
 LUMIVEX_TEST_MAIN(TestStructuralUndo)
