@@ -1,5 +1,7 @@
 #include "app/mainwindow.h"
+#include "app/projecttree.h"
 #include "app/projectwindow.h"
+#include "app/spritemenu.h"
 
 #include "editors/map/animationlistwidget.h"
 #include "editors/map/frameeditorwidget.h"
@@ -8,6 +10,7 @@
 #include "editors/map/mapspriteswindow.h"
 #include "editors/map/spriteanimationeditor.h"
 #include "editors/map/spriteanimselector.h"
+#include "editors/pixel/importbinarydialog.h"
 #include "editors/pixel/spritelist.h"
 #include "editors/pixel/tilepickergrid.h"
 #include "editors/pixel/tilesheet.h"
@@ -23,11 +26,16 @@
 
 #include "widgets/expandable.h"
 
+#include "browsertesting.h"
+#include "menutesting.h"
 #include "temporaryhome.h"
 #include "tests/pixel/pixelindices.h"
 #include "tests/testmain.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QFile>
 #include <QListWidget>
 #include <QMenu>
@@ -225,6 +233,15 @@ struct Window
         return map ? map->sprites() : QList<Map::PlacedSprite>();
     }
 
+    // The browser's Delete on the item of that name.
+    void deleteInBrowser(const QString &name)
+    {
+        ProjectTree *tree = window->projectWindow()->tree();
+        QTreeWidgetItem *item = BrowserTesting::findItem(tree, name);
+        QVERIFY2(item, qPrintable(name));
+        BrowserTesting::contextMenu(tree, item, QStringLiteral("Delete"));
+    }
+
     void undo() { window->menus()->editMenu()->undoAction()->trigger(); }
     void redo() { window->menus()->editMenu()->redoAction()->trigger(); }
 
@@ -288,6 +305,7 @@ private Q_SLOTS:
     void brushFollowsTheTileSet();
     void spriteChoiceFollowsTheBank_data();
     void spriteChoiceFollowsTheBank();
+    void redoKeepsASpriteOfADeletedBankAside();
 };
 
 // An insert on one map's stack and a move on another's, undone in the other
@@ -715,6 +733,71 @@ void TestStructuralUndo::spriteChoiceFollowsTheBank()
     const QList<Map::PlacedSprite> saved = w.savedSprites(QStringLiteral("sprites.lumivex"), map->id());
     QCOMPARE(saved.size(), 1);
     QCOMPARE(saved.first().sprite, placed);
+}
+
+// A bank made by Sprites > Import while a map is shown, which the map's view
+// does not list: a sprite of it is placed and the placement undone, the bank
+// deleted, and the placement redone. The sprite does not come back naming
+// the deleted bank; the step keeps it aside as it does sprites of other
+// deleted banks.
+void TestStructuralUndo::redoKeepsASpriteOfADeletedBankAside()
+{
+    Window w;
+    QPointer<Map> map = w.newMap(QStringLiteral("Cave"));
+    MapEditor::View *view = w.openMap(map);
+
+    const QString file = w.home.filePath(QStringLiteral("bats.spr"));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(2 * SpriteBank::SpriteBytes, char(5)));
+    }
+    SpriteMenu *menu = w.window->menus()->spriteMenu();
+    menu->importAction()->trigger();
+    chooseFile(menu->importFileDialog(), file);
+    SpriteEditor::ImportBinaryDialog *dialog = menu->binaryDialog();
+    QVERIFY(dialog->isVisible());
+    if (dialog->appendBox()->isChecked())
+        QTest::mouseClick(dialog->appendBox(), Qt::LeftButton);
+    QPushButton *ok = nullptr;
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->text() == QStringLiteral("Ok"))
+            ok = button;
+    }
+    QVERIFY(ok);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QPointer<SpriteBank> bats;
+    for (const QPointer<SpriteBank> &bank : w.project()->spriteBanks()) {
+        if (bank && bank->name() == QStringLiteral("bats"))
+            bats = bank;
+    }
+    QVERIFY(bats);
+    const QUuid batsId = bats->id();
+
+    // The new bank in the map sprites dock's bank box, then its first sprite.
+    w.clickDockTab(QStringLiteral("Map Sprites"));
+    QComboBox *banks = w.window->mapSpritesWindow()->selector()->bankBox();
+    const int wanted = banks->findText(QStringLiteral("bats"));
+    QVERIFY(wanted >= 0);
+    while (banks->currentIndex() != wanted)
+        QTest::keyClick(banks, banks->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
+    w.chooseSpriteToPlace(0);
+    w.clickTab(DocumentKind::Map, map->id());
+    Window::place(view, QPoint(16, 16));
+    QCOMPARE(map->sprites().size(), 1);
+    QCOMPARE(map->sprites().first().bank, batsId);
+    w.undo();
+    QVERIFY(map->sprites().isEmpty());
+
+    w.deleteInBrowser(QStringLiteral("bats"));
+    QVERIFY(!bats);
+    w.clickTab(DocumentKind::Map, map->id());
+    w.redo();
+    for (const Map::PlacedSprite &sprite : map->sprites())
+        QVERIFY(sprite.bank != batsId);
+    w.saveTo(QStringLiteral("bats.lumivex"));
+    for (const Map::PlacedSprite &sprite : w.savedSprites(QStringLiteral("bats.lumivex"), map->id()))
+        QVERIFY(sprite.bank != batsId);
 }
 
 LUMIVEX_TEST_MAIN(TestStructuralUndo)
