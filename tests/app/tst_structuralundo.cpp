@@ -239,7 +239,7 @@ struct Window
         ProjectTree *tree = window->projectWindow()->tree();
         QTreeWidgetItem *item = BrowserTesting::findItem(tree, name);
         QVERIFY2(item, qPrintable(name));
-        BrowserTesting::contextMenu(tree, item, QStringLiteral("Delete"));
+        BrowserTesting::deleteItem(tree, item);
     }
 
     void undo() { window->menus()->editMenu()->undoAction()->trigger(); }
@@ -614,7 +614,6 @@ void TestStructuralUndo::outOfOrderUndoKeepsTheDrawingOrder()
     QApplication::sendEvent(grid, &hover);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
     QUndoStack *mapStack = w.stack(DocumentKind::Map, map->id());
-    qWarning() << "DEBUG" << bankStack->undoText() << bankStack->count() << mapStack->count() << QApplication::focusWidget();
     QCOMPARE(mapStack->undoText(), QStringLiteral("Delete Sprite"));
     QCOMPARE(map->sprites().size(), 1);
 
