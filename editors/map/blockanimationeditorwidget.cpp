@@ -1,5 +1,7 @@
 #include "blockanimationeditorwidget.h"
 
+#include "mapanimator.h"
+
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -10,19 +12,6 @@
 using Lumivex::Ui::ToolButton;
 
 namespace BlockEditor {
-
-namespace {
-
-// A delay counts 20 ms ticks; the preview adds one tick, so that a delay of 0
-// still shows each frame for a tick.
-constexpr int TickMilliseconds = 20;
-
-int previewInterval(int delay)
-{
-    return delay * TickMilliseconds + TickMilliseconds;
-}
-
-} // namespace
 
 AnimationEditorWidget::AnimationEditorWidget(QWidget *parent)
     : QWidget(parent)
@@ -120,7 +109,7 @@ void AnimationEditorWidget::setAnimation(TileAnimation *anim)
 
     _frameEditor.setAnimation(anim);
     _controls.setFrame(1, anim->frameCount());
-    _timer.setInterval(previewInterval(anim->delay()));
+    _timer.setInterval(MapEditor::MapAnimator::previewInterval(anim->delay()));
 
     // Undo and redo change the block behind the fields' back.
     connect(anim, &Animation::nameChanged, this, &AnimationEditorWidget::followAnimation);
@@ -143,7 +132,7 @@ void AnimationEditorWidget::followAnimation()
     _toolBar.setBlockType(_animation->mapObjectType());
     // Setting the interval restarts a running timer, which would make the
     // preview stutter on every added frame.
-    const int interval = previewInterval(_animation->delay());
+    const int interval = MapEditor::MapAnimator::previewInterval(_animation->delay());
     if (_timer.interval() != interval)
         _timer.setInterval(interval);
     _currentFrame = std::clamp(_currentFrame, 0, std::max(_animation->frameCount() - 1, 0));
@@ -177,7 +166,7 @@ void AnimationEditorWidget::setAnimationDelay(int delay)
     if (!_animation)
         return;
     _animation->setDelay(delay);
-    _timer.setInterval(previewInterval(_animation->delay()));
+    _timer.setInterval(MapEditor::MapAnimator::previewInterval(_animation->delay()));
 }
 
 void AnimationEditorWidget::play()
@@ -185,7 +174,7 @@ void AnimationEditorWidget::play()
     if (!_animation)
         return;
     _timer.setTimerType(Qt::PreciseTimer);
-    _timer.setInterval(previewInterval(_animation->delay()));
+    _timer.setInterval(MapEditor::MapAnimator::previewInterval(_animation->delay()));
     _timer.start();
 }
 

@@ -6,6 +6,9 @@
 #include "model/tileanimation.h"
 #include "model/tileset.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace MapEditor {
 
 MapAnimator::MapAnimator(QObject *parent)
@@ -65,6 +68,12 @@ void MapAnimator::tick()
     ++_ticks;
     if (stamped || !_map->sprites().isEmpty())
         Q_EMIT framesAdvanced();
+}
+
+int MapAnimator::previewInterval(int delay)
+{
+    const qint64 interval = (qint64(std::max(delay, 0)) + 1) * TickMilliseconds;
+    return int(std::min<qint64>(interval, std::numeric_limits<int>::max()));
 }
 
 } // namespace MapEditor

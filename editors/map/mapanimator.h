@@ -19,6 +19,10 @@ class MapAnimator final : public QObject
 
 public:
     static constexpr int TickMilliseconds = 20;
+    // How long an editor's preview shows each frame of an animation with this
+    // delay: a tick more than the delay, so that 0 still shows each frame. A
+    // delay from a file may be anything, so this stays a valid timer interval.
+    static int previewInterval(int delay);
 
     explicit MapAnimator(QObject *parent = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include "animationlistwidget.h"
 #include "frameeditorwidget.h"
+#include "mapanimator.h"
 
 #include "model/palette.h"
 #include "model/spritebank.h"
@@ -31,8 +32,6 @@ constexpr int MaxSprites = 16;
 constexpr int MaxDelay = 50;
 constexpr int MinSprites = 1;
 constexpr int MinDelay = 0;
-// One animation tick is 20 ms; a delay of n ticks shows each frame n + 1 ticks.
-constexpr int TickMs = 20;
 
 } // namespace
 
@@ -396,7 +395,7 @@ void View::refresh()
 
 void View::setAnimationDelay(int delay)
 {
-    _timer.setInterval(delay * TickMs + TickMs);
+    _timer.setInterval(MapEditor::MapAnimator::previewInterval(delay));
 }
 
 void View::animate()

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <limits>
+
 namespace tst_mapanimator {
 
 using MapEditor::MapAnimator;
@@ -22,6 +24,8 @@ private Q_SLOTS:
     void idleMapEmitsNothing();
     void noMapStopsCounting();
     void timerRunsAtTwentyMilliseconds();
+    void previewIntervalOfAnyDelay_data();
+    void previewIntervalOfAnyDelay();
 };
 
 void TestMapAnimator::ticksAgainstDelay_data()
@@ -195,6 +199,26 @@ void TestMapAnimator::timerRunsAtTwentyMilliseconds()
     animator.setRunning(true);
     animator.setRunning(false);
     QCOMPARE(animator.ticks(), stopped);
+}
+
+// A file may hold any delay; the editors' previews must still get a valid interval.
+void TestMapAnimator::previewIntervalOfAnyDelay_data()
+{
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<int>("interval");
+    QTest::newRow("none") << 0 << 20;
+    QTest::newRow("two ticks") << 2 << 60;
+    QTest::newRow("negative") << -5 << 20;
+    QTest::newRow("most negative") << std::numeric_limits<int>::min() << 20;
+    QTest::newRow("past the int range") << std::numeric_limits<int>::max() / 10 << std::numeric_limits<int>::max();
+    QTest::newRow("largest") << std::numeric_limits<int>::max() << std::numeric_limits<int>::max();
+}
+
+void TestMapAnimator::previewIntervalOfAnyDelay()
+{
+    QFETCH(int, delay);
+    QFETCH(int, interval);
+    QCOMPARE(MapAnimator::previewInterval(delay), interval);
 }
 
 LUMIVEX_TEST_MAIN(TestMapAnimator)
