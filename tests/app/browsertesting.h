@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QStringList>
@@ -136,6 +138,19 @@ inline QStringList answeringBoxes(const QString &button, const std::function<voi
 inline QStringList answeringBoxes(Qt::Key key, const std::function<void()> &act)
 {
     return answeringBoxes([key](QMessageBox *box) { QTest::keyClick(box, key); }, act);
+}
+
+// The texts a shown message dialog holds, header and details included.
+inline QStringList dialogTexts(QDialog *dialog)
+{
+    QStringList texts;
+    if (!dialog || !dialog->isVisible())
+        return texts;
+    for (QLabel *label : dialog->findChildren<QLabel *>()) {
+        if (!label->text().isEmpty() && label->isVisible())
+            texts << label->text();
+    }
+    return texts;
 }
 
 // Deletes the item from its right-click menu and answers the question.

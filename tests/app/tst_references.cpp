@@ -63,19 +63,6 @@ QStringList brokenTexts(const Project *project)
     return texts;
 }
 
-// The texts a shown message dialog holds, header and details included.
-QStringList dialogTexts(QDialog *dialog)
-{
-    QStringList texts;
-    if (!dialog || !dialog->isVisible())
-        return texts;
-    for (QLabel *label : dialog->findChildren<QLabel *>()) {
-        if (!label->text().isEmpty() && label->isVisible())
-            texts << label->text();
-    }
-    return texts;
-}
-
 // Answers the next message box that opens by clicking the button with that text.
 void answerNextMessageBox(QObject *context, const QString &answer, QString &seen)
 {
@@ -218,7 +205,7 @@ void TestReferences::deletingASpriteBankInUseIsRefused()
     QVERIFY(findItem(w.tree(), QStringLiteral("Heroes")));
     BrowserTesting::deleteItem(w.tree(), findItem(w.tree(), QStringLiteral("Heroes")));
     MessageDialog *dialog = w.window->projectActions()->messageDialog();
-    const QStringList texts = dialogTexts(dialog);
+    const QStringList texts = BrowserTesting::dialogTexts(dialog);
     QVERIFY2(texts.join(QLatin1Char('|')).contains(QStringLiteral("Sprite Bank In Use")), qPrintable(texts.join('|')));
     QVERIFY2(texts.contains(
                  QStringLiteral("You may not delete this Sprite Bank; it is used by the maps \"Cave\", \"Sky\"")),
@@ -276,7 +263,7 @@ void TestReferences::openingAFileWithBrokenReferencesSaysSo()
     Project *project = w.project();
     QVERIFY(project);
     QCOMPARE(project->name(), QStringLiteral("Old"));
-    const QStringList texts = dialogTexts(w.window->messageDialog());
+    const QStringList texts = BrowserTesting::dialogTexts(w.window->messageDialog());
     QVERIFY2(texts.join('|').contains(QStringLiteral("Broken References")), qPrintable(texts.join('|')));
     const QString details = texts.value(texts.size() - 1);
     QCOMPARE(details.split(QLatin1Char('\n')),

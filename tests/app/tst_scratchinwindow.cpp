@@ -51,26 +51,7 @@ bool writeProjectFile(const QString &path, const QByteArray &scratch, const std:
         fill(project);
     QMap<QString, QByteArray> entries = projectEntries(project, true);
     entries.insert(QStringLiteral("scratch.png"), scratch);
-    ZipFile zip;
-    if (!zip.openWrite(path))
-        return false;
-    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-        if (!zip.write(it.key(), it.value()))
-            return false;
-    }
-    return zip.close();
-}
-
-QStringList dialogTexts(QDialog *dialog)
-{
-    QStringList texts;
-    if (!dialog || !dialog->isVisible())
-        return texts;
-    for (QLabel *label : dialog->findChildren<QLabel *>()) {
-        if (!label->text().isEmpty() && label->isVisible())
-            texts << label->text();
-    }
-    return texts;
+    return Fixture::writeArchive(path, entries);
 }
 
 QPoint canvasPoint(const Canvas *canvas, QPoint pixel)
@@ -125,7 +106,7 @@ void TestScratchInWindow::unreadableScratchIsToldAndKept()
     Q_EMIT w.fileMenu()->openProject(file);
     QVERIFY(w.project());
     QCOMPARE(w.project()->name(), QStringLiteral("Sketch"));
-    const QStringList texts = dialogTexts(w.window->messageDialog());
+    const QStringList texts = BrowserTesting::dialogTexts(w.window->messageDialog());
     QVERIFY2(texts.contains(QStringLiteral("The scratch picture could not be read")), qPrintable(texts.join('|')));
     QVERIFY(!w.controller()->isDirty());
     w.window->messageDialog()->close();
@@ -168,7 +149,7 @@ void TestScratchInWindow::brokenReferencesAreToldFirst()
     Q_EMIT w.fileMenu()->openProject(file);
     QVERIFY(w.project());
     MessageDialog *dialog = w.window->messageDialog();
-    QStringList texts = dialogTexts(dialog);
+    QStringList texts = BrowserTesting::dialogTexts(dialog);
     QVERIFY2(texts.join('|').contains(QStringLiteral("Broken References")), qPrintable(texts.join('|')));
     QAbstractButton *ok = nullptr;
     for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
@@ -177,7 +158,7 @@ void TestScratchInWindow::brokenReferencesAreToldFirst()
     }
     QVERIFY(ok);
     QTest::mouseClick(ok, Qt::LeftButton);
-    texts = dialogTexts(dialog);
+    texts = BrowserTesting::dialogTexts(dialog);
     QVERIFY2(texts.contains(QStringLiteral("The scratch picture could not be read")), qPrintable(texts.join('|')));
 }
 

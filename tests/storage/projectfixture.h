@@ -12,14 +12,30 @@
 #include "model/tileanimation.h"
 #include "model/tilemap.h"
 #include "model/tileset.h"
+#include "storage/zipfile.h"
 
 #include <QCryptographicHash>
 #include <QImage>
+#include <QMap>
 #include <QStringList>
 
 #include <algorithm>
 
 namespace Fixture {
+
+// Writes an archive of exactly these entries, as damaged or hand-made project
+// files are built.
+inline bool writeArchive(const QString &path, const QMap<QString, QByteArray> &entries)
+{
+    ZipFile zip;
+    if (!zip.openWrite(path))
+        return false;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        if (!zip.write(it.key(), it.value()))
+            return false;
+    }
+    return zip.close();
+}
 
 inline QString id(const QUuid &uuid)
 {

@@ -20,18 +20,6 @@ using Entries = QMap<QString, QByteArray>;
 
 namespace {
 
-bool writeArchive(const QString &path, const Entries &entries)
-{
-    ZipFile zip;
-    if (!zip.openWrite(path))
-        return false;
-    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-        if (!zip.write(it.key(), it.value()))
-            return false;
-    }
-    return zip.close();
-}
-
 QByteArray readEntry(const QString &path, const QString &name)
 {
     ZipFile zip;
@@ -230,7 +218,7 @@ void TestPictureEntries::shortPaletteEntriesKeepEveryIndex()
     QVERIFY(entries.contains(source.entry(kind)));
     entries.insert(source.entry(kind), HandMadePng::indexedPng(picture, depth, colours));
     const QString path = _dir.filePath(QStringLiteral("crafted.lumivex"));
-    QVERIFY(writeArchive(path, entries));
+    QVERIFY(Fixture::writeArchive(path, entries));
 
     ProjectStore loaded;
     loaded.create(QStringLiteral("loading..."));
@@ -292,7 +280,7 @@ void TestPictureEntries::unreadableScratchIsKeptUntilChanged()
     Entries entries = projectEntries(source.project, true);
     entries.insert(QStringLiteral("scratch.png"), bytes);
     const QString path = _dir.filePath(QStringLiteral("scratch.lumivex"));
-    QVERIFY(writeArchive(path, entries));
+    QVERIFY(Fixture::writeArchive(path, entries));
 
     ProjectStore store;
     const QByteArray blank = indexes(store.create(QStringLiteral("loading..."))->scratchImage());

@@ -42,18 +42,6 @@ using Entries = QMap<QString, QByteArray>;
 
 namespace {
 
-bool writeArchive(const QString &path, const Entries &entries)
-{
-    ZipFile zip;
-    if (!zip.openWrite(path))
-        return false;
-    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-        if (!zip.write(it.key(), it.value()))
-            return false;
-    }
-    return zip.close();
-}
-
 Entries readArchive(const QString &path)
 {
     Entries entries;
@@ -1410,7 +1398,7 @@ void TestProjectStore::malformedFiles()
         message = message.arg(Fixture::id(project->tileSets().first()->id()));
 
     const QString path = _dir.filePath(QStringLiteral("damaged.lumivex"));
-    QVERIFY(writeArchive(path, entries));
+    QVERIFY(Fixture::writeArchive(path, entries));
     ProjectStore store;
     store.create(QStringLiteral("loading..."));
     QSignalSpy errors(&store, &ProjectStore::loadError);
@@ -1517,7 +1505,7 @@ void TestProjectStore::sizesThatDisagreeWithTheData()
     } else {
         bytes = withPngSize(bytes, size.width(), size.height());
     }
-    QVERIFY(writeArchive(path, entries));
+    QVERIFY(Fixture::writeArchive(path, entries));
 
     ProjectStore store;
     store.create(QStringLiteral("loading..."));
@@ -1556,7 +1544,7 @@ void TestProjectStore::sizesMarkedForZip64AreNamed()
     ProjectStore source;
     fillOneOfEach(source.create(QStringLiteral("Source")));
     const QString path = _dir.filePath(QStringLiteral("marked.lumivex"));
-    QVERIFY(writeArchive(path, projectEntries(source.project(), true)));
+    QVERIFY(Fixture::writeArchive(path, projectEntries(source.project(), true)));
     QByteArray bytes = readFile(path);
     QVERIFY(markForZip64(bytes, QStringLiteral("scratch.png"), central, field));
     QVERIFY(writeFile(path, bytes));
@@ -1596,7 +1584,7 @@ void TestProjectStore::repeatedEntriesAreNamed()
     stand[stand.size() - 2] = stand.at(stand.size() - 2) == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
     entries.insert(stand, entries.value(entry));
     const QString path = _dir.filePath(QStringLiteral("twice.lumivex"));
-    QVERIFY(writeArchive(path, entries));
+    QVERIFY(Fixture::writeArchive(path, entries));
     QByteArray bytes = readFile(path);
     QCOMPARE(bytes.count(stand.toUtf8()), 2);
     bytes.replace(stand.toUtf8(), entry.toUtf8());
@@ -1638,7 +1626,7 @@ void TestProjectStore::unreadableEntriesFailTheLoad()
     const Entries entries = projectEntries(project, true);
     const QString entry = entryStartingWith(entries, prefix);
     const QString path = _dir.filePath(QStringLiteral("unreadable.lumivex"));
-    QVERIFY(writeArchive(path, entries));
+    QVERIFY(Fixture::writeArchive(path, entries));
     QVERIFY(damageStoredBytes(path, entry));
 
     ProjectStore store;
@@ -1676,7 +1664,7 @@ void TestProjectStore::hostileDescriptionIsRefusedQuickly()
     text.append("]}");
 
     const QString path = _dir.filePath(QStringLiteral("hostile.lumivex"));
-    QVERIFY(writeArchive(path, Entries{{QStringLiteral("project.json"), text}}));
+    QVERIFY(Fixture::writeArchive(path, Entries{{QStringLiteral("project.json"), text}}));
     QVERIFY(QFileInfo(path).size() < 1024 * 1024);
     ProjectStore store;
     store.create(QStringLiteral("loading..."));
@@ -1800,7 +1788,7 @@ void TestProjectStore::manyPicturesLoadAsBefore()
     if (damage == 1)
         entries.insert(picture, QByteArray("garbage, not a picture"));
     const QString path = _dir.filePath(QStringLiteral("pictures.lumivex"));
-    QVERIFY(writeArchive(path, entries));
+    QVERIFY(Fixture::writeArchive(path, entries));
     if (damage == 2) {
         QVERIFY(damageStoredBytes(path, sprites));
         message = message.arg(sprites);
