@@ -1,5 +1,7 @@
 #include "deleteblockcommand.h"
 
+#include "framecells.h"
+
 #include "model/map.h"
 #include "model/mapobjects.h"
 #include "model/project.h"
@@ -62,19 +64,15 @@ void DeleteBlockCommand::undo()
         return;
     stopFollowing();
     write([this] {
-        // The set followed the moves of its tiles while the block was out of it.
+        // The set followed the changes of its tiles while the block was out of it.
         if (const QPointer<TileSet> tiles = _block->tileSet()) {
-            const IndexRenumbering renumbering(_version, tiles->indexVersion());
-            if (!renumbering.isIdentity()) {
-                TileAnimation::State state = _block->state();
-                for (Animation::FrameState &frame : state.frames) {
-                    for (AnimationFrame::Row &row : frame.cells) {
-                        for (AnimationFrame::Cell &cell : row)
-                            cell.index = renumbering.mapMoves(cell.index);
-                    }
-                }
+            TileAnimation::State state = _block->state();
+            QList<Animation::WithheldCell> cleared;
+            const bool changed = FrameCells::translate(*_block, state, _version, tiles->indexVersion(), cleared);
+            _block->withholdCells(cleared);
+            if (changed)
                 _block->restore(state);
-            }
+            FrameCells::putBack(*_block, tiles->indexVersion());
         }
         _blockSet->putBackAnimation(_block);
         if (_project) {

@@ -18,7 +18,7 @@ class TileAnimation;
 // Deletes a block of a block set, and with it every placement of the block on
 // the project's maps, as one step. The block is taken out of its set rather
 // than deleted, so that undo puts the very same block back and the undo steps
-// of its frames still find it; its frames then follow the tile moves made
+// of its frames still find it; its frames then follow the tile changes made
 // meanwhile. Undo puts the placements back where they were; redo takes the
 // block's placements off again, those placed since included.
 class DeleteBlockCommand final : public QUndoCommand

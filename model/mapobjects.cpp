@@ -21,6 +21,8 @@ void MapObjects::setTileSet(QPointer<TileSet> tiles)
     _tileSet->addBlockSet(QPointer<MapObjects>(this));
     // Linking the same set twice must not swap every index back again.
     connect(_tileSet, &TileSet::tileSwapped, this, &MapObjects::swapTiles, Qt::UniqueConnection);
+    connect(_tileSet, &TileSet::tileInserted, this, &MapObjects::tileInserted, Qt::UniqueConnection);
+    connect(_tileSet, &TileSet::tileDeleted, this, &MapObjects::tileDeleted, Qt::UniqueConnection);
 }
 
 void MapObjects::swapTiles(int first, int second)
@@ -28,6 +30,24 @@ void MapObjects::swapTiles(int first, int second)
     for (const auto &animation : std::as_const(_animations)) {
         if (animation)
             animation->swapTiles(first, second);
+    }
+}
+
+void MapObjects::tileInserted(int index)
+{
+    renumber({IndexChange::Kind::Insert, index, index});
+}
+
+void MapObjects::tileDeleted(int index)
+{
+    renumber({IndexChange::Kind::Delete, index, index});
+}
+
+void MapObjects::renumber(const IndexChange &change)
+{
+    for (const auto &animation : std::as_const(_animations)) {
+        if (animation)
+            animation->renumber(change);
     }
 }
 

@@ -11,7 +11,8 @@
 #include <QUuid>
 
 // A block set: animated blocks built from the tiles of one tile set. The blocks
-// are children of the set and follow tile moves in the tile set.
+// are children of the set and follow the inserts, deletions and moves of the
+// tile set's tiles, as map cells do.
 class MapObjects final : public QObject
 {
     Q_OBJECT
@@ -57,8 +58,11 @@ public Q_SLOTS:
 
 private Q_SLOTS:
     void swapTiles(int first, int second);
+    void tileInserted(int index);
+    void tileDeleted(int index);
 
 private:
+    void renumber(const IndexChange &change);
     QPointer<TileAnimation> insert(TileAnimation *animation);
 
     QUuid _id = QUuid::createUuid();
