@@ -1,12 +1,9 @@
 #include "deleteblockcommand.h"
 
-#include "framecells.h"
-
 #include "model/map.h"
 #include "model/mapobjects.h"
 #include "model/project.h"
 #include "model/tileanimation.h"
-#include "model/tileset.h"
 
 #include <algorithm>
 #include <utility>
@@ -24,7 +21,6 @@ DeleteBlockCommand::DeleteBlockCommand(Project *project, MapObjects *blockSet, T
 
 DeleteBlockCommand::~DeleteBlockCommand()
 {
-    stopFollowing();
     if (_applied && _block && !MapObjects::isListed(_block))
         delete _block.data();
 }
@@ -51,9 +47,6 @@ void DeleteBlockCommand::redo()
         for (const QPointer<Map> &map : _project->maps())
             takePlacements(map);
         _blockSet->takeAnimation(_id);
-        const QPointer<TileSet> tiles = _block->tileSet();
-        _version = tiles ? tiles->indexVersion() : IndexVersion();
-        followWrites();
     });
 }
 
@@ -62,18 +55,7 @@ void DeleteBlockCommand::undo()
     _applied = false;
     if (!_blockSet || !_block)
         return;
-    stopFollowing();
     write([this] {
-        // The set followed the changes of its tiles while the block was out of it.
-        if (const QPointer<TileSet> tiles = _block->tileSet()) {
-            TileAnimation::State state = _block->state();
-            QList<Animation::WithheldCell> cleared;
-            const bool changed = FrameCells::translate(*_block, state, _version, tiles->indexVersion(), cleared);
-            _block->withholdCells(cleared);
-            if (changed)
-                _block->restore(state);
-            FrameCells::putBack(*_block, tiles->indexVersion());
-        }
         _blockSet->putBackAnimation(_block);
         if (_project) {
             for (const QPointer<Map> &map : _project->maps())
@@ -124,24 +106,4 @@ void DeleteBlockCommand::putBackPlacements(Map *map)
     for (const Map::WithheldPlacement &entry : std::as_const(back))
         state.animations.insert(std::clamp<qsizetype>(entry.position, 0, state.animations.size()), entry.placement);
     map->restore(state);
-}
-
-void DeleteBlockCommand::followWrites()
-{
-    // An undo step of the block's frames on another stack may write them while
-    // the block is out of its set: in the tile numbering of that moment.
-    auto written = [this] {
-        const QPointer<TileSet> tiles = _block ? _block->tileSet() : nullptr;
-        _version = tiles ? tiles->indexVersion() : IndexVersion();
-    };
-    _following << QObject::connect(_block, &Animation::frameChanged, _block, written)
-               << QObject::connect(_block, &Animation::contentChanged, _block, written)
-               << QObject::connect(_block, &Animation::sizeChanged, _block, written);
-}
-
-void DeleteBlockCommand::stopFollowing()
-{
-    for (const QMetaObject::Connection &connection : std::as_const(_following))
-        QObject::disconnect(connection);
-    _following.clear();
 }

@@ -196,7 +196,7 @@ EditRecorder::TileSetEdit EditRecorder::captureTileSetEdit(TileSet *tileSet) con
     for (const QPointer<MapObjects> &blockSet : tileSet->blockSets()) {
         if (!blockSet || blockSet->tileSet() != tileSet)
             continue;
-        for (const QPointer<TileAnimation> &block : blockSet->animations()) {
+        for (const QPointer<TileAnimation> &block : blockSet->allAnimations()) {
             if (block)
                 edit.animations.append({QPointer<Animation>(block.data()), block->state()});
         }

@@ -130,7 +130,7 @@ void TileSetCommand::renumberBlocks(const IndexChange &change, const IndexVersio
     for (const QPointer<MapObjects> &blockSet : _tileSet->blockSets()) {
         if (!blockSet || blockSet->tileSet() != _tileSet)
             continue;
-        for (const QPointer<TileAnimation> &animation : blockSet->animations()) {
+        for (const QPointer<TileAnimation> &animation : blockSet->allAnimations()) {
             if (!animation)
                 continue;
             FrameCells::follow(*animation, change, was);

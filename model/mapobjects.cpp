@@ -27,7 +27,7 @@ void MapObjects::setTileSet(QPointer<TileSet> tiles)
 
 void MapObjects::swapTiles(int first, int second)
 {
-    for (const auto &animation : std::as_const(_animations)) {
+    for (const QPointer<TileAnimation> &animation : allAnimations()) {
         if (animation)
             animation->swapTiles(first, second);
     }
@@ -45,7 +45,7 @@ void MapObjects::tileDeleted(int index)
 
 void MapObjects::renumber(const IndexChange &change)
 {
-    for (const auto &animation : std::as_const(_animations)) {
+    for (const QPointer<TileAnimation> &animation : allAnimations()) {
         if (animation)
             animation->renumber(change);
     }
@@ -59,6 +59,15 @@ QList<QPointer<TileAnimation>> MapObjects::animations() const
 TileAnimation *MapObjects::animation(const QUuid &id) const
 {
     return _animations.value(id);
+}
+
+QList<QPointer<TileAnimation>> MapObjects::allAnimations() const
+{
+    // A block taken out stays a child of the set until it is deleted.
+    QList<QPointer<TileAnimation>> all;
+    for (TileAnimation *animation : findChildren<TileAnimation *>(Qt::FindDirectChildrenOnly))
+        all.append(animation);
+    return all;
 }
 
 QPointer<TileAnimation> MapObjects::insert(TileAnimation *animation)

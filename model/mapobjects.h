@@ -29,6 +29,8 @@ public:
     QList<QPointer<TileAnimation>> animations() const;
     // Null when the id is not in the set or its block is gone.
     TileAnimation *animation(const QUuid &id) const;
+    // The blocks listed and those taken out of the set: what follows the tiles.
+    QList<QPointer<TileAnimation>> allAnimations() const;
 
     // A new block with this set's tile set; emits animationsChanged.
     QPointer<TileAnimation> addAnimation(const QString &name);
