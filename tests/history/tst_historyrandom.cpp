@@ -727,23 +727,29 @@ private:
         QVERIFY2(unwound == _start, where);
     }
 
-    void compareWithEnd(const Snapshot &end, const Held &endHeld, const QString &when)
+    // `lastSpriteKept`: a deletion was refused to keep the bank's last
+    // sprite, so the bank, its animations and the placed sprites may differ;
+    // nothing else may.
+    void compareWithEnd(const Snapshot &end, const Held &endHeld, const QString &when, bool lastSpriteKept = false)
     {
         const Snapshot replayed = withoutStandIns(snapshot(), end, {held(), endHeld});
         const QByteArray where = when.toUtf8();
         QVERIFY2(replayed.tileEntries == end.tileEntries, where);
         QVERIFY2(bytes(replayed.tiles) == bytes(end.tiles), where);
-        QVERIFY2(replayed.spriteEntries == end.spriteEntries, where);
-        QVERIFY2(indices(replayed.bank.image) == indices(end.bank.image), where);
         QVERIFY2(replayed.blockFrames == end.blockFrames, where);
-        QVERIFY2(replayed.animationFrames == end.animationFrames, where);
         QVERIFY2(replayed.blocks == end.blocks, where);
         for (int m = 0; m < 2; ++m) {
             QVERIFY2(replayed.map(m).tileCells == end.map(m).tileCells, where);
             QVERIFY2(replayed.map(m).objectCells == end.map(m).objectCells, where);
             QVERIFY2(Snapshot::sorted(replayed.map(m).animations) == Snapshot::sorted(end.map(m).animations), where);
-            QVERIFY2(sameSprites(replayed.map(m).sprites, end.map(m).sprites), where);
         }
+        if (lastSpriteKept)
+            return;
+        QVERIFY2(replayed.spriteEntries == end.spriteEntries, where);
+        QVERIFY2(indices(replayed.bank.image) == indices(end.bank.image), where);
+        QVERIFY2(replayed.animationFrames == end.animationFrames, where);
+        for (int m = 0; m < 2; ++m)
+            QVERIFY2(sameSprites(replayed.map(m).sprites, end.map(m).sprites), where);
     }
 
     // Undoing every step in the reverse order of the pushes gives the start,
@@ -772,6 +778,7 @@ private:
         if (QTest::currentTestFailed())
             return;
         QStringList order;
+        bool lastSpriteKept = false;
         for (;;) {
             // In a fixed order of the stacks: their ids are random.
             QList<QUndoStack *> ready;
@@ -782,11 +789,18 @@ private:
             if (ready.isEmpty())
                 break;
             QUndoStack *chosen = ready.at(random(int(ready.size())));
-            order << chosen->command(chosen->index())->text();
+            const QUndoCommand *command = chosen->command(chosen->index());
+            order << command->text();
+            // A bank keeps its last sprite: deletions redone before the adds
+            // they came after may together ask for more sprites than it has.
+            if (dynamic_cast<const SpriteBankCommand *>(command) && command->text() == "Delete Sprite"
+                && _bank->count() == 1)
+                lastSpriteKept = true;
             chosen->redo();
         }
-        compareWithEnd(end, endHeld, QStringLiteral("redone in a random order across the stacks: ")
-                                             + order.join(QStringLiteral(", ")));
+        compareWithEnd(end, endHeld,
+                       QStringLiteral("redone in a random order across the stacks: ") + order.join(QStringLiteral(", ")),
+                       lastSpriteKept);
     }
 
     QRandomGenerator _random;
