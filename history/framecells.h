@@ -17,10 +17,6 @@ namespace FrameCells {
 bool renumber(const Animation &animation, Animation::State &state, const IndexChange &change,
               const IndexVersion &was, QList<Animation::WithheldCell> &cleared);
 
-// The same from the numbering `from` to `to`, whatever lies between them.
-bool translate(const Animation &animation, Animation::State &state, const IndexVersion &from,
-               const IndexVersion &to, QList<Animation::WithheldCell> &cleared);
-
 // The animation follows a change made now, in the numbering `was`.
 void follow(Animation &animation, const IndexChange &change, const IndexVersion &was);
 

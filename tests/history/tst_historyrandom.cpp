@@ -843,7 +843,8 @@ private Q_SLOTS:
 void TestHistoryRandom::randomEditsUndoExactly_data()
 {
     QTest::addColumn<quint32>("seed");
-    // LUMIVEX_HISTORY_SEEDS=first:count runs those seeds instead of the suite's own.
+    // LUMIVEX_HISTORY_SEEDS=first:count runs those seeds instead of the suite's own; a long
+    // run needs a larger QTEST_FUNCTION_TIMEOUT, which counts every seed together.
     const QList<QByteArray> range = qgetenv("LUMIVEX_HISTORY_SEEDS").split(':');
     if (range.size() == 2) {
         const quint32 first = range.at(0).toUInt();
