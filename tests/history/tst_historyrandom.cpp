@@ -504,6 +504,8 @@ private:
                 ++painted;
         }
         QVERIFY2(painted <= (text == "Copy Tile" ? 1 : 0), qPrintable(where));
+        for (const auto &[id, state] : before.blockFrames)
+            checkFramesFollow(state, after.blockFrames.at(id), before.tileEntries, after.tileEntries, where);
         for (int m = 0; m < 2; ++m) {
             QVERIFY2(sameSprites(after.map(m).sprites, before.map(m).sprites), qPrintable(where));
             for (int layer = 0; layer < 2; ++layer) {
@@ -525,6 +527,29 @@ private:
         }
     }
 
+    // Every frame cell stays on its tile or sprite, unless that is the one
+    // taken out or put back: then it shows 0, or what became of 0.
+    static void checkFramesFollow(const Animation::State &was, const Animation::State &is,
+                                  const QList<quint64> &entriesBefore, const QList<quint64> &entriesAfter,
+                                  const QString &where)
+    {
+        QVERIFY2(was.frames.size() == is.frames.size(), qPrintable(where));
+        for (qsizetype f = 0; f < was.frames.size(); ++f) {
+            const AnimationFrame::Rows &a = was.frames.at(f).cells;
+            const AnimationFrame::Rows &b = is.frames.at(f).cells;
+            QVERIFY2(a.size() == b.size(), qPrintable(where));
+            for (qsizetype y = 0; y < a.size(); ++y) {
+                for (qsizetype x = 0; x < a.at(y).size(); ++x) {
+                    const int c = a.at(y).at(x).index;
+                    const int d = b.at(y).value(x).index;
+                    const quint64 shown = entriesAfter.value(d);
+                    if (c != 0 && d != 0 && entriesBefore.contains(shown))
+                        QVERIFY2(entriesBefore.value(c) == shown, qPrintable(where));
+                }
+            }
+        }
+    }
+
     // A bank step keeps every other sprite's pixels, and every placed sprite
     // that stays on its sprite and at its place among the others.
     void checkBankStep(const Snapshot &before, const Snapshot &after, const QString &text, const QString &where)
@@ -535,6 +560,11 @@ private:
                 ++painted;
         }
         QVERIFY2(painted <= (text == "Copy Sprite" || text == "Clear Sprite" ? 1 : 0), qPrintable(where));
+        for (const auto &[id, state] : before.animationFrames) {
+            if (after.animationFrames.count(id))
+                checkFramesFollow(state, after.animationFrames.at(id), before.spriteEntries, after.spriteEntries,
+                                  where);
+        }
         for (int m = 0; m < 2; ++m) {
             const Map::State &was = before.map(m);
             const Map::State &now = after.map(m);
