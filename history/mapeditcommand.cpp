@@ -35,6 +35,8 @@ MapEditCommand::MapEditCommand(const QString &text, Map *map, Map::State &&befor
     , _objects(compare(std::move(before.objectCells), std::move(after.objectCells)))
     , _animations(compare(before.animations, after.animations))
     , _sprites(compare(before.sprites, after.sprites))
+    , _originBefore(before.origin)
+    , _originAfter(after.origin)
 {
     keepNumberings(banks);
     keepBlocks();
@@ -49,6 +51,8 @@ MapEditCommand::MapEditCommand(const QString &text, Map *map, Map::KeptRows &&ke
     , _objects(compare(std::move(kept.objects), map ? map->objectLayer() : nullptr))
     , _animations(compare(before.animations, after.animations))
     , _sprites(compare(before.sprites, after.sprites))
+    , _originBefore(before.origin)
+    , _originAfter(after.origin)
 {
     keepNumberings(banks);
     keepBlocks();
@@ -393,6 +397,8 @@ void MapEditCommand::apply(Side side)
             sprites.insert(it.key(), IndexRenumbering(_bankVersions.value(it.key()), it.value()->indexVersion()));
     }
 
+    // What the map keeps aside stands where the side's shape puts it.
+    _map->setOrigin(side == Side::Before ? _originBefore : _originAfter);
     // Taken over while this step showed its after side, a kept cell lay under
     // what the step wrote: its tile is back, so undoing the step shows it.
     const QList<Map::WithheldCell> underneath = claimCells(side);

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPoint>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -130,5 +131,9 @@ private:
     QList<Map::WithheldSprite> _claimedSprites;
     QSet<QUuid> _knownBlocks;
     QList<Map::WithheldPlacement> _claimedPlacements;
+    // The map's origin on either side: what the map keeps aside follows the
+    // rows and columns the step adds or removes at the start.
+    QPoint _originBefore;
+    QPoint _originAfter;
     bool _applied = true;
 };

@@ -206,11 +206,26 @@ void Map::resize(const QSize &size, Qt::Alignment alignment)
     Q_EMIT resized(QPointer<Map>(this));
 }
 
+void Map::setOrigin(const QPoint &origin)
+{
+    const QPoint offset = origin - _origin;
+    _origin = origin;
+    if (offset.isNull())
+        return;
+    for (WithheldCell &cell : _withheldCells)
+        cell.cell += offset;
+    for (WithheldSprite &sprite : _withheldSprites)
+        sprite.sprite.position += offset * 8;
+    for (WithheldPlacement &placement : _withheldPlacements)
+        placement.placement.area.translate(offset);
+}
+
 void Map::moveObjects(const QPoint &offset)
 {
     const QRect bounds = _tileLayer->rect();
 
     if (!offset.isNull()) {
+        setOrigin(_origin + offset);
         for (const auto &placement : _animatedBlocks->placements()) {
             if (placement)
                 placement->setArea(placement->area().translated(offset));
@@ -486,6 +501,7 @@ Map::State Map::stateWithoutCells() const
                                   placement->repeatDelay(), placement->startFrame()});
     }
     result.sprites = _sprites;
+    result.origin = _origin;
     return result;
 }
 

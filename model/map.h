@@ -115,8 +115,16 @@ public:
         TileMap::Rows objectCells;
         QList<PlacedAnimation> animations;
         QList<PlacedSprite> sprites;
+        // Where rows and columns added or removed at the start have moved
+        // the map's content since it was made or read; memory only, and no
+        // part of the comparison.
+        QPoint origin;
 
-        bool operator==(const State &) const = default;
+        bool operator==(const State &other) const
+        {
+            return tileCells == other.tileCells && objectCells == other.objectCells
+                   && animations == other.animations && sprites == other.sprites;
+        }
     };
 
     explicit Map(const QString &name, QObject *parent = nullptr);
@@ -222,6 +230,10 @@ public:
     QList<WithheldSprite> takeWithheldSprites() { return std::exchange(_withheldSprites, {}); }
     void withholdPlacements(const QList<WithheldPlacement> &placements) { _withheldPlacements += placements; }
     QList<WithheldPlacement> takeWithheldPlacements() { return std::exchange(_withheldPlacements, {}); }
+    // What the map keeps aside moves with its content: setting the origin of
+    // another shape moves the kept cells, sprites and placements with it.
+    QPoint origin() const { return _origin; }
+    void setOrigin(const QPoint &origin);
     void startKeepingRows();
     KeptRows takeKeptRows();
 
@@ -275,6 +287,7 @@ private:
     QList<WithheldCell> _withheldCells;
     QList<WithheldSprite> _withheldSprites;
     QList<WithheldPlacement> _withheldPlacements;
+    QPoint _origin;
     bool _spriteLayerVisible = true;
     bool _gridVisible = false;
     int _tileTransparencyIndex = -1;

@@ -61,7 +61,10 @@ struct Snapshot
     QList<quint64> tileEntries;
     SpriteBank::State bank;
     QList<quint64> spriteEntries;
-    TileAnimation::State block;
+    // The frames of every block and every animation of the bank, those
+    // deleted included, by id.
+    std::map<QUuid, TileAnimation::State> blockFrames;
+    std::map<QUuid, Animation::State> animationFrames;
     Map::State first;
     Map::State second;
     QList<QUuid> blocks;   // the block set's blocks, sorted
@@ -70,8 +73,9 @@ struct Snapshot
 
     bool operator==(const Snapshot &other) const
     {
-        return bytes(tiles) == bytes(other.tiles) && bank == other.bank && block == other.block
-               && sameMap(first, other.first) && sameMap(second, other.second) && blocks == other.blocks;
+        return bytes(tiles) == bytes(other.tiles) && bank == other.bank && blockFrames == other.blockFrames
+               && animationFrames == other.animationFrames && sameMap(first, other.first)
+               && sameMap(second, other.second) && blocks == other.blocks;
     }
 
     static bool sameMap(const Map::State &a, const Map::State &b)
@@ -107,11 +111,8 @@ struct Snapshot
 class RandomHistory
 {
 public:
-    // `framesExact`: only the edits that the frames of blocks and of the
-    // bank's animations follow exactly, so that they too must come back exactly.
-    RandomHistory(quint32 seed, bool framesExact)
+    explicit RandomHistory(quint32 seed)
         : _random(seed)
-        , _framesExact(framesExact)
     {
         _palette = _project.createPalette(DefaultPalette, "Colours");
         _tiles = _project.createTileSet("Tiles", _palette->id(), 10);
@@ -197,16 +198,15 @@ private:
 
     Snapshot snapshot() const
     {
-        // A deleted block keeps its frames in the tile numbering of its deletion
-        // until an undo puts it back: only a listed block's frames are comparable.
-        return {_tiles->state(),
-                _tiles->entries(),
-                _bank->state(),
-                _bank->entries(),
-                MapObjects::isListed(_block) ? _block->state() : TileAnimation::State(),
-                _maps.at(0)->state(),
-                _maps.at(1)->state(),
-                listedBlocks()};
+        std::map<QUuid, TileAnimation::State> blockFrames;
+        for (const QPointer<TileAnimation> &block : {_block, _door})
+            blockFrames[block->id()] = block->state();
+        std::map<QUuid, Animation::State> animationFrames;
+        for (const QPointer<SpriteAnim> &animation : _bank->allAnimations())
+            animationFrames[animation->id()] = animation->state();
+        return {_tiles->state(),         _tiles->entries(),        _bank->state(),
+                _bank->entries(),        std::move(blockFrames),   std::move(animationFrames),
+                _maps.at(0)->state(),    _maps.at(1)->state(),     listedBlocks()};
     }
 
     QList<QUuid> listedBlocks() const
@@ -216,19 +216,6 @@ private:
             ids.append(block->id());
         std::sort(ids.begin(), ids.end());
         return ids;
-    }
-
-    bool namesOnlyTiles(const TileAnimation *block) const
-    {
-        for (const QPointer<AnimationFrame> &frame : block->frames()) {
-            for (const AnimationFrame::Row &row : frame->cells()) {
-                for (const AnimationFrame::Cell &cell : row) {
-                    if (cell.index >= _tiles->count())
-                        return false;
-                }
-            }
-        }
-        return true;
     }
 
     TileAnimation *randomBlock()
@@ -283,21 +270,15 @@ private:
         switch (random(24)) {
         case 0:
             kind = "insert tile";
-            if (!_framesExact) {
-                _tileCounted = true;
-                _tiles->insertTile(random(tiles + 1));
-            }
+            _tiles->insertTile(random(tiles + 1));
             break;
         case 1:
             kind = "delete tile";
-            if (tiles > 3 && !_framesExact) {
-                _tileCounted = true;
+            if (tiles > 3)
                 _tiles->deleteTile(random(tiles));
-            }
             break;
         case 2:
             kind = "move tile";
-            _tileMoved = true;
             _tiles->moveTile(random(tiles), random(tiles));
             break;
         case 3:
@@ -306,21 +287,16 @@ private:
             break;
         case 4:
             kind = "delete sprite";
-            _spriteCounted = true;
             if (sprites > 3)
                 bankStep(QStringLiteral("Delete Sprite"), [&] { _bank->deleteSprite(random(sprites)); });
             break;
         case 5:
             kind = "move sprite";
-            if (_framesExact)
-                break;
-            _spriteMoved = true;
             bankStep(QStringLiteral("Move Sprite"), [&] { _bank->moveSprite(random(sprites), random(sprites)); });
             break;
         case 6:
             kind = "add, copy or clear sprite";
             if (random(3) == 0) {
-                _spriteCounted = true;
                 if (sprites < 12)
                     bankStep(QStringLiteral("Add Sprite"), [&] { _bank->addSprite(); });
             } else if (random(2)) {
@@ -406,9 +382,7 @@ private:
         case 15:
             kind = "place block";
             _pushing = false;
-            // Deleting tiles leaves block frames as they are, naming tiles past
-            // the end at times; placing such a block is left out.
-            if (TileAnimation *block = randomBlock(); block && namesOnlyTiles(block)) {
+            if (TileAnimation *block = randomBlock()) {
                 const QRect area(QPoint(random(size.width()), random(size.height())), block->size());
                 bool free = map->tileLayer()->rect().contains(area);
                 for (const Map::PlacedAnimation &placement : map->stateWithoutCells().animations)
@@ -487,14 +461,6 @@ private:
         const bool bankStep = dynamic_cast<const SpriteBankCommand *>(command);
         const auto *mapStep = dynamic_cast<const MapEditCommand *>(command);
         const bool blockStep = dynamic_cast<const DeleteBlockCommand *>(command);
-        // Blocks follow only the moves of their tiles, and a bank's animations
-        // only the inserts and deletions of sprites: once both kinds of edit
-        // were made, a step taken back or made again out of the order of the
-        // others leaves them on other pictures for good.
-        if (tileStep && _tileMoved && _tileCounted && !newestStep<TileSetCommand>(id, undo))
-            _blocksDrift = true;
-        if (bankStep && _spriteMoved && _spriteCounted && !newestStep<SpriteBankCommand>(id, undo))
-            _framesDrift = true;
         undo ? s->undo() : s->redo();
         const Snapshot after = snapshot();
         const QString where = QStringLiteral("%1 %2 at operation %3").arg(undo ? "undo" : "redo", text).arg(_operation);
@@ -538,6 +504,8 @@ private:
                 ++painted;
         }
         QVERIFY2(painted <= (text == "Copy Tile" ? 1 : 0), qPrintable(where));
+        for (const auto &[id, state] : before.blockFrames)
+            checkFramesFollow(state, after.blockFrames.at(id), before.tileEntries, after.tileEntries, where);
         for (int m = 0; m < 2; ++m) {
             QVERIFY2(sameSprites(after.map(m).sprites, before.map(m).sprites), qPrintable(where));
             for (int layer = 0; layer < 2; ++layer) {
@@ -559,6 +527,29 @@ private:
         }
     }
 
+    // Every frame cell stays on its tile or sprite, unless that is the one
+    // taken out or put back: then it shows 0, or what became of 0.
+    static void checkFramesFollow(const Animation::State &was, const Animation::State &is,
+                                  const QList<quint64> &entriesBefore, const QList<quint64> &entriesAfter,
+                                  const QString &where)
+    {
+        QVERIFY2(was.frames.size() == is.frames.size(), qPrintable(where));
+        for (qsizetype f = 0; f < was.frames.size(); ++f) {
+            const AnimationFrame::Rows &a = was.frames.at(f).cells;
+            const AnimationFrame::Rows &b = is.frames.at(f).cells;
+            QVERIFY2(a.size() == b.size(), qPrintable(where));
+            for (qsizetype y = 0; y < a.size(); ++y) {
+                for (qsizetype x = 0; x < a.at(y).size(); ++x) {
+                    const int c = a.at(y).at(x).index;
+                    const int d = b.at(y).value(x).index;
+                    const quint64 shown = entriesAfter.value(d);
+                    if (c != 0 && d != 0 && entriesBefore.contains(shown))
+                        QVERIFY2(entriesBefore.value(c) == shown, qPrintable(where));
+                }
+            }
+        }
+    }
+
     // A bank step keeps every other sprite's pixels, and every placed sprite
     // that stays on its sprite and at its place among the others.
     void checkBankStep(const Snapshot &before, const Snapshot &after, const QString &text, const QString &where)
@@ -569,6 +560,11 @@ private:
                 ++painted;
         }
         QVERIFY2(painted <= (text == "Copy Sprite" || text == "Clear Sprite" ? 1 : 0), qPrintable(where));
+        for (const auto &[id, state] : before.animationFrames) {
+            if (after.animationFrames.count(id))
+                checkFramesFollow(state, after.animationFrames.at(id), before.spriteEntries, after.spriteEntries,
+                                  where);
+        }
         for (int m = 0; m < 2; ++m) {
             const Map::State &was = before.map(m);
             const Map::State &now = after.map(m);
@@ -618,27 +614,6 @@ private:
         }
     }
 
-    // Whether the step about to be undone (or redone) is the newest step of
-    // its kind applied (or the oldest not applied).
-    template<typename Command>
-    bool newestStep(const QUuid &id, bool undo)
-    {
-        QUndoStack *s = stack(id);
-        const qint64 own = _pushOrder.value(id).value(undo ? s->index() - 1 : s->index());
-        for (auto it = _stacks.cbegin(); it != _stacks.cend(); ++it) {
-            const QUndoStack *other = it->second.get();
-            for (int i = 0; i < other->count(); ++i) {
-                if (!dynamic_cast<const Command *>(other->command(i)))
-                    continue;
-                const qint64 ordinal = _pushOrder.value(it->first).value(i);
-                const bool applied = i < other->index();
-                if (undo ? applied && ordinal > own : !applied && ordinal < own)
-                    return false;
-            }
-        }
-        return true;
-    }
-
     void checkValid(const QString &kind)
     {
         const QString where = QStringLiteral("%1 at operation %2").arg(kind).arg(_operation);
@@ -662,14 +637,18 @@ private:
                 key = sprite.key;
             }
         }
-        for (const QPointer<SpriteAnim> &animation : _bank->allAnimations()) {
+        auto framesValid = [&where](const Animation *animation, int count) {
             for (const Animation::FrameState &frame : animation->state().frames) {
                 for (const AnimationFrame::Row &row : frame.cells) {
                     for (const AnimationFrame::Cell &cell : row)
-                        QVERIFY2(cell.index >= 0 && cell.index < _bank->count(), qPrintable(where));
+                        QVERIFY2(cell.index >= 0 && cell.index < count, qPrintable(where));
                 }
             }
-        }
+        };
+        for (const QPointer<SpriteAnim> &animation : _bank->allAnimations())
+            framesValid(animation, _bank->count());
+        for (const QPointer<TileAnimation> &block : _blocks->animations())
+            framesValid(block, _tiles->count());
         // Nothing names a bank, animation, block or sprite that is gone.
         QStringList broken;
         for (const Project::BrokenReference &reference : _project.brokenReferences())
@@ -677,27 +656,68 @@ private:
         QVERIFY2(broken.isEmpty(), qPrintable(where + ": " + broken.join("; ")));
     }
 
-    // The tile layer's cells the map keeps for a tile that is gone.
-    static QList<QPoint> withheldCells(Map *map)
+    // What the maps and the animations keep of cells whose tile or sprite is
+    // gone: such a cell shows only what stands in for it, which depends on
+    // when its tile or sprite went.
+    struct Held
     {
-        const QList<Map::WithheldCell> kept = map->takeWithheldCells();
-        map->withholdCells(kept);
-        QList<QPoint> cells;
-        for (const Map::WithheldCell &cell : kept) {
-            if (!cell.objectLayer)
-                cells.append(cell.cell);
+        QList<TileSetCommand::Places> maps;
+        QHash<QUuid, QSet<FramePlace>> frames;
+    };
+
+    Held held() const
+    {
+        Held held;
+        for (const QPointer<Map> &map : _maps)
+            held.maps.append(TileSetCommand::heldPlaces(map));
+        QList<Animation *> animations{_block, _door};
+        for (const QPointer<SpriteAnim> &animation : _bank->allAnimations())
+            animations.append(animation);
+        for (Animation *animation : std::as_const(animations)) {
+            const QList<Animation::WithheldCell> kept = animation->takeWithheldCells();
+            animation->withholdCells(kept);
+            for (const Animation::WithheldCell &cell : kept)
+                held.frames[animation->id()].insert({cell.frame, cell.row, cell.column});
         }
-        return cells;
+        return held;
     }
 
-    // Undoing every step in the reverse order of the pushes gives the start,
-    // whatever was undone and redone out of order before; redoing them all in
-    // order gives the end.
-    void unwindAndReplay()
+    // The snapshot with the cells either kept for showing what `end` shows.
+    static Snapshot withoutStandIns(Snapshot shown, const Snapshot &end, const QList<Held> &helds)
     {
-        QVERIFY(!_framesExact || (!_blocksDrift && !_framesDrift));
-        const Snapshot end = snapshot();
-        const QList<QList<QPoint>> endWithheld{withheldCells(_maps.at(0)), withheldCells(_maps.at(1))};
+        for (const Held &held : helds) {
+            for (int m = 0; m < 2; ++m) {
+                Map::State &state = m == 0 ? shown.first : shown.second;
+                for (const auto &[objectLayer, cell] : held.maps.at(m)) {
+                    TileMap::Rows &rows = objectLayer ? state.objectCells : state.tileCells;
+                    const TileMap::Rows &ended = objectLayer ? end.map(m).objectCells : end.map(m).tileCells;
+                    rows[cell.y()][cell.x()] = ended.at(cell.y()).at(cell.x());
+                }
+            }
+            auto mask = [&held](auto &frames, const auto &endFrames) {
+                for (auto &[id, state] : frames) {
+                    const auto ended = endFrames.find(id);
+                    if (ended == endFrames.end())
+                        continue;
+                    Animation::State endState = ended->second;
+                    for (const FramePlace &place : held.frames.value(id)) {
+                        AnimationFrame::Cell *cell = state.cellAt(place.frame, place.row, place.column);
+                        const AnimationFrame::Cell *endCell = endState.cellAt(place.frame, place.row, place.column);
+                        if (cell && endCell)
+                            *cell = *endCell;
+                    }
+                }
+            };
+            mask(shown.blockFrames, end.blockFrames);
+            mask(shown.animationFrames, end.animationFrames);
+        }
+        return shown;
+    }
+
+    // Undoes every step in the reverse order of the pushes; the stacks in the
+    // order of the steps undone.
+    QList<QUuid> unwind()
+    {
         QList<QUuid> undone;
         for (;;) {
             QUuid newest;
@@ -715,51 +735,105 @@ private:
             _stacks.at(newest)->undo();
             undone.prepend(newest);
         }
-        Snapshot unwound = snapshot();
-        QCOMPARE(unwound.tileEntries, _start.tileEntries);
-        QCOMPARE(bytes(unwound.tiles), bytes(_start.tiles));
-        QCOMPARE(unwound.bank.animations.keys().size(), _start.bank.animations.keys().size());
-        if (!_framesDrift)
-            QCOMPARE(unwound.bank.animations, _start.bank.animations);
-        QCOMPARE(unwound.spriteEntries, _start.spriteEntries);
-        QCOMPARE(indices(unwound.bank.image), indices(_start.bank.image));
-        if (!_blocksDrift)
-            QCOMPARE(unwound.block, _start.block);
+        return undone;
+    }
+
+    void compareWithStart(const QString &when)
+    {
+        const Snapshot unwound = snapshot();
+        const QByteArray where = when.toUtf8();
+        QVERIFY2(unwound.tileEntries == _start.tileEntries, where);
+        QVERIFY2(bytes(unwound.tiles) == bytes(_start.tiles), where);
+        QVERIFY2(unwound.spriteEntries == _start.spriteEntries, where);
+        QVERIFY2(indices(unwound.bank.image) == indices(_start.bank.image), where);
+        QVERIFY2(unwound.blockFrames == _start.blockFrames, where);
+        QVERIFY2(unwound.animationFrames == _start.animationFrames, where);
         for (int m = 0; m < 2; ++m) {
-            QCOMPARE(unwound.map(m).tileCells, _start.map(m).tileCells);
-            QCOMPARE(unwound.map(m).objectCells, _start.map(m).objectCells);
-            QCOMPARE(unwound.map(m).sprites, _start.map(m).sprites);
+            QVERIFY2(unwound.map(m).tileCells == _start.map(m).tileCells, where);
+            QVERIFY2(unwound.map(m).objectCells == _start.map(m).objectCells, where);
+            QVERIFY2(unwound.map(m).sprites == _start.map(m).sprites, where);
+            QVERIFY2(unwound.map(m).animations == _start.map(m).animations, where);
         }
-        if (_blocksDrift)
-            unwound.block = _start.block;
-        if (_framesDrift)
-            unwound.bank.animations = _start.bank.animations;
-        QVERIFY(unwound == _start);
-        for (const QUuid &id : std::as_const(undone))
+        QVERIFY2(unwound == _start, where);
+    }
+
+    // `lastSpriteKept`: a deletion was refused to keep the bank's last
+    // sprite, so the bank, its animations and the placed sprites may differ;
+    // nothing else may.
+    void compareWithEnd(const Snapshot &end, const Held &endHeld, const QString &when, bool lastSpriteKept = false)
+    {
+        const Snapshot replayed = withoutStandIns(snapshot(), end, {held(), endHeld});
+        const QByteArray where = when.toUtf8();
+        QVERIFY2(replayed.tileEntries == end.tileEntries, where);
+        QVERIFY2(bytes(replayed.tiles) == bytes(end.tiles), where);
+        QVERIFY2(replayed.blockFrames == end.blockFrames, where);
+        QVERIFY2(replayed.blocks == end.blocks, where);
+        for (int m = 0; m < 2; ++m) {
+            QVERIFY2(replayed.map(m).tileCells == end.map(m).tileCells, where);
+            QVERIFY2(replayed.map(m).objectCells == end.map(m).objectCells, where);
+            QVERIFY2(Snapshot::sorted(replayed.map(m).animations) == Snapshot::sorted(end.map(m).animations), where);
+        }
+        if (lastSpriteKept)
+            return;
+        QVERIFY2(replayed.spriteEntries == end.spriteEntries, where);
+        QVERIFY2(indices(replayed.bank.image) == indices(end.bank.image), where);
+        QVERIFY2(replayed.animationFrames == end.animationFrames, where);
+        for (int m = 0; m < 2; ++m)
+            QVERIFY2(sameSprites(replayed.map(m).sprites, end.map(m).sprites), where);
+    }
+
+    // Undoing every step in the reverse order of the pushes gives the start,
+    // whatever was undone and redone out of order before; redoing them all in
+    // order gives the end, and so does redoing them stack by stack in any
+    // order across the stacks.
+    void unwindAndReplay()
+    {
+        const Snapshot end = snapshot();
+        const Held endHeld = held();
+        std::map<QUuid, int> endIndex;
+        for (const auto &[id, stack] : _stacks)
+            endIndex[id] = stack->index();
+        const QList<QUuid> undone = unwind();
+        compareWithStart(QStringLiteral("undone in the reverse order of the pushes"));
+        if (QTest::currentTestFailed())
+            return;
+        for (const QUuid &id : undone)
             _stacks.at(id)->redo();
-        const Snapshot replayed = snapshot();
-        QCOMPARE(replayed.tileEntries, end.tileEntries);
-        QCOMPARE(bytes(replayed.tiles), bytes(end.tiles));
-        QCOMPARE(replayed.spriteEntries, end.spriteEntries);
-        QCOMPARE(indices(replayed.bank.image), indices(end.bank.image));
-        if (!_framesDrift)
-            QCOMPARE(replayed.bank.animations, end.bank.animations);
-        if (!_blocksDrift)
-            QCOMPARE(replayed.block, end.block);
-        for (int m = 0; m < 2; ++m) {
-            // A cell kept for a tile that is gone shows only what stands in
-            // for it, which depends on when the tile went.
-            Map::State shown = replayed.map(m);
-            for (const QPoint &cell : withheldCells(_maps.at(m)) + endWithheld.at(m))
-                shown.tileCells[cell.y()][cell.x()] = end.map(m).tileCells.at(cell.y()).at(cell.x());
-            QCOMPARE(shown.tileCells, end.map(m).tileCells);
-            QCOMPARE(replayed.map(m).sprites, end.map(m).sprites);
-            QVERIFY(sameSprites(replayed.map(m).sprites, end.map(m).sprites));
+        compareWithEnd(end, endHeld, QStringLiteral("redone in the order of the pushes"));
+        if (QTest::currentTestFailed())
+            return;
+
+        unwind();
+        compareWithStart(QStringLiteral("undone again"));
+        if (QTest::currentTestFailed())
+            return;
+        QStringList order;
+        bool lastSpriteKept = false;
+        for (;;) {
+            // In a fixed order of the stacks: their ids are random.
+            QList<QUndoStack *> ready;
+            for (const QUuid &id : std::as_const(_documents)) {
+                if (_stacks.count(id) && _stacks.at(id)->index() < endIndex[id])
+                    ready.append(_stacks.at(id).get());
+            }
+            if (ready.isEmpty())
+                break;
+            QUndoStack *chosen = ready.at(random(int(ready.size())));
+            const QUndoCommand *command = chosen->command(chosen->index());
+            order << command->text();
+            // A bank keeps its last sprite: deletions redone before the adds
+            // they came after may together ask for more sprites than it has.
+            if (dynamic_cast<const SpriteBankCommand *>(command) && command->text() == "Delete Sprite"
+                && _bank->count() == 1)
+                lastSpriteKept = true;
+            chosen->redo();
         }
+        compareWithEnd(end, endHeld,
+                       QStringLiteral("redone in a random order across the stacks: ") + order.join(QStringLiteral(", ")),
+                       lastSpriteKept);
     }
 
     QRandomGenerator _random;
-    bool _framesExact = false;
     Project _project;
     QPointer<Palette> _palette;
     QPointer<TileSet> _tiles;
@@ -783,13 +857,6 @@ private:
     int _operation = 0;
     std::unique_ptr<EditRecorder> _recorder;
     Snapshot _start;
-    // Which kinds of structural edit were made: moves, and inserts or deletes.
-    bool _tileMoved = false;
-    bool _tileCounted = false;
-    bool _spriteMoved = false;
-    bool _spriteCounted = false;
-    bool _blocksDrift = false;
-    bool _framesDrift = false;
 };
 
 } // namespace
@@ -806,18 +873,24 @@ private Q_SLOTS:
 void TestHistoryRandom::randomEditsUndoExactly_data()
 {
     QTest::addColumn<quint32>("seed");
-    QTest::addColumn<bool>("framesExact");
-    for (const quint32 seed : {1u, 7u, 42u, 120u, 213u, 2024u, 31337u, 99991u})
-        QTest::addRow("seed %u", seed) << seed << false;
-    for (const quint32 seed : {3u, 64u, 555u, 4096u})
-        QTest::addRow("seed %u, frames exact", seed) << seed << true;
+    // LUMIVEX_HISTORY_SEEDS=first:count runs those seeds instead of the suite's own; a long
+    // run needs a larger QTEST_FUNCTION_TIMEOUT, which counts every seed together.
+    const QList<QByteArray> range = qgetenv("LUMIVEX_HISTORY_SEEDS").split(':');
+    if (range.size() == 2) {
+        const quint32 first = range.at(0).toUInt();
+        const quint32 count = range.at(1).toUInt();
+        for (quint32 seed = first; seed < first + count; ++seed)
+            QTest::addRow("seed %u", seed) << seed;
+        return;
+    }
+    for (const quint32 seed : {1u, 3u, 7u, 42u, 64u, 120u, 213u, 555u, 2024u, 4096u, 31337u, 99991u})
+        QTest::addRow("seed %u", seed) << seed;
 }
 
 void TestHistoryRandom::randomEditsUndoExactly()
 {
     QFETCH(quint32, seed);
-    QFETCH(bool, framesExact);
-    RandomHistory history(seed, framesExact);
+    RandomHistory history(seed);
     history.run(400);
 }
 

@@ -127,6 +127,9 @@ private Q_SLOTS:
     void mapStepsKeepPlacementsOfADeletedBlockAside_data();
     void mapStepsKeepPlacementsOfADeletedBlockAside();
     void mapStepsDropSpritesOfADeletedBank();
+    void undoingABlockDeletionKeepsThePlacementOrder();
+    void keptAsideFollowsRowsAndColumnsAtTheStart_data();
+    void keptAsideFollowsRowsAndColumnsAtTheStart();
 };
 
 // The block is out of its set while tiles move; undo puts it back on the
@@ -243,6 +246,86 @@ void TestReferenceSteps::mapStepsDropSpritesOfADeletedBank()
     mapStack->redo();
     QVERIFY(d.map->sprites().isEmpty());
     QCOMPARE(d.broken(), QStringList());
+}
+
+// A block placed twice among others: undoing its deletion puts both
+// placements back at their places in the list, which the file keeps.
+void TestReferenceSteps::undoingABlockDeletionKeepsThePlacementOrder()
+{
+    Documents d;
+    const QPointer<TileAnimation> gate = d.blocks->addAnimation("Gate");
+    const QPointer<TileAnimation> fan = d.blocks->addAnimation("Fan");
+    d.map->placeAnimation(d.door, QPoint(0, 0));
+    d.map->placeAnimation(d.lift, QPoint(3, 0));
+    d.map->placeAnimation(d.door, QPoint(5, 0));
+    d.map->placeAnimation(gate, QPoint(0, 3));
+    d.map->placeAnimation(fan, QPoint(3, 3));
+    const QList<QUuid> placed = placedBlocks(d.map);
+    QCOMPARE(placed, QList<QUuid>({d.door->id(), d.lift->id(), d.door->id(), gate->id(), fan->id()}));
+
+    d.deleteBlock(d.door);
+    QCOMPARE(placedBlocks(d.map), QList<QUuid>({d.lift->id(), gate->id(), fan->id()}));
+    d.stack(d.blocks->id())->undo();
+    QCOMPARE(placedBlocks(d.map), placed);
+    QCOMPARE(d.map->stateWithoutCells().animations.at(2).area.topLeft(), QPoint(5, 0));
+}
+
+void TestReferenceSteps::keptAsideFollowsRowsAndColumnsAtTheStart_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QPoint>("offset");
+    QTest::newRow("a row and a column added") << "add" << QPoint(1, 1);
+    QTest::newRow("a row removed") << "remove row" << QPoint(0, -1);
+    QTest::newRow("a column removed") << "remove column" << QPoint(-1, 0);
+}
+
+// A placement kept aside for a deleted block and a sprite kept aside for a
+// deleted animation move with the rows and columns a map step adds or
+// removes at the start, as what is on the map does, and back with its undo.
+void TestReferenceSteps::keptAsideFollowsRowsAndColumnsAtTheStart()
+{
+    QFETCH(QString, change);
+    QFETCH(QPoint, offset);
+    Documents d;
+    d.map->placeAnimation(d.door, QPoint(2, 3));
+    Map::PlacedSprite walker;
+    walker.bank = d.bank->id();
+    walker.animation = d.walk->id();
+    walker.position = QPoint(16, 24);
+    d.map->addSprite(walker);
+    QUndoStack *blockStack = d.stack(d.blocks->id());
+    QUndoStack *bankStack = d.stack(d.bank->id());
+    QUndoStack *mapStack = d.stack(d.map->id());
+    d.deleteBlock(d.door);
+    d.bank->beginChange();
+    d.bank->deleteAnimation(d.walk->id());
+    d.bank->endChange(QStringLiteral("Delete Animation"));
+    QVERIFY(placedBlocks(d.map).isEmpty());
+    QVERIFY(d.map->sprites().isEmpty());
+
+    d.mapEdit(QStringLiteral("Resize"), [&] {
+        if (change == "add") {
+            d.map->addRow(Lumivex::Begin);
+            d.map->addColumn(Lumivex::Begin);
+        } else if (change == "remove row") {
+            d.map->removeRow(Lumivex::Begin);
+        } else {
+            d.map->removeColumn(Lumivex::Begin);
+        }
+    });
+    blockStack->undo();
+    bankStack->undo();
+    QCOMPARE(d.map->stateWithoutCells().animations.value(0).area, QRect(QPoint(2, 3) + offset, QSize(2, 1)));
+    QCOMPARE(d.map->sprites().value(0).position, QPoint(16, 24) + offset * 8);
+
+    // Kept aside again, then the map step undone: they come back where they were.
+    blockStack->redo();
+    bankStack->redo();
+    mapStack->undo();
+    blockStack->undo();
+    bankStack->undo();
+    QCOMPARE(d.map->stateWithoutCells().animations.value(0).area, QRect(QPoint(2, 3), QSize(2, 1)));
+    QCOMPARE(d.map->sprites().value(0).position, QPoint(16, 24));
 }
 
 LUMIVEX_TEST_MAIN(TestReferenceSteps)

@@ -9,6 +9,7 @@
 #include "model/tileanimation.h"
 #include "model/tilemap.h"
 #include "model/tileset.h"
+#include "sendmove.h"
 #include "tests/testmain.h"
 
 #include <QUndoStack>
@@ -113,6 +114,8 @@ private Q_SLOTS:
     void deletedTileComesBackUnderAnUndonePaint();
     void blockFrameUndoneAfterAnInsertUndo();
     void standInNeverCoversItsCell();
+    void strokeUndoLeavesTheCellsItPassedBy();
+    void deletionUndoneTwiceBringsTheCellBack();
 };
 
 void TestCrossStackUndo::tileSetUndoKeepsLaterMapWork()
@@ -209,7 +212,7 @@ void TestCrossStackUndo::deletedTileComesBackUnderAnUndonePaint()
     QCOMPARE(d.tileAt(QPoint(3, 3)), 2);
 }
 
-// A block's frames follow only the moves of its tiles: undoing a frame edit
+// A block's frames follow the inserts of its tiles: undoing a frame edit
 // after the undo of an insert puts back the very tile the frame showed.
 void TestCrossStackUndo::blockFrameUndoneAfterAnInsertUndo()
 {
@@ -222,10 +225,11 @@ void TestCrossStackUndo::blockFrameUndoneAfterAnInsertUndo()
     QUndoStack *blockStack = d.stack(blocks->id());
 
     d.tiles->insertTile(2);
+    QCOMPARE(block->frame(0)->cell(0, 0).index, 6);
     block->frame(0)->setCellIndex(0, 0, 7);
     QCOMPARE(blockStack->count(), 1);
     tileStack->undo();
-    QCOMPARE(block->frame(0)->cell(0, 0).index, 7);
+    QCOMPARE(block->frame(0)->cell(0, 0).index, 6);   // the same tile, one place back
     blockStack->undo();
     QCOMPARE(block->frame(0)->cell(0, 0).index, 5);
 }
@@ -251,6 +255,56 @@ void TestCrossStackUndo::standInNeverCoversItsCell()
     d.stack(elsewhere)->undo();
     QCOMPARE(d.tileAt(QPoint(3, 3)), 1);   // tile 2, while tile 0 is still gone
     d.stack(d.tiles->id())->undo();
+    QCOMPARE(d.tileAt(QPoint(3, 3)), 2);
+}
+
+// A stroke around a cell standing in for a deleted tile: once the deletion
+// is undone, undoing the stroke leaves that cell on its tile, as the stroke
+// never touched it.
+void TestCrossStackUndo::strokeUndoLeavesTheCellsItPassedBy()
+{
+    Documents d;
+    QUndoStack *tileStack = d.stack(d.tiles->id());
+    QUndoStack *mapStack = d.stack(d.map->id());
+    d.paint(QPoint(3, 3), 2);
+    mapStack->clear();
+    d.tiles->deleteTile(2);
+    QCOMPARE(d.tileAt(QPoint(3, 3)), 0);
+
+    d.grid.setCurrentTileIndex(5);
+    d.grid.setMode(Lumivex::Ui::Draw);
+    QTest::mousePress(&d.grid, Qt::LeftButton, Qt::NoModifier, d.centreOf(QPoint(2, 3)));
+    for (const QPoint cell : {QPoint(2, 4), QPoint(3, 4), QPoint(4, 4), QPoint(4, 3)})
+        sendMove(&d.grid, d.centreOf(cell), Qt::LeftButton);
+    QTest::mouseRelease(&d.grid, Qt::LeftButton, Qt::NoModifier, d.centreOf(QPoint(4, 3)));
+    QCOMPARE(mapStack->count(), 1);
+    QCOMPARE(d.tileAt(QPoint(2, 3)), 5);
+    QCOMPARE(d.tileAt(QPoint(4, 3)), 5);
+    QCOMPARE(d.tileAt(QPoint(3, 3)), 0);
+
+    tileStack->undo();
+    QCOMPARE(d.tileAt(QPoint(3, 3)), 2);
+    QCOMPARE(d.tileAt(QPoint(2, 3)), 6);   // tile 5 of the deletion's numbering
+    mapStack->undo();
+    QCOMPARE(d.tileAt(QPoint(3, 3)), 2);
+    QCOMPARE(d.tileAt(QPoint(2, 3)), -1);   // never set
+    QCOMPARE(d.tileAt(QPoint(4, 3)), -1);
+}
+
+// Delete, undo, redo, undo: each redo keeps the cell its deletion clears, so
+// each undo brings back its tile.
+void TestCrossStackUndo::deletionUndoneTwiceBringsTheCellBack()
+{
+    Documents d;
+    QUndoStack *tileStack = d.stack(d.tiles->id());
+    d.paint(QPoint(3, 3), 2);
+    d.tiles->deleteTile(2);
+    QCOMPARE(d.tileAt(QPoint(3, 3)), 0);
+    tileStack->undo();
+    QCOMPARE(d.tileAt(QPoint(3, 3)), 2);
+    tileStack->redo();
+    QCOMPARE(d.tileAt(QPoint(3, 3)), 0);
+    tileStack->undo();
     QCOMPARE(d.tileAt(QPoint(3, 3)), 2);
 }
 
