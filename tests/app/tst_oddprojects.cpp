@@ -549,12 +549,13 @@ private:
     QString undoOrRedo()
     {
         static const DocumentKind kinds[] = {DocumentKind::Map, DocumentKind::BlockSet, DocumentKind::SpriteBank};
-        const DocumentKind kind = kinds[below(3)];
-        clickTab(kind);
+        static const char *names[] = {"map", "block set", "sprite bank"};
+        const int which = below(3);
+        clickTab(kinds[which]);
         const bool undo = _random.bounded(3) != 0;
         QWidget *focus = QApplication::focusWidget();
         QTest::keySequence(focus ? focus : _window, QKeySequence(undo ? QKeySequence::Undo : QKeySequence::Redo));
-        return QStringLiteral("%1 on the %2 tab").arg(undo ? "undo" : "redo").arg(int(kind));
+        return QStringLiteral("%1 on the %2 tab").arg(undo ? "undo" : "redo", names[which]);
     }
 
     QString saveAndReopen()
