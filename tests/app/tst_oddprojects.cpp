@@ -667,8 +667,10 @@ void TestOddProjects::oddProjectsShowInTheWindow()
 
 void TestOddProjects::randomEditingInTheWindow_data()
 {
+    // The suite keeps a few fixed seeds; LUMIVEX_EDITING_SEEDS=n tries seeds 1 to n.
     QTest::addColumn<quint32>("seed");
-    for (quint32 seed : {1u, 2u, 3u, 4u, 5u})
+    const quint32 seeds = quint32(qMax(5, qEnvironmentVariableIntValue("LUMIVEX_EDITING_SEEDS")));
+    for (quint32 seed = 1; seed <= seeds; ++seed)
         QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
 }
 
@@ -677,9 +679,8 @@ void TestOddProjects::randomEditingInTheWindow_data()
 void TestOddProjects::randomEditingInTheWindow()
 {
     QFETCH(quint32, seed);
-    const int steps = qEnvironmentVariableIntValue("LUMIVEX_EDITING_STEPS") > 0
-                          ? qEnvironmentVariableIntValue("LUMIVEX_EDITING_STEPS")
-                          : 60;
+    // LUMIVEX_EDITING_STEPS=n makes longer runs by hand.
+    const int steps = qMax(60, qEnvironmentVariableIntValue("LUMIVEX_EDITING_STEPS"));
     const QString path = _home->filePath(QStringLiteral("editing%1.lumivex").arg(seed));
     {
         ProjectStore store;
