@@ -6,6 +6,7 @@
 #include "editors/map/spriteanimationeditor.h"
 #include "editors/map/spriteanimselector.h"
 #include "editors/pixel/spritelist.h"
+#include "model/image.h"
 #include "model/palette.h"
 #include "storage/projectstore.h"
 
@@ -53,9 +54,9 @@ AnimationFrame::Rows frameCells(QSize size, const std::function<int(int, int)> &
 
 // The documents of a small project that the cases below bend: a tile set of
 // `tiles` tiles, a map showing them, a block set with a 2x2 block "Door"
-// (frames over the last four tiles) placed on the map, and a bank of
-// `sprites` sprites with a 2x1 animation "Walk" over the last two, one of them
-// and a single sprite placed on the map.
+// (frames over the last four tiles) placed on the map, a bank of `sprites`
+// sprites with a 2x1 animation "Walk" over the last two, one of them and a
+// single sprite placed on the map, and an image.
 struct Documents
 {
     Project *project = nullptr;
@@ -112,6 +113,8 @@ Documents makeDocuments(Project *project, int tileCount, int spriteCount, QSize 
         d.bank->addSprite();
     for (int i = 0; i < d.bank->count(); ++i)
         d.bank->setImage(i, filled(16, 20 + i));
+    project->createImage(Lumivex::Layer2_256x192, QStringLiteral("Title"), d.palette->id());
+
     d.walk = d.bank->addAnimation();
     d.walk->setName(QStringLiteral("Walk"));
     d.walk->setSize(QSize(2, 1));
@@ -600,33 +603,44 @@ private Q_SLOTS:
     void randomEditingInTheWindow();
 
 private:
-    void openInWindow(const QString &path);
-
     std::unique_ptr<TemporaryHome> _home;
+    // Shared by the odd projects, which open one after the other.
     std::unique_ptr<MainWindow> _window;
 };
+
+namespace {
+
+std::unique_ptr<MainWindow> newWindow()
+{
+    auto window = std::make_unique<MainWindow>();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window.get()))
+        return nullptr;
+    window->projectController()->setUnsavedChangesPrompt([](const QString &) { return ProjectController::Discard; });
+    return window;
+}
+
+// File > Open, as the File menu asks for it; false when the file did not open.
+bool openInWindow(MainWindow *window, const QString &path)
+{
+    Q_EMIT window->menus()->fileMenu()->openProject(path);
+    WindowTour::closeMessages();
+    return window->project() && window->projectController()->filePath() == path;
+}
+
+} // namespace
 
 void TestOddProjects::initTestCase()
 {
     _home = std::make_unique<TemporaryHome>();
-    _window = std::make_unique<MainWindow>();
-    _window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
-    _window->projectController()->setUnsavedChangesPrompt([](const QString &) { return ProjectController::Discard; });
+    _window = newWindow();
+    QVERIFY(_window);
 }
 
 void TestOddProjects::cleanupTestCase()
 {
     _window.reset();
     _home.reset();
-}
-
-void TestOddProjects::openInWindow(const QString &path)
-{
-    Q_EMIT _window->menus()->fileMenu()->openProject(path);
-    WindowTour::closeMessages();
-    QVERIFY(_window->project());
-    QCOMPARE(_window->projectController()->filePath(), path);
 }
 
 void TestOddProjects::oddProjectsShowInTheWindow_data()
@@ -657,7 +671,7 @@ void TestOddProjects::oddProjectsShowInTheWindow()
     if (!reader.load(path))
         QSKIP("the reader refuses it");
 
-    openInWindow(path);
+    QVERIFY(openInWindow(_window.get(), path));
     ProjectStore *store = _window->projectController()->store();
     const QByteArray digest = store->contentHash();
     WindowTour::showEverything(_window.get());
@@ -687,20 +701,23 @@ void TestOddProjects::randomEditingInTheWindow()
         makeDocuments(store.create(QStringLiteral("Editing")), 12, 8, QSize(10, 8));
         QVERIFY(store.saveAs(path));
     }
+    // A window of its own: what an earlier run left in it would change the gestures.
+    const std::unique_ptr<MainWindow> window = newWindow();
+    QVERIFY(window);
     WindowTour::MessageLog log;
-    openInWindow(path);
-    WindowTour::showEverything(_window.get());
-    QVERIFY2(brokenPromises(_window.get()).isEmpty(), qPrintable(brokenPromises(_window.get()).join('\n')));
+    QVERIFY(openInWindow(window.get(), path));
+    WindowTour::showEverything(window.get());
+    QVERIFY2(brokenPromises(window.get()).isEmpty(), qPrintable(brokenPromises(window.get()).join('\n')));
 
-    Editing editing(_window.get(), seed);
+    Editing editing(window.get(), seed);
     editing.setSaveFile(path);
     for (int step = 0; step < steps; ++step) {
         WindowTour::announce(QStringLiteral("seed %1, step %2").arg(seed).arg(step));
         const QString done = editing.step();
         WindowTour::announce(QStringLiteral("  %1").arg(done));
         const QStringList messages = WindowTour::closeMessages();
-        paintShown(_window.get());
-        const QStringList broken = brokenPromises(_window.get()) + log.drawingFaults();
+        paintShown(window.get());
+        const QStringList broken = brokenPromises(window.get()) + log.drawingFaults();
         QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("seed %1, step %2 (%3): %4")
                                                   .arg(seed).arg(step).arg(done, broken.join(QStringLiteral("; ")))));
         Q_UNUSED(messages);
