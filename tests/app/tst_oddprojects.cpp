@@ -20,6 +20,8 @@
 #include <QMimeData>
 #include <QRandomGenerator>
 #include <QToolButton>
+#include <QUndoGroup>
+#include <QUndoStack>
 
 #include <climits>
 #include <functional>
@@ -92,6 +94,7 @@ Documents makeDocuments(Project *project, int tileCount, int spriteCount, QSize 
     for (int i = 0; i < d.tiles->count(); ++i)
         d.tiles->setTileImage(i, filled(8, i % 15 + 1));
     d.map = project->createMap(QStringLiteral("Level"), d.tiles->id(), mapSize);
+    d.map->objectLayer()->setVisible(true);
     const int cells = qMin(mapSize.width(), 64);
     for (int x = 0; x < cells && tileCount > 0; ++x)
         d.map->setTile(QPoint(x, 0), TileMap::TileData{x % tileCount, false, false, false, 0, true});
@@ -340,6 +343,22 @@ public:
 
     void setSaveFile(const QString &path) { _file = path; }
 
+    // For the record: the counts the gestures change, and where undo stands.
+    QString state() const
+    {
+        QUndoStack *stack = _window->documentController()->undoGroup()->activeStack();
+        const Map *map = _window->project() && !_window->project()->maps().isEmpty()
+                             ? _window->project()->maps().first().data()
+                             : nullptr;
+        return QStringLiteral("%1 tiles, %2 sprites, %3 placed sprites, %4 placed blocks, undo %5 of %6")
+            .arg(tileCount())
+            .arg(spriteCount())
+            .arg(map ? map->sprites().size() : 0)
+            .arg(map ? map->stateWithoutCells().animations.size() : 0)
+            .arg(stack ? stack->index() : 0)
+            .arg(stack ? stack->count() : 0);
+    }
+
 private:
     int below(int count) { return count > 0 ? int(_random.bounded(quint32(count))) : 0; }
 
@@ -508,6 +527,9 @@ private:
         if (area.isEmpty())
             return QStringLiteral("nothing (no map shown)");
         const QPoint at(area.left() + below(area.width()), area.top() + below(area.height()));
+        // The mouse comes to the place first, as it does before every click.
+        QMouseEvent hover(QEvent::MouseMove, at, grid->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(grid, &hover);
         QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, at);
         return QStringLiteral("click the map at (%1, %2) in mode %3").arg(at.x()).arg(at.y()).arg(int(grid->mode()));
     }
@@ -714,7 +736,7 @@ void TestOddProjects::randomEditingInTheWindow()
     for (int step = 0; step < steps; ++step) {
         WindowTour::announce(QStringLiteral("seed %1, step %2").arg(seed).arg(step));
         const QString done = editing.step();
-        WindowTour::announce(QStringLiteral("  %1").arg(done));
+        WindowTour::announce(QStringLiteral("  %1: %2").arg(done, editing.state()));
         const QStringList messages = WindowTour::closeMessages();
         paintShown(window.get());
         const QStringList broken = brokenPromises(window.get()) + log.drawingFaults();
