@@ -4,6 +4,7 @@
 
 #include "model/differingrun.h"
 #include "model/mapobjects.h"
+#include "model/project.h"
 #include "model/spritebank.h"
 #include "model/tileset.h"
 
@@ -58,13 +59,22 @@ void MapEditCommand::keepNumberings(const BankLookup &banks)
 {
     if (_map && _map->tileSet())
         _tileVersion = _map->tileSet()->indexVersion();
-    if (!banks)
-        return;
+    // The project holds every bank; a view's list may not have heard of a new
+    // one yet, and a sprite of a bank the step does not know would come back
+    // after the bank is deleted.
+    const auto *project = _map ? qobject_cast<const Project *>(_map->parent()) : nullptr;
+    auto lookUp = [&](const QUuid &id) -> SpriteBank * {
+        if (project) {
+            if (SpriteBank *bank = project->spriteBank(id))
+                return bank;
+        }
+        return banks ? banks(id) : nullptr;
+    };
     for (const QList<Map::PlacedSprite> *run : {&_sprites.before, &_sprites.after}) {
         for (const Map::PlacedSprite &sprite : *run) {
             if (_banks.contains(sprite.bank))
                 continue;
-            if (SpriteBank *bank = banks(sprite.bank)) {
+            if (SpriteBank *bank = lookUp(sprite.bank)) {
                 _banks.insert(sprite.bank, bank);
                 _bankVersions.insert(sprite.bank, bank->indexVersion());
             }

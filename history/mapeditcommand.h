@@ -25,7 +25,8 @@ class SpriteBank;
 class MapEditCommand final : public QUndoCommand
 {
 public:
-    // The sprite bank of an id, for the numbering of its sprites; null when unknown.
+    // The sprite bank of an id, for the numbering of its sprites; null when
+    // unknown. Asked only for banks the map's project does not hold.
     using BankLookup = std::function<SpriteBank *(const QUuid &)>;
 
     MapEditCommand(const QString &text, Map *map, Map::State &&before, Map::State &&after,

@@ -238,6 +238,16 @@ QString imageDigest(const QImage &image)
     return QString::fromLatin1(QCryptographicHash::hash(pixels, QCryptographicHash::Sha1).toHex());
 }
 
+QImage drawableImage(QImage image)
+{
+    if (image.format() != QImage::Format_Indexed8 || image.colorCount() >= 256)
+        return image;
+    QList<QRgb> table = image.colorTable();
+    table.resize(256, qRgba(0, 0, 0, 0));
+    image.setColorTable(table);
+    return image;
+}
+
 QImage reduceColourTable(const QImage &indexed)
 {
     if (indexed.format() != QImage::Format_Indexed8)

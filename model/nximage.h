@@ -20,6 +20,11 @@ QImage orientImage(const QImage &image, int orientation);
 // table, size and format are not part of it.
 QString imageDigest(const QImage &image);
 
+// The image, with the colour table of an indexed image filled up to 256
+// entries with transparent ones: QPainter reads a pixel's colour from the
+// table unchecked, so a short or empty table must never reach it.
+QImage drawableImage(QImage image);
+
 // The same indexed picture with a colour table of only the colours it uses, in
 // order of first use.
 QImage reduceColourTable(const QImage &indexed);

@@ -100,13 +100,15 @@ QImage SpriteBank::spriteImage(int index, bool rotate, bool flip, bool mirror) c
         sprite.setColorTable(_image.colorTable());
         sprite.fill(0);
     }
-    return transformImage(sprite, rotate, flip, mirror);
+    return drawableImage(transformImage(sprite, rotate, flip, mirror));
 }
 
 QImage SpriteBank::renderSprite(int index, int paletteOffset, bool rotate, bool flip, bool mirror) const
 {
-    if (index < 0 || index >= count())
+    if (index < 0 || index >= count()) {
+        _missingSprites.report(index, count());
         return {};
+    }
 
     const QList<QRgb> table = _image.colorTable();
     const qsizetype tableSize = table.size();

@@ -4,6 +4,7 @@
 #include "entryorder.h"
 #include "indexversion.h"
 #include "lumivex.h"
+#include "missingindexlog.h"
 #include "orderkey.h"
 
 #include <QByteArray>
@@ -67,7 +68,10 @@ public:
     // the old image) anything isValidBankImage rejects. No signal.
     bool setBankImage(const QImage &image, QString *error = nullptr);
 
+    // Indexed, with a colour table of 256 entries so that it can be drawn; an
+    // index outside the bank reads as index 0.
     QImage spriteImage(int index, bool rotate = false, bool flip = false, bool mirror = false) const;
+    // Null for an index outside the bank, which is logged once.
     QImage renderSprite(int index, int paletteOffset = 0, bool rotate = false, bool flip = false,
                         bool mirror = false) const;
 
@@ -186,4 +190,5 @@ private:
         int count = 0;
     };
     QHash<QUuid, WithdrawnAnimation> _withdrawnAnimations;
+    mutable MissingIndexLog _missingSprites{"Sprite index out of range"};
 };

@@ -59,12 +59,18 @@ int TileSet::tileOffset(int index) const
 QImage TileSet::tileImage(int index, bool rotate, bool flip, bool mirror, int offset) const
 {
     if (!isValid(index)) {
-        qInfo() << "Image index out of range" << index;
-        QImage blank(Tile::Size, Tile::Size, QImage::Format_Indexed8);
-        blank.fill(0);
+        _missingTiles.report(index, count());
+        // Every view draws this with QPainter, so it carries a colour table:
+        // a cell naming a tile the set does not hold draws blank.
+        static const QImage blank = [] {
+            QImage image(Tile::Size, Tile::Size, QImage::Format_Indexed8);
+            image.setColorTable(QList<QRgb>(256, qRgba(0, 0, 0, 0)));
+            image.fill(0);
+            return image;
+        }();
         return blank;
     }
-    return _tiles.at(index)->render(rotate, flip, mirror, offset);
+    return drawableImage(_tiles.at(index)->render(rotate, flip, mirror, offset));
 }
 
 void TileSet::setName(QString name)

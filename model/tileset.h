@@ -2,6 +2,7 @@
 
 #include "entryorder.h"
 #include "indexversion.h"
+#include "missingindexlog.h"
 #include "orderkey.h"
 #include "palette.h"
 #include "tile.h"
@@ -64,7 +65,8 @@ public:
     // 0 for an index outside the set.
     int tileOffset(int index) const;
     // How every view draws a tile: its pixels moved to the bank `offset` and
-    // oriented. An index outside the set gives a blank 8x8 image.
+    // oriented. Always drawable: the colour table has 256 entries. An index
+    // outside the set gives a blank (transparent) 8x8 image and is logged once.
     QImage tileImage(int index, bool rotate, bool flip, bool mirror, int offset) const;
 
     void copyTile(int from, int to);
@@ -189,4 +191,5 @@ private:
     IndexVersion _indexVersion = IndexVersion::start();
     // One entry per tile, in the order of the tiles; deleted tiles are kept with theirs.
     EntryOrder<TileRecord> _order;
+    mutable MissingIndexLog _missingTiles{"Image index out of range"};
 };

@@ -7,6 +7,7 @@
 #include "model/animatedblocks.h"
 #include "model/animationproperties.h"
 #include "model/differingrun.h"
+#include "model/project.h"
 #include "model/spriteanim.h"
 #include "model/spritebank.h"
 #include "model/tileanimation.h"
@@ -97,8 +98,13 @@ void MapGrid::setMap(QPointer<Map> map)
         return;
     }
     _gridLinesVisible = _map->gridVisible();
-    if (TileSet *tiles = _map->tileSet())
+    if (TileSet *tiles = _map->tileSet()) {
         connect(tiles, &TileSet::tileChanged, this, &MapGrid::tileMapChanged);
+        // An edit announces its numbering at its end, an undo or redo by restored.
+        connect(tiles, &TileSet::structureChanged, this, &MapGrid::followTileSet);
+        connect(tiles, &TileSet::restored, this, &MapGrid::followTileSet);
+        _currentTileVersion = tiles->indexVersion();
+    }
     connect(_map, &Map::restored, this, &MapGrid::mapRestored, Qt::UniqueConnection);
     // Whoever changes the cells, only they are repainted. The object layer
     // is left out: the animator writes it cell by cell and shows its ticks
@@ -198,15 +204,23 @@ void MapGrid::setMode(ToolButton mode)
     update();
 }
 
+int MapGrid::currentTileIndex() const
+{
+    const TileSet *tiles = _map ? _map->tileSet() : nullptr;
+    if (tiles && _currentTileIndex >= tiles->count())
+        return -1;
+    return _currentTileIndex;
+}
+
 TileMap::TileData MapGrid::currentTile(bool set) const
 {
     TileMap::TileData data;
-    data.index = _currentTileIndex;
+    data.index = currentTileIndex();
     data.rotate = _rotate;
     data.flip = _flip;
     data.mirror = _mirror;
     const TileSet *tiles = _map ? _map->tileSet() : nullptr;
-    data.paletteOffset = tiles ? tiles->tileOffset(_currentTileIndex) : 0;
+    data.paletteOffset = tiles ? tiles->tileOffset(data.index) : 0;
     data.set = set;
     return data;
 }
@@ -312,6 +326,47 @@ void MapGrid::setCurrentTileIndex(int index)
 {
     _currentAnimation = nullptr;
     _currentTileIndex = index;
+    const TileSet *tiles = _map ? _map->tileSet() : nullptr;
+    _currentTileVersion = tiles ? tiles->indexVersion() : IndexVersion();
+    update();
+}
+
+void MapGrid::followTileSet()
+{
+    const TileSet *tiles = _map ? _map->tileSet() : nullptr;
+    if (!tiles)
+        return;
+    const IndexVersion now = tiles->indexVersion();
+    if (_currentTileIndex >= 0)
+        _currentTileIndex = IndexRenumbering(_currentTileVersion, now).map(_currentTileIndex);
+    _currentTileVersion = now;
+    update();
+}
+
+SpriteBank *MapGrid::spriteBank(const QUuid &id) const
+{
+    if (const auto *project = _map ? qobject_cast<const Project *>(_map->parent()) : nullptr) {
+        if (SpriteBank *bank = project->spriteBank(id))
+            return bank;
+    }
+    for (const QPointer<SpriteBank> &bank : _spriteBanks) {
+        if (bank && bank->id() == id)
+            return bank;
+    }
+    return nullptr;
+}
+
+void MapGrid::followSpriteBank()
+{
+    if (!_spriteToPlace || !_spriteToPlace->animation.isNull() || !_spriteToPlaceBank)
+        return;
+    const IndexVersion now = _spriteToPlaceBank->indexVersion();
+    const int index = IndexRenumbering(_spriteToPlaceVersion, now).map(_spriteToPlace->sprite);
+    _spriteToPlaceVersion = now;
+    if (index < 0)
+        resetSpriteTemplate(false);
+    else
+        _spriteToPlace->sprite = index;
     update();
 }
 
@@ -331,6 +386,10 @@ void MapGrid::setCurrentTileAnimation(QPointer<TileAnimation> anim)
 
 void MapGrid::resetSpriteTemplate(bool exists)
 {
+    for (const QMetaObject::Connection &connection : std::as_const(_spriteBankConnections))
+        disconnect(connection);
+    _spriteBankConnections.clear();
+    _spriteToPlaceBank = nullptr;
     _spriteToPlace.reset();
     if (exists)
         _spriteToPlace.emplace();
@@ -342,11 +401,14 @@ const Map::PlacedSprite *MapGrid::spriteToPlace() const
         return nullptr;
     // A deleted animation is placed no more, unless an undo brings it back.
     if (!_spriteToPlace->animation.isNull()) {
-        for (const QPointer<SpriteBank> &bank : _spriteBanks) {
-            if (bank && bank->id() == _spriteToPlace->bank)
-                return bank->animation(_spriteToPlace->animation) ? &*_spriteToPlace : nullptr;
-        }
+        if (const SpriteBank *bank = spriteBank(_spriteToPlace->bank))
+            return bank->animation(_spriteToPlace->animation) ? &*_spriteToPlace : nullptr;
+        return &*_spriteToPlace;
     }
+    // Nor is a sprite past the end of its bank.
+    const SpriteBank *bank = spriteBank(_spriteToPlace->bank);
+    if (bank && (_spriteToPlace->sprite < 0 || _spriteToPlace->sprite >= bank->count()))
+        return nullptr;
     return &*_spriteToPlace;
 }
 
@@ -370,6 +432,15 @@ void MapGrid::setCurrentSprite(QUuid bankId, int index)
     if (index >= 0) {
         _spriteToPlace->bank = bankId;
         _spriteToPlace->sprite = index;
+        if (SpriteBank *bank = spriteBank(bankId)) {
+            _spriteToPlaceBank = bank;
+            _spriteToPlaceVersion = bank->indexVersion();
+            // A move announces its numbering by spriteMoved, a delete, an add,
+            // an undo and a redo by countChanged.
+            _spriteBankConnections << connect(bank, &SpriteBank::spriteMoved, this, &MapGrid::followSpriteBank)
+                                   << connect(bank, &SpriteBank::countChanged, this, &MapGrid::followSpriteBank)
+                                   << connect(bank, &SpriteBank::restored, this, &MapGrid::followSpriteBank);
+        }
         setMode(Lumivex::Ui::PlaceSprite);
     }
     update();

@@ -64,7 +64,8 @@ public:
     Qt::MouseButtons pressedButtons() const { return _pressedButtons; }
     QPoint pressPosition() const { return _pressPosition; }
 
-    int currentTileIndex() const { return _currentTileIndex; }
+    // The brush tile; -1 when none is chosen or it names no tile of the map's set.
+    int currentTileIndex() const;
     // The brush; set false makes the cells it paints empty.
     TileMap::TileData currentTile(bool set) const;
     TileAnimation *currentAnimation() const { return _currentAnimation; }
@@ -213,6 +214,13 @@ private:
     // False, with an error, when a map of this many cells cannot be held.
     bool acceptsSize(qint64 columns, qint64 rows);
     void resetSpriteTemplate(bool exists);
+    // The brush and the single sprite to place follow their tile set and bank
+    // as the map's cells and placed sprites do: renumbered by a move, insert
+    // or delete, and cleared when their tile or sprite is deleted.
+    void followTileSet();
+    void followSpriteBank();
+    // The map's project's bank, or one of the view's list.
+    SpriteBank *spriteBank(const QUuid &id) const;
     // Where the status line is drawn.
     QRect statusRect() const;
     static constexpr int MaxTickRepaintRects = 16;
@@ -232,6 +240,8 @@ private:
     bool _flip = false;
     bool _mirror = false;
     int _currentTileIndex = 0;
+    // The numbering of the tile set the brush index was taken at.
+    IndexVersion _currentTileVersion;
     int _transparencyIndex = -1;
     int _backgroundTileIndex = -1;
     GridGeometry _geometry;
@@ -247,6 +257,10 @@ private:
     int _editDepth = 0;
     QPointer<TileAnimation> _currentAnimation;
     std::optional<Map::PlacedSprite> _spriteToPlace;
+    // The bank of a single sprite to place, with the numbering its index was taken at.
+    QPointer<SpriteBank> _spriteToPlaceBank;
+    IndexVersion _spriteToPlaceVersion;
+    QList<QMetaObject::Connection> _spriteBankConnections;
     SpriteRenderer _spriteRenderer;
     int _highlightedSprite = -1;
     int _selectedSprite = -1;

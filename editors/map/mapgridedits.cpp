@@ -118,10 +118,11 @@ void MapGrid::copyAsImage()
 
 void MapGrid::fillSelection()
 {
-    if (!_map || !hasUsableSelection() || _currentTileIndex < 0)
+    const int tile = currentTileIndex();
+    if (!_map || !hasUsableSelection() || tile < 0)
         return;
     beginEdit();
-    _map->fill(_selection, _currentTileIndex, _rotate, _flip, _mirror, true);
+    _map->fill(_selection, tile, _rotate, _flip, _mirror, true);
     endEdit(tr("Fill"));
 }
 

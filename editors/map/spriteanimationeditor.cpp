@@ -185,6 +185,9 @@ View::View(SpriteBank *sprites, QWidget *parent)
     _frameEditor->setImageProvider([this](const AnimationFrame::Cell &cell) {
         if (!_sprites)
             return QImage();
+        // A cell naming a sprite the bank does not hold draws blank (and is logged).
+        if (cell.index < 0 || cell.index >= _sprites->count())
+            return _sprites->renderSprite(cell.index);
         return _sprites->spriteImage(cell.index, cell.rotate, cell.flip, cell.mirror);
     });
     _frameEditor->setIndexCount([this] { return _sprites ? _sprites->count() : 0; });

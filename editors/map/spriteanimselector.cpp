@@ -80,6 +80,8 @@ void SpriteAnimSelector::setSpriteBanks(const QList<QPointer<SpriteBank>> &banks
             connect(bank, &SpriteBank::countChanged, this, &SpriteAnimSelector::refreshSprites);
             connect(bank, &SpriteBank::imageChanged, this, &SpriteAnimSelector::refreshSprites);
             connect(bank, &SpriteBank::restored, this, &SpriteAnimSelector::refreshSprites);
+            // A move's last picture change comes before its new numbering.
+            connect(bank, &SpriteBank::spriteMoved, this, &SpriteAnimSelector::refreshSprites);
             connect(bank, &QObject::destroyed, this, &SpriteAnimSelector::dropDeletedBanks);
         }
         const int found = _bankBox->findText(remembered, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -125,7 +127,12 @@ void SpriteAnimSelector::refreshAnimations()
 void SpriteAnimSelector::refreshSprites()
 {
     const QPointer<SpriteBank> bank = currentBank();
-    const int row = _spriteList->currentRow();
+    int row = _spriteList->currentRow();
+    // The map follows the same numbering itself: nothing is announced.
+    if (row >= 0 && bank && bank == _listedBank)
+        row = IndexRenumbering(_listedVersion, bank->indexVersion()).map(row);
+    _listedBank = bank;
+    _listedVersion = bank ? bank->indexVersion() : IndexVersion();
     {
         QSignalBlocker blocker(_spriteList.data());
         _spriteList->clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/indexversion.h"
 #include "model/spriteanim.h"
 
 #include <QList>
@@ -61,4 +62,8 @@ private:
     QPointer<QLabel> _spritesLabel;
     QPointer<QListWidget> _spriteList;
     QList<QPointer<SpriteBank>> _banks;
+    // The bank of the listed sprites and its numbering when they were listed:
+    // the chosen row follows a move, insert or delete, as placed sprites do.
+    QPointer<SpriteBank> _listedBank;
+    IndexVersion _listedVersion;
 };

@@ -1,6 +1,7 @@
 #include "tilepickergrid.h"
 
 #include "history/pixeleditcommand.h"
+#include "model/nximage.h"
 #include "model/sameindices.h"
 
 #include <QApplication>
@@ -58,7 +59,11 @@ TilePickerGrid::TilePickerGrid(QWidget *parent)
     _menu.addActions(_zoomActions);
     _menu.addSeparator();
     connect(_menu.addAction(tr("Clear")), &QAction::triggered, this, [this] { clearTile(_clickedIndex); });
-    connect(_menu.addAction(tr("Copy Image")), &QAction::triggered, this, [this] { _copySource = _clickedIndex; });
+    connect(_menu.addAction(tr("Copy Image")), &QAction::triggered, this, [this] {
+        _copySource = _clickedIndex;
+        if (_tileSet)
+            _version = _tileSet->indexVersion();
+    });
     connect(_menu.addAction(tr("Paste Image")), &QAction::triggered, this, [this] {
         if (_tileSet && _copySource >= 0)
             _tileSet->copyTile(_copySource, _clickedIndex);
@@ -115,6 +120,10 @@ void TilePickerGrid::setTileSet(TileSet *tileSet)
         connect(_tileSet, &TileSet::restored, this, &TilePickerGrid::fitToContents);
         connect(_tileSet, &TileSet::tileInserted, this, &TilePickerGrid::fitToContents);
         connect(_tileSet, &TileSet::tileDeleted, this, &TilePickerGrid::fitToContents);
+        // An edit announces its numbering at its end, an undo or redo by restored.
+        connect(_tileSet, &TileSet::structureChanged, this, &TilePickerGrid::followTileSet);
+        connect(_tileSet, &TileSet::restored, this, &TilePickerGrid::followTileSet);
+        _version = _tileSet->indexVersion();
     }
     _hoverIndex = -1;
     _selectedIndex = -1;
@@ -122,6 +131,21 @@ void TilePickerGrid::setTileSet(TileSet *tileSet)
     _clickedIndex = -1;
     _copySource = -1;
     fitToContents();
+}
+
+void TilePickerGrid::followTileSet()
+{
+    if (!_tileSet)
+        return;
+    const IndexVersion now = _tileSet->indexVersion();
+    const IndexRenumbering renumbering(_version, now);
+    _version = now;
+    // The map views follow the same numbering themselves: nothing is announced.
+    if (_selectedIndex >= 0)
+        _selectedIndex = renumbering.map(_selectedIndex);
+    if (_copySource >= 0)
+        _copySource = renumbering.map(_copySource);
+    update();
 }
 
 void TilePickerGrid::fitToContents()
@@ -146,6 +170,8 @@ void TilePickerGrid::setSelectedIndex(int index)
     if (index == _selectedIndex)
         return;
     _selectedIndex = index;
+    if (_tileSet)
+        _version = _tileSet->indexVersion();
     Q_EMIT selectedIndexChanged(index);
     update();
 }
@@ -252,8 +278,9 @@ void TilePickerGrid::paintEvent(QPaintEvent *)
     const bool underMouse = testAttribute(Qt::WA_UnderMouse);
     for (int i = 0; i < _tileSet->count(); ++i) {
         const QRect square((i % columns) * cell, (i / columns) * cell, cell - 1, cell - 1);
+        // A tile cleared without a palette has no colour table to draw with.
         if (const QImage *image = _tileSet->image(i); image && !image->isNull())
-            painter.drawImage(square, *image);
+            painter.drawImage(square, drawableImage(*image));
         if (underMouse && i == _dropTarget) {
             painter.setPen(Qt::black);
             painter.drawRect(square);
@@ -333,7 +360,7 @@ void TilePickerGrid::mouseMoveEvent(QMouseEvent *event)
     drag->setMimeData(data);
     const int cell = 8 * _zoom;
     if (const QImage *image = _tileSet->image(source); image && !image->isNull())
-        drag->setPixmap(QPixmap::fromImage(image->scaled(cell, cell)));
+        drag->setPixmap(QPixmap::fromImage(drawableImage(*image).scaled(cell, cell)));
     drag->exec(Qt::MoveAction);
 }
 

@@ -84,6 +84,9 @@ protected:
 
 private:
     void fitToContents();
+    // The selection and the copied tile follow the set's numbering, as map
+    // cells do; one whose tile is deleted is dropped.
+    void followTileSet();
     void clearTile(int index);
     bool acceptsDrag(const QMimeData *data, const QObject *source) const;
 
@@ -97,6 +100,8 @@ private:
     int _dropTarget = -1;
     int _clickedIndex = -1;
     int _copySource = -1;
+    // The numbering of the set the selection and the copied tile were taken at.
+    IndexVersion _version;
     Qt::MouseButtons _pressedButtons;
     QPoint _pressPosition;
     UndoStackLookup _undoStackLookup;

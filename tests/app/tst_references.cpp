@@ -1,6 +1,11 @@
 #include "app/mainwindow.h"
 
+#include "editors/map/animationlistwidget.h"
+#include "editors/map/blockanimationeditorwidget.h"
 #include "editors/map/blockeditorview.h"
+#include "editors/map/frameeditorwidget.h"
+#include "editors/map/mapeditorview.h"
+#include "editors/map/spriteanimationeditor.h"
 #include "model/map.h"
 #include "model/mapobjects.h"
 #include "model/palette.h"
@@ -17,7 +22,9 @@
 #include "tests/testmain.h"
 
 #include <QAbstractButton>
+#include <QDockWidget>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -112,6 +119,7 @@ private Q_SLOTS:
     void deletingABlockTakesItsPlacementsInOneStep();
     void deletingASpriteBankInUseIsRefused();
     void openingAFileWithBrokenReferencesSaysSo();
+    void framesNamingTilesPastTheEndDrawBlank();
 };
 
 void TestReferences::initTestCase()
@@ -298,6 +306,75 @@ void TestReferences::openingAFileWithBrokenReferencesSaysSo()
     QVERIFY(!w.window->messageDialog()->isVisible());
     QCOMPARE(w.project()->maps().value(0)->sprites().size(), 2);
     QVERIFY(!w.controller()->isDirty());
+}
+
+// A file whose block frame names tile 11 of a set of 10 (as a tile deletion
+// used to leave it) and whose sprite animation names a sprite past the bank's
+// end opens in the window: every dock and editor draws, and the block editor
+// shows the missing tile's cell blank beside the tile it does hold.
+void TestReferences::framesNamingTilesPastTheEndDrawBlank()
+{
+    TemporaryHome home;
+    const QString file = home.filePath(QStringLiteral("past.lumivex"));
+    {
+        ProjectStore store;
+        Project *project = store.create(QStringLiteral("Past"), false);
+        const QUuid palette = project->createPalette(DefaultPalette, QStringLiteral("Dusk"))->id();
+        const QPointer<TileSet> tiles = project->createTileSet(QStringLiteral("Bricks"), palette, 10);
+        QImage bright(8, 8, QImage::Format_Indexed8);
+        bright.setColorTable(tiles->palette()->colourTable());
+        bright.fill(0xFF);
+        tiles->setTileImage(2, bright);
+        const QPointer<MapObjects> blocks = project->createBlockList(QStringLiteral("Doors"), tiles->id());
+        const QPointer<TileAnimation> door = blocks->addAnimation(QStringLiteral("Door"));
+        door->setSize(QSize(2, 1));
+        door->addFrame()->setCells({{{2, 0, false, false, false}, {11, 0, false, false, false}}});
+        const QPointer<SpriteBank> heroes =
+            project->createSpriteBank(Lumivex::EightBit, QStringLiteral("Heroes"), palette);
+        heroes->addSprite();
+        const QPointer<SpriteAnim> walk = heroes->addAnimation();
+        walk->setName(QStringLiteral("Walk"));
+        walk->setWidth(2);
+        walk->frame(0)->setCells({{{1, 0, false, false, false}, {7, 0, false, false, false}}});
+        const QPointer<Map> cave = project->createMap(QStringLiteral("Cave"), tiles->id(), QSize(10, 8));
+        cave->placeAnimation(door, QPoint(1, 1));
+        QVERIFY(store.saveAs(file));
+    }
+
+    Window w;
+    Q_EMIT w.window->menus()->fileMenu()->openProject(file);
+    QVERIFY(w.project());
+    QCOMPARE(w.project()->name(), QStringLiteral("Past"));
+    w.window->messageDialog()->close();
+
+    BrowserTesting::doubleClick(w.tree(), findItem(w.tree(), QStringLiteral("Cave")));
+    QVERIFY(qobject_cast<MapEditor::View *>(w.window->tabView()->currentWidget()));
+    BrowserTesting::doubleClick(w.tree(), findItem(w.tree(), QStringLiteral("Heroes")));
+    QVERIFY(qobject_cast<SpriteEditor::View *>(w.window->tabView()->currentWidget()));
+    w.window->tabView()->currentWidget()->grab();
+    BrowserTesting::doubleClick(w.tree(), findItem(w.tree(), QStringLiteral("Doors")));
+    auto *editor = qobject_cast<BlockEditor::View *>(w.window->tabView()->currentWidget());
+    QVERIFY(editor);
+    for (QDockWidget *dock : w.window->findChildren<QDockWidget *>()) {
+        dock->show();
+        QVERIFY(!dock->grab().isNull());
+    }
+    QVERIFY(!w.window->grab().isNull());
+
+    // The block's thumbnail is in the editor's list; a click shows its frame.
+    QListWidget *list = editor->animationList()->list();
+    QCOMPARE(list->count(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    AnimationEditor::FrameEditorWidget *frames = editor->findChild<AnimationEditor::FrameEditorWidget *>();
+    QVERIFY(frames);
+    QVERIFY(frames->isVisible());
+    QVERIFY(frames->isEnabled());
+    const QImage shot = frames->grab().toImage();
+    const int cell = frames->cellSize();
+    const QColor held = shot.pixelColor(cell / 2, cell / 2);
+    const QColor missing = shot.pixelColor(cell + cell / 2, cell / 2);
+    QCOMPARE(held, QColor(w.project()->tileSets().value(0)->palette()->colourTable().at(0x0F)));
+    QCOMPARE(missing, QColor(Qt::black));   // the grid's own background
 }
 
 LUMIVEX_TEST_MAIN(TestReferences)

@@ -1,5 +1,7 @@
 #include "app/mainwindow.h"
+#include "app/projecttree.h"
 #include "app/projectwindow.h"
+#include "app/spritemenu.h"
 
 #include "editors/map/animationlistwidget.h"
 #include "editors/map/frameeditorwidget.h"
@@ -8,6 +10,7 @@
 #include "editors/map/mapspriteswindow.h"
 #include "editors/map/spriteanimationeditor.h"
 #include "editors/map/spriteanimselector.h"
+#include "editors/pixel/importbinarydialog.h"
 #include "editors/pixel/spritelist.h"
 #include "editors/pixel/tilepickergrid.h"
 #include "editors/pixel/tilesheet.h"
@@ -23,11 +26,16 @@
 
 #include "widgets/expandable.h"
 
+#include "browsertesting.h"
+#include "menutesting.h"
 #include "temporaryhome.h"
 #include "tests/pixel/pixelindices.h"
 #include "tests/testmain.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QFile>
 #include <QListWidget>
 #include <QMenu>
@@ -225,6 +233,15 @@ struct Window
         return map ? map->sprites() : QList<Map::PlacedSprite>();
     }
 
+    // The browser's Delete on the item of that name.
+    void deleteInBrowser(const QString &name)
+    {
+        ProjectTree *tree = window->projectWindow()->tree();
+        QTreeWidgetItem *item = BrowserTesting::findItem(tree, name);
+        QVERIFY2(item, qPrintable(name));
+        BrowserTesting::contextMenu(tree, item, QStringLiteral("Delete"));
+    }
+
     void undo() { window->menus()->editMenu()->undoAction()->trigger(); }
     void redo() { window->menus()->editMenu()->redoAction()->trigger(); }
 
@@ -284,6 +301,11 @@ private Q_SLOTS:
     void spriteFrameUndoneAfterASpriteDeletion();
     void deletingAnAnimationTakesItsSprites();
     void outOfOrderUndoKeepsTheDrawingOrder();
+    void brushFollowsTheTileSet_data();
+    void brushFollowsTheTileSet();
+    void spriteChoiceFollowsTheBank_data();
+    void spriteChoiceFollowsTheBank();
+    void redoKeepsASpriteOfADeletedBankAside();
 };
 
 // An insert on one map's stack and a move on another's, undone in the other
@@ -612,6 +634,170 @@ void TestStructuralUndo::outOfOrderUndoKeepsTheDrawingOrder()
     QCOMPARE(w.activeStack(), mapStack);
     w.undo();
     QCOMPARE(map->sprites(), start);
+}
+
+void TestStructuralUndo::brushFollowsTheTileSet_data()
+{
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("brush");   // -1: nothing is chosen any more
+    QTest::newRow("earlier tile deleted") << 7 << "delete 3" << 6;
+    QTest::newRow("tile inserted before it") << 7 << "insert 3" << 8;
+    QTest::newRow("chosen tile moved") << 7 << "move 7 to 1" << 1;
+    QTest::newRow("insert undone and redone") << 7 << "insert 3, undo, redo" << 8;
+    QTest::newRow("chosen tile deleted") << 3 << "delete 3" << -1;
+}
+
+// The tile clicked in the picker stays the tile the map's brush paints, and
+// the picker's selection with it, whatever the picker does to the tile set;
+// a deleted one is chosen no more, and nothing paints past the set's end.
+void TestStructuralUndo::brushFollowsTheTileSet()
+{
+    QFETCH(int, chosen);
+    QFETCH(QString, change);
+    QFETCH(int, brush);
+    Window w;
+    QPointer<Map> map = w.newMap(QStringLiteral("Cave"));
+    MapEditor::View *view = w.openMap(map);
+    QCOMPARE(view->grid()->mode(), Lumivex::Ui::Draw);
+    QTest::mouseClick(w.picker(), Qt::LeftButton, Qt::NoModifier, w.tileCentre(chosen));
+    QCOMPARE(view->grid()->currentTileIndex(), chosen);
+
+    if (change == QStringLiteral("delete 3")) {
+        w.tileMenu(3, QStringLiteral("Delete"));
+    } else if (change.startsWith(QStringLiteral("insert 3"))) {
+        w.tileMenu(3, QStringLiteral("Insert"));
+        if (change.endsWith(QStringLiteral("redo"))) {
+            w.undo();
+            QCOMPARE(view->grid()->currentTileIndex(), chosen);
+            w.redo();
+        }
+    } else {
+        w.dragTile(7, 1);
+    }
+    QCOMPARE(w.picker()->selectedIndex(), brush);
+    QCOMPARE(view->grid()->currentTileIndex(), brush);
+
+    const QPoint cell(2, 3);
+    QTest::mouseClick(view->grid(), Qt::LeftButton, Qt::NoModifier, Window::at(view, cell * 8 + QPoint(4, 4)));
+    const TileMap::TileData painted = map->tileLayer()->tileAt(cell);
+    if (brush < 0) {
+        QVERIFY(!painted.set);
+        QCOMPARE(painted.index, 0);
+        return;
+    }
+    QVERIFY(painted.set);
+    QCOMPARE(painted.index, brush);
+    QCOMPARE(indices(*w.tiles->image(painted.index)), w.startTiles.at(chosen));
+}
+
+void TestStructuralUndo::spriteChoiceFollowsTheBank_data()
+{
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<int>("deleted");
+    QTest::addColumn<int>("placed");   // -1: nothing is placed
+    QTest::newRow("earlier sprite deleted") << 5 << 2 << 4;
+    QTest::newRow("chosen sprite deleted") << 2 << 2 << -1;
+}
+
+// The sprite chosen in the map sprites dock stays the sprite a click on the
+// map places when the sprite dock deletes another, and the placed sprite
+// names a sprite of the bank in the saved file.
+void TestStructuralUndo::spriteChoiceFollowsTheBank()
+{
+    QFETCH(int, chosen);
+    QFETCH(int, deleted);
+    QFETCH(int, placed);
+    Window w;
+    QPointer<Map> map = w.newMap(QStringLiteral("Keep"));
+    w.openSpriteAnimations();   // the sprite dock shows the bank
+    MapEditor::View *view = w.openMap(map);
+    w.chooseSpriteToPlace(chosen);
+    const QByteArray picture = indices(w.bank->spriteImage(chosen));
+
+    w.spriteMenu(deleted, QStringLiteral("Delete"));
+    QCOMPARE(w.bank->count(), 5);
+    QListWidget *list = w.window->mapSpritesWindow()->selector()->spriteList();
+    QCOMPARE(list->currentRow(), placed);
+
+    w.clickTab(DocumentKind::Map, map->id());
+    QTest::mouseClick(view->grid(), Qt::LeftButton, Qt::NoModifier, Window::at(view, QPoint(20, 20)));
+    if (placed < 0) {
+        QVERIFY(map->sprites().isEmpty());
+        return;
+    }
+    QCOMPARE(map->sprites().size(), 1);
+    QCOMPARE(map->sprites().first().sprite, placed);
+    QCOMPARE(indices(w.bank->spriteImage(placed)), picture);
+    w.saveTo(QStringLiteral("sprites.lumivex"));
+    const QList<Map::PlacedSprite> saved = w.savedSprites(QStringLiteral("sprites.lumivex"), map->id());
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.first().sprite, placed);
+}
+
+// A bank made by Sprites > Import while a map is shown, which the map's view
+// does not list: a sprite of it is placed and the placement undone, the bank
+// deleted, and the placement redone. The sprite does not come back naming
+// the deleted bank; the step keeps it aside as it does sprites of other
+// deleted banks.
+void TestStructuralUndo::redoKeepsASpriteOfADeletedBankAside()
+{
+    Window w;
+    QPointer<Map> map = w.newMap(QStringLiteral("Cave"));
+    MapEditor::View *view = w.openMap(map);
+
+    const QString file = w.home.filePath(QStringLiteral("bats.spr"));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(2 * SpriteBank::SpriteBytes, char(5)));
+    }
+    SpriteMenu *menu = w.window->menus()->spriteMenu();
+    menu->importAction()->trigger();
+    chooseFile(menu->importFileDialog(), file);
+    SpriteEditor::ImportBinaryDialog *dialog = menu->binaryDialog();
+    QVERIFY(dialog->isVisible());
+    if (dialog->appendBox()->isChecked())
+        QTest::mouseClick(dialog->appendBox(), Qt::LeftButton);
+    QPushButton *ok = nullptr;
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->text() == QStringLiteral("Ok"))
+            ok = button;
+    }
+    QVERIFY(ok);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QPointer<SpriteBank> bats;
+    for (const QPointer<SpriteBank> &bank : w.project()->spriteBanks()) {
+        if (bank && bank->name() == QStringLiteral("bats"))
+            bats = bank;
+    }
+    QVERIFY(bats);
+    const QUuid batsId = bats->id();
+
+    // The new bank in the map sprites dock's bank box, then its first sprite.
+    w.clickDockTab(QStringLiteral("Map Sprites"));
+    QComboBox *banks = w.window->mapSpritesWindow()->selector()->bankBox();
+    const int wanted = banks->findText(QStringLiteral("bats"));
+    QVERIFY(wanted >= 0);
+    while (banks->currentIndex() != wanted)
+        QTest::keyClick(banks, banks->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
+    w.chooseSpriteToPlace(0);
+    w.clickTab(DocumentKind::Map, map->id());
+    Window::place(view, QPoint(16, 16));
+    QCOMPARE(map->sprites().size(), 1);
+    QCOMPARE(map->sprites().first().bank, batsId);
+    w.undo();
+    QVERIFY(map->sprites().isEmpty());
+
+    w.deleteInBrowser(QStringLiteral("bats"));
+    QVERIFY(!bats);
+    w.clickTab(DocumentKind::Map, map->id());
+    w.redo();
+    for (const Map::PlacedSprite &sprite : map->sprites())
+        QVERIFY(sprite.bank != batsId);
+    w.saveTo(QStringLiteral("bats.lumivex"));
+    for (const Map::PlacedSprite &sprite : w.savedSprites(QStringLiteral("bats.lumivex"), map->id()))
+        QVERIFY(sprite.bank != batsId);
 }
 
 LUMIVEX_TEST_MAIN(TestStructuralUndo)

@@ -3,6 +3,7 @@
 #include "model/spritebank.h"
 #include "tests/testmain.h"
 
+#include <QPainter>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -76,6 +77,7 @@ private Q_SLOTS:
     void renderSprite_data();
     void renderSprite();
     void renderSpriteOrientation();
+    void spriteImagesDraw();
     void paletteLink();
     void setBankImage_data();
     void setBankImage();
@@ -278,6 +280,24 @@ void TestSpriteBank::renderSprite()
 
     QVERIFY(bank.renderSprite(1, 0, false, false, false).isNull());
     QVERIFY(bank.renderSprite(-1, 0, false, false, false).isNull());
+}
+
+// A bank without a palette has no colours; what it hands out is drawn with
+// QPainter all the same, which reads colours from the table unchecked.
+void TestSpriteBank::spriteImagesDraw()
+{
+    auto bank = makeBank(2);
+    QVERIFY(bank->image().colorTable().isEmpty());
+    for (int index : {0, 2}) {
+        const QImage sprite = bank->spriteImage(index, true, false, true);
+        QCOMPARE(sprite.colorCount(), 256);
+        QImage canvas(16, 16, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::red);
+        QPainter(&canvas).drawImage(0, 0, sprite);
+        QCOMPARE(canvas.pixel(3, 3), QColor(Qt::red).rgba());   // no colour: nothing drawn
+    }
+    QTest::ignoreMessage(QtInfoMsg, "Sprite index out of range 2");
+    QVERIFY(bank->renderSprite(2).isNull());
 }
 
 void TestSpriteBank::renderSpriteOrientation()

@@ -3,6 +3,8 @@
 #include "tests/testmain.h"
 
 #include <QBuffer>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -74,6 +76,8 @@ private Q_SLOTS:
     void deleteLastTile();
     void nameSignal();
     void tileAccessOutOfRange();
+    void tileImagesDraw_data();
+    void tileImagesDraw();
     void paletteColourChange();
     void paletteRelinked();
     void clearImage();
@@ -224,14 +228,59 @@ void TestTileSet::tileAccessOutOfRange()
     const QImage blank = tiles->tileImage(3, true, true, true, 4);
     QCOMPARE(blank.size(), QSize(8, 8));
     QCOMPARE(blank.format(), QImage::Format_Indexed8);
-    QVERIFY(blank.colorTable().isEmpty());
+    QCOMPARE(blank.colorTable(), QList<QRgb>(256, qRgba(0, 0, 0, 0)));
     for (int y = 0; y < 8; ++y)
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(blank.constScanLine(y)), 8), QByteArray(8, 0));
+    // Said once, not on every repaint that meets it again.
+    static int infos = 0;
+    infos = 0;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &,
+                                                                const QString &) { infos += type == QtInfoMsg; });
+    tiles->tileImage(3, false, false, false, 0);
+    tiles->tileImage(3, false, false, false, 0);
+    tiles->tileImage(-1, false, false, false, 0);
+    tiles->tileImage(-1, false, false, false, 0);
+    qInstallMessageHandler(previous);
+    QCOMPARE(infos, 1);
 
     // In range: the tile's pixels in the given bank, turned.
     tiles->image(1)->setPixel(1, 0, 0x23);
     const QImage drawn = tiles->tileImage(1, true, false, false, 4);
     QCOMPARE(drawn.pixelIndex(7, 1), 0x43);
+}
+
+void TestTileSet::tileImagesDraw_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("past the end") << 3 << false;
+    QTest::newRow("negative") << -1 << false;
+    QTest::newRow("cleared without a palette") << 1 << true;
+}
+
+// Every view draws tile images with QPainter, which reads each pixel's colour
+// from the image's table unchecked: a tile the set does not hold, or one with
+// no colours, must come with a full table and draw nothing.
+void TestTileSet::tileImagesDraw()
+{
+    QFETCH(int, index);
+    QFETCH(bool, cleared);
+    auto tiles = makeTileSet(3);
+    if (cleared) {
+        tiles->clearImage(index);
+        QVERIFY(tiles->image(index)->colorTable().isEmpty());
+    }
+    if (!cleared)
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Image index out of range"));
+    const QImage image = tiles->tileImage(index, false, true, false, 2);
+    QCOMPARE(image.colorCount(), 256);
+    QImage canvas(8, 8, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::red);
+    QPainter(&canvas).drawImage(0, 0, image);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x)
+            QCOMPARE(canvas.pixel(x, y), QColor(Qt::red).rgba());
+    }
 }
 
 void TestTileSet::paletteColourChange()
