@@ -4,7 +4,6 @@
 #include "model/mapobjects.h"
 #include "model/project.h"
 #include "model/tileanimation.h"
-#include "model/tileset.h"
 
 #include <algorithm>
 #include <utility>
@@ -22,7 +21,6 @@ DeleteBlockCommand::DeleteBlockCommand(Project *project, MapObjects *blockSet, T
 
 DeleteBlockCommand::~DeleteBlockCommand()
 {
-    stopFollowing();
     if (_applied && _block && !MapObjects::isListed(_block))
         delete _block.data();
 }
@@ -49,9 +47,6 @@ void DeleteBlockCommand::redo()
         for (const QPointer<Map> &map : _project->maps())
             takePlacements(map);
         _blockSet->takeAnimation(_id);
-        const QPointer<TileSet> tiles = _block->tileSet();
-        _version = tiles ? tiles->indexVersion() : IndexVersion();
-        followWrites();
     });
 }
 
@@ -60,22 +55,7 @@ void DeleteBlockCommand::undo()
     _applied = false;
     if (!_blockSet || !_block)
         return;
-    stopFollowing();
     write([this] {
-        // The set followed the moves of its tiles while the block was out of it.
-        if (const QPointer<TileSet> tiles = _block->tileSet()) {
-            const IndexRenumbering renumbering(_version, tiles->indexVersion());
-            if (!renumbering.isIdentity()) {
-                TileAnimation::State state = _block->state();
-                for (Animation::FrameState &frame : state.frames) {
-                    for (AnimationFrame::Row &row : frame.cells) {
-                        for (AnimationFrame::Cell &cell : row)
-                            cell.index = renumbering.mapMoves(cell.index);
-                    }
-                }
-                _block->restore(state);
-            }
-        }
         _blockSet->putBackAnimation(_block);
         if (_project) {
             for (const QPointer<Map> &map : _project->maps())
@@ -126,24 +106,4 @@ void DeleteBlockCommand::putBackPlacements(Map *map)
     for (const Map::WithheldPlacement &entry : std::as_const(back))
         state.animations.insert(std::clamp<qsizetype>(entry.position, 0, state.animations.size()), entry.placement);
     map->restore(state);
-}
-
-void DeleteBlockCommand::followWrites()
-{
-    // An undo step of the block's frames on another stack may write them while
-    // the block is out of its set: in the tile numbering of that moment.
-    auto written = [this] {
-        const QPointer<TileSet> tiles = _block ? _block->tileSet() : nullptr;
-        _version = tiles ? tiles->indexVersion() : IndexVersion();
-    };
-    _following << QObject::connect(_block, &Animation::frameChanged, _block, written)
-               << QObject::connect(_block, &Animation::contentChanged, _block, written)
-               << QObject::connect(_block, &Animation::sizeChanged, _block, written);
-}
-
-void DeleteBlockCommand::stopFollowing()
-{
-    for (const QMetaObject::Connection &connection : std::as_const(_following))
-        QObject::disconnect(connection);
-    _following.clear();
 }

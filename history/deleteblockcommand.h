@@ -1,9 +1,6 @@
 #pragma once
 
-#include "model/indexversion.h"
-
 #include <QList>
-#include <QMetaObject>
 #include <QPointer>
 #include <QUndoCommand>
 #include <QUuid>
@@ -18,9 +15,10 @@ class TileAnimation;
 // Deletes a block of a block set, and with it every placement of the block on
 // the project's maps, as one step. The block is taken out of its set rather
 // than deleted, so that undo puts the very same block back and the undo steps
-// of its frames still find it; its frames then follow the tile moves made
-// meanwhile. Undo puts the placements back where they were; redo takes the
-// block's placements off again, those placed since included.
+// of its frames still find it; while it is out its frames follow the tiles as
+// those of the set's other blocks do. Undo puts the placements back where
+// they were; redo takes the block's placements off again, those placed since
+// included.
 class DeleteBlockCommand final : public QUndoCommand
 {
 public:
@@ -39,16 +37,11 @@ private:
     void write(const std::function<void()> &change);
     void takePlacements(Map *map);
     void putBackPlacements(Map *map);
-    void followWrites();
-    void stopFollowing();
 
     QPointer<Project> _project;
     QPointer<MapObjects> _blockSet;
     QPointer<TileAnimation> _block;
     QUuid _id;
-    // The tile numbering the taken block's frames are in.
-    IndexVersion _version;
-    QList<QMetaObject::Connection> _following;
     Restoring _restoring;
     bool _applied = false;
 };

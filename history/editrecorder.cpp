@@ -1,5 +1,6 @@
 #include "editrecorder.h"
 
+#include "framecells.h"
 #include "palettecolourcommand.h"
 #include "snapshotcommand.h"
 #include "spritebankcommand.h"
@@ -17,12 +18,9 @@
 #include <QUndoStack>
 
 #include <cstring>
-#include <type_traits>
 #include <utility>
 
 namespace {
-
-constexpr qint64 FrameMergeWindowMs = 100;
 
 bool holdsSprites(const Map &map, const QUuid &bankId)
 {
@@ -146,6 +144,7 @@ void EditRecorder::trackTileSet(TileSet *tileSet)
         const TileSetEdit before = _pendingTileSetEdits.take(tileSet);
         QList<StructureStep> steps = StructureStep::since(before.version, tileSet->indexVersion());
         TileSetCommand::withholdCellsClearedBy(steps, _project, before.maps);
+        withholdClearedCells(before.animations, steps);
         std::shared_ptr<TileSetLog> &log = _tileSetLogs[tileSet];
         if (!log)
             log = std::make_shared<TileSetLog>();
@@ -170,7 +169,7 @@ void EditRecorder::trackTileSet(TileSet *tileSet)
                 pictures.append(
                     {entry, log->pictures.add(entry, {was.image, was.offset}, {*tile->image(), tile->offset()})});
         }
-        // A move has swapped indexes in the blocks without telling anyone.
+        // The blocks followed the change without telling anyone.
         refreshAnimationStates();
         push(tileSet->id(), new TileSetCommand(text, _project, tileSet, steps, log, pictures, restoring()));
     });
@@ -192,6 +191,14 @@ EditRecorder::TileSetEdit EditRecorder::captureTileSetEdit(TileSet *tileSet) con
         for (const QPointer<Map> &map : _project->maps()) {
             if (map && map->tileSet() == tileSet)
                 edit.maps.insert(map->id(), map->state());
+        }
+    }
+    for (const QPointer<MapObjects> &blockSet : tileSet->blockSets()) {
+        if (!blockSet || blockSet->tileSet() != tileSet)
+            continue;
+        for (const QPointer<TileAnimation> &block : blockSet->allAnimations()) {
+            if (block)
+                edit.animations.append({QPointer<Animation>(block.data()), block->state()});
         }
     }
     return edit;
@@ -221,7 +228,7 @@ void EditRecorder::trackBlocks(MapObjects *blockSet)
 
 void EditRecorder::trackTileAnimation(TileAnimation *animation, const QUuid &blockSetId)
 {
-    trackAnimation(animation, blockSetId, _tileAnimationStates, TileAnimationFramesId);
+    trackAnimation(animation, blockSetId, _tileAnimationStates);
 }
 
 void EditRecorder::trackSprites(SpriteBank *bank)
@@ -305,7 +312,7 @@ EditRecorder::SpriteBankEdit EditRecorder::captureSpriteBankEdit(SpriteBank *ban
     }
     for (const QPointer<SpriteAnim> &animation : bank->allAnimations()) {
         if (animation)
-            edit.animations.append({animation, animation->state()});
+            edit.animations.append({QPointer<Animation>(animation.data()), animation->state()});
     }
     return edit;
 }
@@ -329,28 +336,32 @@ void EditRecorder::withholdTakenFromBank(const SpriteBankEdit &edit, const QList
             map->withholdSprites(taken);
         }
     }
-    // Cells of the animations that showed a deleted sprite, which now show sprite 0.
-    for (const auto &[animation, before] : edit.animations) {
+    withholdClearedCells(edit.animations, steps);
+}
+
+void EditRecorder::withholdClearedCells(const QList<std::pair<QPointer<Animation>, Animation::State>> &animations,
+                                        const QList<StructureStep> &steps)
+{
+    // Cells that showed a deleted tile or sprite, which now show 0.
+    for (const auto &[animation, before] : animations) {
         if (!animation)
             continue;
         Animation::State state = before;
         QList<Animation::WithheldCell> cleared;
-        for (const StructureStep &step : steps) {
-            if (step.change.kind != IndexChange::Kind::Move)
-                SpriteBankCommand::renumberCells(*animation, state, step.change, step.before, cleared);
-        }
+        for (const StructureStep &step : steps)
+            FrameCells::renumber(*animation, state, step.change, step.before, cleared);
         animation->withholdCells(cleared);
     }
 }
 
 void EditRecorder::trackSpriteAnimation(SpriteAnim *animation, const QUuid &bankId)
 {
-    trackAnimation(animation, bankId, _spriteAnimationStates, SpriteAnimationFramesId);
+    trackAnimation(animation, bankId, _spriteAnimationStates);
 }
 
 template <typename AnimationType, typename State>
 void EditRecorder::trackAnimation(AnimationType *animation, const QUuid &documentId,
-                                  QHash<AnimationType *, State> &states, int commandId)
+                                  QHash<AnimationType *, State> &states)
 {
     if (!animation)
         return;
@@ -358,8 +369,8 @@ void EditRecorder::trackAnimation(AnimationType *animation, const QUuid &documen
     states.insert(animation, animation->state());
     if (tracked)
         return;
-    auto changed = [this, animation, documentId, &states, commandId] {
-        animationChanged(animation, documentId, states, commandId);
+    auto changed = [this, animation, documentId, &states] {
+        animationChanged(animation, documentId, states);
     };
     connect(animation, &Animation::frameChanged, this, changed);
     connect(animation, &Animation::sizeChanged, this, changed);
@@ -370,7 +381,7 @@ void EditRecorder::trackAnimation(AnimationType *animation, const QUuid &documen
 
 template <typename AnimationType, typename State>
 void EditRecorder::animationChanged(AnimationType *animation, const QUuid &documentId,
-                                    QHash<AnimationType *, State> &states, int commandId)
+                                    QHash<AnimationType *, State> &states)
 {
     if (_restoring)
         return;
@@ -382,39 +393,12 @@ void EditRecorder::animationChanged(AnimationType *animation, const QUuid &docum
         return;   // a later signal of a change already recorded, or no change at all
     State before = std::exchange(*stored, after);
 
-    if constexpr (std::is_same_v<AnimationType, TileAnimation>) {
-        QPointer<EditRecorder> recorder(this);
-        QPointer<AnimationType> guarded(animation);
-        const QString text = QStringLiteral("Edit Frames");
-        const QVariant mergeKey = animation->id().toString(QUuid::WithBraces);
-        // A block's frames name tiles: keep the numbering they were taken at,
-        // so that a tile move undone since still leaves them on the same tiles.
-        auto apply = [recorder, guarded](const TileFrames &frames) {
-            if (!recorder || !guarded)
-                return;
-            recorder->applyRestoring([&] {
-                if (!guarded)
-                    return;
-                TileAnimation::State state = frames.state;
-                if (const QPointer<TileSet> tiles = guarded->tileSet()) {
-                    const IndexRenumbering renumbering(frames.version, tiles->indexVersion());
-                    if (!renumbering.isIdentity())
-                        TileSetCommand::renumberFrames(state, [&](int index) { return renumbering.mapMoves(index); });
-                }
-                guarded->restore(state);
-            });
-        };
-        const IndexVersion version = animation->tileSet() ? animation->tileSet()->indexVersion() : IndexVersion();
-        push(documentId, new SnapshotCommand<TileFrames>(text, {std::move(before), version},
-                                                         {std::move(after), version}, std::move(apply), commandId,
-                                                         mergeKey, FrameMergeWindowMs));
-    } else {
-        // A sprite animation's frames name sprites of its bank: keep the
-        // numbering they were taken at, as the block path does.
-        auto *bank = qobject_cast<SpriteBank *>(animation->parent());
-        push(documentId, new SpriteFramesCommand(animation, bank, std::move(before), std::move(after),
-                                                 bank ? bank->indexVersion() : IndexVersion(), restoring()));
-    }
+    // The cells name tiles or sprites: the step keeps the numbering they were
+    // taken at, so that structural steps undone since leave them on the same
+    // pictures.
+    push(documentId, new FramesCommand<AnimationType>(animation, std::move(before), std::move(after),
+                                                      FramesCommand<AnimationType>::numbering(animation),
+                                                      restoring()));
 }
 
 void EditRecorder::applyRestoring(const std::function<void()> &restore)

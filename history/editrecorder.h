@@ -44,8 +44,8 @@ public:
     using StackLookup = std::function<QUndoStack *(const QUuid &)>;
 
     // A tile set change under way: the tile set, its entries and numbering
-    // before it, and the cells of the maps drawn from it, to find the cells
-    // it clears.
+    // before it, and the cells of the maps and the frames of the blocks drawn
+    // from it, to find the cells it clears.
     struct TileSetEdit
     {
         TileSet::State tileSet;
@@ -53,6 +53,7 @@ public:
         QList<OrderKey> keys;
         IndexVersion version;
         QHash<QUuid, Map::State> maps;
+        QList<std::pair<QPointer<Animation>, Animation::State>> animations;
     };
 
     // A sprite bank change under way: the bank, its entries and numbering
@@ -65,17 +66,8 @@ public:
         QList<OrderKey> keys;
         IndexVersion version;
         QHash<QUuid, QList<Map::PlacedSprite>> mapSprites;
-        QList<std::pair<QPointer<SpriteAnim>, Animation::State>> animations;
+        QList<std::pair<QPointer<Animation>, Animation::State>> animations;
         QList<QUuid> deletedAnimations;
-    };
-
-    // A block's frames with the numbering of the tiles they were taken at.
-    struct TileFrames
-    {
-        TileAnimation::State state;
-        IndexVersion version;
-
-        bool operator==(const TileFrames &) const = default;
     };
 
     EditRecorder(Project *project, StackLookup stackFor, QObject *parent = nullptr);
@@ -95,15 +87,16 @@ private:
     // Records each change of an animation's frames as one undo step on the stack
     // of the document that holds it; states keeps each animation's last state.
     template <typename AnimationType, typename State>
-    void trackAnimation(AnimationType *animation, const QUuid &documentId, QHash<AnimationType *, State> &states,
-                        int commandId);
+    void trackAnimation(AnimationType *animation, const QUuid &documentId, QHash<AnimationType *, State> &states);
     template <typename AnimationType, typename State>
-    void animationChanged(AnimationType *animation, const QUuid &documentId, QHash<AnimationType *, State> &states,
-                          int commandId);
+    void animationChanged(AnimationType *animation, const QUuid &documentId, QHash<AnimationType *, State> &states);
     TileSetEdit captureTileSetEdit(TileSet *tileSet) const;
     SpriteBankEdit captureSpriteBankEdit(SpriteBank *bank) const;
     // Has the maps and the animations keep what the change took from them.
     void withholdTakenFromBank(const SpriteBankEdit &edit, const QList<StructureStep> &steps);
+    // Has the animations keep the cells the steps cleared, from their states before them.
+    static void withholdClearedCells(const QList<std::pair<QPointer<Animation>, Animation::State>> &animations,
+                                     const QList<StructureStep> &steps);
     void applyRestoring(const std::function<void()> &restore);
     void refreshAnimationStates();
     void push(const QUuid &documentId, QUndoCommand *command);

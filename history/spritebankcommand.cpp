@@ -1,5 +1,7 @@
 #include "spritebankcommand.h"
 
+#include "framecells.h"
+
 #include "model/project.h"
 #include "model/spriteanim.h"
 
@@ -109,41 +111,10 @@ void SpriteBankCommand::follow(const IndexChange &change, const IndexVersion &wa
             map->restoreSprites(sprites);
         }
     }
-    // The bank's animations follow the deletions of sprites, not their moves.
-    if (change.kind == IndexChange::Kind::Move)
-        return;
     for (const QPointer<SpriteAnim> &animation : _bank->allAnimations()) {
-        if (!animation)
-            continue;
-        Animation::State state = animation->state();
-        QList<Animation::WithheldCell> cleared;
-        const bool changed = renumberCells(*animation, state, change, was, cleared);
-        animation->withholdCells(cleared);
-        if (changed)
-            animation->restore(state);
+        if (animation)
+            FrameCells::follow(*animation, change, was);
     }
-}
-
-bool SpriteBankCommand::renumberCells(const Animation &animation, Animation::State &state, const IndexChange &change,
-                                      const IndexVersion &was, QList<Animation::WithheldCell> &cleared)
-{
-    bool changed = false;
-    for (Animation::FrameState &frame : state.frames) {
-        for (qsizetype row = 0; row < frame.cells.size(); ++row) {
-            for (qsizetype column = 0; column < frame.cells.at(row).size(); ++column) {
-                AnimationFrame::Cell &cell = frame.cells[row][column];
-                const int index = change.forward(cell.index);
-                // A cell kept already only stands in for the kept one.
-                if (index < 0 && !animation.holdsCell(frame.id, int(row), int(column)))
-                    cleared.append({frame.id, int(row), int(column), cell, was});
-                if (qMax(index, 0) != cell.index) {
-                    cell.index = qMax(index, 0);
-                    changed = true;
-                }
-            }
-        }
-    }
-    return changed;
 }
 
 void SpriteBankCommand::putBack(Project *project, SpriteBank *bank)
@@ -179,33 +150,7 @@ void SpriteBankCommand::putBack(Project *project, SpriteBank *bank)
         }
     }
     for (const QPointer<SpriteAnim> &animation : bank->allAnimations()) {
-        if (!animation)
-            continue;
-        const QList<Animation::WithheldCell> withheld = animation->takeWithheldCells();
-        if (withheld.isEmpty())
-            continue;
-        Animation::State state = animation->state();
-        QList<Animation::WithheldCell> kept;
-        bool changed = false;
-        for (const Animation::WithheldCell &entry : withheld) {
-            bool removed = false;
-            const int index = IndexRenumbering(entry.version, now).mapClearedWithoutMoves(entry.cell.index, &removed);
-            if (removed) {
-                kept.append(entry);
-                continue;
-            }
-            AnimationFrame::Cell *target = state.cellAt(entry.frame, entry.row, entry.column);
-            if (!target)
-                continue;
-            AnimationFrame::Cell cell = entry.cell;
-            cell.index = index;
-            if (*target != cell) {
-                *target = cell;
-                changed = true;
-            }
-        }
-        animation->withholdCells(kept);
-        if (changed)
-            animation->restore(state);
+        if (animation)
+            FrameCells::putBack(*animation, now);
     }
 }

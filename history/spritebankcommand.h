@@ -62,12 +62,6 @@ public:
     // Puts back the placed sprites of the bank and the cells of its animations
     // that deletions took, wherever what they show exists again.
     static void putBack(Project *project, SpriteBank *bank);
-    // Renumbers the cells of an animation's frames by an insert or a delete of
-    // the bank's sprites made in the numbering `was`. A cell whose sprite goes
-    // shows sprite 0 and joins `cleared`, unless the animation keeps it
-    // already. True when a cell changed.
-    static bool renumberCells(const Animation &animation, Animation::State &state, const IndexChange &change,
-                              const IndexVersion &was, QList<Animation::WithheldCell> &cleared);
 
 private:
     void apply(bool undo);

@@ -5,6 +5,9 @@
 
 #include "model/spriteanim.h"
 #include "model/spritebank.h"
+#include "model/tileset.h"
+
+#include <type_traits>
 
 #include <utility>
 
@@ -12,23 +15,23 @@ namespace {
 
 constexpr qint64 MergeWindowMs = 100;
 
-bool holds(const QSet<SpriteFramesCommand::Place> &places, const Animation::WithheldCell &cell)
+bool holds(const QSet<FramePlace> &places, const Animation::WithheldCell &cell)
 {
     return places.contains({cell.frame, cell.row, cell.column});
 }
 
 } // namespace
 
-size_t qHash(const SpriteFramesCommand::Place &place, size_t seed) noexcept
+size_t qHash(const FramePlace &place, size_t seed) noexcept
 {
     return qHashMulti(seed, place.frame, place.row, place.column);
 }
 
-SpriteFramesCommand::SpriteFramesCommand(SpriteAnim *animation, SpriteBank *bank, Animation::State before,
-                                         Animation::State after, IndexVersion version, Restoring restoring)
+template<typename AnimationType>
+FramesCommand<AnimationType>::FramesCommand(AnimationType *animation, State before, State after,
+                                            IndexVersion version, Restoring restoring)
     : QUndoCommand(QStringLiteral("Edit Frames"))
     , _animation(animation)
-    , _bank(bank)
     , _before(std::move(before))
     , _after(std::move(after))
     , _version(std::move(version))
@@ -39,12 +42,28 @@ SpriteFramesCommand::SpriteFramesCommand(SpriteAnim *animation, SpriteBank *bank
     claim();
 }
 
-int SpriteFramesCommand::id() const
+template<typename AnimationType>
+int FramesCommand<AnimationType>::id() const
 {
-    return SpriteAnimationFramesId;
+    return std::is_same_v<AnimationType, TileAnimation> ? TileAnimationFramesId : SpriteAnimationFramesId;
 }
 
-void SpriteFramesCommand::findChanges()
+template<typename AnimationType>
+IndexVersion FramesCommand<AnimationType>::numbering(const AnimationType *animation)
+{
+    if (!animation)
+        return {};
+    if constexpr (std::is_same_v<AnimationType, TileAnimation>) {
+        const QPointer<TileSet> tiles = animation->tileSet();
+        return tiles ? tiles->indexVersion() : IndexVersion();
+    } else {
+        const auto *bank = qobject_cast<const SpriteBank *>(animation->parent());
+        return bank ? bank->indexVersion() : IndexVersion();
+    }
+}
+
+template<typename AnimationType>
+void FramesCommand<AnimationType>::findChanges()
 {
     _changed.clear();
     QHash<QUuid, const Animation::FrameState *> before;
@@ -76,7 +95,8 @@ void SpriteFramesCommand::findChanges()
         addAll(*frame);
 }
 
-void SpriteFramesCommand::claim()
+template<typename AnimationType>
+void FramesCommand<AnimationType>::claim()
 {
     if (!_animation)
         return;
@@ -93,22 +113,25 @@ void SpriteFramesCommand::claim()
     _animation->withholdCells(kept);
 }
 
-void SpriteFramesCommand::undo()
+template<typename AnimationType>
+void FramesCommand<AnimationType>::undo()
 {
     write(true);
     _applied = false;
 }
 
-void SpriteFramesCommand::redo()
+template<typename AnimationType>
+void FramesCommand<AnimationType>::redo()
 {
     if (std::exchange(_applied, true))
         return;   // the animation already shows the edit
     write(false);
 }
 
-bool SpriteFramesCommand::mergeWith(const QUndoCommand *other)
+template<typename AnimationType>
+bool FramesCommand<AnimationType>::mergeWith(const QUndoCommand *other)
 {
-    const auto *newer = dynamic_cast<const SpriteFramesCommand *>(other);
+    const auto *newer = dynamic_cast<const FramesCommand *>(other);
     if (!newer || newer->_animation != _animation || !_animation || newer->_version != _version)
         return false;
     // Measured from the last change of the run, so a steady drag stays one step.
@@ -126,28 +149,29 @@ bool SpriteFramesCommand::mergeWith(const QUndoCommand *other)
     return true;
 }
 
-void SpriteFramesCommand::write(bool undo)
+template<typename AnimationType>
+void FramesCommand<AnimationType>::write(bool undo)
 {
     if (!_animation || !_restoring)
         return;
     _restoring([this, undo] {
         if (!_animation)
             return;
-        const IndexVersion now = _bank ? _bank->indexVersion() : IndexVersion();
-        Animation::State state = undo ? _before : _after;
+        const IndexVersion now = numbering(_animation);
+        State state = undo ? _before : _after;
         QList<Animation::WithheldCell> cleared;
         const IndexRenumbering renumbering(_version, now);
         auto renumber = [this, &cleared](const IndexRenumbering &renumbering, const IndexVersion &version,
                                          const QUuid &frame, int row, int column, AnimationFrame::Cell &cell) {
             bool removed = false;
-            const int index = renumbering.mapClearedWithoutMoves(cell.index, &removed);
+            const int index = renumbering.mapCleared(cell.index, &removed);
             // A cell the step leaves as it was, and which the animation keeps,
             // only stands in for the kept one.
             if (removed && (_changed.contains({frame, row, column}) || !_animation->holdsCell(frame, row, column)))
                 cleared.append({frame, row, column, cell, version});
             cell.index = index;
         };
-        QSet<Place> beneath;
+        QSet<FramePlace> beneath;
         if (undo) {
             for (const Animation::WithheldCell &entry : std::as_const(_underneath))
                 beneath.insert({entry.frame, entry.row, entry.column});
@@ -176,9 +200,9 @@ void SpriteFramesCommand::write(bool undo)
             }
         }
         if (!_standIns.isEmpty()) {
-            const Animation::State now = _animation->state();
+            const State shownState = _animation->state();
             for (Animation::FrameState &frame : state.frames) {
-                for (const Animation::FrameState &shown : now.frames) {
+                for (const Animation::FrameState &shown : shownState.frames) {
                     if (shown.id != frame.id)
                         continue;
                     for (qsizetype row = 0; row < frame.cells.size() && row < shown.cells.size(); ++row) {
@@ -202,3 +226,6 @@ void SpriteFramesCommand::write(bool undo)
         _animation->withholdCells(cleared);
     });
 }
+
+template class FramesCommand<SpriteAnim>;
+template class FramesCommand<TileAnimation>;

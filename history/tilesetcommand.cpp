@@ -1,5 +1,7 @@
 #include "tilesetcommand.h"
 
+#include "framecells.h"
+
 #include "model/mapobjects.h"
 #include "model/project.h"
 #include "model/tileanimation.h"
@@ -95,23 +97,6 @@ bool TileSetCommand::putBackCells(Map *map, Map::State &state, const IndexVersio
     return changed;
 }
 
-bool TileSetCommand::renumberFrames(Animation::State &state, const std::function<int(int)> &map)
-{
-    bool changed = false;
-    for (Animation::FrameState &frame : state.frames) {
-        for (qsizetype y = 0; y < frame.cells.size(); ++y) {
-            for (qsizetype x = 0; x < frame.cells.at(y).size(); ++x) {
-                const int index = map(frame.cells.at(y).at(x).index);
-                if (index != frame.cells.at(y).at(x).index) {
-                    frame.cells[y][x].index = index;
-                    changed = true;
-                }
-            }
-        }
-    }
-    return changed;
-}
-
 void TileSetCommand::apply(bool undo)
 {
     if (!_tileSet || !_restoring)
@@ -134,23 +119,23 @@ void TileSetCommand::apply(bool undo)
             if (!made)
                 continue;
             renumberMaps(*made, was, _tileSet->indexVersion());
-            if (made->kind == IndexChange::Kind::Move)
-                renumberBlocks(*made);   // blocks follow only the moves of their tiles
+            renumberBlocks(*made, was);
         }
     });
 }
 
-void TileSetCommand::renumberBlocks(const IndexChange &move)
+void TileSetCommand::renumberBlocks(const IndexChange &change, const IndexVersion &was)
 {
+    const IndexVersion now = _tileSet->indexVersion();
     for (const QPointer<MapObjects> &blockSet : _tileSet->blockSets()) {
-        if (!blockSet)
+        if (!blockSet || blockSet->tileSet() != _tileSet)
             continue;
-        for (const QPointer<TileAnimation> &animation : blockSet->animations()) {
+        for (const QPointer<TileAnimation> &animation : blockSet->allAnimations()) {
             if (!animation)
                 continue;
-            TileAnimation::State state = animation->state();
-            if (renumberFrames(state, [&move](int index) { return move.forward(index); }))
-                animation->restore(state);
+            FrameCells::follow(*animation, change, was);
+            // Cells an earlier deletion took come back once their tile exists again.
+            FrameCells::putBack(*animation, now);
         }
     }
 }

@@ -41,10 +41,10 @@ struct TileSetLog
 // copied over another. Undo and redo make or take back only that change, on
 // the tile set as it is now, whatever steps on other stacks did to it since:
 // the other tiles keep their pixels and attributes. The cells of the maps
-// drawn from the set are renumbered by the change, and for a move the frames
-// of its blocks too. Cells whose tile the change takes away are cleared and
-// kept by their map, and come back when an undo brings the tile back, unless
-// an edit has taken the cell over since; every other cell stays as it is.
+// drawn from the set and the frames of its blocks are renumbered by the
+// change. Cells whose tile the change takes away are cleared and kept by their
+// map or block, and come back when an undo brings the tile back, unless an
+// edit has taken the cell over since; every other cell stays as it is.
 class TileSetCommand final : public QUndoCommand
 {
 public:
@@ -69,8 +69,6 @@ public:
     // Has the maps keep the cells the steps took away, from their states before them.
     static void withholdCellsClearedBy(const QList<StructureStep> &steps, Project *project,
                                        const QHash<QUuid, Map::State> &states);
-    // Renumbers the tile indexes of an animation's frames.
-    static bool renumberFrames(Animation::State &state, const std::function<int(int)> &map);
     // Puts back the kept cells of a map whose tiles exist again and keeps the
     // others; the positions it wrote go into `written` when given.
     using Places = QSet<std::pair<bool, QPoint>>;   // (object layer, cell)
@@ -83,7 +81,8 @@ private:
     void apply(bool undo);
     // The maps drawn from the set follow a change made now, in the numbering `was`.
     void renumberMaps(const IndexChange &change, const IndexVersion &was, const IndexVersion &now);
-    void renumberBlocks(const IndexChange &move);
+    // The blocks drawn from the set follow it as the maps do.
+    void renumberBlocks(const IndexChange &change, const IndexVersion &was);
 
     QPointer<Project> _project;
     QPointer<TileSet> _tileSet;

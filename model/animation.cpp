@@ -102,6 +102,18 @@ void Animation::removeIndex(int index)
     }
 }
 
+void Animation::renumber(const IndexChange &change)
+{
+    for (const auto &frame : std::as_const(_frames)) {
+        if (!frame)
+            continue;
+        for (auto &row : frame->_rows) {
+            for (auto &cell : row)
+                cell.index = std::max(change.forward(cell.index), 0);
+        }
+    }
+}
+
 void Animation::copyFrom(const Animation *other, bool keepFrameIds)
 {
     // Copying onto itself would clear the frames it is about to copy.

@@ -70,6 +70,9 @@ public:
     // Renumber cell indices after tiles or sprites moved or were deleted. No signal.
     void swapIndices(int first, int second);
     void removeIndex(int index);
+    // Follows one insert, delete or move of the tiles or sprites: a cell whose
+    // entry goes shows 0, as a map cell does. No signal.
+    void renumber(const IndexChange &change);
 
     // Replaces the frames by copies of other's, taking its size; name, delay and
     // kind stay. No signal.

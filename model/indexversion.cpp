@@ -103,9 +103,8 @@ IndexRenumbering::IndexRenumbering(const IndexVersion &from, const IndexVersion 
     _steps = up + down;
 }
 
-int IndexRenumbering::trace(int index, Follow follow, Gone gone, bool *removed) const
+int IndexRenumbering::trace(int index, Gone gone, bool *removed) const
 {
-    const bool moves = follow == Follow::Everything;
     const bool clear = gone == Gone::Cleared;
     // While its entry is out of the list the index is that of a cleared cell:
     // 0 from there on, following the edits after it as cells showing 0 do.
@@ -114,8 +113,7 @@ int IndexRenumbering::trace(int index, Follow follow, Gone gone, bool *removed) 
     for (const Step &step : _steps) {
         const IndexChange &change = step.change;
         if (change.kind == IndexChange::Kind::Move) {
-            if (moves)
-                index = step.backward ? change.backward(index) : change.forward(index);
+            index = step.backward ? change.backward(index) : change.forward(index);
             continue;
         }
         const bool removes = (change.kind == IndexChange::Kind::Delete) != step.backward;
@@ -145,24 +143,10 @@ int IndexRenumbering::trace(int index, Follow follow, Gone gone, bool *removed) 
 
 int IndexRenumbering::map(int index) const
 {
-    return trace(index, Follow::Everything, Gone::Lost, nullptr);
+    return trace(index, Gone::Lost, nullptr);
 }
 
 int IndexRenumbering::mapCleared(int index, bool *removed) const
 {
-    return trace(index, Follow::Everything, Gone::Cleared, removed);
-}
-
-int IndexRenumbering::mapMoves(int index) const
-{
-    for (const Step &step : _steps) {
-        if (step.change.kind == IndexChange::Kind::Move)
-            index = step.backward ? step.change.backward(index) : step.change.forward(index);
-    }
-    return index;
-}
-
-int IndexRenumbering::mapClearedWithoutMoves(int index, bool *removed) const
-{
-    return trace(index, Follow::InsertsAndDeletes, Gone::Cleared, removed);
+    return trace(index, Gone::Cleared, removed);
 }

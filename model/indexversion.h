@@ -79,12 +79,6 @@ public:
     // does; `removed` tells. An entry taken out and put back on the way is
     // followed back.
     int mapCleared(int index, bool *removed) const;
-    // Only the moves: what the blocks of a block set follow, since inserting
-    // and deleting tiles leaves their frames as they are.
-    int mapMoves(int index) const;
-    // Only the inserts and deletes, as mapCleared: what the frames of a sprite
-    // bank's own animations follow, since moving sprites leaves them as they are.
-    int mapClearedWithoutMoves(int index, bool *removed) const;
 
 private:
     struct Step
@@ -92,9 +86,8 @@ private:
         IndexChange change;
         bool backward = false;
     };
-    enum class Follow { Everything, InsertsAndDeletes };
     enum class Gone { Lost, Cleared };
-    int trace(int index, Follow follow, Gone gone, bool *removed) const;
+    int trace(int index, Gone gone, bool *removed) const;
 
     QList<Step> _steps;
 };

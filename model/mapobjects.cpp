@@ -21,13 +21,33 @@ void MapObjects::setTileSet(QPointer<TileSet> tiles)
     _tileSet->addBlockSet(QPointer<MapObjects>(this));
     // Linking the same set twice must not swap every index back again.
     connect(_tileSet, &TileSet::tileSwapped, this, &MapObjects::swapTiles, Qt::UniqueConnection);
+    connect(_tileSet, &TileSet::tileInserted, this, &MapObjects::tileInserted, Qt::UniqueConnection);
+    connect(_tileSet, &TileSet::tileDeleted, this, &MapObjects::tileDeleted, Qt::UniqueConnection);
 }
 
 void MapObjects::swapTiles(int first, int second)
 {
-    for (const auto &animation : std::as_const(_animations)) {
+    for (const QPointer<TileAnimation> &animation : allAnimations()) {
         if (animation)
             animation->swapTiles(first, second);
+    }
+}
+
+void MapObjects::tileInserted(int index)
+{
+    renumber({IndexChange::Kind::Insert, index, index});
+}
+
+void MapObjects::tileDeleted(int index)
+{
+    renumber({IndexChange::Kind::Delete, index, index});
+}
+
+void MapObjects::renumber(const IndexChange &change)
+{
+    for (const QPointer<TileAnimation> &animation : allAnimations()) {
+        if (animation)
+            animation->renumber(change);
     }
 }
 
@@ -39,6 +59,15 @@ QList<QPointer<TileAnimation>> MapObjects::animations() const
 TileAnimation *MapObjects::animation(const QUuid &id) const
 {
     return _animations.value(id);
+}
+
+QList<QPointer<TileAnimation>> MapObjects::allAnimations() const
+{
+    // A block taken out stays a child of the set until it is deleted.
+    QList<QPointer<TileAnimation>> all;
+    for (TileAnimation *animation : findChildren<TileAnimation *>(Qt::FindDirectChildrenOnly))
+        all.append(animation);
+    return all;
 }
 
 QPointer<TileAnimation> MapObjects::insert(TileAnimation *animation)

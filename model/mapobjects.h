@@ -11,7 +11,8 @@
 #include <QUuid>
 
 // A block set: animated blocks built from the tiles of one tile set. The blocks
-// are children of the set and follow tile moves in the tile set.
+// are children of the set and follow the inserts, deletions and moves of the
+// tile set's tiles, as map cells do.
 class MapObjects final : public QObject
 {
     Q_OBJECT
@@ -28,6 +29,8 @@ public:
     QList<QPointer<TileAnimation>> animations() const;
     // Null when the id is not in the set or its block is gone.
     TileAnimation *animation(const QUuid &id) const;
+    // The blocks listed and those taken out of the set: what follows the tiles.
+    QList<QPointer<TileAnimation>> allAnimations() const;
 
     // A new block with this set's tile set; emits animationsChanged.
     QPointer<TileAnimation> addAnimation(const QString &name);
@@ -57,8 +60,11 @@ public Q_SLOTS:
 
 private Q_SLOTS:
     void swapTiles(int first, int second);
+    void tileInserted(int index);
+    void tileDeleted(int index);
 
 private:
+    void renumber(const IndexChange &change);
     QPointer<TileAnimation> insert(TileAnimation *animation);
 
     QUuid _id = QUuid::createUuid();

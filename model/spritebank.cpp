@@ -192,11 +192,16 @@ void SpriteBank::moveSprite(int from, int to)
             Q_EMIT spriteSwapped(i, i - 1);
         }
     }
-    // The bank's own animations keep their indexes; maps are renumbered by the project.
+    // The bank's animations follow the move here, maps by the project.
     setImage(to, kept);
     Q_EMIT spriteSwapped(to, from);
     const quint64 entry = _order.move(from, to);
-    _indexVersion = _indexVersion.after({IndexChange::Kind::Move, from, to, entry});
+    const IndexChange change{IndexChange::Kind::Move, from, to, entry};
+    for (const QPointer<SpriteAnim> &animation : allAnimations()) {
+        if (animation)
+            animation->renumber(change);
+    }
+    _indexVersion = _indexVersion.after(change);
     Q_EMIT spriteMoved(from, to);
 }
 

@@ -6,6 +6,8 @@
 #include "editors/map/frameeditorwidget.h"
 #include "editors/map/mapeditorview.h"
 #include "editors/map/spriteanimationeditor.h"
+#include "editors/pixel/tilepickergrid.h"
+#include "editors/pixel/tilepickertool.h"
 #include "model/map.h"
 #include "model/mapobjects.h"
 #include "model/palette.h"
@@ -15,6 +17,7 @@
 #include "model/tileanimation.h"
 #include "model/tileset.h"
 #include "storage/projectstore.h"
+#include "tests/pixel/pixelindices.h"
 
 #include "browsertesting.h"
 #include "temporaryhome.h"
@@ -23,12 +26,16 @@
 
 #include <QAbstractButton>
 #include <QDockWidget>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QUndoStack>
+
+#include <algorithm>
 
 namespace tst_references {
 
@@ -53,6 +60,32 @@ QList<QUuid> placedBlocks(const Map *map)
     for (const Map::PlacedAnimation &placement : map->stateWithoutCells().animations)
         ids.append(placement.animation);
     return ids;
+}
+
+QImage filled(int value, const Palette *palette)
+{
+    QImage image(8, 8, QImage::Format_Indexed8);
+    image.setColorTable(palette->colourTable());
+    image.fill(uint(value));
+    image.setPixel(2, 5, uint(value + 100));
+    return image;
+}
+
+// The pictures every cell of every block of the set shows, blocks by name.
+QList<QByteArray> blockPictures(const MapObjects *blocks)
+{
+    QList<QPointer<TileAnimation>> sorted = blocks->animations();
+    std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a->name() < b->name(); });
+    QList<QByteArray> pictures;
+    for (const QPointer<TileAnimation> &block : sorted) {
+        for (const QPointer<AnimationFrame> &frame : block->frames()) {
+            for (const AnimationFrame::Row &row : frame->cells()) {
+                for (const AnimationFrame::Cell &cell : row)
+                    pictures << indices(blocks->tileSet()->tileImage(cell.index, false, false, false, 0));
+            }
+        }
+    }
+    return pictures;
 }
 
 QStringList brokenTexts(const Project *project)
@@ -100,6 +133,41 @@ struct Window : BrowserTesting::WindowWithProject
 {
     EditMenu *editMenu() const { return window->menus()->editMenu(); }
 
+    // The block editor's frames of each block, chosen in its list by name.
+    QList<QImage> shownFrames(BlockEditor::View *view, const QStringList &names) const
+    {
+        QList<QImage> shown;
+        QListWidget *list = view->animationList()->list();
+        for (const QString &name : names) {
+            const QList<QListWidgetItem *> items = list->findItems(name, Qt::MatchExactly);
+            if (items.size() != 1)
+                return {};
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.first()).center());
+            shown << view->editor()->frameEditor()->grab().toImage();
+        }
+        return shown;
+    }
+
+    // A right click on a tile of the tile picker, then Delete in its menu.
+    void deleteTileInPicker(int index) const
+    {
+        TilePickerGrid *grid = window->tilePickerTool()->grid();
+        QVERIFY(grid->isVisible());
+        const int cell = 8 * grid->zoom();
+        const int columns = grid->gridSize(grid->width()).width();
+        QTest::mouseClick(grid, Qt::RightButton, {}, QPoint((index % columns) * cell + cell / 2,
+                                                            (index / columns) * cell + cell / 2));
+        QMenu *menu = grid->contextMenu();
+        QVERIFY(menu->isVisible());
+        for (QAction *action : menu->actions()) {
+            if (action->text() == QStringLiteral("Delete")) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        }
+        QFAIL("no Delete entry");
+    }
+
     BlockEditor::View *openBlockEditor(const QUuid &id) const
     {
         window->documentController()->setActiveBlockEditor(id);
@@ -120,6 +188,7 @@ private Q_SLOTS:
     void deletingASpriteBankInUseIsRefused();
     void openingAFileWithBrokenReferencesSaysSo();
     void framesNamingTilesPastTheEndDrawBlank();
+    void blocksKeepTheirPicturesThroughATileDeletion();
 };
 
 void TestReferences::initTestCase()
@@ -375,6 +444,57 @@ void TestReferences::framesNamingTilesPastTheEndDrawBlank()
     const QColor missing = shot.pixelColor(cell + cell / 2, cell / 2);
     QCOMPARE(held, QColor(w.project()->tileSets().value(0)->palette()->colourTable().at(0x0F)));
     QCOMPARE(missing, QColor(Qt::black));   // the grid's own background
+}
+
+// A block whose frames show the last of 12 tiles, and a tile deleted in the
+// picker: the blocks keep their pictures, the file saved then opens, and the
+// block editor opened from the browser shows every cell as before.
+void TestReferences::blocksKeepTheirPicturesThroughATileDeletion()
+{
+    Window w;
+    Project *project = w.project();
+    const QPointer<Palette> palette = project->createPalette(DefaultPalette, QStringLiteral("Dusk"));
+    const QPointer<TileSet> tiles = project->createTileSet(QStringLiteral("Bricks"), palette->id(), 12);
+    for (int i = 0; i < tiles->count(); ++i)
+        tiles->setTileImage(i, filled(20 + i, palette));
+    const QPointer<MapObjects> blocks = project->createBlockList(QStringLiteral("Doors"), tiles->id());
+    const QPointer<TileAnimation> door = blocks->addAnimation(QStringLiteral("Door"));
+    door->setSize(QSize(2, 1));
+    door->addFrame()->setCells({{{11, 0, false, false, false}, {5, 0, false, false, false}}});
+    door->addFrame()->setCells({{{2, 0, false, false, false}, {11, 0, false, false, false}}});
+    const QPointer<TileAnimation> lift = blocks->addAnimation(QStringLiteral("Lift"));
+    lift->addFrame()->setCells({{{11, 0, false, false, false}}});
+    const QPointer<Map> hall = project->createMap(QStringLiteral("Hall"), tiles->id(), QSize(8, 6));
+    const QList<QByteArray> pictures = blockPictures(blocks);
+    const QStringList names{QStringLiteral("Door"), QStringLiteral("Lift")};
+
+    BrowserTesting::doubleClick(w.tree(), findItem(w.tree(), QStringLiteral("Doors")));
+    BlockEditor::View *view = qobject_cast<BlockEditor::View *>(w.window->tabView()->currentWidget());
+    QVERIFY(view);
+    const QList<QImage> shown = w.shownFrames(view, names);
+    QCOMPARE(shown.size(), 2);
+
+    BrowserTesting::doubleClick(w.tree(), findItem(w.tree(), QStringLiteral("Hall")));
+    w.deleteTileInPicker(3);
+    QCOMPARE(tiles->count(), 11);
+    QCOMPARE(blockPictures(blocks), pictures);
+
+    const QString file = w.home.filePath(QStringLiteral("doors.lumivex"));
+    w.controller()->setSaveFileChooser([file] { return file; });
+    w.controller()->save();
+    QVERIFY(QFile::exists(file));
+    w.window->menus()->fileMenu()->closeAction()->trigger();
+    QVERIFY(!w.project());
+
+    Q_EMIT w.window->menus()->fileMenu()->openProject(file);
+    QVERIFY(w.project());
+    const QPointer<MapObjects> opened = w.project()->blockLists().value(0);
+    QVERIFY(opened);
+    QCOMPARE(blockPictures(opened), pictures);
+    BrowserTesting::doubleClick(w.tree(), findItem(w.tree(), QStringLiteral("Doors")));
+    view = qobject_cast<BlockEditor::View *>(w.window->tabView()->currentWidget());
+    QVERIFY(view);
+    QCOMPARE(w.shownFrames(view, names), shown);
 }
 
 LUMIVEX_TEST_MAIN(TestReferences)

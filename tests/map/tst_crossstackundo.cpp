@@ -209,7 +209,7 @@ void TestCrossStackUndo::deletedTileComesBackUnderAnUndonePaint()
     QCOMPARE(d.tileAt(QPoint(3, 3)), 2);
 }
 
-// A block's frames follow only the moves of its tiles: undoing a frame edit
+// A block's frames follow the inserts of its tiles: undoing a frame edit
 // after the undo of an insert puts back the very tile the frame showed.
 void TestCrossStackUndo::blockFrameUndoneAfterAnInsertUndo()
 {
@@ -222,10 +222,11 @@ void TestCrossStackUndo::blockFrameUndoneAfterAnInsertUndo()
     QUndoStack *blockStack = d.stack(blocks->id());
 
     d.tiles->insertTile(2);
+    QCOMPARE(block->frame(0)->cell(0, 0).index, 6);
     block->frame(0)->setCellIndex(0, 0, 7);
     QCOMPARE(blockStack->count(), 1);
     tileStack->undo();
-    QCOMPARE(block->frame(0)->cell(0, 0).index, 7);
+    QCOMPARE(block->frame(0)->cell(0, 0).index, 6);   // the same tile, one place back
     blockStack->undo();
     QCOMPARE(block->frame(0)->cell(0, 0).index, 5);
 }

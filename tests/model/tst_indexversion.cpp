@@ -47,35 +47,34 @@ void TestIndexVersion::renumbering_data()
 {
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
-    // Entries 0-7 of `from`, where map(), mapCleared() and mapMoves() take them;
+    // Entries 0-7 of `from`, where map() and mapCleared() take them;
     // -1 in `mapped` is an entry `to` does not hold.
     QTest::addColumn<QList<int>>("mapped");
     QTest::addColumn<QList<int>>("cleared");
     QTest::addColumn<QList<int>>("removed");   // the entries mapCleared reports gone
-    QTest::addColumn<QList<int>>("moves");
 
     const QList<int> same{0, 1, 2, 3, 4, 5, 6, 7};
-    QTest::newRow("the same version") << "v2" << "v2" << same << same << QList<int>() << same;
+    QTest::newRow("the same version") << "v2" << "v2" << same << same << QList<int>();
     QTest::newRow("one insert forward") << "v0" << "v1" << QList<int>{0, 1, 3, 4, 5, 6, 7, 8}
-                                        << QList<int>{0, 1, 3, 4, 5, 6, 7, 8} << QList<int>() << same;
+                                        << QList<int>{0, 1, 3, 4, 5, 6, 7, 8} << QList<int>();
     QTest::newRow("forward through three edits")
         << "v0" << "v3" << QList<int>{0, 5, 2, -1, 3, 4, 6, 7} << QList<int>{0, 5, 2, 0, 3, 4, 6, 7}
-        << QList<int>{3} << QList<int>{0, 5, 1, 2, 3, 4, 6, 7};
+        << QList<int>{3};
     QTest::newRow("backward through three edits")
         << "v3" << "v0" << QList<int>{0, -1, 2, 4, 5, 1, 6, 7} << QList<int>{0, 0, 2, 4, 5, 1, 6, 7}
-        << QList<int>{1} << QList<int>{0, 2, 3, 4, 5, 1, 6, 7};
+        << QList<int>{1};
     // The cleared entry goes on as entry 0 and is moved with it.
     QTest::newRow("a deleted entry followed on")
         << "v0" << "x1" << QList<int>{2, 0, 3, -1, 4, 5, 6, 7} << QList<int>{2, 0, 3, 2, 4, 5, 6, 7}
-        << QList<int>{3} << QList<int>{2, 0, 1, 3, 4, 5, 6, 7};
+        << QList<int>{3};
     QTest::newRow("back one chain and down the other")
         << "v3" << "w2" << QList<int>{2, 0, 1, 4, 5, -1, 6, 7} << QList<int>{2, 0, 1, 4, 5, 0, 6, 7}
-        << QList<int>{5} << QList<int>{3, 1, 2, 4, 5, 0, 6, 7};
+        << QList<int>{5};
     QTest::newRow("back the other chain and down the first")
         << "w2" << "v3" << QList<int>{1, 2, 0, -1, 3, 4, 6, 7} << QList<int>{1, 2, 0, 0, 3, 4, 6, 7}
-        << QList<int>{3} << QList<int>{5, 1, 2, 0, 3, 4, 6, 7};
-    QTest::newRow("another list") << "v3" << "other" << same << same << QList<int>() << same;
-    QTest::newRow("no version") << "none" << "v3" << same << same << QList<int>() << same;
+        << QList<int>{3};
+    QTest::newRow("another list") << "v3" << "other" << same << same << QList<int>();
+    QTest::newRow("no version") << "none" << "v3" << same << same << QList<int>();
 }
 
 void TestIndexVersion::renumbering()
@@ -85,7 +84,6 @@ void TestIndexVersion::renumbering()
     QFETCH(QList<int>, mapped);
     QFETCH(QList<int>, cleared);
     QFETCH(QList<int>, removed);
-    QFETCH(QList<int>, moves);
     const QHash<QString, IndexVersion> v = versions();
     const IndexRenumbering renumbering(v.value(from), v.value(to));
     QCOMPARE(renumbering.isIdentity(), mapped == QList<int>({0, 1, 2, 3, 4, 5, 6, 7}));
@@ -93,19 +91,16 @@ void TestIndexVersion::renumbering()
     QList<int> gotMapped;
     QList<int> gotCleared;
     QList<int> gotRemoved;
-    QList<int> gotMoves;
     for (int i = 0; i < 8; ++i) {
         gotMapped << renumbering.map(i);
         bool gone = true;
         gotCleared << renumbering.mapCleared(i, &gone);
         if (gone)
             gotRemoved << i;
-        gotMoves << renumbering.mapMoves(i);
     }
     QCOMPARE(gotMapped, mapped);
     QCOMPARE(gotCleared, cleared);
     QCOMPARE(gotRemoved, removed);
-    QCOMPARE(gotMoves, moves);
 
     // Every entry both versions hold comes back the way it went.
     const IndexRenumbering back(v.value(to), v.value(from));

@@ -744,15 +744,15 @@ void TestProject::tileEditsReachMapsAndBlocks()
         QCOMPARE(frameIndices(block), blockCells);
     };
 
-    // Block cells follow moves only, never inserts or deletes.
+    // Block cells follow every insert, delete and move as map cells do.
     tiles->insertTile(3);
-    check({1, 2, 4, 5, 6}, start);
+    check({1, 2, 4, 5, 6}, {1, 2, 4, 5, 6});
     tiles->deleteTile(2);
-    check({1, 0, 3, 4, 5}, start);
+    check({1, 0, 3, 4, 5}, {1, 0, 3, 4, 5});
     tiles->moveTile(1, 4);
-    check({4, 0, 2, 3, 5}, {4, 1, 2, 3, 5});
+    check({4, 0, 2, 3, 5}, {4, 0, 2, 3, 5});
     tiles->moveTile(5, 3);
-    check({5, 0, 2, 4, 3}, {5, 1, 2, 4, 3});
+    check({5, 0, 2, 4, 3}, {5, 0, 2, 4, 3});
 
     // A clone's layers follow the tile set like the original's.
     const auto copy = project.cloneMap(first->id());

@@ -150,7 +150,7 @@ void TestSpriteBank::moveSprite()
     QFETCH(QStringList, expectedEvents);
 
     auto bank = makeBank(8);
-    // The bank's own animations are not renumbered by a move.
+    // The bank's own animations follow the move, as placed sprites do.
     QPointer<SpriteAnim> animation = bank->addAnimation();
     animation->frame(0)->setCellIndex(0, 0, 2);
 
@@ -159,7 +159,7 @@ void TestSpriteBank::moveSprite()
     bank->moveSprite(from, to);
     QCOMPARE(order(*bank), expectedOrder);
     QCOMPARE(events, expectedEvents);
-    QCOMPARE(animation->frame(0)->cell(0, 0).index, 2);
+    QCOMPARE(animation->frame(0)->cell(0, 0).index, int(expectedOrder.indexOf(2)));
 }
 
 void TestSpriteBank::copySprite()

@@ -91,7 +91,7 @@ private Q_SLOTS:
     void deleteBlock();
     void followsTileMoves_data();
     void followsTileMoves();
-    void ignoresTileInsertAndDelete();
+    void followsTileInsertAndDelete();
 };
 
 void TestTileAnimation::newBlock()
@@ -459,18 +459,23 @@ void TestTileAnimation::followsTileMoves()
     QCOMPARE(cellIndices(block->frame(0)), expected);
 }
 
-void TestTileAnimation::ignoresTileInsertAndDelete()
+// As map cells do: a cell of a deleted tile shows tile 0.
+void TestTileAnimation::followsTileInsertAndDelete()
 {
     auto tiles = makeTiles(6);
     MapObjects set;
     set.setTileSet(tiles.get());
+    set.setTileSet(tiles.get());   // linking twice must not renumber twice
     const QPointer<TileAnimation> block = set.addAnimation("Blocks");
-    block->addFrame()->setCells({{cellOf(3)}});
+    block->setSize(QSize(2, 1));
+    block->addFrame()->setCells({{cellOf(3), cellOf(5)}});
 
     tiles->deleteTile(0);
-    QCOMPARE(block->frame(0)->cell(0, 0).index, 3);
+    QCOMPARE(cellIndices(block->frame(0)), QList<int>({2, 4}));
     tiles->insertTile(0);
-    QCOMPARE(block->frame(0)->cell(0, 0).index, 3);
+    QCOMPARE(cellIndices(block->frame(0)), QList<int>({3, 5}));
+    tiles->deleteTile(5);
+    QCOMPARE(cellIndices(block->frame(0)), QList<int>({3, 0}));
 }
 
 LUMIVEX_TEST_MAIN(TestTileAnimation)
