@@ -5,6 +5,8 @@
 #include "model/project.h"
 #include "model/spriteanim.h"
 
+#include <QSignalBlocker>
+
 #include <utility>
 
 SpriteBankCommand::SpriteBankCommand(const QString &text, Project *project, SpriteBank *bank,
@@ -52,13 +54,24 @@ void SpriteBankCommand::apply(bool undo)
                     takeAnimationSprites(animation);
             }
         }
-        for (qsizetype k = 0; k < _steps.size(); ++k) {
-            const StructureStep &step = _steps.at(undo ? _steps.size() - 1 - k : k);
-            const IndexVersion was = _bank->indexVersion();
-            if (const std::optional<IndexChange> made =
-                    applyStructureStep(*_bank, step, undo, _log ? &_log->places : nullptr))
-                follow(*made, was);
+        bool changed = false;
+        {
+            // The bank's views redraw its animations when it announces a
+            // change: they hear of it once the frames have followed, not while
+            // a frame still names a sprite that has just gone.
+            const QSignalBlocker quiet(_bank.data());
+            for (qsizetype k = 0; k < _steps.size(); ++k) {
+                const StructureStep &step = _steps.at(undo ? _steps.size() - 1 - k : k);
+                const IndexVersion was = _bank->indexVersion();
+                if (const std::optional<IndexChange> made =
+                        applyStructureStep(*_bank, step, undo, _log ? &_log->places : nullptr)) {
+                    follow(*made, was);
+                    changed = true;
+                }
+            }
         }
+        if (changed)
+            _bank->announceEntryChanges();
         if (undo) {
             for (auto it = _deletedAnimations.crbegin(); it != _deletedAnimations.crend(); ++it)
                 _bank->reinstateAnimation(*it);

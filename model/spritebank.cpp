@@ -334,6 +334,12 @@ std::optional<IndexChange> SpriteBank::reinstateEntry(quint64 entry)
     return change;
 }
 
+void SpriteBank::announceEntryChanges()
+{
+    Q_EMIT countChanged();
+    Q_EMIT restored();
+}
+
 std::optional<IndexChange> SpriteBank::setEntryKey(quint64 entry, const OrderKey &key)
 {
     const std::optional<IndexChange> change = _order.setKey(entry, key);

@@ -124,6 +124,9 @@ public:
     std::optional<IndexChange> withdrawEntry(quint64 entry);
     // One reason less; the change, when it comes back now, at its key.
     std::optional<IndexChange> reinstateEntry(quint64 entry);
+    // What those emit, for a caller that held the bank's signals back until
+    // everything that names its sprites had followed the change.
+    void announceEntryChanges();
     // The key of an entry in the bank or kept out of it; empty when unknown.
     OrderKey entryKey(quint64 entry) const { return _order.key(entry); }
     // Gives an entry another key, which moves it when it is in the bank.

@@ -29,6 +29,7 @@
 #include "browsertesting.h"
 #include "menutesting.h"
 #include "temporaryhome.h"
+#include "windowtour.h"
 #include "tests/pixel/pixelindices.h"
 #include "tests/testmain.h"
 
@@ -306,6 +307,7 @@ private Q_SLOTS:
     void spriteChoiceFollowsTheBank_data();
     void spriteChoiceFollowsTheBank();
     void redoKeepsASpriteOfADeletedBankAside();
+    void redoneSpriteDeletionDrawsNoGoneSprite();
 };
 
 // An insert on one map's stack and a move on another's, undone in the other
@@ -797,6 +799,36 @@ void TestStructuralUndo::redoKeepsASpriteOfADeletedBankAside()
     w.saveTo(QStringLiteral("bats.lumivex"));
     for (const Map::PlacedSprite &sprite : w.savedSprites(QStringLiteral("bats.lumivex"), map->id()))
         QVERIFY(sprite.bank != batsId);
+}
+
+// A sprite deletion redone while the bank's animations are in a tab: the
+// animation list redraws once the frames have followed, so no frame is drawn
+// naming the sprite that has just gone.
+void TestStructuralUndo::redoneSpriteDeletionDrawsNoGoneSprite()
+{
+    Window w;
+    QPointer<SpriteAnim> walk = w.bank->addAnimation();
+    walk->setName(QStringLiteral("Walk"));
+    walk->frame(0)->setCellIndex(0, 0, 5);
+    QCoreApplication::processEvents();   // the history follows the animation from here on
+    SpriteEditor::View *animations = w.openSpriteAnimations();
+    QVERIFY(animations);
+    QListWidget *list = animations->animationList()->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
+
+    w.spriteMenu(0, QStringLiteral("Delete"));
+    QCOMPARE(w.bank->count(), 5);
+    QCOMPARE(walk->frame(0)->cell(0, 0).index, 4);
+    w.clickTab(DocumentKind::SpriteBank, w.bank->id());
+    w.undo();
+    QCOMPARE(walk->frame(0)->cell(0, 0).index, 5);
+
+    WindowTour::MessageLog log;
+    w.redo();
+    animations->grab();
+    QCOMPARE(w.bank->count(), 5);
+    QCOMPARE(walk->frame(0)->cell(0, 0).index, 4);
+    QCOMPARE(log.drawingFaults(), QStringList());
 }
 
 LUMIVEX_TEST_MAIN(TestStructuralUndo)
