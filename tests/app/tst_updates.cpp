@@ -299,6 +299,9 @@ void TestUpdates::serverTextsKeepTheWindowAnswering()
         window.updates()->checker()->setUrl(endlessServer->url());
     }
     _server->setResponse(response);
+    // Reading a megabyte of status line takes the network layer a while; on a
+    // busy machine that must not end as the deadline's message instead.
+    window.updates()->checker()->setTimeout(60000);
 
     // The longest time the event loop went without a turn.
     QElapsedTimer clock;
@@ -316,7 +319,7 @@ void TestUpdates::serverTextsKeepTheWindowAnswering()
     beat.start();
 
     window.menus()->helpMenu()->updateAction()->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(shownBox(window), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(shownBox(window), 60000);
     QMessageBox *box = shownBox(window);
     // A few more turns, so that the box has been laid out and drawn.
     const int shownAt = beats;

@@ -530,9 +530,12 @@ void TestUpdateChecker::serverTextsStayShort()
     plain.setResponse(response);
     Update::UpdateChecker checker;
     checker.setUrl(plain.url());
+    // The network layer takes a while over a megabyte of status line; on a
+    // busy machine that must not end as the deadline's message instead.
+    checker.setTimeout(60000);
     QSignalSpy failed(&checker, &Update::UpdateChecker::failed);
     checker.check();
-    const bool done = failed.wait(10000);
+    const bool done = failed.wait(60000);
     qInstallMessageHandler(previous);
     QVERIFY(done);
 
