@@ -5,7 +5,6 @@
 #include "model/project.h"
 #include "model/tileanimation.h"
 
-#include <algorithm>
 #include <utility>
 
 DeleteBlockCommand::DeleteBlockCommand(Project *project, MapObjects *blockSet, TileAnimation *block,
@@ -58,8 +57,11 @@ void DeleteBlockCommand::undo()
     write([this] {
         _blockSet->putBackAnimation(_block);
         if (_project) {
-            for (const QPointer<Map> &map : _project->maps())
-                putBackPlacements(map);
+            // A placement the map's shape no longer holds waits for it to grow back.
+            for (const QPointer<Map> &map : _project->maps()) {
+                if (map)
+                    map->putBack();
+            }
         }
     });
 }
@@ -81,29 +83,4 @@ void DeleteBlockCommand::takePlacements(Map *map)
     state.animations = kept;
     map->restore(state);
     map->withholdPlacements(taken);
-}
-
-void DeleteBlockCommand::putBackPlacements(Map *map)
-{
-    const QRect bounds = map->tileLayer() ? map->tileLayer()->rect() : QRect();
-    QList<Map::WithheldPlacement> back;
-    QList<Map::WithheldPlacement> kept;
-    for (const Map::WithheldPlacement &entry : map->takeWithheldPlacements()) {
-        // One that the map's shape no longer holds waits for the map to grow back.
-        if (entry.placement.animation == _id && bounds.contains(entry.placement.area))
-            back.append(entry);
-        else
-            kept.append(entry);
-    }
-    map->withholdPlacements(kept);
-    if (back.isEmpty())
-        return;
-    // In ascending order each position counts the ones put back before it.
-    std::stable_sort(back.begin(), back.end(), [](const Map::WithheldPlacement &a, const Map::WithheldPlacement &b) {
-        return a.position < b.position;
-    });
-    Map::State state = map->state();
-    for (const Map::WithheldPlacement &entry : std::as_const(back))
-        state.animations.insert(std::clamp<qsizetype>(entry.position, 0, state.animations.size()), entry.placement);
-    map->restore(state);
 }

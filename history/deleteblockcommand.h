@@ -36,7 +36,6 @@ public:
 private:
     void write(const std::function<void()> &change);
     void takePlacements(Map *map);
-    void putBackPlacements(Map *map);
 
     QPointer<Project> _project;
     QPointer<MapObjects> _blockSet;

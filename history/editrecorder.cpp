@@ -331,7 +331,7 @@ void EditRecorder::withholdTakenFromBank(const SpriteBankEdit &edit, const QList
             QList<Map::WithheldSprite> taken;
             for (const Map::PlacedSprite &sprite : it.value()) {
                 if (!left.contains(sprite.key))
-                    taken.append({sprite, edit.version});
+                    taken.append({sprite, edit.version, !map->holdsPixel(sprite.position)});
             }
             map->withholdSprites(taken);
         }

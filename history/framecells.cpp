@@ -49,9 +49,12 @@ void putBack(Animation &animation, const IndexVersion &now)
             kept.append(entry);
             continue;
         }
+        // A frame made smaller, or taken out, holds the cell again once it is back.
         AnimationFrame::Cell *target = state.cellAt(entry.frame, entry.row, entry.column);
-        if (!target)
+        if (!target) {
+            kept.append(entry);
             continue;
+        }
         AnimationFrame::Cell cell = entry.cell;
         cell.index = index;
         if (*target != cell) {

@@ -20,6 +20,13 @@ namespace {
 using Places = QSet<std::pair<bool, QPoint>>;   // (object layer, cell)
 
 // The same placed sprite: by its key, or for one without a key by what it shows.
+// Whether a map pixel lies on a layer of these rows.
+bool holdsPixel(const TileMap::Rows &rows, const QPoint &pixel)
+{
+    const qint64 width = rows.isEmpty() ? 0 : rows.first().size();
+    return pixel.x() >= 0 && pixel.y() >= 0 && pixel.x() < width * 8 && pixel.y() < qint64(rows.size()) * 8;
+}
+
 bool sameSprite(const Map::PlacedSprite &sprite, const Map::PlacedSprite &other)
 {
     return sprite.key ? sprite.key == other.key : sprite == other;
@@ -40,7 +47,10 @@ MapEditCommand::MapEditCommand(const QString &text, Map *map, Map::State &&befor
 {
     keepNumberings(banks);
     keepBlocks();
-    claimCells(Side::After);
+    if (reshapes())
+        compareInContent(before, after);
+    else
+        claimCells(Side::After);
 }
 
 MapEditCommand::MapEditCommand(const QString &text, Map *map, Map::KeptRows &&kept, Map::State &&before,
@@ -56,7 +66,10 @@ MapEditCommand::MapEditCommand(const QString &text, Map *map, Map::KeptRows &&ke
 {
     keepNumberings(banks);
     keepBlocks();
-    claimCells(Side::After);
+    if (reshapes())
+        compareInContent(before, after);
+    else
+        claimCells(Side::After);
 }
 
 void MapEditCommand::keepNumberings(const BankLookup &banks)
@@ -139,8 +152,13 @@ void MapEditCommand::undo()
 
 void MapEditCommand::redo()
 {
-    if (std::exchange(_applied, true))
-        return;   // the editor already changed the map
+    if (std::exchange(_applied, true)) {
+        // The editor already changed the map: what the map keeps for the
+        // places it removed is the step's while it stands.
+        if (_map && reshapes())
+            claimOutside();
+        return;
+    }
     apply(Side::After);
 }
 
@@ -390,6 +408,10 @@ void MapEditCommand::apply(Side side)
 {
     if (!_map)
         return;
+    if (reshapes()) {
+        applyShape(side);
+        return;
+    }
     const IndexRenumbering tiles(_tileVersion, _map->tileSet() ? _map->tileSet()->indexVersion() : IndexVersion());
     QHash<QUuid, IndexRenumbering> sprites;
     for (auto it = _banks.cbegin(); it != _banks.cend(); ++it) {
@@ -397,8 +419,6 @@ void MapEditCommand::apply(Side side)
             sprites.insert(it.key(), IndexRenumbering(_bankVersions.value(it.key()), it.value()->indexVersion()));
     }
 
-    // What the map keeps aside stands where the side's shape puts it.
-    _map->setOrigin(side == Side::Before ? _originBefore : _originAfter);
     // Taken over while this step showed its after side, a kept cell lay under
     // what the step wrote: its tile is back, so undoing the step shows it.
     const QList<Map::WithheldCell> underneath = claimCells(side);
@@ -407,18 +427,13 @@ void MapEditCommand::apply(Side side)
     write(state.tileCells, _tiles, side, false, tiles, cleared);
     write(state.objectCells, _objects, side, true, tiles, cleared);
     if (side == Side::Before) {
-        const IndexVersion now = _map->tileSet() ? _map->tileSet()->indexVersion() : IndexVersion();
-        for (const Map::WithheldCell &cell : underneath) {
-            TileMap::Rows &rows = cell.objectLayer ? state.objectCells : state.tileCells;
-            if (cell.cell.y() >= rows.size() || cell.cell.x() >= rows.at(cell.cell.y()).size())
-                continue;
-            TileMap::TileData data = cell.data;
-            data.index = IndexRenumbering(cell.version, now).map(data.index);
-            rows[cell.cell.y()][cell.cell.x()] = data;
-            cleared.removeIf([&cell](const Map::WithheldCell &c) {
+        cleared.removeIf([&underneath](const Map::WithheldCell &c) {
+            return std::any_of(underneath.cbegin(), underneath.cend(), [&c](const Map::WithheldCell &cell) {
                 return c.cell == cell.cell && c.objectLayer == cell.objectLayer;
             });
-        }
+        });
+        // They go back the one way kept things go back, below.
+        _map->withholdCells(underneath);
     }
     // Where the map keeps a cell still, what the step wrote there only stands
     // in for it: keeping that too would put the stand-in back over the kept
@@ -476,7 +491,7 @@ void MapEditCommand::apply(Side side)
                 return;
             }
         }
-        withheld.append({sprite, _bankVersions.value(sprite.bank)});
+        withheld.append({sprite, _bankVersions.value(sprite.bank), !_map->holdsPixel(sprite.position)});
     };
     writeSprites(state.sprites, _sprites, side, translate, missing, dropped);
     // One the step has just put on the map is not kept as well.
@@ -487,7 +502,279 @@ void MapEditCommand::apply(Side side)
     withheld += released;
     _claimedSprites = claimed;
     _map->withholdSprites(withheld);
+    _map->putBack(state);
     _map->restore(state);
+}
+
+bool MapEditCommand::reshapes() const
+{
+    return _originBefore != _originAfter || _tiles.whole || _objects.whole;
+}
+
+void MapEditCommand::compareInContent(const Map::State &before, const Map::State &after)
+{
+    auto placements = [](QList<Map::PlacedAnimation> list, const QPoint &origin) {
+        for (Map::PlacedAnimation &placement : list)
+            placement.area.translate(-origin);
+        return list;
+    };
+    auto sprites = [](QList<Map::PlacedSprite> list, const QPoint &origin) {
+        for (Map::PlacedSprite &sprite : list)
+            sprite.position -= origin * 8;
+        return list;
+    };
+    _animations = compare(placements(before.animations, _originBefore), placements(after.animations, _originAfter));
+    _sprites = compare(sprites(before.sprites, _originBefore), sprites(after.sprites, _originAfter));
+}
+
+IndexVersion MapEditCommand::bankVersion(const QUuid &bank) const
+{
+    const auto *project = _map ? qobject_cast<const Project *>(_map->parent()) : nullptr;
+    if (project) {
+        if (const QPointer<SpriteBank> found = project->spriteBank(bank))
+            return found->indexVersion();
+    }
+    const QPointer<SpriteBank> known = _banks.value(bank);
+    return known ? known->indexVersion() : _bankVersions.value(bank);
+}
+
+void MapEditCommand::applyShape(Side side)
+{
+    const bool undo = side == Side::Before;
+    const QPoint targetOrigin = undo ? _originBefore : _originAfter;
+    const QPoint leavingOrigin = undo ? _originAfter : _originBefore;
+    // Where what stands on the map now goes: the map is in the other side's shape.
+    const QPoint shift = targetOrigin - leavingOrigin;
+    const IndexVersion now = _map->tileSet() ? _map->tileSet()->indexVersion() : IndexVersion();
+    const IndexRenumbering tiles(_tileVersion, now);
+    const Map::State current = _map->state();
+    auto inside = [](const TileMap::Rows &cells, const QPoint &p) {
+        return p.y() >= 0 && p.y() < cells.size() && p.x() >= 0 && p.x() < cells.at(p.y()).size();
+    };
+
+    // What the step took over when it showed the other side goes back now.
+    const Claims given = std::exchange(_shapeClaims, {});
+    Claims &claims = _shapeClaims;
+    const TileSetCommand::Places held = TileSetCommand::heldPlaces(_map);
+    Map::State state;
+    QList<Map::WithheldCell> cleared;
+    for (const bool objectLayer : {false, true}) {
+        const LayerChange &change = objectLayer ? _objects : _tiles;
+        const TileMap::Rows &shown = objectLayer ? current.objectCells : current.tileCells;
+        TileMap::Rows &rows = objectLayer ? state.objectCells : state.tileCells;
+        if (!change.whole) {
+            rows = shown;
+            continue;
+        }
+        const TileMap::Rows &record = undo ? change.before : change.after;
+        const TileMap::Rows &leaving = undo ? change.after : change.before;
+        rows = record;
+        for (qsizetype y = 0; y < rows.size(); ++y) {
+            for (qsizetype x = 0; x < rows.at(y).size(); ++x) {
+                // What the step left as it was stays as it is now, whoever changed it since.
+                const QPoint there = QPoint(int(x), int(y)) - shift;
+                if (inside(shown, there) && inside(leaving, there)
+                    && record.at(y).at(x) == leaving.at(there.y()).at(there.x())) {
+                    rows[y][x] = shown.at(there.y()).at(there.x());
+                    continue;
+                }
+                TileMap::TileData cell = record.at(y).at(x);
+                bool removed = false;
+                cell.index = tiles.mapCleared(cell.index, &removed);
+                if (removed)
+                    cleared.append({objectLayer, QPoint(int(x), int(y)), record.at(y).at(x), _tileVersion});
+                rows[y][x] = cell;
+            }
+        }
+        // What the side's shape drops is the step's own, which its record
+        // keeps, or what a kept cell put back there since, which the step
+        // takes over. A place the map keeps a cell for only stands in for it:
+        // the kept cell goes with the step below.
+        for (qsizetype y = 0; y < shown.size(); ++y) {
+            for (qsizetype x = 0; x < shown.at(y).size(); ++x) {
+                const QPoint there = QPoint(int(x), int(y)) + shift;
+                if (inside(rows, there) || held.contains({objectLayer, QPoint(int(x), int(y))}))
+                    continue;
+                TileMap::TileData mine = leaving.value(y).value(x);
+                bool removed = false;
+                mine.index = tiles.mapCleared(mine.index, &removed);
+                const TileMap::TileData &cell = shown.at(y).at(x);
+                if (!inside(leaving, QPoint(int(x), int(y))) || cell != mine)
+                    claims.cells.append({objectLayer, there - targetOrigin, cell, now});
+            }
+        }
+    }
+    const QSize size(state.tileCells.isEmpty() ? 0 : int(state.tileCells.first().size()), int(state.tileCells.size()));
+    const QRect bounds(QPoint(0, 0), size);
+    QList<Map::WithheldSprite> keptSprites = _map->takeWithheldSprites();
+    QList<Map::WithheldPlacement> keptPlacements = _map->takeWithheldPlacements();
+    for (Map::WithheldSprite &entry : keptSprites)
+        entry.sprite.position -= leavingOrigin * 8;
+    for (Map::WithheldPlacement &entry : keptPlacements)
+        entry.placement.area.translate(-leavingOrigin);
+
+    // The lists in content coordinates, as the step keeps them.
+    QList<Map::PlacedSprite> sprites = current.sprites;
+    for (Map::PlacedSprite &sprite : sprites)
+        sprite.position -= leavingOrigin * 8;
+    QSet<quint64> wantedSprites;
+    auto translateSprite = [this](Map::PlacedSprite sprite) -> std::optional<Map::PlacedSprite> {
+        if (namesGone(sprite))
+            return std::nullopt;
+        const QPointer<SpriteBank> bank = _banks.value(sprite.bank);
+        if (sprite.animation.isNull() && bank) {
+            sprite.sprite = IndexRenumbering(_bankVersions.value(sprite.bank), bank->indexVersion()).map(sprite.sprite);
+            if (sprite.sprite < 0)
+                return std::nullopt;
+        }
+        return sprite;
+    };
+    // One the step shows that a deletion took is the step's again: its record brings it back.
+    auto missingSprite = [&keptSprites](const Map::PlacedSprite &sprite) {
+        keptSprites.removeIf([&sprite](const Map::WithheldSprite &entry) { return sameSprite(sprite, entry.sprite); });
+    };
+    auto droppedSprite = [&](const Map::PlacedSprite &sprite) {
+        Map::PlacedSprite there = sprite;
+        there.position += targetOrigin * 8;
+        keptSprites.append({sprite, _bankVersions.value(sprite.bank), !holdsPixel(state.tileCells, there.position)});
+    };
+    writeSprites(sprites, _sprites, side, translateSprite, missingSprite, droppedSprite);
+    for (const Map::PlacedSprite &sprite : undo ? _sprites.before : _sprites.after)
+        wantedSprites.insert(sprite.key);
+
+    QList<Map::PlacedAnimation> placements = current.animations;
+    for (Map::PlacedAnimation &placement : placements)
+        placement.area.translate(-leavingOrigin);
+    auto translatePlacement = [this](const Map::PlacedAnimation &placement) -> std::optional<Map::PlacedAnimation> {
+        if (_knownBlocks.contains(placement.animation) && !holdsBlock(placement.animation))
+            return std::nullopt;
+        return placement;
+    };
+    auto missingPlacement = [&keptPlacements](const Map::PlacedAnimation &placement) {
+        for (qsizetype i = 0; i < keptPlacements.size(); ++i) {
+            if (keptPlacements.at(i).placement == placement) {
+                keptPlacements.removeAt(i);
+                return;
+            }
+        }
+    };
+    auto droppedPlacement = [&keptPlacements](const Map::PlacedAnimation &placement, int position) {
+        keptPlacements.append({position, placement});
+    };
+    write(placements, _animations, side, translatePlacement, missingPlacement, droppedPlacement);
+    const QList<Map::PlacedAnimation> &wantedPlacements = undo ? _animations.before : _animations.after;
+
+    // To the side's shape: what the step did not bring and the shape does
+    // not hold is the map's to keep until it fits again.
+    for (Map::PlacedSprite &sprite : sprites) {
+        sprite.position += targetOrigin * 8;
+        const bool wanted = sprite.key && wantedSprites.contains(sprite.key);
+        if (wanted || holdsPixel(state.tileCells, sprite.position)) {
+            state.sprites.append(sprite);
+        } else {
+            Map::PlacedSprite kept = sprite;
+            kept.position -= targetOrigin * 8;
+            claims.sprites.append({kept, bankVersion(sprite.bank), false});
+        }
+    }
+    for (qsizetype i = 0; i < placements.size(); ++i) {
+        Map::PlacedAnimation placement = placements.at(i);
+        const bool wanted = wantedPlacements.contains(placement);
+        placement.area.translate(targetOrigin);
+        if (wanted || bounds.contains(placement.area)) {
+            state.animations.append(placement);
+            continue;
+        }
+        // Its frame goes with it, as a change of shape takes it.
+        for (int y = placement.area.top(); y <= placement.area.bottom(); ++y) {
+            for (int x = placement.area.left(); x <= placement.area.right(); ++x) {
+                if (inside(state.objectCells, QPoint(x, y)))
+                    state.objectCells[y][x] = TileMap::TileData{0, false, false, false, 0, true};
+            }
+        }
+        claims.placements.append({int(i), placements.at(i)});
+    }
+    // What the map keeps for places the side's shape does not hold is the step's too.
+    QList<Map::WithheldCell> keptCells = _map->takeWithheldCells();
+    for (Map::WithheldCell &entry : keptCells)
+        entry.cell -= leavingOrigin;
+    keptCells.removeIf([&](const Map::WithheldCell &entry) {
+        if (inside(entry.objectLayer ? state.objectCells : state.tileCells, entry.cell + targetOrigin))
+            return false;
+        claims.cells.append(entry);
+        return true;
+    });
+    keptSprites.removeIf([&](const Map::WithheldSprite &entry) {
+        if (entry.outside || holdsPixel(state.tileCells, entry.sprite.position + targetOrigin * 8))
+            return false;
+        claims.sprites.append(entry);
+        return true;
+    });
+    keptPlacements.removeIf([&](const Map::WithheldPlacement &entry) {
+        if (bounds.contains(entry.placement.area.translated(targetOrigin)))
+            return false;
+        claims.placements.append(entry);
+        return true;
+    });
+    keptCells += given.cells;
+    keptSprites += given.sprites;
+    keptPlacements += given.placements;
+
+    _map->setOrigin(targetOrigin);
+    for (Map::WithheldCell &entry : keptCells)
+        entry.cell += targetOrigin;
+    _map->withholdCells(keptCells);
+    for (Map::WithheldSprite &entry : keptSprites)
+        entry.sprite.position += targetOrigin * 8;
+    for (Map::WithheldPlacement &entry : keptPlacements)
+        entry.placement.area.translate(targetOrigin);
+    _map->withholdSprites(keptSprites);
+    _map->withholdPlacements(keptPlacements);
+    if (!cleared.isEmpty() && _map->hasWithheldCells()) {
+        const TileSetCommand::Places held = TileSetCommand::heldPlaces(_map);
+        cleared.removeIf([&held](const Map::WithheldCell &c) { return held.contains({c.objectLayer, c.cell}); });
+    }
+    _map->withholdCells(cleared);
+    _map->putBack(state);
+    _map->restore(state);
+}
+
+void MapEditCommand::claimOutside()
+{
+    const QSize size = _map->tileLayer() ? _map->tileLayer()->size() : QSize();
+    const QRect bounds(QPoint(0, 0), size);
+    const QPoint origin = _map->origin();
+    const bool objects = _map->objectLayer();
+    QList<Map::WithheldCell> cells = _map->takeWithheldCells();
+    cells.removeIf([&](const Map::WithheldCell &entry) {
+        if (bounds.contains(entry.cell) && (objects || !entry.objectLayer))
+            return false;
+        Map::WithheldCell claimed = entry;
+        claimed.cell -= origin;
+        _shapeClaims.cells.append(claimed);
+        return true;
+    });
+    _map->withholdCells(cells);
+    QList<Map::WithheldSprite> sprites = _map->takeWithheldSprites();
+    sprites.removeIf([&](const Map::WithheldSprite &entry) {
+        if (entry.outside || _map->holdsPixel(entry.sprite.position))
+            return false;
+        Map::WithheldSprite claimed = entry;
+        claimed.sprite.position -= origin * 8;
+        _shapeClaims.sprites.append(claimed);
+        return true;
+    });
+    _map->withholdSprites(sprites);
+    QList<Map::WithheldPlacement> placements = _map->takeWithheldPlacements();
+    placements.removeIf([&](const Map::WithheldPlacement &entry) {
+        if (bounds.contains(entry.placement.area))
+            return false;
+        Map::WithheldPlacement claimed = entry;
+        claimed.placement.area.translate(-origin);
+        _shapeClaims.placements.append(claimed);
+        return true;
+    });
+    _map->withholdPlacements(placements);
 }
 
 bool MapEditCommand::holdsBlock(const QUuid &id) const

@@ -112,6 +112,18 @@ private:
     // before whose tiles are still gone; returns the others.
     QList<Map::WithheldCell> claimCells(Side side);
     void apply(Side side);
+    // A step that changed the map's shape: what lies in both shapes stays as
+    // it is now, whoever changed it since; what the side's shape adds comes
+    // from the step's record, and what it drops that the step did not take
+    // itself is kept by the map until it fits again.
+    bool reshapes() const;
+    // A change of shape compares the placements and sprites where they stand
+    // in the content, so that its lists hold only what it added, took or changed.
+    void compareInContent(const Map::State &before, const Map::State &after);
+    void applyShape(Side side);
+    // Takes over what the map keeps for places its shape no longer holds.
+    void claimOutside();
+    IndexVersion bankVersion(const QUuid &bank) const;
 
     QPointer<Map> _map;
     LayerChange _tiles;
@@ -135,5 +147,15 @@ private:
     // rows and columns the step adds or removes at the start.
     QPoint _originBefore;
     QPoint _originAfter;
+    // What a change of shape took over with the places it removed: kept
+    // things, and what came there since it was made. In the content's
+    // coordinates; they go back when the step shows its other side.
+    struct Claims
+    {
+        QList<Map::WithheldCell> cells;
+        QList<Map::WithheldSprite> sprites;
+        QList<Map::WithheldPlacement> placements;
+    };
+    Claims _shapeClaims;
     bool _applied = true;
 };

@@ -90,7 +90,7 @@ void SpriteBankCommand::takeAnimationSprites(const QUuid &animation)
         QList<Map::PlacedSprite> sprites = map->sprites();
         QList<Map::WithheldSprite> taken;
         for (const Map::PlacedSprite &sprite : Map::deleteAnimationSprites(sprites, _bank->id(), animation))
-            taken.append({sprite, _bank->indexVersion()});
+            taken.append({sprite, _bank->indexVersion(), !map->holdsPixel(sprite.position)});
         if (taken.isEmpty())
             continue;
         map->withholdSprites(taken);
@@ -110,7 +110,7 @@ void SpriteBankCommand::follow(const IndexChange &change, const IndexVersion &wa
             case IndexChange::Kind::Delete: {
                 QList<Map::WithheldSprite> taken;
                 for (const Map::PlacedSprite &sprite : Map::deleteBankSprite(sprites, bankId, change.from))
-                    taken.append({sprite, was});
+                    taken.append({sprite, was, !map->holdsPixel(sprite.position)});
                 map->withholdSprites(taken);
                 break;
             }
@@ -135,31 +135,10 @@ void SpriteBankCommand::putBack(Project *project, SpriteBank *bank)
     if (!bank)
         return;
     const IndexVersion now = bank->indexVersion();
-    const QUuid bankId = bank->id();
     if (project) {
         for (const QPointer<Map> &map : project->maps()) {
-            if (!map)
-                continue;
-            QList<Map::WithheldSprite> kept;
-            QList<Map::PlacedSprite> sprites = map->sprites();
-            for (const Map::WithheldSprite &entry : map->takeWithheldSprites()) {
-                Map::PlacedSprite sprite = entry.sprite;
-                bool back = false;
-                if (sprite.bank == bankId) {
-                    if (sprite.animation.isNull()) {
-                        sprite.sprite = IndexRenumbering(entry.version, now).map(sprite.sprite);
-                        back = sprite.sprite >= 0;
-                    } else {
-                        back = bank->animation(sprite.animation);
-                    }
-                }
-                if (back)
-                    Map::insertByKey(sprites, sprite);
-                else
-                    kept.append(entry);
-            }
-            map->withholdSprites(kept);
-            map->restoreSprites(sprites);
+            if (map)
+                map->putBack();
         }
     }
     for (const QPointer<SpriteAnim> &animation : bank->allAnimations()) {

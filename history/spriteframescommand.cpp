@@ -1,5 +1,6 @@
 #include "spriteframescommand.h"
 
+#include "framecells.h"
 #include "undoclock.h"
 #include "undoids.h"
 
@@ -187,12 +188,15 @@ void FramesCommand<AnimationType>::write(bool undo)
                 }
             }
         }
+        QList<Animation::WithheldCell> outside;
         if (undo) {
             // Under the cells this step changed lie what deletions had taken.
             for (const Animation::WithheldCell &entry : std::as_const(_underneath)) {
                 AnimationFrame::Cell *target = state.cellAt(entry.frame, entry.row, entry.column);
-                if (!target)
+                if (!target) {
+                    outside.append(entry);
                     continue;
+                }
                 AnimationFrame::Cell cell = entry.cell;
                 renumber(IndexRenumbering(entry.version, now), entry.version, entry.frame, entry.row, entry.column,
                          cell);
@@ -224,6 +228,9 @@ void FramesCommand<AnimationType>::write(bool undo)
         _animation->restore(state);
         _animation->withholdCells(kept);
         _animation->withholdCells(cleared);
+        _animation->withholdCells(outside);
+        // What was kept for a cell the frames had no room for comes back once they have.
+        FrameCells::putBack(*_animation, now);
     });
 }
 

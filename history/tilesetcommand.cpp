@@ -71,32 +71,6 @@ TileSetCommand::Places TileSetCommand::heldPlaces(const Map *map)
     return places;
 }
 
-bool TileSetCommand::putBackCells(Map *map, Map::State &state, const IndexVersion &now, Places *written)
-{
-    bool changed = false;
-    QList<Map::WithheldCell> kept;
-    for (const Map::WithheldCell &entry : map->takeWithheldCells()) {
-        const int index = IndexRenumbering(entry.version, now).map(entry.data.index);
-        TileMap::Rows &rows = entry.objectLayer ? state.objectCells : state.tileCells;
-        const QPoint p = entry.cell;
-        if (index < 0 || p.y() >= rows.size() || p.x() >= rows.at(p.y()).size()) {
-            if (index < 0)
-                kept.append(entry);
-            continue;
-        }
-        TileMap::TileData data = entry.data;
-        data.index = index;
-        if (written)
-            written->insert({entry.objectLayer, p});
-        if (rows.at(p.y()).at(p.x()) != data) {
-            rows[p.y()][p.x()] = data;
-            changed = true;
-        }
-    }
-    map->withholdCells(kept);
-    return changed;
-}
-
 void TileSetCommand::apply(bool undo)
 {
     if (!_tileSet || !_restoring)
@@ -118,7 +92,7 @@ void TileSetCommand::apply(bool undo)
                 applyStructureStep(*_tileSet, step, undo, _log ? &_log->places : nullptr);
             if (!made)
                 continue;
-            renumberMaps(*made, was, _tileSet->indexVersion());
+            renumberMaps(*made, was);
             renumberBlocks(*made, was);
         }
     });
@@ -140,7 +114,7 @@ void TileSetCommand::renumberBlocks(const IndexChange &change, const IndexVersio
     }
 }
 
-void TileSetCommand::renumberMaps(const IndexChange &change, const IndexVersion &was, const IndexVersion &now)
+void TileSetCommand::renumberMaps(const IndexChange &change, const IndexVersion &was)
 {
     if (!_project)
         return;
@@ -148,9 +122,9 @@ void TileSetCommand::renumberMaps(const IndexChange &change, const IndexVersion 
         if (!map || map->tileSet() != _tileSet)
             continue;
         Map::State state = map->state();
-        // Cells an earlier deletion took come back once their tile exists again.
+        // What an earlier deletion took comes back once its tile exists again.
         Places putBack;
-        bool changed = putBackCells(map, state, now, &putBack);
+        bool changed = map->putBack(state, &putBack);
         const Places held = heldPlaces(map);
         QList<Map::WithheldCell> cleared;
         for (const bool objectLayer : {false, true}) {

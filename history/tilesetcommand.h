@@ -69,10 +69,7 @@ public:
     // Has the maps keep the cells the steps took away, from their states before them.
     static void withholdCellsClearedBy(const QList<StructureStep> &steps, Project *project,
                                        const QHash<QUuid, Map::State> &states);
-    // Puts back the kept cells of a map whose tiles exist again and keeps the
-    // others; the positions it wrote go into `written` when given.
-    using Places = QSet<std::pair<bool, QPoint>>;   // (object layer, cell)
-    static bool putBackCells(Map *map, Map::State &state, const IndexVersion &now, Places *written = nullptr);
+    using Places = Map::CellPlaces;
     // Where the map keeps cells already: a cell cleared there shows only what
     // stands in for the kept one.
     static Places heldPlaces(const Map *map);
@@ -80,7 +77,7 @@ public:
 private:
     void apply(bool undo);
     // The maps drawn from the set follow a change made now, in the numbering `was`.
-    void renumberMaps(const IndexChange &change, const IndexVersion &was, const IndexVersion &now);
+    void renumberMaps(const IndexChange &change, const IndexVersion &was);
     // The blocks drawn from the set follow it as the maps do.
     void renumberBlocks(const IndexChange &change, const IndexVersion &was);
 

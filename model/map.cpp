@@ -1,6 +1,9 @@
 #include "map.h"
 
 #include "mapobjects.h"
+#include "project.h"
+#include "spriteanim.h"
+#include "spritebank.h"
 #include "tileanimation.h"
 
 #include <QMultiHash>
@@ -206,18 +209,183 @@ void Map::resize(const QSize &size, Qt::Alignment alignment)
     Q_EMIT resized(QPointer<Map>(this));
 }
 
-void Map::setOrigin(const QPoint &origin)
+void Map::withholdCells(const QList<WithheldCell> &cells)
 {
-    const QPoint offset = origin - _origin;
-    _origin = origin;
-    if (offset.isNull())
+    for (WithheldCell cell : cells) {
+        cell.cell -= _origin;
+        const bool held = std::any_of(_withheldCells.cbegin(), _withheldCells.cend(), [&cell](const WithheldCell &kept) {
+            return kept.objectLayer == cell.objectLayer && kept.cell == cell.cell;
+        });
+        if (!held)
+            _withheldCells.append(cell);
+    }
+}
+
+QList<Map::WithheldCell> Map::withheldCells() const
+{
+    QList<WithheldCell> cells = _withheldCells;
+    for (WithheldCell &cell : cells)
+        cell.cell += _origin;
+    return cells;
+}
+
+QList<Map::WithheldCell> Map::takeWithheldCells()
+{
+    QList<WithheldCell> cells = withheldCells();
+    _withheldCells.clear();
+    return cells;
+}
+
+void Map::withholdSprites(const QList<WithheldSprite> &sprites)
+{
+    for (WithheldSprite sprite : sprites) {
+        sprite.sprite.position -= _origin * 8;
+        const quint64 key = sprite.sprite.key;
+        const bool held = key && std::any_of(_withheldSprites.cbegin(), _withheldSprites.cend(),
+                                             [key](const WithheldSprite &kept) { return kept.sprite.key == key; });
+        if (!held)
+            _withheldSprites.append(sprite);
+    }
+}
+
+QList<Map::WithheldSprite> Map::takeWithheldSprites()
+{
+    QList<WithheldSprite> sprites = std::exchange(_withheldSprites, {});
+    for (WithheldSprite &sprite : sprites)
+        sprite.sprite.position += _origin * 8;
+    return sprites;
+}
+
+void Map::withholdPlacements(const QList<WithheldPlacement> &placements)
+{
+    for (WithheldPlacement placement : placements) {
+        placement.placement.area.translate(-_origin);
+        _withheldPlacements.append(placement);
+    }
+}
+
+QList<Map::WithheldPlacement> Map::takeWithheldPlacements()
+{
+    QList<WithheldPlacement> placements = std::exchange(_withheldPlacements, {});
+    for (WithheldPlacement &placement : placements)
+        placement.placement.area.translate(_origin);
+    return placements;
+}
+
+bool Map::holdsPixel(const QPoint &pixel) const
+{
+    return _tileLayer && insidePixels(pixel, _tileLayer->size());
+}
+
+Map::Referents Map::referents() const
+{
+    Referents referents;
+    const QPointer<TileSet> tiles = _tileSet;
+    referents.tile = [tiles](const TileMap::TileData &cell, const IndexVersion &version) {
+        return tiles ? IndexRenumbering(version, tiles->indexVersion()).map(cell.index) : -1;
+    };
+    const QPointer<const Project> project = qobject_cast<const Project *>(parent());
+    referents.sprite = [project](PlacedSprite sprite, const IndexVersion &version) -> std::optional<PlacedSprite> {
+        const QPointer<SpriteBank> bank = project ? project->spriteBank(sprite.bank) : nullptr;
+        if (!bank)
+            return std::nullopt;
+        if (!sprite.animation.isNull())
+            return bank->animation(sprite.animation) ? std::optional(sprite) : std::nullopt;
+        sprite.sprite = IndexRenumbering(version, bank->indexVersion()).map(sprite.sprite);
+        return sprite.sprite >= 0 ? std::optional(sprite) : std::nullopt;
+    };
+    referents.block = [tiles](const QUuid &id) {
+        if (!tiles)
+            return false;
+        const QList<QPointer<MapObjects>> blockSets = tiles->blockSets();
+        return std::any_of(blockSets.cbegin(), blockSets.cend(), [&id](const QPointer<MapObjects> &blockSet) {
+            return blockSet && blockSet->animation(id);
+        });
+    };
+    return referents;
+}
+
+bool Map::putBack(State &state, const Referents &referents, CellPlaces *written)
+{
+    if (!keepsAnything())
+        return false;
+    bool changed = false;
+    const QPoint origin = _origin;
+    auto rowsOf = [&state](bool objectLayer) -> TileMap::Rows & {
+        return objectLayer ? state.objectCells : state.tileCells;
+    };
+    auto inside = [&rowsOf](bool objectLayer, const QPoint &p) {
+        const TileMap::Rows &rows = rowsOf(objectLayer);
+        return p.y() >= 0 && p.y() < rows.size() && p.x() >= 0 && p.x() < rows.at(p.y()).size();
+    };
+
+    QList<WithheldCell> keptCells;
+    for (const WithheldCell &entry : std::as_const(_withheldCells)) {
+        const QPoint p = entry.cell + origin;
+        const int index = referents.tile ? referents.tile(entry.data, entry.version) : -1;
+        if (index < 0 || !inside(entry.objectLayer, p)) {
+            keptCells.append(entry);
+            continue;
+        }
+        TileMap::TileData data = entry.data;
+        data.index = index;
+        if (written)
+            written->insert({entry.objectLayer, p});
+        TileMap::TileData &cell = rowsOf(entry.objectLayer)[p.y()][p.x()];
+        if (cell != data) {
+            cell = data;
+            changed = true;
+        }
+    }
+    _withheldCells = keptCells;
+
+    const QSize size(state.tileCells.isEmpty() ? 0 : int(state.tileCells.first().size()), int(state.tileCells.size()));
+    QList<WithheldSprite> keptSprites;
+    for (const WithheldSprite &entry : std::as_const(_withheldSprites)) {
+        PlacedSprite sprite = entry.sprite;
+        sprite.position += origin * 8;
+        const std::optional<PlacedSprite> now =
+            referents.sprite ? referents.sprite(sprite, entry.version) : std::nullopt;
+        if (!now || (!entry.outside && !insidePixels(now->position, size))) {
+            keptSprites.append(entry);
+            continue;
+        }
+        insertByKey(state.sprites, *now);
+        changed = true;
+    }
+    _withheldSprites = keptSprites;
+
+    const QRect bounds(QPoint(0, 0), size);
+    QList<WithheldPlacement> back;
+    QList<WithheldPlacement> keptPlacements;
+    for (const WithheldPlacement &entry : std::as_const(_withheldPlacements)) {
+        WithheldPlacement placement = entry;
+        placement.placement.area.translate(origin);
+        const bool exists = referents.block && referents.block(placement.placement.animation);
+        if (exists && !placement.placement.area.isEmpty() && bounds.contains(placement.placement.area))
+            back.append(placement);
+        else
+            keptPlacements.append(entry);
+    }
+    _withheldPlacements = keptPlacements;
+    // In ascending order each position counts the ones put back before it.
+    std::stable_sort(back.begin(), back.end(), [](const WithheldPlacement &a, const WithheldPlacement &b) {
+        return a.position < b.position;
+    });
+    for (const WithheldPlacement &entry : std::as_const(back)) {
+        state.animations.insert(std::clamp<qsizetype>(entry.position, 0, state.animations.size()), entry.placement);
+        changed = true;
+    }
+    return changed;
+}
+
+void Map::putBack()
+{
+    if (!keepsAnything())
         return;
-    for (WithheldCell &cell : _withheldCells)
-        cell.cell += offset;
-    for (WithheldSprite &sprite : _withheldSprites)
-        sprite.sprite.position += offset * 8;
-    for (WithheldPlacement &placement : _withheldPlacements)
-        placement.placement.area.translate(offset);
+    State now = state();
+    if (putBack(now))
+        restore(now);
 }
 
 void Map::moveObjects(const QPoint &offset)
@@ -225,7 +393,7 @@ void Map::moveObjects(const QPoint &offset)
     const QRect bounds = _tileLayer->rect();
 
     if (!offset.isNull()) {
-        setOrigin(_origin + offset);
+        _origin += offset;
         for (const auto &placement : _animatedBlocks->placements()) {
             if (placement)
                 placement->setArea(placement->area().translated(offset));

@@ -13,10 +13,13 @@
 #include <QPointer>
 #include <QRect>
 #include <QRegion>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QUuid>
 
+#include <functional>
+#include <optional>
 #include <utility>
 
 class MapObjects;
@@ -93,6 +96,9 @@ public:
     {
         PlacedSprite sprite;
         IndexVersion version;
+        // Taken while it lay outside the map, as a file may place it: it
+        // comes back there. Others come back once they fit the map.
+        bool outside = false;
 
         bool operator==(const WithheldSprite &) const = default;
     };
@@ -221,19 +227,54 @@ public:
     };
     State stateWithoutCells() const;
 
-    // Kept for undo only; never saved.
-    void withholdCells(const QList<WithheldCell> &cells) { _withheldCells += cells; }
-    QList<WithheldCell> takeWithheldCells() { return std::exchange(_withheldCells, {}); }
+    // What the map keeps aside for undo, never saved: cells, sprites and
+    // placements that a step took and that come back once what they show
+    // exists again and they fit the map's shape. They are stored in the
+    // coordinates of the map's content, which rows and columns added or
+    // removed at the start do not change, and given and taken in the map's
+    // coordinates of the moment. A cell kept again at the same place, or a
+    // sprite of the same key, replaces nothing: the older entry stays.
+    void withholdCells(const QList<WithheldCell> &cells);
+    QList<WithheldCell> takeWithheldCells();
     bool hasWithheldCells() const { return !_withheldCells.isEmpty(); }
-    const QList<WithheldCell> &withheldCells() const { return _withheldCells; }
-    void withholdSprites(const QList<WithheldSprite> &sprites) { _withheldSprites += sprites; }
-    QList<WithheldSprite> takeWithheldSprites() { return std::exchange(_withheldSprites, {}); }
-    void withholdPlacements(const QList<WithheldPlacement> &placements) { _withheldPlacements += placements; }
-    QList<WithheldPlacement> takeWithheldPlacements() { return std::exchange(_withheldPlacements, {}); }
-    // What the map keeps aside moves with its content: setting the origin of
-    // another shape moves the kept cells, sprites and placements with it.
+    QList<WithheldCell> withheldCells() const;
+    void withholdSprites(const QList<WithheldSprite> &sprites);
+    QList<WithheldSprite> takeWithheldSprites();
+    void withholdPlacements(const QList<WithheldPlacement> &placements);
+    QList<WithheldPlacement> takeWithheldPlacements();
+    bool keepsAnything() const
+    {
+        return !_withheldCells.isEmpty() || !_withheldSprites.isEmpty() || !_withheldPlacements.isEmpty();
+    }
+
+    // Whether a map pixel lies on the map as it is now.
+    bool holdsPixel(const QPoint &pixel) const;
+    // Where the content's (0, 0) stands on the map: rows and columns added
+    // or removed at the start move it. Memory only.
     QPoint origin() const { return _origin; }
-    void setOrigin(const QPoint &origin);
+    void setOrigin(const QPoint &origin) { _origin = origin; }
+
+    // What a kept thing shows, as it is now: the tile's index, the sprite
+    // renumbered, whether the block exists. Null or negative while it is gone.
+    struct Referents
+    {
+        std::function<int(const TileMap::TileData &, const IndexVersion &)> tile;
+        std::function<std::optional<PlacedSprite>(const PlacedSprite &, const IndexVersion &)> sprite;
+        std::function<bool(const QUuid &)> block;
+    };
+    // Looked up in the map's tile set and in the project that holds the map.
+    Referents referents() const;
+
+    using CellPlaces = QSet<std::pair<bool, QPoint>>;   // (object layer, cell)
+    // The one way back for what the map keeps: every kept cell, sprite and
+    // placement whose tile, sprite or block exists and which lies wholly
+    // inside `state`'s shape is written into it; the rest stays kept. The
+    // cells written go into `written`. True when `state` changed.
+    bool putBack(State &state, const Referents &referents, CellPlaces *written = nullptr);
+    bool putBack(State &state, CellPlaces *written = nullptr) { return putBack(state, referents(), written); }
+    // The same on the map itself.
+    void putBack();
+
     void startKeepingRows();
     KeptRows takeKeptRows();
 
