@@ -46,6 +46,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
@@ -532,6 +534,38 @@ struct Window
         QCOMPARE(stack->index(), index - 1);
     }
 
+    QPoint cellCentre(QPoint cell)
+    {
+        return mapView()->grid()->gridGeometry().widgetPointFromMapPixel(cell * 8 + QPoint(4, 4));
+    }
+
+    void moveOnMap(QPoint cell, Qt::MouseButtons buttons)
+    {
+        MapEditor::MapGrid *grid = mapView()->grid();
+        const QPoint at = cellCentre(cell);
+        QMouseEvent move(QEvent::MouseMove, at, grid->mapToGlobal(at), Qt::NoButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(grid, &move);
+    }
+
+    // A press on one cell of the current map, a drag along its row, and the
+    // release on the last.
+    void dragAlongRow(QPoint from, int toColumn)
+    {
+        MapEditor::MapGrid *grid = mapView()->grid();
+        moveOnMap(from, Qt::NoButton);
+        QTest::mousePress(grid, Qt::LeftButton, Qt::NoModifier, cellCentre(from));
+        for (int x = from.x() + 1; x <= toColumn; ++x)
+            moveOnMap(QPoint(x, from.y()), Qt::LeftButton);
+        QTest::mouseRelease(grid, Qt::LeftButton, Qt::NoModifier, cellCentre(QPoint(toColumn, from.y())));
+    }
+
+    void chooseTool(Lumivex::Ui::ToolButton tool)
+    {
+        if (mapView()->grid()->mode() != tool)
+            QTest::mouseClick(mapView()->toolPalette()->button(tool), Qt::LeftButton);
+        QCOMPARE(mapView()->grid()->mode(), tool);
+    }
+
     TilePickerGrid *picker() { return window->tilePickerTool()->grid(); }
 
     QPoint tileCentre(int index)
@@ -540,6 +574,24 @@ struct Window
         const int cell = 8 * grid->zoom();
         const int columns = grid->gridSize(grid->width()).width();
         return QPoint((index % columns) * cell + cell / 2, (index / columns) * cell + cell / 2);
+    }
+
+    // Drags a tile of the picker onto another; the drag itself returns at
+    // once offscreen, so its drop is handed over as the window system would.
+    void dragTile(int from, int to)
+    {
+        TilePickerGrid *grid = picker();
+        const QPoint press = tileCentre(from);
+        QMouseEvent down(QEvent::MouseButtonPress, press, grid->mapToGlobal(press), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(grid, &down);
+        const QPoint away = press + QPoint(QApplication::startDragDistance() + 2, 0);
+        QMouseEvent move(QEvent::MouseMove, away, grid->mapToGlobal(away), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(grid, &move);
+        QMimeData data;
+        data.setData(TilePickerGrid::DragFormat, TilePickerGrid::dragRecord(from, 0));
+        QVERIFY(grid->dropTile(&data, grid, tileCentre(to), Qt::NoModifier));
     }
 
     static void clickEntry(QMenu *menu, const QString &text)
@@ -605,6 +657,8 @@ private Q_SLOTS:
     void initTestCase();
     void undoBringsBackWhatWasKeptAside_data();
     void undoBringsBackWhatWasKeptAside();
+    void tileLayerUnderBlocksComesBack_data();
+    void tileLayerUnderBlocksComesBack();
 };
 
 void TestKeptAside::initTestCase()
@@ -743,6 +797,70 @@ void TestKeptAside::undoBringsBackWhatWasKeptAside()
         QCOMPARE(shown(line), line);
     for (int i = 0; i < names.size(); ++i)
         QCOMPARE(mapContent(w.project(), mapNamed(w.project(), names.at(i))), start.at(i));
+}
+
+void TestKeptAside::tileLayerUnderBlocksComesBack_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("underDoor");   // the cells (1,0) and (2,0) under Door, edited
+    QTest::newRow("stroke dragged across a block from outside") << "stroke" << "9 9";
+    QTest::newRow("paste over a block") << "paste" << "14 15";
+    QTest::newRow("fill over a block") << "fill" << "9 9";
+    QTest::newRow("tile 0 moved in the picker") << "move" << "5 5";
+}
+
+// Edits write the tile layer under a placed block too; with the Objects
+// layer hidden that is what the user sees, and what an export holds. A save
+// and a reopen bring back that tile layer, not tile 0 under the block.
+void TestKeptAside::tileLayerUnderBlocksComesBack()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, underDoor);
+    Window w;
+    QVERIFY(w.project());
+    w.show(QStringLiteral("M1"));
+    QPointer<Map> map = mapNamed(w.project(), QStringLiteral("M1"));
+    MapEditor::MapGrid *grid = w.mapView()->grid();
+    if (edit == QStringLiteral("stroke")) {
+        QTest::mouseClick(w.picker(), Qt::LeftButton, Qt::NoModifier, w.tileCentre(9));
+        w.chooseTool(Lumivex::Ui::Draw);
+        w.dragAlongRow(QPoint(0, 0), 3);
+    } else if (edit == QStringLiteral("paste")) {
+        w.chooseTool(Lumivex::Ui::Select);
+        w.dragAlongRow(QPoint(3, 1), 5);
+        w.editMenu()->copyAction()->trigger();
+        w.editMenu()->pasteAction()->trigger();
+        QCOMPARE(grid->mode(), Lumivex::Ui::Paste);
+        w.moveOnMap(QPoint(1, 0), Qt::NoButton);
+        QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, w.cellCentre(QPoint(1, 0)));
+    } else if (edit == QStringLiteral("fill")) {
+        QTest::mouseClick(w.picker(), Qt::LeftButton, Qt::NoModifier, w.tileCentre(9));
+        w.chooseTool(Lumivex::Ui::Select);
+        w.dragAlongRow(QPoint(0, 0), 3);
+        bool clicked = false;
+        clickMenuEntryLater(grid, QStringLiteral("Fill"), clicked);
+        QTest::mouseClick(grid, Qt::RightButton, Qt::NoModifier, w.cellCentre(QPoint(2, 0)));
+        QVERIFY(clicked);
+    } else {
+        w.dragTile(0, 5);
+    }
+    QCOMPARE(w.window->documentController()->undoStack(DocumentKind::Map, map->id())->count(), 1);
+    const QStringList edited = cellRows(map);
+    QCOMPARE(edited.first().split(QLatin1Char(' ')).mid(1, 2).join(QLatin1Char(' ')), underDoor);
+    QCOMPARE(placements(w.project(), map), QStringList({"Door at (1,0) 2x1", "Door at (6,3) 2x1"}));
+    const QByteArray exported = map->tileLayer()->toNextData();
+
+    const QString saved = w.home.filePath(QStringLiteral("saved.lumivex"));
+    w.saveAs(saved);
+    w.open(w.home.filePath(QStringLiteral("fixture.lumivex")));
+    w.open(saved);
+    // Shown in its tab, as the user looks at it.
+    w.show(QStringLiteral("M1"));
+    map = mapNamed(w.project(), QStringLiteral("M1"));
+    QVERIFY(map);
+    QCOMPARE(cellRows(map), edited);
+    QCOMPARE(map->tileLayer()->toNextData(), exported);
+    QCOMPARE(placements(w.project(), map), QStringList({"Door at (1,0) 2x1", "Door at (6,3) 2x1"}));
 }
 
 LUMIVEX_TEST_MAIN(TestKeptAside)
