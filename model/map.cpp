@@ -473,7 +473,7 @@ void Map::addAnimation(const PlacedAnimation &placement)
     _animatedBlocks->add(properties);
 }
 
-void Map::redrawAnimations(const QList<QPointer<MapObjects>> &blockSets)
+void Map::redrawAnimations(const QList<QPointer<MapObjects>> &blockSets, CellsUnderBlocks cells)
 {
     QMultiHash<QUuid, TileAnimation *> animations;
     for (const auto &blockSet : blockSets) {
@@ -488,7 +488,8 @@ void Map::redrawAnimations(const QList<QPointer<MapObjects>> &blockSets)
         if (!placement)
             continue;
         const QRect area = placement->area();
-        fill(area, 0, false, false, false, true);
+        if (cells == CellsUnderBlocks::Clear)
+            fill(area, 0, false, false, false, true);
         const auto matches = animations.values(placement->animationId());
         // values() lists the latest insertion first; draw in block set order.
         for (auto it = matches.crbegin(); it != matches.crend(); ++it)

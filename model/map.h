@@ -186,8 +186,12 @@ public:
     bool removeAnimation(const QRect &area);
     // Records a placement without touching the layers.
     void addAnimation(const PlacedAnimation &placement);
+    // Whether redrawAnimations sets the tile layer under each placement to
+    // tile 0, as files that did not keep those cells need, or keeps it as read.
+    enum class CellsUnderBlocks { Clear, Keep };
     // Stamps frame 0 of every placed block found in the given block sets.
-    void redrawAnimations(const QList<QPointer<MapObjects>> &blockSets);
+    void redrawAnimations(const QList<QPointer<MapObjects>> &blockSets,
+                          CellsUnderBlocks cells = CellsUnderBlocks::Clear);
 
     const QList<PlacedSprite> &sprites() const { return _sprites; }
     // Sprites without a key are given one.

@@ -209,6 +209,9 @@ QJsonObject writeMap(Map *map)
         {QStringLiteral("objectLayerVisible"), objects ? objects->isVisible() : false},
         {QStringLiteral("spriteLayerVisible"), map->spriteLayerVisible()},
         {QStringLiteral("backgroundTileIndex"), map->backgroundTileIndex()},
+        // Edits may write the tile layer under a placed block; files without
+        // this mark were loaded with tile 0 there, and still are.
+        {QStringLiteral("keepsCellsUnderBlocks"), true},
         {QStringLiteral("animations"), placements},
         {QStringLiteral("sprites"), sprites},
     };
@@ -228,6 +231,7 @@ bool readMap(Project *project, const QJsonObject &object, const EntryReader &rea
     const bool tilesVisible = fields.flag("tileLayerVisible", true);
     const bool objectsVisible = fields.flag("objectLayerVisible", false);
     const bool spritesVisible = fields.flag("spriteLayerVisible", true);
+    const bool keepsCellsUnderBlocks = fields.flag("keepsCellsUnderBlocks", false);
     const QUuid tileSetId = readUuid(fields.id("tileset"));
     const QJsonArray placements = fields.list("animations");
     const QJsonArray sprites = fields.list("sprites");
@@ -290,6 +294,8 @@ bool readMap(Project *project, const QJsonObject &object, const EntryReader &rea
 
     map->setId(uniqueDocumentId(project->map(map->id()), map->id(), "map", name));
     project->addMap(map);
+    if (keepsCellsUnderBlocks)
+        reading.mapsKeepingCellsUnderBlocks.insert(map->id());
     return true;
 }
 

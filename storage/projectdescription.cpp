@@ -642,7 +642,9 @@ bool readProjectFrom(Project *project, const EntryReader &reader, QString &error
     }
     const QList<QPointer<MapObjects>> blockSets = project->blockLists();
     for (const QPointer<Map> &map : project->maps())
-        map->redrawAnimations(blockSets);
+        map->redrawAnimations(blockSets, reading.mapsKeepingCellsUnderBlocks.contains(map->id())
+                                             ? Map::CellsUnderBlocks::Keep
+                                             : Map::CellsUnderBlocks::Clear);
     return true;
 }
 

@@ -90,6 +90,8 @@ struct ProjectReading
     qint64 items = ProjectLimits::MaxItems;
     QSet<QUuid> blockAnimationIds;
     QSet<QUuid> spriteAnimationIds;
+    // Maps whose tile layer is read as saved under their placed blocks too.
+    QSet<QUuid> mapsKeepingCellsUnderBlocks;
     // A line in plain words beside a message that names the format's insides.
     QString explanation;
     // PNG entries decoded ahead, if any.

@@ -4,8 +4,6 @@
 #include "maptool.h"
 #include "maptools.h"
 
-#include "model/animatedblocks.h"
-#include "model/animationproperties.h"
 #include "model/differingrun.h"
 #include "model/project.h"
 #include "model/spriteanim.h"
@@ -114,11 +112,8 @@ void MapGrid::setMap(QPointer<Map> map)
         connect(_shownLayer, &TileMap::cellsChanged, this, &MapGrid::updateCells);
         connect(_shownLayer, &TileMap::tilesChanged, this, &MapGrid::tileMapChanged);
     }
-    // The object layer shows the placed blocks; the cells under them are cleared.
-    if (AnimatedBlocks *blocks = _map->animatedBlocks())
-        for (const QPointer<AnimationProperties> &placement : blocks->placements())
-            if (placement)
-                _map->fill(placement->area(), 0, false, false, false, true);
+    // Showing a map changes none of its cells: those under a placed block are
+    // the user's too, seen with the object layer hidden and exported.
     setEnabled(true);
     updateScrollRange();
     updateCursor();

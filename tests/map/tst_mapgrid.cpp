@@ -144,8 +144,8 @@ void TestMapGrid::setMapPrepares()
     grid.setMap(f.map);
     QVERIFY(grid.isEnabled());
     QVERIFY(grid.gridLinesVisible());
-    // The cells under a placed block are cleared, without an undo step.
-    QCOMPARE(f.tileLayer->tileAt(QPoint(3, 3)), (TileMap::TileData{0, false, false, false, 0, true}));
+    // Showing the map changes no cell, not even under a placed block.
+    QCOMPARE(f.tileLayer->tileAt(QPoint(3, 3)), (TileMap::TileData{9, true, false, false, 0, true}));
     QCOMPARE(f.tileLayer->tileAt(QPoint(0, 0)).index, 9);
     QCOMPARE(stack.count(), 0);
     QCOMPARE(scrollDelta.last(), QList<QVariant>({4, 4}));

@@ -100,6 +100,8 @@ private Q_SLOTS:
     void placesAtTheEdges_data();
     void placesAtTheEdges();
     void mapCellsAndLinks();
+    void cellsUnderPlacedBlocks_data();
+    void cellsUnderPlacedBlocks();
     void spriteBankOffsets();
     void frames();
     void repeatedIdsGetFreshOnes();
@@ -447,6 +449,57 @@ void TestProjectDescription::mapCellsAndLinks()
         {QStringLiteral("maps"), QJsonArray{mapObject(id), mapObject(second, QStringLiteral("Second"))}}}));
     QCOMPARE(failing.error, QStringLiteral("Failed to load tile map anim for map Second"));
     QCOMPARE(failing.project->maps().size(), 1);
+}
+
+void TestProjectDescription::cellsUnderPlacedBlocks_data()
+{
+    QTest::addColumn<QJsonValue>("mark");
+    QTest::addColumn<int>("under");   // the tile the cells under the block load with
+    QTest::newRow("written before, without the mark") << QJsonValue(QJsonValue::Undefined) << 0;
+    QTest::newRow("mark false") << QJsonValue(false) << 0;
+    QTest::newRow("marked as this writer marks") << QJsonValue(true) << 7;
+}
+
+// A file written before the tile layer was kept under placed blocks loads as
+// it always did, with tile 0 there; one that the writer marked loads the
+// cells it holds. The object layer shows the block either way.
+void TestProjectDescription::cellsUnderPlacedBlocks()
+{
+    QFETCH(QJsonValue, mark);
+    QFETCH(int, under);
+    const QString mapId = newId();
+    const QString blockId = newId();
+    QJsonObject map = mapObject(mapId);
+    map.insert(QStringLiteral("animations"),
+               QJsonArray{QJsonObject{{QStringLiteral("id"), blockId}, {QStringLiteral("x"), 1}, {QStringLiteral("y"), 1},
+                                      {QStringLiteral("width"), 2}, {QStringLiteral("height"), 1}}});
+    if (!mark.isUndefined())
+        map.insert(QStringLiteral("keepsCellsUnderBlocks"), mark);
+    const QJsonObject frame{{QStringLiteral("id"), newId()}, {QStringLiteral("tileData"), QJsonArray{cellObject(4), cellObject(5)}}};
+    const QJsonObject door{{QStringLiteral("id"), blockId}, {QStringLiteral("name"), QStringLiteral("Door")},
+                           {QStringLiteral("width"), 2}, {QStringLiteral("height"), 1},
+                           {QStringLiteral("frames"), QJsonArray{frame}}};
+    const QJsonObject blocks{{QStringLiteral("id"), newId()}, {QStringLiteral("name"), QStringLiteral("Blocks")},
+                             {QStringLiteral("animations"), QJsonArray{door}}};
+    TileMap cells(4, 3);
+    cells.fill(cells.rect(), 7, false, false, false, true);
+    Reading reading;
+    reading.entries.insert(QStringLiteral("tilemap/%1").arg(mapId), cells.toByteArray(cells.rect()));
+    QVERIFY(reading.read(QJsonObject{{QStringLiteral("maps"), QJsonArray{map}},
+                                     {QStringLiteral("mapObjects"), QJsonArray{blocks}}}));
+
+    const QPointer<Map> read = reading.project->maps().first();
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            const QPoint cell(x, y);
+            const bool underBlock = QRect(1, 1, 2, 1).contains(cell);
+            const TileMap::TileData expected{underBlock ? under : 7, false, false, false, 0, true};
+            QVERIFY2(read->tileLayer()->tileAt(cell) == expected, qPrintable(QStringLiteral("(%1,%2)").arg(x).arg(y)));
+        }
+    }
+    QCOMPARE(read->objectLayer()->tileAt(QPoint(1, 1)).index, 4);
+    QCOMPARE(read->objectLayer()->tileAt(QPoint(2, 1)).index, 5);
+    QCOMPARE(writeMap(read).value(QStringLiteral("keepsCellsUnderBlocks")), QJsonValue(true));
 }
 
 void TestProjectDescription::spriteBankOffsets()
@@ -846,6 +899,8 @@ void TestProjectDescription::damagedValuesRefuseTheFile_data()
         R"("value" of tile 2 of tile set "Tiles" is text, not a number)");
     row("grid flag as a number", R"({"maps": [{"name": "Level", "grid_visible": 1}]})",
         R"("grid_visible" of map "Level" is a number, not true or false)");
+    row("cells-under-blocks mark as a number", R"({"maps": [{"name": "Level", "keepsCellsUnderBlocks": 1}]})",
+        R"("keepsCellsUnderBlocks" of map "Level" is a number, not true or false)");
     row("negative placed block", R"({"maps": [{"name": "Level", "animations": [{"width": -2}]}]})",
         R"("width" of placed block 1 of map "Level" is -2, a negative size)");
     row("placed block beyond int", R"({"maps": [{"name": "Level", "animations": [{}, {"x": 2147483000, "width": 5000}]}]})",

@@ -1,0 +1,870 @@
+#include "app/editmenu.h"
+#include "app/filemenu.h"
+#include "app/documentcontroller.h"
+#include "app/mainwindow.h"
+#include "app/menubar.h"
+#include "app/projecttree.h"
+#include "app/projectwindow.h"
+
+#include "editors/map/animationlistwidget.h"
+#include "editors/map/blockanimationeditorwidget.h"
+#include "editors/map/blockeditorview.h"
+#include "editors/map/mapeditorview.h"
+#include "editors/map/mapgrid.h"
+#include "editors/map/maptoolpalette.h"
+#include "editors/map/spriteanimationeditor.h"
+#include "editors/pixel/spritelist.h"
+#include "editors/pixel/tilepickergrid.h"
+#include "editors/pixel/tilepickertool.h"
+#include "editors/pixel/spritewindow.h"
+#include "model/animatedblocks.h"
+#include "model/animationproperties.h"
+#include "model/map.h"
+#include "model/mapobjects.h"
+#include "model/palette.h"
+#include "model/project.h"
+#include "model/spriteanim.h"
+#include "model/spritebank.h"
+#include "model/tileanimation.h"
+#include "model/tilemap.h"
+#include "model/tileset.h"
+#include "storage/projectstore.h"
+#include "widgets/resizemapdialog.h"
+#include "widgets/scrollbar.h"
+
+#include "browsertesting.h"
+#include "menutesting.h"
+#include "temporaryhome.h"
+#include "tests/map/menuclicks.h"
+#include "tests/testmain.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QFile>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QUndoGroup>
+#include <QUndoStack>
+
+#include <memory>
+
+namespace tst_keptaside {
+
+namespace {
+
+// The two maps of the fixture, 8 x 5 cells each, one text per row: a cell's
+// tile, or "." where nothing is set. Door, a block of 2 x 1 cells, is placed
+// on M1 at (1, 0) and (6, 3), with tile 0 in the tile layer under both.
+const QStringList m1Cells{
+    QStringLiteral("1 0 0 2 4 6 8 10"),
+    QStringLiteral("5 9 11 13 14 15 1 2"),
+    QStringLiteral("3 6 7 5 8 10 12 14"),
+    QStringLiteral("4 5 9 11 13 1 0 0"),
+    QStringLiteral("6 7 2 3 5 9 11 13"),
+};
+const QStringList m2Cells{
+    QStringLiteral("0 1 2 3 4 5 6 7"),
+    QStringLiteral("8 9 10 11 13 14 15 12"),
+    QStringLiteral("1 2 3 4 5 6 7 8"),
+    QStringLiteral("9 10 11 13 14 15 7 1"),
+    QStringLiteral("2 3 4 5 6 8 12 9"),
+};
+
+QImage filled(int size, int value)
+{
+    QImage image(size, size, QImage::Format_Indexed8);
+    image.setColorCount(256);
+    image.fill(uint(value));
+    return image;
+}
+
+Map::PlacedSprite single(const QUuid &bank, int sprite, QPoint position)
+{
+    Map::PlacedSprite placed;
+    placed.bank = bank;
+    placed.sprite = sprite;
+    placed.position = position;
+    return placed;
+}
+
+void setCells(Map *map, const QStringList &rows)
+{
+    for (int y = 0; y < rows.size(); ++y) {
+        const QStringList cells = rows.at(y).split(QLatin1Char(' '));
+        for (int x = 0; x < cells.size(); ++x) {
+            if (cells.at(x) != QStringLiteral("."))
+                map->setTile(QPoint(x, y), TileMap::TileData{cells.at(x).toInt(), false, false, false, 0, true});
+        }
+    }
+}
+
+// Writes the fixture: a tile set Walls of tiles 0..15, a bank Heroes of four
+// sprites with an animation Walk, a block set Doors with the block Door, and
+// the maps M1 and M2. On M1: single sprite 1 at (8, 8) and on the bottom row
+// at (40, 32), sprite 2 at (24, 16), Walk at (16, 0) and (48, 24), in the
+// drawing order sprite 1, sprite 2, Walk, sprite 1, Walk.
+void writeFixture(const QString &path)
+{
+    ProjectStore store;
+    Project *project = store.create(QStringLiteral("Castle"));
+    const QPointer<Palette> palette = project->createPalette(DefaultPalette, QStringLiteral("Dusk"));
+    const QPointer<TileSet> tiles = project->createTileSet(QStringLiteral("Walls"), palette->id(), 16);
+    for (int i = 0; i < tiles->count(); ++i)
+        tiles->setTileImage(i, filled(8, i + 1));
+    const QPointer<SpriteBank> bank =
+        project->createSpriteBank(Lumivex::EightBit, QStringLiteral("Heroes"), palette->id());
+    while (bank->count() < 4)
+        bank->addSprite();
+    for (int i = 0; i < bank->count(); ++i)
+        bank->setImage(i, filled(16, 20 + i));
+    const QPointer<SpriteAnim> walk = bank->addAnimation();
+    walk->setName(QStringLiteral("Walk"));
+    walk->frame(0)->setCellIndex(0, 0, 3);
+    const QPointer<MapObjects> blocks = project->createBlockList(QStringLiteral("Doors"), tiles->id());
+    const QPointer<TileAnimation> door = blocks->addAnimation(QStringLiteral("Door"));
+    door->setSize(QSize(2, 1));
+    door->addFrame()->setCells({{{14, 0, false, false, false}, {15, 0, false, false, false}}});
+
+    const QPointer<Map> m1 = project->createMap(QStringLiteral("M1"), tiles->id(), QSize(8, 5));
+    setCells(m1, m1Cells);
+    m1->placeAnimation(door, QPoint(1, 0));
+    m1->placeAnimation(door, QPoint(6, 3));
+    m1->addSprite(single(bank->id(), 1, QPoint(8, 8)));
+    m1->addSprite(single(bank->id(), 2, QPoint(24, 16)));
+    Map::PlacedSprite walking = single(bank->id(), -1, QPoint(16, 0));
+    walking.animation = walk->id();
+    m1->addSprite(walking);
+    m1->addSprite(single(bank->id(), 1, QPoint(40, 32)));
+    walking.position = QPoint(48, 24);
+    m1->addSprite(walking);
+    const QPointer<Map> m2 = project->createMap(QStringLiteral("M2"), tiles->id(), QSize(8, 5));
+    setCells(m2, m2Cells);
+    QVERIFY(store.saveAs(path));
+}
+
+QString cellText(const TileMap::TileData &cell)
+{
+    if (!cell.set && cell.index == 0 && !cell.rotate && !cell.flip && !cell.mirror && cell.paletteOffset == 0)
+        return QStringLiteral(".");
+    QString text = QString::number(cell.index);
+    if (!cell.set)
+        text += QStringLiteral("u");
+    if (cell.rotate)
+        text += QStringLiteral("r");
+    if (cell.flip)
+        text += QStringLiteral("f");
+    if (cell.mirror)
+        text += QStringLiteral("m");
+    if (cell.paletteOffset)
+        text += QStringLiteral("+%1").arg(cell.paletteOffset);
+    return text;
+}
+
+// The tile layer as the fixture writes it.
+QStringList cellRows(const Map *map)
+{
+    QStringList rows;
+    const TileMap *layer = map->tileLayer();
+    for (int y = 0; y < layer->size().height(); ++y) {
+        QStringList cells;
+        for (int x = 0; x < layer->size().width(); ++x)
+            cells << cellText(layer->tileAt(QPoint(x, y)));
+        rows << cells.join(QLatin1Char(' '));
+    }
+    return rows;
+}
+
+QString blockName(const Project *project, const QUuid &id)
+{
+    for (const QPointer<MapObjects> &blocks : project->blockLists()) {
+        for (const QPointer<TileAnimation> &block : blocks->animations()) {
+            if (block && block->id() == id)
+                return block->name();
+        }
+    }
+    return QStringLiteral("?");
+}
+
+// "Door at (1,0) 2x1", in placement order.
+QStringList placements(const Project *project, const Map *map)
+{
+    QStringList texts;
+    for (const QPointer<AnimationProperties> &placement : map->animatedBlocks()->placements()) {
+        if (!placement)
+            continue;
+        const QRect area = placement->area();
+        texts << QStringLiteral("%1 at (%2,%3) %4x%5")
+                     .arg(blockName(project, placement->animationId()))
+                     .arg(area.x())
+                     .arg(area.y())
+                     .arg(area.width())
+                     .arg(area.height());
+    }
+    return texts;
+}
+
+QString spriteName(const Project *project, const Map::PlacedSprite &sprite)
+{
+    const SpriteBank *bank = project->spriteBank(sprite.bank);
+    if (!bank)
+        return QStringLiteral("?");
+    if (sprite.animation.isNull())
+        return QStringLiteral("sprite %1").arg(sprite.sprite);
+    const QPointer<SpriteAnim> animation = bank->animation(sprite.animation);
+    return animation ? animation->name() : QStringLiteral("?");
+}
+
+// "sprite 1 at (8,8)", in drawing order.
+QStringList sprites(const Project *project, const Map *map)
+{
+    QStringList texts;
+    for (const Map::PlacedSprite &sprite : map->sprites())
+        texts << QStringLiteral("%1 at (%2,%3)")
+                     .arg(spriteName(project, sprite))
+                     .arg(sprite.position.x())
+                     .arg(sprite.position.y());
+    return texts;
+}
+
+// What the user has of one map: its cells, placed blocks and placed sprites.
+QStringList mapContent(const Project *project, const Map *map)
+{
+    return cellRows(map) + placements(project, map) + sprites(project, map);
+}
+
+QPointer<Map> mapNamed(const Project *project, const QString &name)
+{
+    for (const QPointer<Map> &map : project->maps()) {
+        if (map && map->name() == name)
+            return map;
+    }
+    return nullptr;
+}
+
+// Everything that names a cell, a tile or a sprite outside what exists.
+QStringList outOfRange(const Project *project)
+{
+    QStringList faults;
+    for (const QPointer<Map> &map : project->maps()) {
+        const TileMap *layer = map->tileLayer();
+        const QRect cells = layer->rect();
+        const int tileCount = map->tileSet() ? map->tileSet()->count() : 0;
+        if (map->objectLayer()->size() != layer->size())
+            faults << QStringLiteral("%1: the object layer has another size").arg(map->name());
+        for (const TileMap *each : {layer, static_cast<const TileMap *>(map->objectLayer())}) {
+            const TileMap::Rows rows = each->tiles();
+            if (rows.size() != cells.height())
+                faults << QStringLiteral("%1: %2 rows").arg(map->name()).arg(rows.size());
+            for (qsizetype y = 0; y < rows.size(); ++y) {
+                if (rows.at(y).size() != cells.width())
+                    faults << QStringLiteral("%1: row %2 of %3 cells").arg(map->name()).arg(y).arg(rows.at(y).size());
+                for (qsizetype x = 0; x < rows.at(y).size(); ++x) {
+                    const int index = rows.at(y).at(x).index;
+                    if (index < 0 || (rows.at(y).at(x).set && index >= tileCount))
+                        faults << QStringLiteral("%1: cell (%2,%3) shows tile %4").arg(map->name()).arg(x).arg(y).arg(index);
+                }
+            }
+        }
+        for (const QString &placement : placements(project, map)) {
+            if (placement.startsWith(QLatin1Char('?')))
+                faults << QStringLiteral("%1: %2 names no block").arg(map->name(), placement);
+        }
+        for (const QPointer<AnimationProperties> &placement : map->animatedBlocks()->placements()) {
+            if (placement && !cells.contains(placement->area()))
+                faults << QStringLiteral("%1: a block placed outside the map").arg(map->name());
+        }
+        const QRect pixels(QPoint(0, 0), cells.size() * 8);
+        for (const Map::PlacedSprite &sprite : map->sprites()) {
+            const SpriteBank *bank = project->spriteBank(sprite.bank);
+            const bool named = bank && (sprite.animation.isNull() ? sprite.sprite >= 0 && sprite.sprite < bank->count()
+                                                                  : !bank->animation(sprite.animation).isNull());
+            if (!named || !pixels.contains(sprite.position))
+                faults << QStringLiteral("%1: %2 at (%3,%4)")
+                              .arg(map->name(), spriteName(project, sprite))
+                              .arg(sprite.position.x())
+                              .arg(sprite.position.y());
+        }
+    }
+    return faults;
+}
+
+// The real main window with the fixture opened from its file.
+struct Window
+{
+    Window()
+    {
+        writeFixture(home.filePath(QStringLiteral("fixture.lumivex")));
+        window = std::make_unique<MainWindow>();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        window->projectController()->setUnsavedChangesPrompt([](const QString &) { return ProjectController::Discard; });
+        open(home.filePath(QStringLiteral("fixture.lumivex")));
+    }
+
+    Project *project() const { return window->project(); }
+    EditMenu *editMenu() { return window->menus()->editMenu(); }
+    FileMenu *fileMenu() { return window->menus()->fileMenu(); }
+    QTabBar *tabBar() { return window->tabView()->tabBar(); }
+
+    // File > Open, the file chosen in its dialog.
+    void open(const QString &path)
+    {
+        fileMenu()->openAction()->trigger();
+        QFileDialog *dialog = fileMenu()->openDialog();
+        QVERIFY(dialog && dialog->isVisible());
+        chooseFile(dialog, path);
+        QVERIFY(project());
+        QCOMPARE(window->projectController()->filePath(), path);
+    }
+
+    // File > Save As, the file named in its dialog once it runs.
+    void saveAs(const QString &path)
+    {
+        bool answered = false;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            answered = true;
+            chooseFile(dialog, path);
+        });
+        poll.start();
+        fileMenu()->saveAsAction()->trigger();
+        QVERIFY(answered);
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(window->projectController()->filePath(), path);
+    }
+
+    // A double click on the item in the project browser.
+    void doubleClickInBrowser(const QString &name)
+    {
+        ProjectTree *tree = window->projectWindow()->tree();
+        QTreeWidgetItem *item = BrowserTesting::findItem(tree, name);
+        QVERIFY2(item, qPrintable(name));
+        BrowserTesting::doubleClick(tree, item);
+    }
+
+    // The tab of that name brought to the front by a click on it, or opened
+    // from the browser when there is none yet.
+    void show(const QString &name)
+    {
+        int index = -1;
+        for (int i = 0; i < tabBar()->count(); ++i) {
+            if (tabBar()->tabText(i) == name)
+                index = i;
+        }
+        if (index < 0) {
+            doubleClickInBrowser(name);
+            for (int i = 0; i < tabBar()->count(); ++i) {
+                if (tabBar()->tabText(i) == name)
+                    index = i;
+            }
+            QVERIFY2(index >= 0, qPrintable(name));
+        }
+        QTest::mouseClick(tabBar(), Qt::LeftButton, Qt::NoModifier, tabBar()->tabRect(index).center());
+        QCOMPARE(window->tabView()->currentIndex(), index);
+    }
+
+    MapEditor::View *mapView()
+    {
+        return qobject_cast<MapEditor::View *>(window->tabView()->currentWidget());
+    }
+
+    // A right click on a tile of the tile picker, then Delete in its menu.
+    void deleteTile(int index)
+    {
+        QVERIFY(picker()->isVisible());
+        QTest::mouseClick(picker(), Qt::RightButton, Qt::NoModifier, tileCentre(index));
+        clickEntry(picker()->contextMenu(), QStringLiteral("Delete"));
+    }
+
+    // Brings a tabbed dock to the front as a click on its tab does.
+    void clickDockTab(const QString &title)
+    {
+        for (QTabBar *bar : window->findChildren<QTabBar *>()) {
+            if (bar == tabBar())
+                continue;
+            for (int i = 0; i < bar->count(); ++i) {
+                if (bar->tabText(i).startsWith(title)) {
+                    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
+                    return;
+                }
+            }
+        }
+    }
+
+    SpriteEditor::SpriteList *spriteList()
+    {
+        clickDockTab(QStringLiteral("Sprites"));
+        SpriteEditor::SpriteList *list = window->spriteWindow()->spriteList();
+        return list->isVisible() ? list : nullptr;
+    }
+
+    QPoint spriteCentre(SpriteEditor::SpriteList *list, int index)
+    {
+        return list->cellPosition(index) + QPoint(list->cellSize() / 2, list->cellSize() / 2);
+    }
+
+    // A right click on a sprite of the Sprites dock, then Delete in its menu.
+    void deleteSprite(int index)
+    {
+        SpriteEditor::SpriteList *list = spriteList();
+        QVERIFY(list);
+        QTest::mouseClick(list, Qt::RightButton, Qt::NoModifier, spriteCentre(list, index));
+        clickEntry(list->menu(), QStringLiteral("Delete"));
+    }
+
+    // A click on the Sprites dock's first sprite: the bank's history takes Undo.
+    void clickSpritesDock()
+    {
+        SpriteEditor::SpriteList *list = spriteList();
+        QVERIFY(list);
+        QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, spriteCentre(list, 0));
+    }
+
+    // In the tab shown, the animation chosen in its list and deleted with
+    // the list's button, the question answered Yes where one is asked.
+    void deleteAnimation(AnimationEditor::AnimationListWidget *animations, const QString &name)
+    {
+        QListWidget *list = animations->list();
+        // An item's first line is the animation's name.
+        const auto named = [list, name] {
+            QList<QListWidgetItem *> found;
+            for (int i = 0; i < list->count(); ++i) {
+                if (list->item(i)->text().section(QLatin1Char('\n'), 0, 0) == name)
+                    found << list->item(i);
+            }
+            return found;
+        };
+        QCOMPARE(named().size(), 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(named().first()).center());
+        BrowserTesting::answeringBoxes(QStringLiteral("&Yes"), [&] {
+            QTest::mouseClick(buttonWithToolTip(animations, QStringLiteral("Delete the selected animation")),
+                              Qt::LeftButton);
+        });
+        QVERIFY(named().isEmpty());
+    }
+
+    void deleteBlock(const QString &name)
+    {
+        show(QStringLiteral("Doors"));
+        auto *view = qobject_cast<BlockEditor::View *>(window->tabView()->currentWidget());
+        QVERIFY(view);
+        deleteAnimation(view->animationList(), name);
+    }
+
+    void deleteSpriteAnimation(const QString &name)
+    {
+        show(QStringLiteral("Heroes"));
+        auto *view = qobject_cast<SpriteEditor::View *>(window->tabView()->currentWidget());
+        QVERIFY(view);
+        deleteAnimation(view->animationList(), name);
+    }
+
+    // One of the buttons at the ends of the current map's scroll bars.
+    void clickEdgeButton(const QString &toolTip)
+    {
+        MapEditor::View *view = mapView();
+        QVERIFY(view);
+        QPushButton *button = buttonWithToolTip(view->horizontalBar(), toolTip);
+        if (!button)
+            button = buttonWithToolTip(view->verticalBar(), toolTip);
+        QVERIFY2(button, qPrintable(toolTip));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    // The tool palette's Resize, the size typed and the anchor clicked in
+    // its dialog, then Ok.
+    void resizeMap(QSize size, int anchor)
+    {
+        MapEditor::View *view = mapView();
+        QVERIFY(view);
+        QTest::mouseClick(view->toolPalette()->button(Lumivex::Ui::Resize), Qt::LeftButton);
+        ResizeMapDialog *dialog = view->resizeDialog();
+        QVERIFY(dialog->isVisible());
+        const QList<QSpinBox *> boxes = dialog->findChildren<QSpinBox *>();
+        QCOMPARE(boxes.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            boxes.at(i)->selectAll();
+            QTest::keyClicks(boxes.at(i), QString::number(i == 0 ? size.width() : size.height()));
+        }
+        auto *anchors = dialog->findChild<QButtonGroup *>();
+        QVERIFY(anchors && anchors->button(anchor));
+        QTest::mouseClick(anchors->button(anchor), Qt::LeftButton);
+        QCOMPARE(dialog->anchor(), anchor);
+        QPushButton *ok = nullptr;
+        for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+            if (button->text() == QStringLiteral("Ok"))
+                ok = button;
+        }
+        QVERIFY(ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+    }
+
+    QUndoStack *activeStack() { return window->documentController()->undoGroup()->activeStack(); }
+
+    // Edit > Undo, or Ctrl+Z where the keys are, once the Edit menu names the
+    // step expected: so each undo is known to reach the right history.
+    void undo(const QString &step, bool withKeys)
+    {
+        QCOMPARE(editMenu()->undoAction()->text(), QStringLiteral("Undo ") + step);
+        QUndoStack *stack = activeStack();
+        QVERIFY(stack);
+        const int index = stack->index();
+        if (withKeys) {
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : window.get(), Qt::Key_Z, Qt::ControlModifier);
+        } else {
+            editMenu()->undoAction()->trigger();
+        }
+        QCOMPARE(stack->index(), index - 1);
+    }
+
+    QPoint cellCentre(QPoint cell)
+    {
+        return mapView()->grid()->gridGeometry().widgetPointFromMapPixel(cell * 8 + QPoint(4, 4));
+    }
+
+    void moveOnMap(QPoint cell, Qt::MouseButtons buttons)
+    {
+        MapEditor::MapGrid *grid = mapView()->grid();
+        const QPoint at = cellCentre(cell);
+        QMouseEvent move(QEvent::MouseMove, at, grid->mapToGlobal(at), Qt::NoButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(grid, &move);
+    }
+
+    // A press on one cell of the current map, a drag along its row, and the
+    // release on the last.
+    void dragAlongRow(QPoint from, int toColumn)
+    {
+        MapEditor::MapGrid *grid = mapView()->grid();
+        moveOnMap(from, Qt::NoButton);
+        QTest::mousePress(grid, Qt::LeftButton, Qt::NoModifier, cellCentre(from));
+        for (int x = from.x() + 1; x <= toColumn; ++x)
+            moveOnMap(QPoint(x, from.y()), Qt::LeftButton);
+        QTest::mouseRelease(grid, Qt::LeftButton, Qt::NoModifier, cellCentre(QPoint(toColumn, from.y())));
+    }
+
+    void chooseTool(Lumivex::Ui::ToolButton tool)
+    {
+        if (mapView()->grid()->mode() != tool)
+            QTest::mouseClick(mapView()->toolPalette()->button(tool), Qt::LeftButton);
+        QCOMPARE(mapView()->grid()->mode(), tool);
+    }
+
+    TilePickerGrid *picker() { return window->tilePickerTool()->grid(); }
+
+    QPoint tileCentre(int index)
+    {
+        TilePickerGrid *grid = picker();
+        const int cell = 8 * grid->zoom();
+        const int columns = grid->gridSize(grid->width()).width();
+        return QPoint((index % columns) * cell + cell / 2, (index / columns) * cell + cell / 2);
+    }
+
+    // Drags a tile of the picker onto another; the drag itself returns at
+    // once offscreen, so its drop is handed over as the window system would.
+    void dragTile(int from, int to)
+    {
+        TilePickerGrid *grid = picker();
+        const QPoint press = tileCentre(from);
+        QMouseEvent down(QEvent::MouseButtonPress, press, grid->mapToGlobal(press), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(grid, &down);
+        const QPoint away = press + QPoint(QApplication::startDragDistance() + 2, 0);
+        QMouseEvent move(QEvent::MouseMove, away, grid->mapToGlobal(away), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(grid, &move);
+        QMimeData data;
+        data.setData(TilePickerGrid::DragFormat, TilePickerGrid::dragRecord(from, 0));
+        QVERIFY(grid->dropTile(&data, grid, tileCentre(to), Qt::NoModifier));
+    }
+
+    static void clickEntry(QMenu *menu, const QString &text)
+    {
+        QVERIFY(menu->isVisible());
+        for (QAction *action : menu->actions()) {
+            if (action->text() == text) {
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+                return;
+            }
+        }
+        QFAIL(qPrintable(text));
+    }
+
+    TemporaryHome home;
+    std::unique_ptr<MainWindow> window;
+};
+
+// Runs one step of a row's script, as its text says.
+void runStep(Window &w, const QString &step)
+{
+    const QStringList words = step.split(QLatin1Char(' '));
+    const QString rest = words.mid(1).join(QLatin1Char(' '));
+    if (words.first() == QStringLiteral("show")) {
+        if (rest == QStringLiteral("Sprites dock"))
+            w.clickSpritesDock();
+        else
+            w.show(rest);
+    } else if (step.startsWith(QStringLiteral("delete tile "))) {
+        w.deleteTile(words.last().toInt());
+    } else if (step.startsWith(QStringLiteral("delete sprite "))) {
+        w.deleteSprite(words.last().toInt());
+    } else if (step.startsWith(QStringLiteral("delete block "))) {
+        w.deleteBlock(words.last());
+    } else if (step.startsWith(QStringLiteral("delete animation "))) {
+        w.deleteSpriteAnimation(words.last());
+    } else if (words.first() == QStringLiteral("click")) {
+        w.clickEdgeButton(rest);
+    } else if (words.first() == QStringLiteral("resize")) {
+        // "resize 7x5 anchored right"
+        const QStringList size = words.at(1).split(QLatin1Char('x'));
+        const QString side = words.last();
+        const int anchor = side == QStringLiteral("right")    ? int(Qt::AlignVCenter | Qt::AlignRight)
+                           : side == QStringLiteral("bottom") ? int(Qt::AlignBottom | Qt::AlignHCenter)
+                                                              : int(Qt::AlignTop | Qt::AlignLeft);
+        w.resizeMap(QSize(size.at(0).toInt(), size.at(1).toInt()), anchor);
+    } else if (words.first() == QStringLiteral("undo")) {
+        w.undo(rest, false);
+    } else if (words.first() == QStringLiteral("ctrl+z")) {
+        w.undo(rest, true);
+    } else {
+        QFAIL(qPrintable(QStringLiteral("unknown step: ") + step));
+    }
+}
+
+} // namespace
+
+class TestKeptAside : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void undoBringsBackWhatWasKeptAside_data();
+    void undoBringsBackWhatWasKeptAside();
+    void tileLayerUnderBlocksComesBack_data();
+    void tileLayerUnderBlocksComesBack();
+};
+
+void TestKeptAside::initTestCase()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Lumivex"));
+}
+
+void TestKeptAside::undoBringsBackWhatWasKeptAside_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    // What the user had before the steps, as a few lines of what the row
+    // is about: "<map> (x,y) <tile>", "<map> <placed block>", "<map> <sprite>".
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList m1Fives{"M1 (0,1) 5", "M1 (1,3) 5", "M1 (3,2) 5", "M1 (4,4) 5", "M1 (0,2) 3"};
+    QTest::newRow("tile and left column gone, Ctrl+Z twice")
+        << QStringList{"show M1", "delete tile 5", "click Remove the left column", "ctrl+z Remove Columns",
+                       "ctrl+z Delete Tile"}
+        << m1Fives;
+    QTest::newRow("tile gone, resized anchored right, Ctrl+Z twice")
+        << QStringList{"show M1", "delete tile 5", "resize 7x5 anchored right", "ctrl+z Resize Map",
+                       "ctrl+z Delete Tile"}
+        << m1Fives;
+    QTest::newRow("tile gone, resized anchored bottom, Ctrl+Z twice")
+        << QStringList{"show M1", "delete tile 1", "resize 8x4 anchored bottom", "ctrl+z Resize Map",
+                       "ctrl+z Delete Tile"}
+        << QStringList{"M1 (0,0) 1", "M1 (6,1) 1", "M1 (5,3) 1", "M1 (0,1) 5"};
+
+    const QStringList m2Twelves{"M2 (7,0) 7", "M2 (7,1) 12", "M2 (6,3) 7", "M2 (6,4) 12"};
+    QTest::newRow("tile gone, top row removed, undone twice")
+        << QStringList{"show M2", "delete tile 12", "click Remove the top row", "undo Remove Rows",
+                       "undo Delete Tile"}
+        << m2Twelves;
+    QTest::newRow("tile gone, row added at the top, undone twice")
+        << QStringList{"show M2", "delete tile 12", "click Add a row at the top", "undo Add Rows",
+                       "undo Delete Tile"}
+        << m2Twelves;
+
+    QTest::newRow("tile gone on M2's history, M1's two left columns on M1's, undone M2 then M1")
+        << QStringList{"show M1", "show M2", "delete tile 5", "show M1", "click Remove the left column",
+                       "click Remove the left column", "show M2", "undo Delete Tile", "show M1",
+                       "undo Remove Columns", "undo Remove Columns"}
+        << m1Fives + QStringList{"M1 (1,1) 9", "M2 (5,0) 5"};
+
+    const QStringList spriteOnes{"M1 sprite 1 at (8,8)", "M1 sprite 1 at (40,32)", "M1 sprite 2 at (24,16)"};
+    QTest::newRow("placed sprite's sprite gone, row added at M1's top, undone bank then M1")
+        << QStringList{"show Heroes", "delete sprite 1", "show M1", "click Add a row at the top", "show Sprites dock",
+                       "undo Delete Sprite", "show M1", "undo Add Rows"}
+        << spriteOnes;
+    QTest::newRow("placed sprite's sprite gone, column added at M1's left, undone bank then M1")
+        << QStringList{"show Heroes", "delete sprite 1", "show M1", "click Add a column at the left",
+                       "show Sprites dock", "undo Delete Sprite", "show M1", "undo Add Columns"}
+        << spriteOnes;
+    QTest::newRow("placed sprite's sprite gone, M1's left column removed, undone bank then M1")
+        << QStringList{"show Heroes", "delete sprite 1", "show M1", "click Remove the left column",
+                       "show Sprites dock", "undo Delete Sprite", "show M1", "undo Remove Columns"}
+        << spriteOnes;
+    QTest::newRow("placed animation gone, column added at M1's left, undone bank then M1")
+        << QStringList{"show M1", "delete animation Walk", "show M1", "click Add a column at the left",
+                       "show Heroes", "undo Delete Animation", "show M1", "undo Add Columns"}
+        << QStringList{"M1 Walk at (16,0)", "M1 Walk at (48,24)"};
+
+    const QStringList doors{"M1 Door at (1,0) 2x1", "M1 Door at (6,3) 2x1", "M1 (5,3) 1", "M1 (0,0) 1"};
+    QTest::newRow("placed block gone, column added at M1's left, undone block set then M1")
+        << QStringList{"show M1", "delete block Door", "show M1", "click Add a column at the left", "show Doors",
+                       "undo Delete Animation", "show M1", "undo Add Columns"}
+        << doors;
+    QTest::newRow("placed block gone, M1's top row holding one removed, undone block set then M1")
+        << QStringList{"show M1", "delete block Door", "show M1", "click Remove the top row", "show Doors",
+                       "undo Delete Animation", "show M1", "undo Remove Rows"}
+        << doors;
+    QTest::newRow("placed block gone, M1's right column holding half of one removed, undone block set then M1")
+        << QStringList{"show M1", "delete block Door", "show M1", "click Remove the right column", "show Doors",
+                       "undo Delete Animation", "show M1", "undo Remove Columns"}
+        << doors;
+}
+
+// A deletion keeps what it takes from a map for its undo; a row or column
+// added or removed at the map's start (or its end) meanwhile must not move
+// it. Undone step by step, the maps are what the user had, with nothing
+// named outside the maps or their lists at any step, and so they are after
+// a save and a reopen.
+void TestKeptAside::undoBringsBackWhatWasKeptAside()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, expected);
+    Window w;
+    QVERIFY(w.project());
+    const QStringList names{QStringLiteral("M1"), QStringLiteral("M2")};
+    QList<QStringList> start;
+    for (const QString &name : names) {
+        const QPointer<Map> map = mapNamed(w.project(), name);
+        QVERIFY(map);
+        start << mapContent(w.project(), map);
+    }
+    QCOMPARE(cellRows(mapNamed(w.project(), QStringLiteral("M1"))), m1Cells);
+    QCOMPARE(cellRows(mapNamed(w.project(), QStringLiteral("M2"))), m2Cells);
+
+    for (const QString &step : steps) {
+        runStep(w, step);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("at the step: ") + step));
+        const QString faults = outOfRange(w.project()).join(QStringLiteral("; "));
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("after the step \"%1\": %2").arg(step, faults)));
+    }
+
+    // Each expected line, as the maps now show it.
+    const auto shown = [&w](const QString &line) {
+        const QStringList words = line.split(QLatin1Char(' '));
+        const QPointer<Map> map = mapNamed(w.project(), words.first());
+        if (!map)
+            return QStringLiteral("no map ") + words.first();
+        if (words.at(1).startsWith(QLatin1Char('('))) {
+            const QStringList xy = words.at(1).mid(1, words.at(1).size() - 2).split(QLatin1Char(','));
+            const QPoint cell(xy.at(0).toInt(), xy.at(1).toInt());
+            if (!map->tileLayer()->rect().contains(cell))
+                return words.first() + QStringLiteral(" outside the map");
+            return words.mid(0, 2).join(QLatin1Char(' ')) + QLatin1Char(' ')
+                   + cellText(map->tileLayer()->tileAt(cell));
+        }
+        const QString what = words.mid(1).join(QLatin1Char(' '));
+        const QStringList content = placements(w.project(), map) + sprites(w.project(), map);
+        return content.contains(what) ? line : words.first() + QStringLiteral(" has ") + content.join(QStringLiteral(", "));
+    };
+    for (const QString &line : expected)
+        QCOMPARE(shown(line), line);
+    for (int i = 0; i < names.size(); ++i)
+        QCOMPARE(mapContent(w.project(), mapNamed(w.project(), names.at(i))), start.at(i));
+
+    const QString saved = w.home.filePath(QStringLiteral("saved.lumivex"));
+    w.saveAs(saved);
+    w.open(w.home.filePath(QStringLiteral("fixture.lumivex")));
+    w.open(saved);
+    QCOMPARE(outOfRange(w.project()).join(QStringLiteral("; ")), QString());
+    for (const QString &line : expected)
+        QCOMPARE(shown(line), line);
+    for (int i = 0; i < names.size(); ++i)
+        QCOMPARE(mapContent(w.project(), mapNamed(w.project(), names.at(i))), start.at(i));
+}
+
+void TestKeptAside::tileLayerUnderBlocksComesBack_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("underDoor");   // the cells (1,0) and (2,0) under Door, edited
+    QTest::newRow("stroke dragged across a block from outside") << "stroke" << "9 9";
+    QTest::newRow("paste over a block") << "paste" << "14 15";
+    QTest::newRow("fill over a block") << "fill" << "9 9";
+    QTest::newRow("tile 0 moved in the picker") << "move" << "5 5";
+}
+
+// Edits write the tile layer under a placed block too; with the Objects
+// layer hidden that is what the user sees, and what an export holds. A save
+// and a reopen bring back that tile layer, not tile 0 under the block.
+void TestKeptAside::tileLayerUnderBlocksComesBack()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, underDoor);
+    Window w;
+    QVERIFY(w.project());
+    w.show(QStringLiteral("M1"));
+    QPointer<Map> map = mapNamed(w.project(), QStringLiteral("M1"));
+    MapEditor::MapGrid *grid = w.mapView()->grid();
+    if (edit == QStringLiteral("stroke")) {
+        QTest::mouseClick(w.picker(), Qt::LeftButton, Qt::NoModifier, w.tileCentre(9));
+        w.chooseTool(Lumivex::Ui::Draw);
+        w.dragAlongRow(QPoint(0, 0), 3);
+    } else if (edit == QStringLiteral("paste")) {
+        w.chooseTool(Lumivex::Ui::Select);
+        w.dragAlongRow(QPoint(3, 1), 5);
+        w.editMenu()->copyAction()->trigger();
+        w.editMenu()->pasteAction()->trigger();
+        QCOMPARE(grid->mode(), Lumivex::Ui::Paste);
+        w.moveOnMap(QPoint(1, 0), Qt::NoButton);
+        QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, w.cellCentre(QPoint(1, 0)));
+    } else if (edit == QStringLiteral("fill")) {
+        QTest::mouseClick(w.picker(), Qt::LeftButton, Qt::NoModifier, w.tileCentre(9));
+        w.chooseTool(Lumivex::Ui::Select);
+        w.dragAlongRow(QPoint(0, 0), 3);
+        bool clicked = false;
+        clickMenuEntryLater(grid, QStringLiteral("Fill"), clicked);
+        QTest::mouseClick(grid, Qt::RightButton, Qt::NoModifier, w.cellCentre(QPoint(2, 0)));
+        QVERIFY(clicked);
+    } else {
+        w.dragTile(0, 5);
+    }
+    QCOMPARE(w.window->documentController()->undoStack(DocumentKind::Map, map->id())->count(), 1);
+    const QStringList edited = cellRows(map);
+    QCOMPARE(edited.first().split(QLatin1Char(' ')).mid(1, 2).join(QLatin1Char(' ')), underDoor);
+    QCOMPARE(placements(w.project(), map), QStringList({"Door at (1,0) 2x1", "Door at (6,3) 2x1"}));
+    const QByteArray exported = map->tileLayer()->toNextData();
+
+    const QString saved = w.home.filePath(QStringLiteral("saved.lumivex"));
+    w.saveAs(saved);
+    w.open(w.home.filePath(QStringLiteral("fixture.lumivex")));
+    w.open(saved);
+    // Shown in its tab, as the user looks at it.
+    w.show(QStringLiteral("M1"));
+    map = mapNamed(w.project(), QStringLiteral("M1"));
+    QVERIFY(map);
+    QCOMPARE(cellRows(map), edited);
+    QCOMPARE(map->tileLayer()->toNextData(), exported);
+    QCOMPARE(placements(w.project(), map), QStringList({"Door at (1,0) 2x1", "Door at (6,3) 2x1"}));
+}
+
+LUMIVEX_TEST_MAIN(TestKeptAside)
+
+} // namespace tst_keptaside
+
+#include "tst_keptaside.moc"
