@@ -146,6 +146,15 @@ QString twoSprites(const TemporaryHome &home)
     return picture.save(file) ? file : QString();
 }
 
+QColor iconColour(const QListWidget *list, int row)
+{
+    const QListWidgetItem *item = list->item(row);
+    if (!item)
+        return {};
+    return item->icon().pixmap(list->iconSize()).toImage().pixelColor(list->iconSize().width() / 2,
+                                                                        list->iconSize().height() / 2);
+}
+
 } // namespace
 
 class TestSpritesInWindow : public QObject
@@ -154,6 +163,7 @@ class TestSpritesInWindow : public QObject
 
 private Q_SLOTS:
     void importedPaletteIsNoStep();
+    void importedSpritesShowInTheMapSpritesDock();
 };
 
 // A map edit, then Sprites > Import with a palette made from the picture: the
@@ -188,6 +198,25 @@ void TestSpritesInWindow::importedPaletteIsNoStep()
     QCOMPARE(bats->palette()->colour(0), QColor(Qt::red));
     QCOMPARE(bats->palette()->colour(1), QColor(Qt::blue));
     QCOMPARE(QColor(bats->image().color(1)), QColor(Qt::blue));
+}
+
+// The map sprites dock draws a bank made by Sprites > Import in the colours
+// of its new palette at once, not black until the bank is opened.
+void TestSpritesInWindow::importedSpritesShowInTheMapSpritesDock()
+{
+    Window w;
+    QVERIFY(w.openMap());
+    w.clickDockTab(QStringLiteral("Map Sprites"));
+    const QPointer<SpriteBank> bats = w.importWithItsPalette(twoSprites(w.home));
+    QVERIFY(bats);
+
+    SpriteAnimSelector *selector = w.window->mapSpritesWindow()->selector();
+    QVERIFY(selector->isVisible());
+    QCOMPARE(selector->currentBank(), bats);
+    QListWidget *list = selector->spriteList();
+    QCOMPARE(list->count(), 2);
+    QTRY_COMPARE(iconColour(list, 0), QColor(Qt::red));
+    QCOMPARE(iconColour(list, 1), QColor(Qt::blue));
 }
 
 LUMIVEX_TEST_MAIN(TestSpritesInWindow)
