@@ -164,6 +164,7 @@ class TestSpritesInWindow : public QObject
 private Q_SLOTS:
     void importedPaletteIsNoStep();
     void importedSpritesShowInTheMapSpritesDock();
+    void spritePropertiesKeepStoredValues();
 };
 
 // A map edit, then Sprites > Import with a palette made from the picture: the
@@ -217,6 +218,52 @@ void TestSpritesInWindow::importedSpritesShowInTheMapSpritesDock()
     QCOMPARE(list->count(), 2);
     QTRY_COMPARE(iconColour(list, 0), QColor(Qt::red));
     QCOMPARE(iconColour(list, 1), QColor(Qt::blue));
+}
+
+// A placed sprite whose start frame and delays lie beyond the pop-over's
+// usual ranges, as a file may hold them: the fields show them as they are,
+// and ticking Mirror changes the mirror alone.
+void TestSpritesInWindow::spritePropertiesKeepStoredValues()
+{
+    Window w;
+    const QPointer<SpriteBank> bank =
+        w.project()->createSpriteBank(Lumivex::EightBit, QStringLiteral("Heroes"), w.palette->id());
+    const QPointer<SpriteAnim> walk = bank->addAnimation();
+    while (walk->frameCount() < 400)
+        walk->addFrame();
+    Map::PlacedSprite placed;
+    placed.bank = bank->id();
+    placed.animation = walk->id();
+    placed.position = QPoint(16, 16);
+    placed.startFrame = 300;
+    placed.initialDelay = 20000;
+    placed.repeatDelay = -5;
+    w.map->addSprite(placed);
+    QCoreApplication::processEvents();
+
+    MapEditor::View *view = w.openMap();
+    QVERIFY(view);
+    // A sprite chosen in the map sprites dock: clicks on the map then go to
+    // its placed sprites.
+    w.clickDockTab(QStringLiteral("Map Sprites"));
+    QListWidget *list = w.window->mapSpritesWindow()->selector()->spriteList();
+    QVERIFY(list->isVisible());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
+    QCOMPARE(view->grid()->mode(), Lumivex::Ui::PlaceSprite);
+    QTest::mouseClick(view->grid(), Qt::LeftButton, Qt::NoModifier,
+                      view->grid()->gridGeometry().widgetPointFromMapPixel(QPoint(24, 24)));
+    MapEditor::SpritePropertiesPopover *popover = view->spritePopover();
+    QVERIFY(popover->isVisible());
+    QCOMPARE(popover->findChild<QSpinBox *>(QStringLiteral("startFrame"))->value(), 300);
+    QCOMPARE(popover->findChild<QSpinBox *>(QStringLiteral("initialDelay"))->value(), 20000);
+    QCOMPARE(popover->findChild<QSpinBox *>(QStringLiteral("repeatDelay"))->value(), -5);
+
+    auto *mirror = popover->findChild<QCheckBox *>(QStringLiteral("mirror"));
+    QTest::mouseClick(mirror, Qt::LeftButton, Qt::NoModifier, QPoint(8, mirror->height() / 2));
+    QCOMPARE(w.map->sprites().size(), 1);
+    Map::PlacedSprite expected = placed;
+    expected.mirror = true;
+    QCOMPARE(w.map->sprites().first(), expected);
 }
 
 LUMIVEX_TEST_MAIN(TestSpritesInWindow)
