@@ -27,6 +27,7 @@
 #include "model/tileanimation.h"
 #include "model/tileset.h"
 #include "widgets/edittarget.h"
+#include "widgets/fieldundokeys.h"
 #include "widgets/mapeditorpage.h"
 #include "widgets/preferencesdialog.h"
 
@@ -74,6 +75,8 @@ DocumentController::DocumentController(const DocumentViews &views, ProjectContro
 
     EditMenu *edit = _views.menuBar->editMenu();
     edit->setUndoGroup(&_undoGroup);
+    // Number fields do not keep Undo and Redo for their own text.
+    new FieldUndoKeys(_views.menuBar, edit->undoAction(), edit->redoAction(), this);
 
     // After the tab view's own handler, so the routing of the activation
     // signals has run when the active stack is chosen.

@@ -177,9 +177,14 @@ int SpriteBank::importImageWithPalette(const QString &fileName, QString *error)
         setImage(i, slicer.cellImage(i));
 
     if (_palette) {
+        // Packed on a loose palette and written as the undo path writes, so
+        // that the colours a palette is made with are no edit to undo.
+        Palette packed;
         const QList<QRgb> colours = slicer.colours();
-        for (int i = 0; i < colours.size() && i < 256; ++i)
-            _palette->setColour(i, QColor::fromRgb(colours.at(i) | 0xFF000000u), false);
+        for (int i = 0; i < colours.size() && i < Palette::ColourCount; ++i)
+            packed.setColour(i, QColor::fromRgb(colours.at(i) | 0xFF000000u), false);
+        for (int i = 0; i < Palette::ColourCount; ++i)
+            _palette->setRaw(i, packed.raw(i));
     }
     return n;
 }

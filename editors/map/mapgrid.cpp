@@ -390,6 +390,17 @@ void MapGrid::resetSpriteTemplate(bool exists)
         _spriteToPlace.emplace();
 }
 
+void MapGrid::followSpriteTemplateBank(SpriteBank *bank)
+{
+    _spriteToPlaceBank = bank;
+    _spriteToPlaceVersion = bank->indexVersion();
+    // A deleted bank takes the choice with it, as a deleted sprite does.
+    _spriteBankConnections << connect(bank, &QObject::destroyed, this, [this] {
+        resetSpriteTemplate(false);
+        update();
+    });
+}
+
 const Map::PlacedSprite *MapGrid::spriteToPlace() const
 {
     if (!_spriteToPlace)
@@ -412,9 +423,11 @@ void MapGrid::setCurrentSpriteAnimation(QPointer<SpriteAnim> anim)
     _currentTileIndex = -1;
     resetSpriteTemplate(!anim.isNull());
     if (anim) {
-        const auto *bank = qobject_cast<SpriteBank *>(anim->parent());
+        auto *bank = qobject_cast<SpriteBank *>(anim->parent());
         _spriteToPlace->bank = bank ? bank->id() : QUuid();
         _spriteToPlace->animation = anim->id();
+        if (bank)
+            followSpriteTemplateBank(bank);
         setMode(Lumivex::Ui::PlaceSprite);
     }
     update();
@@ -428,8 +441,7 @@ void MapGrid::setCurrentSprite(QUuid bankId, int index)
         _spriteToPlace->bank = bankId;
         _spriteToPlace->sprite = index;
         if (SpriteBank *bank = spriteBank(bankId)) {
-            _spriteToPlaceBank = bank;
-            _spriteToPlaceVersion = bank->indexVersion();
+            followSpriteTemplateBank(bank);
             // A move announces its numbering by spriteMoved, a delete, an add,
             // an undo and a redo by countChanged.
             _spriteBankConnections << connect(bank, &SpriteBank::spriteMoved, this, &MapGrid::followSpriteBank)

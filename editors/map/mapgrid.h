@@ -219,6 +219,8 @@ private:
     // or delete, and cleared when their tile or sprite is deleted.
     void followTileSet();
     void followSpriteBank();
+    // Has the single sprite or animation to place follow the bank it is of.
+    void followSpriteTemplateBank(SpriteBank *bank);
     // The map's project's bank, or one of the view's list.
     SpriteBank *spriteBank(const QUuid &id) const;
     // Where the status line is drawn.
@@ -257,7 +259,8 @@ private:
     int _editDepth = 0;
     QPointer<TileAnimation> _currentAnimation;
     std::optional<Map::PlacedSprite> _spriteToPlace;
-    // The bank of a single sprite to place, with the numbering its index was taken at.
+    // The bank of the sprite or animation to place, with the numbering a
+    // single sprite's index was taken at.
     QPointer<SpriteBank> _spriteToPlaceBank;
     IndexVersion _spriteToPlaceVersion;
     QList<QMetaObject::Connection> _spriteBankConnections;

@@ -2,6 +2,7 @@
 
 #include "animationlistwidget.h"
 
+#include "model/palette.h"
 #include "model/spriteanim.h"
 #include "model/spritebank.h"
 
@@ -10,7 +11,10 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 SpriteAnimSelector::SpriteAnimSelector(QWidget *parent)
     : QWidget(parent)
@@ -133,6 +137,8 @@ void SpriteAnimSelector::refreshSprites()
         row = IndexRenumbering(_listedVersion, bank->indexVersion()).map(row);
     _listedBank = bank;
     _listedVersion = bank ? bank->indexVersion() : IndexVersion();
+    _iconsOutOfDate = false;
+    followPalette(bank ? bank->palette().data() : nullptr);
     {
         QSignalBlocker blocker(_spriteList.data());
         _spriteList->clear();
@@ -151,6 +157,26 @@ void SpriteAnimSelector::refreshSprites()
     }
     _spritesLabel->setVisible(bank);
     _spriteList->setVisible(bank);
+}
+
+void SpriteAnimSelector::followPalette(Palette *palette)
+{
+    if (palette == _listedPalette)
+        return;
+    disconnect(_paletteConnection);
+    _listedPalette = palette;
+    if (!palette)
+        return;
+    // A palette taken from a picture changes all 256 colours in a row: the
+    // icons are drawn once, after the last.
+    _paletteConnection = connect(palette, &Palette::colourChanged, this, [this] {
+        if (std::exchange(_iconsOutOfDate, true))
+            return;
+        QTimer::singleShot(0, this, [this] {
+            if (_iconsOutOfDate)
+                refreshSprites();
+        });
+    });
 }
 
 void SpriteAnimSelector::animationChosen(Animation *animation)

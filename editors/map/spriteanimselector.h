@@ -4,6 +4,7 @@
 #include "model/spriteanim.h"
 
 #include <QList>
+#include <QMetaObject>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
@@ -12,6 +13,7 @@ class Animation;
 class QComboBox;
 class QLabel;
 class QListWidget;
+class Palette;
 class SpriteBank;
 
 namespace AnimationEditor {
@@ -54,6 +56,9 @@ private:
     void animationChosen(Animation *animation);
     void spriteRowChanged(int row);
     void dropDeletedBanks();
+    // The icons are drawn in the colours of the listed bank's palette: they
+    // are drawn again once a change of its colours is over.
+    void followPalette(Palette *palette);
 
     QPointer<QComboBox> _bankBox;
     QPointer<QLabel> _animationsLabel;
@@ -66,4 +71,7 @@ private:
     // the chosen row follows a move, insert or delete, as placed sprites do.
     QPointer<SpriteBank> _listedBank;
     IndexVersion _listedVersion;
+    QPointer<Palette> _listedPalette;
+    QMetaObject::Connection _paletteConnection;
+    bool _iconsOutOfDate = false;
 };

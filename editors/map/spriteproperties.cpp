@@ -2,6 +2,8 @@
 
 #include <QFormLayout>
 
+#include <algorithm>
+
 namespace MapEditor {
 
 SpriteProperties::SpriteProperties(QWidget *parent)
@@ -18,11 +20,6 @@ SpriteProperties::SpriteProperties(QWidget *parent)
     _initialDelayBox.setObjectName("initialDelay");
     _repeatDelayBox.setObjectName("repeatDelay");
     _paletteOffsetBox.setObjectName("paletteOffset");
-
-    _startFrameBox.setRange(0, 255);
-    _initialDelayBox.setRange(0, 9999);
-    _repeatDelayBox.setRange(0, 9999);
-    _paletteOffsetBox.setRange(0, 15);
 
     auto *layout = new QFormLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -55,10 +52,17 @@ void SpriteProperties::setSprite(const Map::PlacedSprite &sprite)
     _mirrorBox.setChecked(sprite.mirror);
     _flipBox.setChecked(sprite.flip);
     _rotateBox.setChecked(sprite.rotate);
-    _startFrameBox.setValue(sprite.startFrame);
-    _initialDelayBox.setValue(sprite.initialDelay);
-    _repeatDelayBox.setValue(sprite.repeatDelay);
-    _paletteOffsetBox.setValue(sprite.paletteOffset);
+    // A stored value beyond a field's usual range (from a file, say) widens
+    // the range to take it, for this sprite only: the field shows it as it
+    // is, and an edit of another field never writes it back clamped.
+    const auto show = [](QSpinBox *box, int minimum, int maximum, int value) {
+        box->setRange(std::min(minimum, value), std::max(maximum, value));
+        box->setValue(value);
+    };
+    show(&_startFrameBox, 0, 255, sprite.startFrame);
+    show(&_initialDelayBox, 0, 9999, sprite.initialDelay);
+    show(&_repeatDelayBox, 0, 9999, sprite.repeatDelay);
+    show(&_paletteOffsetBox, 0, 15, sprite.paletteOffset);
     setEnabled(true);
     _updating = false;
 }

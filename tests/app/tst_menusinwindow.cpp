@@ -5,21 +5,29 @@
 #include "app/documenttabview.h"
 #include "app/mainwindow.h"
 
+#include "editors/map/animationlistwidget.h"
+#include "editors/map/blockanimationeditorwidget.h"
+#include "editors/map/blockeditortoolbar.h"
+#include "editors/map/blockeditorview.h"
 #include "editors/map/mapeditorview.h"
 #include "editors/pixel/spritewindow.h"
 #include "editors/pixel/tilewindow.h"
 #include "model/map.h"
+#include "model/mapobjects.h"
 #include "model/palette.h"
 #include "model/project.h"
 #include "model/spritebank.h"
+#include "model/tileanimation.h"
 #include "model/tileset.h"
 #include "temporaryhome.h"
 #include "tests/testmain.h"
 #include "widgets/messagedialog.h"
 
 #include <QFile>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -27,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUndoStack>
 
 #include <memory>
 
@@ -103,6 +112,8 @@ private Q_SLOTS:
     void newTileSetFromTheMenu();
     void mapImportNamesTheMissingFiles();
     void mapSizeRefusalsAreShown();
+    void undoKeysInANumberField_data();
+    void undoKeysInANumberField();
 };
 
 void TestMenusInWindow::menusFollowTheCurrentDocuments()
@@ -262,6 +273,78 @@ void TestMenusInWindow::mapSizeRefusalsAreShown()
     QVERIFY(shownTexts(resize).contains(QStringLiteral("A map can hold at most 1,048,576 cells (1024 x 1024);\n"
                                                        "1024 x 1025 would be 1,049,600.")));
     QCOMPARE(project->map(full)->tileLayer()->size(), QSize(1024, 1024));
+}
+
+void TestMenusInWindow::undoKeysInANumberField_data()
+{
+    // What the user does in the block editor's W field, one word a step:
+    // "type" selects the field's text and types a width, "clear" selects it
+    // and deletes it, "undo" and "redo" press the keys, and "Edit > Undo"
+    // chooses the menu entry.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("undone");   // whether the typed width's step is undone
+    QTest::newRow("undo after Return") << QStringList({"type", "return", "undo"}) << true;
+    QTest::newRow("undo while typing") << QStringList({"type", "undo"}) << true;
+    QTest::newRow("undo over a cleared field") << QStringList({"type", "return", "clear", "undo"}) << true;
+    QTest::newRow("redo after Edit > Undo") << QStringList({"type", "return", "Edit > Undo", "redo"}) << false;
+    QTest::newRow("redo over a cleared field") << QStringList({"type", "return", "undo", "clear", "redo"}) << false;
+}
+
+// Undo and Redo pressed in a number field reach the document's history, as
+// the Edit menu names them: the field's own undo would put its text back as
+// one more edit, adding a step and losing Redo. What was typed and not taken
+// by the field is dropped first.
+void TestMenusInWindow::undoKeysInANumberField()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, undone);
+    WindowFixture f;
+    Project *project = f.window->project();
+    const QUuid palette = project->createPalette(DefaultPalette, QStringLiteral("Dusk"))->id();
+    const QUuid tiles = project->createTileSet(QStringLiteral("Walls"), palette, 8)->id();
+    const QPointer<MapObjects> blocks = project->createBlockList(QStringLiteral("Doors"), tiles);
+    const QPointer<TileAnimation> door = blocks->addAnimation(QStringLiteral("Door"));
+    door->addFrame();
+    // The history takes up a new block once its making is over.
+    QCoreApplication::processEvents();
+    Q_EMIT f.window->projectWindow()->selectedBlocksChanged(blocks->id());
+    auto *view = qobject_cast<BlockEditor::View *>(f.window->tabView()->currentWidget());
+    QVERIFY(view);
+    QListWidget *list = view->animationList()->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QSpinBox *width = view->editor()->toolBar()->widthSpin();
+    QTest::mouseClick(width, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), width);
+
+    const int before = door->size().width();
+    const int typed = before + 3;
+    QUndoStack *stack = f.window->documentController()->undoStack(DocumentKind::BlockSet, blocks->id());
+    for (const QString &step : steps) {
+        if (step == QLatin1String("type") || step == QLatin1String("clear")) {
+            QTest::keyClick(width, Qt::Key_A, Qt::ControlModifier);
+            if (step == QLatin1String("type"))
+                QTest::keyClicks(width, QString::number(typed));
+            else
+                QTest::keyClick(width, Qt::Key_Backspace);
+        } else if (step == QLatin1String("return")) {
+            QTest::keyClick(width, Qt::Key_Return);
+        } else if (step == QLatin1String("Edit > Undo")) {
+            EditMenu *edit = f.window->menus()->editMenu();
+            f.chooseFromMenu(edit, edit->undoAction());
+        } else if (step == QLatin1String("undo")) {
+            QTest::keySequence(width, QKeySequence(QKeySequence::Undo));
+        } else {
+            QTest::keySequence(width, QKeySequence(QKeySequence::Redo));
+        }
+    }
+
+    QCOMPARE(stack->count(), 1);
+    QCOMPARE(stack->index(), undone ? 0 : 1);
+    QCOMPARE(door->size().width(), undone ? before : typed);
+    QCOMPARE(width->value(), door->size().width());
+    QCOMPARE(width->text(), QString::number(door->size().width()));
+    QCOMPARE(f.window->menus()->editMenu()->redoAction()->isEnabled(), undone);
+    QCOMPARE(QApplication::focusWidget(), width);
 }
 
 LUMIVEX_TEST_MAIN(TestMenusInWindow)

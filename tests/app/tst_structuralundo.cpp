@@ -694,16 +694,19 @@ void TestStructuralUndo::brushFollowsTheTileSet()
 
 void TestStructuralUndo::spriteChoiceFollowsTheBank_data()
 {
-    QTest::addColumn<int>("chosen");
-    QTest::addColumn<int>("deleted");
-    QTest::addColumn<int>("placed");   // -1: nothing is placed
+    QTest::addColumn<int>("chosen");    // -1: the animation "Walk"
+    QTest::addColumn<int>("deleted");   // -1: the bank, from the browser
+    QTest::addColumn<int>("placed");    // -1: nothing is placed
     QTest::newRow("earlier sprite deleted") << 5 << 2 << 4;
     QTest::newRow("chosen sprite deleted") << 2 << 2 << -1;
+    QTest::newRow("bank of the chosen sprite deleted") << 2 << -1 << -1;
+    QTest::newRow("bank of the chosen animation deleted") << -1 << -1 << -1;
 }
 
 // The sprite chosen in the map sprites dock stays the sprite a click on the
 // map places when the sprite dock deletes another, and the placed sprite
-// names a sprite of the bank in the saved file.
+// names a sprite of the bank in the saved file. A deleted sprite, or a
+// deleted bank, is chosen no more.
 void TestStructuralUndo::spriteChoiceFollowsTheBank()
 {
     QFETCH(int, chosen);
@@ -711,18 +714,31 @@ void TestStructuralUndo::spriteChoiceFollowsTheBank()
     QFETCH(int, placed);
     Window w;
     QPointer<Map> map = w.newMap(QStringLiteral("Keep"));
+    if (chosen < 0) {
+        w.bank->addAnimation()->setName(QStringLiteral("Walk"));
+        QCoreApplication::processEvents();
+    }
     w.openSpriteAnimations();   // the sprite dock shows the bank
     MapEditor::View *view = w.openMap(map);
-    w.chooseSpriteToPlace(chosen);
-    const QByteArray picture = indices(w.bank->spriteImage(chosen));
+    if (chosen < 0)
+        w.chooseAnimationToPlace(QStringLiteral("Walk"));
+    else
+        w.chooseSpriteToPlace(chosen);
+    QVERIFY(view->grid()->spriteToPlace());
+    const QByteArray picture = indices(w.bank->spriteImage(qMax(chosen, 0)));
 
-    w.spriteMenu(deleted, QStringLiteral("Delete"));
-    QCOMPARE(w.bank->count(), 5);
+    if (deleted < 0) {
+        w.deleteInBrowser(QStringLiteral("Heroes"));
+        QVERIFY(!w.bank);
+    } else {
+        w.spriteMenu(deleted, QStringLiteral("Delete"));
+        QCOMPARE(w.bank->count(), 5);
+    }
     QListWidget *list = w.window->mapSpritesWindow()->selector()->spriteList();
     QCOMPARE(list->currentRow(), placed);
 
     w.clickTab(DocumentKind::Map, map->id());
-    QTest::mouseClick(view->grid(), Qt::LeftButton, Qt::NoModifier, Window::at(view, QPoint(20, 20)));
+    Window::place(view, QPoint(20, 20));
     if (placed < 0) {
         QVERIFY(map->sprites().isEmpty());
         return;

@@ -1,0 +1,273 @@
+#include "app/documentcontroller.h"
+#include "app/documenttabview.h"
+#include "app/editmenu.h"
+#include "app/mainwindow.h"
+#include "app/menubar.h"
+#include "app/spritemenu.h"
+
+#include "editors/map/mapeditorview.h"
+#include "editors/map/mapgrid.h"
+#include "editors/map/mapspriteswindow.h"
+#include "editors/map/spriteanimselector.h"
+#include "editors/map/spritepropertiespopover.h"
+#include "editors/pixel/importimagedialog.h"
+#include "editors/pixel/tilepickergrid.h"
+#include "editors/pixel/tilepickertool.h"
+#include "model/map.h"
+#include "model/palette.h"
+#include "model/project.h"
+#include "model/spriteanim.h"
+#include "model/spritebank.h"
+#include "model/tilemap.h"
+#include "model/tileset.h"
+
+#include "menutesting.h"
+#include "temporaryhome.h"
+#include "tests/testmain.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTest>
+#include <QUndoGroup>
+#include <QUndoStack>
+
+#include <memory>
+
+namespace tst_spritesinwindow {
+
+namespace {
+
+// The real window at its default size with a new project: a palette, a tile
+// set of eight tiles and a map of them in its tab.
+struct Window
+{
+    Window()
+    {
+        window = std::make_unique<MainWindow>();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QCOMPARE(window->size(), QSize(1024, 768));
+        window->projectController()->createProject(QStringLiteral("Castle"));
+        palette = project()->createPalette(DefaultPalette, QStringLiteral("Dusk"));
+        tiles = project()->createTileSet(QStringLiteral("Walls"), palette->id(), 8);
+        map = project()->createMap(QStringLiteral("Keep"), tiles->id(), QSize(8, 6));
+    }
+
+    Project *project() const { return window->project(); }
+    QUndoGroup *undoGroup() const { return window->documentController()->undoGroup(); }
+
+    MapEditor::View *openMap()
+    {
+        Q_EMIT window->projectWindow()->selectedMapChanged(map->id());
+        return qobject_cast<MapEditor::View *>(window->tabView()->currentWidget());
+    }
+
+    // All the steps of every history.
+    int steps() const
+    {
+        int count = 0;
+        for (const QUndoStack *stack : undoGroup()->stacks())
+            count += stack->count();
+        return count;
+    }
+
+    // A click on the menu's title in the menu bar, then on the entry.
+    void chooseFromMenu(QMenu *menu, QAction *entry)
+    {
+        QMenuBar *bar = window->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menu->menuAction()).center());
+        QTRY_VERIFY(menu->isVisible());
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(entry).center());
+    }
+
+    // Brings a tabbed dock to the front as a click on its tab does.
+    void clickDockTab(const QString &title)
+    {
+        for (QTabBar *bar : window->findChildren<QTabBar *>()) {
+            if (bar == window->tabView()->tabBar())
+                continue;
+            for (int i = 0; i < bar->count(); ++i) {
+                if (bar->tabText(i).startsWith(title)) {
+                    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
+                    return;
+                }
+            }
+        }
+    }
+
+    // Sprites > Import of the picture, with a new palette made from it; the
+    // bank it makes.
+    QPointer<SpriteBank> importWithItsPalette(const QString &file)
+    {
+        SpriteMenu *menu = window->menus()->spriteMenu();
+        chooseFromMenu(menu, menu->importAction());
+        if (!menu->importFileDialog()->isVisible())
+            return nullptr;
+        chooseFile(menu->importFileDialog(), file);
+        SpriteEditor::ImportImageDialog *dialog = menu->imageDialog();
+        if (!dialog->isVisible())
+            return nullptr;
+        QTest::mouseClick(dialog->imagePaletteButton(), Qt::LeftButton);
+        for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+            if (button->text() == QStringLiteral("Ok"))
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+        for (const QPointer<SpriteBank> &bank : project()->spriteBanks()) {
+            if (bank && bank->name() == QFileInfo(file).baseName())
+                return bank;
+        }
+        return nullptr;
+    }
+
+    TemporaryHome home;
+    std::unique_ptr<MainWindow> window;
+    QPointer<Palette> palette;
+    QPointer<TileSet> tiles;
+    QPointer<Map> map;
+};
+
+// Two sprites side by side, one red and one blue: colours the Next shows
+// exactly, so what is drawn is what was painted.
+QString twoSprites(const TemporaryHome &home)
+{
+    QImage picture(32, 16, QImage::Format_RGB32);
+    picture.fill(QColor(Qt::red));
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 16; x < 32; ++x)
+            picture.setPixelColor(x, y, QColor(Qt::blue));
+    }
+    const QString file = home.filePath(QStringLiteral("bats.png"));
+    return picture.save(file) ? file : QString();
+}
+
+QColor iconColour(const QListWidget *list, int row)
+{
+    const QListWidgetItem *item = list->item(row);
+    if (!item)
+        return {};
+    return item->icon().pixmap(list->iconSize()).toImage().pixelColor(list->iconSize().width() / 2,
+                                                                        list->iconSize().height() / 2);
+}
+
+} // namespace
+
+class TestSpritesInWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void importedPaletteIsNoStep();
+    void importedSpritesShowInTheMapSpritesDock();
+    void spritePropertiesKeepStoredValues();
+};
+
+// A map edit, then Sprites > Import with a palette made from the picture: the
+// palette's colours belong to its making and go onto no history, so Undo
+// takes back the map edit and leaves the sprites in their colours.
+void TestSpritesInWindow::importedPaletteIsNoStep()
+{
+    Window w;
+    MapEditor::View *view = w.openMap();
+    QVERIFY(view);
+    TilePickerGrid *picker = w.window->tilePickerTool()->grid();
+    const int cell = 8 * picker->zoom();
+    QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier, QPoint(cell + cell / 2, cell / 2));
+    const QPoint mapCell(2, 3);
+    QTest::mouseClick(view->grid(), Qt::LeftButton, Qt::NoModifier,
+                      view->grid()->gridGeometry().widgetPointFromMapPixel(mapCell * 8 + QPoint(4, 4)));
+    QVERIFY(w.map->tileLayer()->tileAt(mapCell).set);
+    QCOMPARE(w.steps(), 1);
+
+    const QPointer<SpriteBank> bats = w.importWithItsPalette(twoSprites(w.home));
+    QVERIFY(bats);
+    QCOMPARE(bats->count(), 2);
+    QCOMPARE(bats->palette()->colour(0), QColor(Qt::red));
+    QCOMPARE(bats->palette()->colour(1), QColor(Qt::blue));
+    QCOMPARE(w.steps(), 1);
+
+    QCOMPARE(w.window->tabView()->currentWidget(), view);
+    view->grid()->setFocus();
+    QTest::keyClick(view->grid(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(!w.map->tileLayer()->tileAt(mapCell).set);
+    QVERIFY(w.window->menus()->editMenu()->redoAction()->isEnabled());
+    QCOMPARE(bats->palette()->colour(0), QColor(Qt::red));
+    QCOMPARE(bats->palette()->colour(1), QColor(Qt::blue));
+    QCOMPARE(QColor(bats->image().color(1)), QColor(Qt::blue));
+}
+
+// The map sprites dock draws a bank made by Sprites > Import in the colours
+// of its new palette at once, not black until the bank is opened.
+void TestSpritesInWindow::importedSpritesShowInTheMapSpritesDock()
+{
+    Window w;
+    QVERIFY(w.openMap());
+    w.clickDockTab(QStringLiteral("Map Sprites"));
+    const QPointer<SpriteBank> bats = w.importWithItsPalette(twoSprites(w.home));
+    QVERIFY(bats);
+
+    SpriteAnimSelector *selector = w.window->mapSpritesWindow()->selector();
+    QVERIFY(selector->isVisible());
+    QCOMPARE(selector->currentBank(), bats);
+    QListWidget *list = selector->spriteList();
+    QCOMPARE(list->count(), 2);
+    QTRY_COMPARE(iconColour(list, 0), QColor(Qt::red));
+    QCOMPARE(iconColour(list, 1), QColor(Qt::blue));
+}
+
+// A placed sprite whose start frame and delays lie beyond the pop-over's
+// usual ranges, as a file may hold them: the fields show them as they are,
+// and ticking Mirror changes the mirror alone.
+void TestSpritesInWindow::spritePropertiesKeepStoredValues()
+{
+    Window w;
+    const QPointer<SpriteBank> bank =
+        w.project()->createSpriteBank(Lumivex::EightBit, QStringLiteral("Heroes"), w.palette->id());
+    const QPointer<SpriteAnim> walk = bank->addAnimation();
+    while (walk->frameCount() < 400)
+        walk->addFrame();
+    Map::PlacedSprite placed;
+    placed.bank = bank->id();
+    placed.animation = walk->id();
+    placed.position = QPoint(16, 16);
+    placed.startFrame = 300;
+    placed.initialDelay = 20000;
+    placed.repeatDelay = -5;
+    w.map->addSprite(placed);
+    QCoreApplication::processEvents();
+
+    MapEditor::View *view = w.openMap();
+    QVERIFY(view);
+    // A sprite chosen in the map sprites dock: clicks on the map then go to
+    // its placed sprites.
+    w.clickDockTab(QStringLiteral("Map Sprites"));
+    QListWidget *list = w.window->mapSpritesWindow()->selector()->spriteList();
+    QVERIFY(list->isVisible());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
+    QCOMPARE(view->grid()->mode(), Lumivex::Ui::PlaceSprite);
+    QTest::mouseClick(view->grid(), Qt::LeftButton, Qt::NoModifier,
+                      view->grid()->gridGeometry().widgetPointFromMapPixel(QPoint(24, 24)));
+    MapEditor::SpritePropertiesPopover *popover = view->spritePopover();
+    QVERIFY(popover->isVisible());
+    QCOMPARE(popover->findChild<QSpinBox *>(QStringLiteral("startFrame"))->value(), 300);
+    QCOMPARE(popover->findChild<QSpinBox *>(QStringLiteral("initialDelay"))->value(), 20000);
+    QCOMPARE(popover->findChild<QSpinBox *>(QStringLiteral("repeatDelay"))->value(), -5);
+
+    auto *mirror = popover->findChild<QCheckBox *>(QStringLiteral("mirror"));
+    QTest::mouseClick(mirror, Qt::LeftButton, Qt::NoModifier, QPoint(8, mirror->height() / 2));
+    QCOMPARE(w.map->sprites().size(), 1);
+    Map::PlacedSprite expected = placed;
+    expected.mirror = true;
+    QCOMPARE(w.map->sprites().first(), expected);
+}
+
+LUMIVEX_TEST_MAIN(TestSpritesInWindow)
+
+} // namespace tst_spritesinwindow
+
+#include "tst_spritesinwindow.moc"
