@@ -267,7 +267,7 @@ private:
         _route = _documents.at(random(int(_documents.size())));
         _pushing = true;
         QString kind;
-        switch (random(24)) {
+        switch (random(28)) {
         case 0:
             kind = "insert tile";
             _tiles->insertTile(random(tiles + 1));
@@ -359,7 +359,7 @@ private:
                     sprite.animation = animations.at(random(int(animations.size())))->id();
                 else
                     sprite.sprite = random(sprites);
-                sprite.position = QPoint(random(80), random(60));
+                sprite.position = QPoint(random(8 * size.width()), random(8 * size.height()));
                 map->addSprite(sprite);
             });
             break;
@@ -371,7 +371,9 @@ private:
                 if (random(2)) {
                     mapEdit(map, "Move Placed Sprite", [&] {
                         Map::PlacedSprite sprite = map->sprites().at(index);
-                        sprite.position += QPoint(random(9) - 4, random(9) - 4);
+                        // The grid drags a sprite only within the map.
+                        sprite.position = QPoint(qBound(0, sprite.position.x() + random(9) - 4, 8 * size.width() - 1),
+                                                 qBound(0, sprite.position.y() + random(9) - 4, 8 * size.height() - 1));
                         map->setSprite(index, sprite);
                     });
                 } else {
@@ -396,7 +398,7 @@ private:
             _pushing = false;
             if (const QList<Map::PlacedAnimation> placed = map->stateWithoutCells().animations; !placed.isEmpty()) {
                 const QRect area = placed.at(random(int(placed.size()))).area;
-                mapEdit(map, "Erase", [&] { map->removeAnimation(area); });
+                mapEdit(map, "Remove Animation", [&] { map->removeAnimation(area); });
             }
             break;
         case 17:
@@ -415,7 +417,7 @@ private:
                         sprite.animation = _spareWalk->id();
                     else
                         sprite.sprite = 0;
-                    sprite.position = QPoint(random(80), random(60));
+                    sprite.position = QPoint(random(8 * size.width()), random(8 * size.height()));
                     map->addSprite(sprite);
                 });
             }
@@ -431,9 +433,15 @@ private:
                     _stacks.erase(id);   // as the program drops a deleted document's history
             }
             break;
+        case 20:
+        case 21:
+            kind = "shape";
+            _pushing = false;
+            reshape(map, kind);
+            break;
         default:
             _pushing = false;
-            undoOrRedo(before, random(3) != 0);
+            undoOrRedo(before, random(3) != 0, kind);
             break;
         }
         _pushing = false;
@@ -442,9 +450,56 @@ private:
         checkValid(kind);
     }
 
+    // Rows and columns added or removed at either end, and a resize from any
+    // anchor, as the map grid makes them; a map stays between 1 and 16 cells a side.
+    void reshape(Map *map, QString &kind)
+    {
+        constexpr int Largest = 16;
+        const QSize size = map->tileLayer()->size();
+        const auto where = random(2) ? Lumivex::Begin : Lumivex::End;
+        const int count = 1 + random(3);
+        const QString end = where == Lumivex::Begin ? QStringLiteral("start") : QStringLiteral("end");
+        switch (random(5)) {
+        case 0:
+            kind = QStringLiteral("add %1 rows at the %2").arg(count).arg(end);
+            if (size.height() + count <= Largest)
+                mapEdit(map, "Add Rows", [&] { map->addRows(where, count); });
+            break;
+        case 1:
+            kind = QStringLiteral("add %1 columns at the %2").arg(count).arg(end);
+            if (size.width() + count <= Largest)
+                mapEdit(map, "Add Columns", [&] { map->addColumns(where, count); });
+            break;
+        case 2:
+            kind = QStringLiteral("remove %1 rows at the %2").arg(count).arg(end);
+            mapEdit(map, "Remove Rows", [&] {
+                for (int i = 0; i < count && map->tileLayer()->size().height() > 1; ++i)
+                    map->removeRow(where);
+            });
+            break;
+        case 3:
+            kind = QStringLiteral("remove %1 columns at the %2").arg(count).arg(end);
+            mapEdit(map, "Remove Columns", [&] {
+                for (int i = 0; i < count && map->tileLayer()->size().width() > 1; ++i)
+                    map->removeColumn(where);
+            });
+            break;
+        default: {
+            static constexpr Qt::Alignment horizontal[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
+            static constexpr Qt::Alignment vertical[] = {Qt::AlignTop, Qt::AlignVCenter, Qt::AlignBottom};
+            const QSize to(qBound(1, size.width() + random(7) - 3, Largest),
+                           qBound(1, size.height() + random(7) - 3, Largest));
+            const Qt::Alignment anchor = horizontal[random(3)] | vertical[random(3)];
+            kind = QStringLiteral("resize to %1x%2 anchored 0x%3").arg(to.width()).arg(to.height()).arg(int(anchor), 0, 16);
+            mapEdit(map, "Resize Map", [&] { map->resize(to, anchor); });
+            break;
+        }
+        }
+    }
+
     // Undo or redo on a random stack that can, checking that the step changes
     // only what it made itself.
-    void undoOrRedo(const Snapshot &before, bool undo)
+    void undoOrRedo(const Snapshot &before, bool undo, QString &kind)
     {
         QList<QUuid> ready;
         for (const QUuid &id : std::as_const(_documents)) {
@@ -464,6 +519,7 @@ private:
         undo ? s->undo() : s->redo();
         const Snapshot after = snapshot();
         const QString where = QStringLiteral("%1 %2 at operation %3").arg(undo ? "undo" : "redo", text).arg(_operation);
+        kind = QStringLiteral("%1 %2").arg(undo ? "undo" : "redo", text);
 
         if (!tileStep)
             QVERIFY2(bytes(after.tiles) == bytes(before.tiles) && after.tileEntries == before.tileEntries,
@@ -628,8 +684,22 @@ private:
                         QVERIFY2(cell.index >= 0 && cell.index < _tiles->count(), qPrintable(where));
                 }
             }
+            const QRect cells = map->tileLayer()->rect();
+            QVERIFY2(map->objectLayer()->rect() == cells, qPrintable(where));
+            for (const Map::PlacedAnimation &placement : map->stateWithoutCells().animations)
+                QVERIFY2(cells.contains(placement.area),
+                         qPrintable(QStringLiteral("%1: %2 places a block at %3 outside its %4x%5 cells")
+                                        .arg(where, map->name(), text(placement.area))
+                                        .arg(cells.width())
+                                        .arg(cells.height())));
+            const QRect pixels(0, 0, 8 * cells.width(), 8 * cells.height());
             quint64 key = 0;
             for (const Map::PlacedSprite &sprite : map->sprites()) {
+                QVERIFY2(pixels.contains(sprite.position),
+                         qPrintable(QStringLiteral("%1: %2 places a sprite at pixel %3 outside its %4x%5 cells")
+                                        .arg(where, map->name(), text(sprite.position))
+                                        .arg(cells.width())
+                                        .arg(cells.height())));
                 if (sprite.bank == _bank->id() && sprite.animation.isNull())
                     QVERIFY2(sprite.sprite >= 0 && sprite.sprite < _bank->count(), qPrintable(where));
                 // The drawing order is the order of placing.
@@ -649,11 +719,74 @@ private:
             framesValid(animation, _bank->count());
         for (const QPointer<TileAnimation> &block : _blocks->animations())
             framesValid(block, _tiles->count());
+        checkKept(where);
+        if (QTest::currentTestFailed())
+            return;
         // Nothing names a bank, animation, block or sprite that is gone.
         QStringList broken;
         for (const Project::BrokenReference &reference : _project.brokenReferences())
             broken << reference.text;
         QVERIFY2(broken.isEmpty(), qPrintable(where + ": " + broken.join("; ")));
+    }
+
+    // What the maps and the animations keep aside for undo names tiles and
+    // sprites that exist in its numbering, or are still gone. Where it lies is
+    // not checked: it moves with the content when rows and columns come or go
+    // at the start, so it may lie outside the map until they come back; what
+    // puts it back must cope. This reads how the model keeps those things
+    // today: adapt it here when that changes.
+    void checkKept(const QString &where)
+    {
+        const IndexVersion tiles = _tiles->indexVersion();
+        for (Map *map : std::as_const(_maps)) {
+            const QString prefix = QStringLiteral("%1: %2 keeps aside ").arg(where, map->name());
+            for (const Map::WithheldCell &cell : map->withheldCells())
+                QVERIFY2(IndexRenumbering(cell.version, tiles).map(cell.data.index) < _tiles->count(),
+                         qPrintable(prefix + QStringLiteral("a cell at %1 naming tile %2 of no numbering")
+                                                 .arg(text(cell.cell))
+                                                 .arg(cell.data.index)));
+            const QList<Map::WithheldSprite> sprites = map->takeWithheldSprites();
+            map->withholdSprites(sprites);
+            for (const Map::WithheldSprite &sprite : sprites) {
+                if (sprite.sprite.bank != _bank->id() || !sprite.sprite.animation.isNull())
+                    continue;
+                QVERIFY2(IndexRenumbering(sprite.version, _bank->indexVersion()).map(sprite.sprite.sprite)
+                             < _bank->count(),
+                         qPrintable(prefix + QStringLiteral("a sprite at pixel %1 naming sprite %2 of no numbering")
+                                                 .arg(text(sprite.sprite.position))
+                                                 .arg(sprite.sprite.sprite)));
+            }
+            const QList<Map::WithheldPlacement> placements = map->takeWithheldPlacements();
+            map->withholdPlacements(placements);
+            for (const Map::WithheldPlacement &placement : placements)
+                QVERIFY2(placement.position >= 0,
+                         qPrintable(prefix + QStringLiteral("a block at %1 at list place %2")
+                                                 .arg(text(placement.placement.area))
+                                                 .arg(placement.position)));
+        }
+        auto checkAnimation = [&where](Animation *animation, const IndexVersion &now, int count) {
+            const QList<Animation::WithheldCell> kept = animation->takeWithheldCells();
+            animation->withholdCells(kept);
+            for (const Animation::WithheldCell &cell : kept)
+                QVERIFY2(cell.row >= 0 && cell.column >= 0
+                             && IndexRenumbering(cell.version, now).map(cell.cell.index) < count,
+                         qPrintable(QStringLiteral("%1: animation %2 keeps aside a cell at row %3, column %4 "
+                                                   "naming %5")
+                                        .arg(where, animation->name())
+                                        .arg(cell.row)
+                                        .arg(cell.column)
+                                        .arg(cell.cell.index)));
+        };
+        for (const QPointer<TileAnimation> &block : _blocks->allAnimations())
+            checkAnimation(block, tiles, _tiles->count());
+        for (const QPointer<SpriteAnim> &animation : _bank->allAnimations())
+            checkAnimation(animation, _bank->indexVersion(), _bank->count());
+    }
+
+    static QString text(const QPoint &p) { return QStringLiteral("(%1,%2)").arg(p.x()).arg(p.y()); }
+    static QString text(const QRect &r)
+    {
+        return QStringLiteral("(%1,%2) %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
     }
 
     // What the maps and the animations keep of cells whose tile or sprite is
