@@ -265,6 +265,15 @@ public:
             _names[block->id()] = block->name();
         for (const QPointer<SpriteAnim> &animation : _bank->animations())
             _names[animation->id()] = animation->name();
+        // An assertion in the model or a step aborts the run: it names what was under way.
+        _running = this;
+        _previousHandler = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+                if (type == QtFatalMsg && _running)
+                    std::fprintf(stderr, "random history: fatal error during %s\n", qPrintable(_running->_doing));
+                if (_previousHandler)
+                    _previousHandler(type, context, message);
+            });
         _recorder = std::make_unique<EditRecorder>(&_project, [this](const QUuid &id) {
             return stack(_route.isNull() ? id : _route);
         });
@@ -274,7 +283,12 @@ public:
         _start = snapshot();
     }
 
-    ~RandomHistory() { UndoClock::setSource({}); }
+    ~RandomHistory()
+    {
+        UndoClock::setSource({});
+        qInstallMessageHandler(_previousHandler);
+        _running = nullptr;
+    }
 
     void run(int operations)
     {
@@ -305,19 +319,48 @@ private:
     {
         int weight;
         Op op;
+        const char *name;
     };
 
     static constexpr Weighted Operations[] = {
-        {3, Op::InsertTile},      {3, Op::DeleteTile},       {2, Op::MoveTile},         {2, Op::CopyTile},
-        {1, Op::PaintTile},       {2, Op::AddSprite},        {3, Op::DeleteSprite},     {2, Op::MoveSprite},
-        {1, Op::CopySprite},      {1, Op::ClearSprite},      {1, Op::PaintSprite},      {1, Op::AddAnimation},
-        {1, Op::DeleteAnimation}, {3, Op::AnimationFrames},  {1, Op::AddBlock},         {2, Op::DeleteBlock},
-        {3, Op::BlockFrames},     {1, Op::Colour},           {1, Op::Transparency},     {1, Op::PaintImage},
-        {4, Op::Stroke},          {2, Op::Fill},             {1, Op::Clear},            {1, Op::Cut},
-        {2, Op::Paste},           {3, Op::PlaceSprite},      {1, Op::PlaceSpareSprite}, {2, Op::DragSprite},
-        {1, Op::SpriteProperties}, {2, Op::DeletePlacedSprite}, {3, Op::PlaceBlock},    {2, Op::RemoveBlock},
-        {9, Op::Reshape},         {1, Op::DeleteSpareBank},  {1, Op::DeleteSpareMap},   {1, Op::DeleteImage},
-        {1, Op::DeleteSparePalette}, {22, Op::UndoRedo},
+        {3, Op::InsertTile, "insert tile"},
+        {3, Op::DeleteTile, "delete tile"},
+        {2, Op::MoveTile, "move tile"},
+        {2, Op::CopyTile, "copy tile"},
+        {1, Op::PaintTile, "paint tile"},
+        {2, Op::AddSprite, "add sprite"},
+        {3, Op::DeleteSprite, "delete sprite"},
+        {2, Op::MoveSprite, "move sprite"},
+        {1, Op::CopySprite, "copy sprite"},
+        {1, Op::ClearSprite, "clear sprite"},
+        {1, Op::PaintSprite, "paint sprite"},
+        {1, Op::AddAnimation, "add animation"},
+        {1, Op::DeleteAnimation, "delete animation"},
+        {3, Op::AnimationFrames, "animation frames"},
+        {1, Op::AddBlock, "add block"},
+        {2, Op::DeleteBlock, "delete block"},
+        {3, Op::BlockFrames, "block frames"},
+        {1, Op::Colour, "colour"},
+        {1, Op::Transparency, "transparency"},
+        {1, Op::PaintImage, "paint image"},
+        {4, Op::Stroke, "stroke"},
+        {2, Op::Fill, "fill"},
+        {1, Op::Clear, "clear"},
+        {1, Op::Cut, "cut"},
+        {2, Op::Paste, "paste"},
+        {3, Op::PlaceSprite, "place sprite"},
+        {1, Op::PlaceSpareSprite, "place spare sprite"},
+        {2, Op::DragSprite, "drag sprite"},
+        {1, Op::SpriteProperties, "sprite properties"},
+        {2, Op::DeletePlacedSprite, "delete placed sprite"},
+        {3, Op::PlaceBlock, "place block"},
+        {2, Op::RemoveBlock, "remove block"},
+        {9, Op::Reshape, "reshape"},
+        {1, Op::DeleteSpareBank, "delete spare bank"},
+        {1, Op::DeleteSpareMap, "delete spare map"},
+        {1, Op::DeleteImage, "delete image"},
+        {1, Op::DeleteSparePalette, "delete spare palette"},
+        {22, Op::UndoRedo, "undo redo"},
     };
 
     // Whatever was added after the start, with the numbering its cells were
@@ -462,7 +505,7 @@ private:
         _bank->endChange(text);
     }
 
-    Op chooseOperation()
+    const Weighted &chooseOperation()
     {
         int total = 0;
         for (const Weighted &weighted : Operations)
@@ -470,10 +513,10 @@ private:
         int pick = random(total);
         for (const Weighted &weighted : Operations) {
             if (pick < weighted.weight)
-                return weighted.op;
+                return weighted;
             pick -= weighted.weight;
         }
-        return Op::UndoRedo;
+        return Operations[0];
     }
 
     void step()
@@ -486,7 +529,9 @@ private:
         const int sprites = _bank->count();
         // Structural and palette steps land on whichever stack is active.
         _route = _routes.at(random(int(_routes.size())));
-        const Op op = chooseOperation();
+        const Weighted &chosen = chooseOperation();
+        const Op op = chosen.op;
+        _doing = QStringLiteral("operation %1, %2").arg(_operation).arg(QLatin1String(chosen.name));
         _pushing = op != Op::UndoRedo;
         const QString on = QStringLiteral(" (active: %1)").arg(name(_route));
         const QString onMap = QStringLiteral(" on %1").arg(map->name());
@@ -1042,6 +1087,7 @@ private:
         const bool pixelStep = kindOfStep == QLatin1String("PixelEditCommand");
         const bool paletteStep =
             kindOfStep == QLatin1String("PaletteColourCommand") || kindOfStep == QLatin1String("SnapshotCommand");
+        _doing = QStringLiteral("%1 at operation %2").arg(kind).arg(_operation);
         undo ? s->undo() : s->redo();
         const Snapshot after = snapshot();
 
@@ -1821,6 +1867,9 @@ private:
             }
             if (latest < 0)
                 break;
+            const QUndoStack *stack = _stacks.at(newest).get();
+            _doing = QStringLiteral("undo \"%1\" on the stack of %2, unwinding in the reverse order of the pushes")
+                         .arg(stack->command(stack->index() - 1)->text(), name(newest));
             _stacks.at(newest)->undo();
             undone.prepend(newest);
         }
@@ -1856,6 +1905,9 @@ private:
             if (dynamic_cast<const SpriteBankCommand *>(command) && _bank->count() == 1
                 && command->text() == (undo ? QStringLiteral("Add Sprite") : QStringLiteral("Delete Sprite")))
                 lastSpriteKept = true;
+            _doing = QStringLiteral("%1 \"%2\" on the stack of %3, after %4 in a random order across the stacks")
+                         .arg(undo ? "undo" : "redo", command->text(), name(id))
+                         .arg(done.size() - 1);
             undo ? chosen->undo() : chosen->redo();
         }
         return done;
@@ -1905,8 +1957,12 @@ private:
         compareWithStart(QStringLiteral("Undone in the reverse order of the pushes"));
         if (QTest::currentTestFailed())
             return;
-        for (const QUuid &id : undone)
+        for (const QUuid &id : undone) {
+            const QUndoStack *stack = _stacks.at(id).get();
+            _doing = QStringLiteral("redo \"%1\" on the stack of %2, redoing in the order of the pushes")
+                         .arg(stack->command(stack->index())->text(), name(id));
             _stacks.at(id)->redo();
+        }
         compareWithEnd(end, endHeld, QStringLiteral("Redone in the order of the pushes"));
         if (QTest::currentTestFailed())
             return;
@@ -1959,6 +2015,10 @@ private:
     int _operation = 0;
     std::unique_ptr<EditRecorder> _recorder;
     Snapshot _start;
+    // What is under way, for a fatal error's message.
+    QString _doing;
+    static inline RandomHistory *_running = nullptr;
+    static inline QtMessageHandler _previousHandler = nullptr;
 };
 
 // Every kind of step the program can make, read from its sources: the undo
