@@ -643,13 +643,14 @@ private:
             Palette *palette = random(3) ? _palette.data() : _sparePalette.data();
             if (!palette)
                 break;
-            const int index = random(Palette::ColourCount);
+            // A few entries, edited again and again, as a user tunes them.
+            const int index = random(16);
             kind = QStringLiteral("colour %1 of %2").arg(index).arg(palette->name()) + on;
             palette->setColour(index, QColor(random(256), random(256), random(256)), random(2));
             break;
         }
         case Op::Transparency: {
-            const int index = random(3) ? random(Palette::ColourCount) : -1;
+            const int index = random(3) ? random(16) : -1;
             kind = QStringLiteral("transparent entry %1").arg(index) + on;
             _palette->setTransparencyIndex(index);
             break;
