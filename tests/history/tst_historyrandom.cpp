@@ -185,6 +185,14 @@ struct Parts
     bool placementOrder = false;
 };
 
+// A project with a palette, a tile set, a block set, a sprite bank with
+// animations, three maps with content and a picture, every document with its
+// own stack, and the recorder, edited at random with every kind of step the
+// program makes, as its editors make them: structural and palette steps land
+// on whichever stack is active. After every operation nothing names what is
+// not there; every undo and redo changes only what its step made. At the end
+// every stack is undone to its start and redone to its end, once in the order
+// of the pushes and once on stacks drawn at random.
 class RandomHistory
 {
 public:
