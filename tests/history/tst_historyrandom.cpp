@@ -1,11 +1,15 @@
 #include "history/deleteblockcommand.h"
 #include "history/editrecorder.h"
 #include "history/mapeditcommand.h"
+#include "history/palettecolourcommand.h"
+#include "history/pixeleditcommand.h"
+#include "history/snapshotcommand.h"
 #include "history/spritebankcommand.h"
 #include "history/spriteframescommand.h"
 #include "history/tilesetcommand.h"
 #include "history/undoclock.h"
 
+#include "model/image.h"
 #include "model/map.h"
 #include "model/mapobjects.h"
 #include "model/palette.h"
@@ -18,18 +22,84 @@
 #include "tests/pixel/pixelindices.h"
 #include "tests/testmain.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMimeData>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QUndoStack>
 #include <QtTest>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <tuple>
+#include <typeinfo>
+
+// QVERIFY2 builds its message even when the check holds; the checks here run
+// millions of times, so they build it only when they fail.
+#define HISTORY_CHECK(statement, description)                                               \
+    do {                                                                                    \
+        if (!(statement)) {                                                                 \
+            QTest::qVerify(false, #statement, static_cast<const char *>(description), __FILE__, \
+                           __LINE__);                                                       \
+            return;                                                                         \
+        }                                                                                   \
+    } while (false)
 
 namespace tst_historyrandom {
 
 namespace {
+
+// The suite's own seeds: fast enough for every run, and together they make
+// every kind of step.
+const QList<quint32> &fixedSeeds()
+{
+    static const QList<quint32> seeds{1u, 3u, 7u, 42u, 64u, 120u, 213u, 555u, 2024u, 4096u, 31337u, 99991u};
+    return seeds;
+}
+
+// What the histories made, for the guard: the class of every step pushed, and
+// the text of every step as "Class: text".
+struct Made
+{
+    QSet<QString> classes;
+    QSet<QString> texts;
+    QSet<quint32> seeds;
+};
+
+Made &made()
+{
+    static Made record;
+    return record;
+}
+
+// The undo command class a step is, by the name its header declares.
+QString commandClass(const QUndoCommand *command)
+{
+    if (dynamic_cast<const TileSetCommand *>(command))
+        return QStringLiteral("TileSetCommand");
+    if (dynamic_cast<const SpriteBankCommand *>(command))
+        return QStringLiteral("SpriteBankCommand");
+    if (dynamic_cast<const MapEditCommand *>(command))
+        return QStringLiteral("MapEditCommand");
+    if (dynamic_cast<const DeleteBlockCommand *>(command))
+        return QStringLiteral("DeleteBlockCommand");
+    if (dynamic_cast<const PaletteColourCommand *>(command))
+        return QStringLiteral("PaletteColourCommand");
+    if (dynamic_cast<const PixelEditCommand *>(command))
+        return QStringLiteral("PixelEditCommand");
+    if (dynamic_cast<const SnapshotCommand<int> *>(command))
+        return QStringLiteral("SnapshotCommand");
+    if (dynamic_cast<const SpriteFramesCommand *>(command) || dynamic_cast<const BlockFramesCommand *>(command))
+        return QStringLiteral("FramesCommand");
+    return QString::fromLatin1(typeid(*command).name());
+}
 
 QByteArray bytes(const TileSet::TileRecord &tile)
 {
@@ -37,77 +107,92 @@ QByteArray bytes(const TileSet::TileRecord &tile)
            + QByteArray::number(tile.value);
 }
 
-QList<QByteArray> bytes(const TileSet::State &tiles)
+QString text(const QPoint &p)
 {
-    QList<QByteArray> result;
-    for (const TileSet::TileRecord &tile : tiles)
-        result.append(bytes(tile));
-    return result;
+    return QStringLiteral("(%1,%2)").arg(p.x()).arg(p.y());
 }
 
-bool sameSprites(const QList<Map::PlacedSprite> &a, const QList<Map::PlacedSprite> &b)
+QString text(const QRect &r)
 {
-    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
-                      [](const Map::PlacedSprite &l, const Map::PlacedSprite &r) { return l.isSame(r); });
+    return QStringLiteral("(%1,%2) %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
-// Everything a step may change, compared whole; a map's placed sprites as the
-// ordered list they are drawn in, each the same sprite. Placed blocks are
-// compared without their order: undoing a block's deletion and a map step out
-// of order puts them back near where they were, not always at the same place.
+QString text(const QSize &s)
+{
+    return QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
+}
+
+QString text(const TileMap::TileData &cell)
+{
+    QString shown = cell.set ? QString::number(cell.index) : QStringLiteral("empty %1").arg(cell.index);
+    if (cell.rotate)
+        shown += QStringLiteral(" rotated");
+    if (cell.flip)
+        shown += QStringLiteral(" flipped");
+    if (cell.mirror)
+        shown += QStringLiteral(" mirrored");
+    if (cell.paletteOffset)
+        shown += QStringLiteral(" offset %1").arg(cell.paletteOffset);
+    return shown;
+}
+
+struct PaletteState
+{
+    std::array<ushort, Palette::ColourCount> words{};
+    int transparency = -1;
+
+    bool operator==(const PaletteState &) const = default;
+};
+
+// Everything a step may change. Documents are kept by id: one deleted is
+// missing from later snapshots.
 struct Snapshot
 {
     TileSet::State tiles;
     QList<quint64> tileEntries;
-    SpriteBank::State bank;
+    QImage bankImage;
     QList<quint64> spriteEntries;
-    // The frames of every block and every animation of the bank, those
-    // deleted included, by id.
+    // Every block and every animation of the bank, those taken out included.
     std::map<QUuid, TileAnimation::State> blockFrames;
     std::map<QUuid, Animation::State> animationFrames;
-    Map::State first;
-    Map::State second;
-    QList<QUuid> blocks;   // the block set's blocks, sorted
-
-    const Map::State &map(int m) const { return m == 0 ? first : second; }
-
-    bool operator==(const Snapshot &other) const
-    {
-        return bytes(tiles) == bytes(other.tiles) && bank == other.bank && blockFrames == other.blockFrames
-               && animationFrames == other.animationFrames && sameMap(first, other.first)
-               && sameMap(second, other.second) && blocks == other.blocks;
-    }
-
-    static bool sameMap(const Map::State &a, const Map::State &b)
-    {
-        return a.tileCells == b.tileCells && a.objectCells == b.objectCells
-               && sorted(a.animations) == sorted(b.animations) && sameSprites(a.sprites, b.sprites);
-    }
-
-    static QList<Map::PlacedAnimation> sorted(QList<Map::PlacedAnimation> placements)
-    {
-        auto before = [](const Map::PlacedAnimation &l, const Map::PlacedAnimation &r) {
-            return std::make_tuple(l.area.x(), l.area.y(), l.animation)
-                   < std::make_tuple(r.area.x(), r.area.y(), r.animation);
-        };
-        std::sort(placements.begin(), placements.end(), before);
-        return placements;
-    }
+    // The listed ones, sorted.
+    QList<QUuid> blocks;
+    QList<QUuid> animations;
+    std::map<QUuid, Map::State> maps;
+    std::map<QUuid, PaletteState> palettes;
+    std::map<QUuid, QByteArray> images;
 
     QByteArray spritePicture(quint64 entry) const
     {
         const int index = int(spriteEntries.indexOf(entry));
-        const QImage image = bank.image.copy(0, 16 * index, 16, 16);
-        return QByteArray(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
+        return index < 0 ? QByteArray() : indices(bankImage.copy(0, 16 * index, 16, 16));
     }
 };
 
-// A project with a tile set, a block set, a sprite bank with animations and
-// two maps, every document with its own stack, and the recorder, edited at
-// random: structural edits of the tile set and the bank (routed onto any
-// stack, as the active stack routes them in the program), block and sprite
-// frame edits, deletions of animations, map strokes, fills and sprite placing,
-// moving and deleting, with undo and redo on random stacks.
+// Which parts of two snapshots a comparison looks at, and how.
+struct Parts
+{
+    bool tiles = true;
+    bool bank = true;     // the sprites, the animations and the placed sprites
+    bool blocks = true;   // the blocks' frames and which are listed
+    bool palettes = true;
+    bool images = true;
+    bool maps = true;
+    QSet<QUuid> onlyMaps;   // when not empty, only these maps
+    // Placed blocks in list order, or as a set: undoing a block's deletion and
+    // a map step out of order puts them back where they were, not always at
+    // the same place in the list.
+    bool placementOrder = false;
+};
+
+// A project with a palette, a tile set, a block set, a sprite bank with
+// animations, three maps with content and a picture, every document with its
+// own stack, and the recorder, edited at random with every kind of step the
+// program makes, as its editors make them: structural and palette steps land
+// on whichever stack is active. After every operation nothing names what is
+// not there; every undo and redo changes only what its step made. At the end
+// every stack is undone to its start and redone to its end, once in the order
+// of the pushes and once on stacks drawn at random.
 class RandomHistory
 {
 public:
@@ -115,6 +200,7 @@ public:
         : _random(seed)
     {
         _palette = _project.createPalette(DefaultPalette, "Colours");
+        _sparePalette = _project.createPalette(DefaultPalette, "Spare colours");
         _tiles = _project.createTileSet("Tiles", _palette->id(), 10);
         for (int i = 0; i < _tiles->count(); ++i)
             _tiles->setTileImage(i, filled(8, 8 * i + 3));
@@ -124,6 +210,10 @@ public:
         _block->addFrame();
         for (int cell = 0; cell < 4; ++cell)
             _block->frame(0)->setCellIndex(cell / 2, cell % 2, cell + 1);
+        _door = _blocks->addAnimation(QStringLiteral("Door"));
+        _door->setSize(QSize(1, 1));
+        _door->addFrame();
+        _door->frame(0)->setCellIndex(0, 0, 7);
         _bank = _project.createSpriteBank(Lumivex::EightBit, "Sprites", _palette->id());
         for (int i = 0; i < 8; ++i) {
             if (i > 0)
@@ -132,19 +222,66 @@ public:
         }
         for (int a = 0; a < 3; ++a) {
             QPointer<SpriteAnim> animation = _bank->addAnimation();
+            animation->setName(QStringLiteral("Walk %1").arg(a));
             animation->setSize(QSize(2, 1));
+            animation->addFrame();
             animation->addFrame();
             for (int cell = 0; cell < 4; ++cell)
                 animation->frame(cell / 2)->setCellIndex(0, cell % 2, (a + 2 * cell) % 8);
         }
-        _door = _blocks->addAnimation(QStringLiteral("Door"));
-        _door->addFrame();
-        _door->frame(0)->setCellIndex(0, 0, 7);
         _spare = _project.createSpriteBank(Lumivex::EightBit, "Spare", _palette->id());
         _spareWalk = _spare->addAnimation();
         _maps = {_project.createMap("First", _tiles->id(), QSize(12, 9)),
-                 _project.createMap("Second", _tiles->id(), QSize(9, 12))};
-        _documents = {_tiles->id(), _bank->id(), _blocks->id(), _maps.at(0)->id(), _maps.at(1)->id()};
+                 _project.createMap("Second", _tiles->id(), QSize(9, 12)),
+                 _project.createMap("Spare map", _tiles->id(), QSize(7, 6))};
+        _image = _project.createImage(Lumivex::LoRes_128x96, "Picture", _palette->id());
+        // Content to come back to: cells, placed blocks and sprites.
+        for (qsizetype m = 0; m < _maps.size(); ++m) {
+            Map *map = _maps.at(m);
+            const QSize size = map->tileLayer()->size();
+            for (int y = 0; y < size.height(); ++y) {
+                for (int x = 0; x < size.width(); ++x)
+                    map->setTile(QPoint(x, y), TileMap::TileData{int((x * 3 + y * 7 + m) % 10), false,
+                                                                 (x + y) % 5 == 0, false, 0, true});
+            }
+            map->placeAnimation(_block, QPoint(1, 1));
+            map->placeAnimation(_door, QPoint(size.width() - 2, size.height() - 1));
+            for (int s = 0; s < 3; ++s) {
+                Map::PlacedSprite sprite;
+                sprite.bank = _bank->id();
+                if (s == 2)
+                    sprite.animation = _bank->animations().at(m % 3)->id();
+                else
+                    sprite.sprite = int(m) + 3 * s;
+                sprite.position = QPoint(8 * (2 + 2 * s) + 3, 8 * (s + 1) + 5);
+                map->addSprite(sprite);
+            }
+        }
+        _routes = {_tiles->id(), _bank->id(), _blocks->id(), _maps.at(0)->id(), _maps.at(1)->id(), _palette->id()};
+        _stackOrder = _routes + QList<QUuid>{_maps.at(2)->id(), _image->id(), _sparePalette->id()};
+        _names[_palette->id()] = _palette->name();
+        _names[_sparePalette->id()] = _sparePalette->name();
+        _names[_tiles->id()] = _tiles->name();
+        _names[_blocks->id()] = _blocks->name();
+        _names[_bank->id()] = _bank->name();
+        _names[_spare->id()] = _spare->name();
+        for (const QPointer<Map> &map : std::as_const(_maps))
+            _names[map->id()] = map->name();
+        _names[_image->id()] = _image->name();
+        _names[_spareWalk->id()] = QStringLiteral("Spare walk");
+        for (const QPointer<TileAnimation> &block : _blocks->animations())
+            _names[block->id()] = block->name();
+        for (const QPointer<SpriteAnim> &animation : _bank->animations())
+            _names[animation->id()] = animation->name();
+        // An assertion in the model or a step aborts the run: it names what was under way.
+        _running = this;
+        _previousHandler = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+                if (type == QtFatalMsg && _running)
+                    std::fprintf(stderr, "random history: fatal error during %s\n", qPrintable(_running->_doing));
+                if (_previousHandler)
+                    _previousHandler(type, context, message);
+            });
         _recorder = std::make_unique<EditRecorder>(&_project, [this](const QUuid &id) {
             return stack(_route.isNull() ? id : _route);
         });
@@ -154,7 +291,12 @@ public:
         _start = snapshot();
     }
 
-    ~RandomHistory() { UndoClock::setSource({}); }
+    ~RandomHistory()
+    {
+        UndoClock::setSource({});
+        qInstallMessageHandler(_previousHandler);
+        _running = nullptr;
+    }
 
     void run(int operations)
     {
@@ -168,6 +310,76 @@ public:
     }
 
 private:
+    enum class Op {
+        InsertTile, DeleteTile, MoveTile, CopyTile, PaintTile,
+        AddSprite, DeleteSprite, MoveSprite, CopySprite, ClearSprite, PaintSprite,
+        AddAnimation, DeleteAnimation, AnimationFrames,
+        AddBlock, DeleteBlock, BlockFrames,
+        Colour, Transparency, PaintImage,
+        Stroke, Fill, Clear, Cut, Paste,
+        PlaceSprite, PlaceSpareSprite, DragSprite, SpriteProperties, DeletePlacedSprite,
+        PlaceBlock, RemoveBlock, Reshape,
+        DeleteSpareBank, DeleteSpareMap, DeleteImage, DeleteSparePalette,
+        UndoRedo,
+    };
+
+    struct Weighted
+    {
+        int weight;
+        Op op;
+        const char *name;
+    };
+
+    static constexpr Weighted Operations[] = {
+        {3, Op::InsertTile, "insert tile"},
+        {3, Op::DeleteTile, "delete tile"},
+        {2, Op::MoveTile, "move tile"},
+        {2, Op::CopyTile, "copy tile"},
+        {1, Op::PaintTile, "paint tile"},
+        {2, Op::AddSprite, "add sprite"},
+        {3, Op::DeleteSprite, "delete sprite"},
+        {2, Op::MoveSprite, "move sprite"},
+        {1, Op::CopySprite, "copy sprite"},
+        {1, Op::ClearSprite, "clear sprite"},
+        {1, Op::PaintSprite, "paint sprite"},
+        {1, Op::AddAnimation, "add animation"},
+        {1, Op::DeleteAnimation, "delete animation"},
+        {3, Op::AnimationFrames, "animation frames"},
+        {1, Op::AddBlock, "add block"},
+        {2, Op::DeleteBlock, "delete block"},
+        {3, Op::BlockFrames, "block frames"},
+        {1, Op::Colour, "colour"},
+        {1, Op::Transparency, "transparency"},
+        {1, Op::PaintImage, "paint image"},
+        {4, Op::Stroke, "stroke"},
+        {2, Op::Fill, "fill"},
+        {1, Op::Clear, "clear"},
+        {1, Op::Cut, "cut"},
+        {2, Op::Paste, "paste"},
+        {3, Op::PlaceSprite, "place sprite"},
+        {1, Op::PlaceSpareSprite, "place spare sprite"},
+        {2, Op::DragSprite, "drag sprite"},
+        {1, Op::SpriteProperties, "sprite properties"},
+        {2, Op::DeletePlacedSprite, "delete placed sprite"},
+        {3, Op::PlaceBlock, "place block"},
+        {2, Op::RemoveBlock, "remove block"},
+        {9, Op::Reshape, "reshape"},
+        {1, Op::DeleteSpareBank, "delete spare bank"},
+        {1, Op::DeleteSpareMap, "delete spare map"},
+        {1, Op::DeleteImage, "delete image"},
+        {1, Op::DeleteSparePalette, "delete spare palette"},
+        {22, Op::UndoRedo, "undo redo"},
+    };
+
+    // Whatever was added after the start, with the numbering its cells were
+    // given in: undoing every step leaves it, on the tiles or sprites it showed.
+    struct Added
+    {
+        bool block = false;
+        TileAnimation::State state;   // for an animation, only what every animation has
+        QList<quint64> entries;
+    };
+
     static QImage filled(int size, int value)
     {
         QImage image(size, size, QImage::Format_Indexed8);
@@ -177,15 +389,23 @@ private:
         return image;
     }
 
+    QString name(const QUuid &id) const { return _names.value(id, id.toString()); }
+
     QUndoStack *stack(const QUuid &id)
     {
         auto &stack = _stacks[id];
         if (!stack) {
             stack = std::make_unique<QUndoStack>();
             QObject::connect(stack.get(), &QUndoStack::indexChanged, [this, id, s = stack.get()] {
+                if (s->index() > 0) {
+                    const QUndoCommand *command = s->command(s->index() - 1);
+                    const QString kind = commandClass(command);
+                    made().classes.insert(kind);
+                    made().texts.insert(kind + QStringLiteral(": ") + command->text());
+                }
                 // A push: note when, so the stacks can be unwound in the order of their pushes.
                 QList<qint64> &order = _pushOrder[id];
-                if (_pushing) {
+                if (_pushing && s->index() > 0) {
                     order.resize(s->index() - 1);
                     order.append(++_pushes);
                 }
@@ -194,19 +414,46 @@ private:
         return stack.get();
     }
 
-    int random(int bound) { return int(_random.bounded(quint32(bound))); }
+    int random(int bound) { return bound <= 0 ? 0 : int(_random.bounded(quint32(bound))); }
+
+    QList<Map *> liveMaps() const
+    {
+        QList<Map *> maps;
+        for (const QPointer<Map> &map : _maps) {
+            if (map)
+                maps.append(map);
+        }
+        return maps;
+    }
 
     Snapshot snapshot() const
     {
-        std::map<QUuid, TileAnimation::State> blockFrames;
-        for (const QPointer<TileAnimation> &block : {_block, _door})
-            blockFrames[block->id()] = block->state();
-        std::map<QUuid, Animation::State> animationFrames;
+        Snapshot shot;
+        shot.tiles = _tiles->state();
+        shot.tileEntries = _tiles->entries();
+        shot.bankImage = _bank->image();
+        shot.spriteEntries = _bank->entries();
+        for (const QPointer<TileAnimation> &block : _blocks->allAnimations())
+            shot.blockFrames[block->id()] = block->state();
         for (const QPointer<SpriteAnim> &animation : _bank->allAnimations())
-            animationFrames[animation->id()] = animation->state();
-        return {_tiles->state(),         _tiles->entries(),        _bank->state(),
-                _bank->entries(),        std::move(blockFrames),   std::move(animationFrames),
-                _maps.at(0)->state(),    _maps.at(1)->state(),     listedBlocks()};
+            shot.animationFrames[animation->id()] = animation->state();
+        shot.blocks = listedBlocks();
+        for (const QPointer<SpriteAnim> &animation : _bank->animations())
+            shot.animations.append(animation->id());
+        std::sort(shot.animations.begin(), shot.animations.end());
+        for (Map *map : liveMaps())
+            shot.maps[map->id()] = map->state();
+        for (const QPointer<Palette> &palette : {_palette, _sparePalette}) {
+            if (!palette)
+                continue;
+            PaletteState &state = shot.palettes[palette->id()];
+            for (int i = 0; i < Palette::ColourCount; ++i)
+                state.words[i] = palette->raw(i);
+            state.transparency = palette->transparencyIndex();
+        }
+        if (_image)
+            shot.images[_image->id()] = indices(_image->image());
+        return shot;
     }
 
     QList<QUuid> listedBlocks() const
@@ -224,6 +471,13 @@ private:
         return ids.isEmpty() ? nullptr : _blocks->animation(ids.at(random(int(ids.size()))));
     }
 
+    SpriteAnim *randomAnimation()
+    {
+        const QList<QPointer<SpriteAnim>> animations = _bank->animations();
+        return animations.isEmpty() ? nullptr : animations.at(random(int(animations.size()))).data();
+    }
+
+    // A map edit as the map grid brackets one.
     void mapEdit(Map *map, const QString &text, const std::function<void()> &edit)
     {
         Map::State before = map->stateWithoutCells();
@@ -232,11 +486,8 @@ private:
         auto command = std::make_unique<MapEditCommand>(
             text, map, map->takeKeptRows(), std::move(before), map->stateWithoutCells(),
             [this](const QUuid &id) -> SpriteBank * { return _project.spriteBank(id); });
-        if (command->changesUserContent()) {
-            _pushing = true;
+        if (command->changesUserContent())
             stack(map->id())->push(command.release());
-            _pushing = false;
-        }
     }
 
     TileMap::TileData randomCell()
@@ -245,7 +496,14 @@ private:
         data.index = random(_tiles->count());
         data.set = true;
         data.flip = random(2);
+        data.mirror = random(4) == 0;
         return data;
+    }
+
+    QRect randomArea(const QSize &size)
+    {
+        const QRect area(random(size.width()), random(size.height()), 1 + random(4), 1 + random(3));
+        return area & QRect(QPoint(0, 0), size);
     }
 
     void bankStep(const QString &text, const std::function<void()> &change)
@@ -255,82 +513,164 @@ private:
         _bank->endChange(text);
     }
 
+    const Weighted &chooseOperation()
+    {
+        int total = 0;
+        for (const Weighted &weighted : Operations)
+            total += weighted.weight;
+        int pick = random(total);
+        for (const Weighted &weighted : Operations) {
+            if (pick < weighted.weight)
+                return weighted;
+            pick -= weighted.weight;
+        }
+        return Operations[0];
+    }
+
     void step()
     {
         const Snapshot before = snapshot();
-        Map *map = _maps.at(random(2));
+        const QList<Map *> maps = liveMaps();
+        Map *map = maps.at(random(int(maps.size())));
         const QSize size = map->tileLayer()->size();
         const int tiles = _tiles->count();
         const int sprites = _bank->count();
-        const QList<QPointer<SpriteAnim>> animations = _bank->animations();
-        // Structural steps land on whichever stack is active.
-        _route = _documents.at(random(int(_documents.size())));
-        _pushing = true;
+        // Structural and palette steps land on whichever stack is active.
+        _route = _routes.at(random(int(_routes.size())));
+        const Weighted &chosen = chooseOperation();
+        const Op op = chosen.op;
+        _doing = QStringLiteral("operation %1, %2").arg(_operation).arg(QLatin1String(chosen.name));
+        _pushing = op != Op::UndoRedo;
+        const QString on = QStringLiteral(" (active: %1)").arg(name(_route));
+        const QString onMap = QStringLiteral(" on %1").arg(map->name());
         QString kind;
-        switch (random(24)) {
-        case 0:
-            kind = "insert tile";
-            _tiles->insertTile(random(tiles + 1));
+        switch (op) {
+        case Op::InsertTile: {
+            const int at = random(tiles + 1);
+            kind = QStringLiteral("insert tile %1").arg(at) + on;
+            _tiles->insertTile(at);
             break;
-        case 1:
-            kind = "delete tile";
+        }
+        case Op::DeleteTile: {
+            const int at = random(tiles);
+            kind = QStringLiteral("delete tile %1").arg(at) + on;
             if (tiles > 3)
-                _tiles->deleteTile(random(tiles));
+                _tiles->deleteTile(at);
             break;
-        case 2:
-            kind = "move tile";
-            _tiles->moveTile(random(tiles), random(tiles));
+        }
+        case Op::MoveTile: {
+            const int from = random(tiles);
+            const int to = random(tiles);
+            kind = QStringLiteral("move tile %1 to %2").arg(from).arg(to) + on;
+            _tiles->moveTile(from, to);
             break;
-        case 3:
-            kind = "copy tile";
-            _tiles->copyTile(random(tiles), random(tiles));
+        }
+        case Op::CopyTile: {
+            const int from = random(tiles);
+            const int to = random(tiles);
+            kind = QStringLiteral("copy tile %1 over %2").arg(from).arg(to) + on;
+            _tiles->copyTile(from, to);
             break;
-        case 4:
-            kind = "delete sprite";
+        }
+        case Op::PaintTile:
+            _route = QUuid();
+            kind = paintTile(random(tiles));
+            break;
+        case Op::AddSprite:
+            kind = QStringLiteral("add sprite") + on;
+            if (sprites < 12)
+                bankStep(QStringLiteral("Add Sprite"), [&] { _bank->addSprite(); });
+            break;
+        case Op::DeleteSprite: {
+            const int at = random(sprites);
+            kind = QStringLiteral("delete sprite %1").arg(at) + on;
             if (sprites > 3)
-                bankStep(QStringLiteral("Delete Sprite"), [&] { _bank->deleteSprite(random(sprites)); });
+                bankStep(QStringLiteral("Delete Sprite"), [&] { _bank->deleteSprite(at); });
             break;
-        case 5:
-            kind = "move sprite";
-            bankStep(QStringLiteral("Move Sprite"), [&] { _bank->moveSprite(random(sprites), random(sprites)); });
+        }
+        case Op::MoveSprite: {
+            const int from = random(sprites);
+            const int to = random(sprites);
+            kind = QStringLiteral("move sprite %1 to %2").arg(from).arg(to) + on;
+            if (from != to)
+                bankStep(QStringLiteral("Move Sprite"), [&] { _bank->moveSprite(from, to); });
             break;
-        case 6:
-            kind = "add, copy or clear sprite";
-            if (random(3) == 0) {
-                if (sprites < 12)
-                    bankStep(QStringLiteral("Add Sprite"), [&] { _bank->addSprite(); });
-            } else if (random(2)) {
-                bankStep(QStringLiteral("Copy Sprite"), [&] { _bank->copySprite(random(sprites), random(sprites)); });
-            } else {
-                bankStep(QStringLiteral("Clear Sprite"), [&] { _bank->clearSprite(random(sprites)); });
-            }
+        }
+        case Op::CopySprite: {
+            const int from = random(sprites);
+            const int to = random(sprites);
+            kind = QStringLiteral("copy sprite %1 over %2").arg(from).arg(to) + on;
+            if (from != to)
+                bankStep(QStringLiteral("Copy Sprite"), [&] { _bank->copySprite(from, to); });
             break;
-        case 7:
-            kind = "delete animation";
-            if (!animations.isEmpty()) {
-                const QUuid id = animations.at(random(int(animations.size())))->id();
+        }
+        case Op::ClearSprite: {
+            const int at = random(sprites);
+            kind = QStringLiteral("clear sprite %1").arg(at) + on;
+            bankStep(QStringLiteral("Clear Sprite"), [&] { _bank->clearSprite(at); });
+            break;
+        }
+        case Op::PaintSprite:
+            _route = QUuid();
+            kind = paintSprite(random(sprites));
+            break;
+        case Op::AddAnimation:
+            _route = QUuid();
+            kind = addAnimation();
+            break;
+        case Op::DeleteAnimation:
+            if (SpriteAnim *animation = randomAnimation()) {
+                const QUuid id = animation->id();
+                kind = QStringLiteral("delete animation %1").arg(name(id)) + on;
                 bankStep(QStringLiteral("Delete Animation"), [&] { _bank->deleteAnimation(id); });
             }
             break;
-        case 8:
-            kind = "block frame";
+        case Op::AnimationFrames:
+            // Edited in the bank's tab: its stack is the active one.
             _route = QUuid();
-            // A deleted block is out of every editor's reach.
-            if (MapObjects::isListed(_block))
-                _block->frame(0)->setCellIndex(random(2), random(2), random(tiles));
+            if (SpriteAnim *animation = randomAnimation())
+                kind = editFrames(animation, sprites);
             break;
-        case 9:
-            kind = "sprite frame";
+        case Op::AddBlock:
             _route = QUuid();
-            if (!animations.isEmpty()) {
-                const QPointer<SpriteAnim> animation = animations.at(random(int(animations.size())));
-                animation->frame(random(animation->frameCount()))->setCellIndex(0, random(2), random(sprites));
+            kind = addBlock();
+            break;
+        case Op::DeleteBlock:
+            if (TileAnimation *block = randomBlock()) {
+                kind = QStringLiteral("delete block %1").arg(name(block->id()));
+                stack(_blocks->id())->push(new DeleteBlockCommand(&_project, _blocks, block, _recorder->restoring()));
             }
             break;
-        case 10:
-            kind = "stroke";
-            _pushing = false;
-            mapEdit(map, "Paint", [&] {
+        case Op::BlockFrames:
+            _route = QUuid();
+            // A deleted block is out of every editor's reach.
+            if (TileAnimation *block = randomBlock())
+                kind = editFrames(block, tiles);
+            break;
+        case Op::Colour: {
+            Palette *palette = random(3) ? _palette.data() : _sparePalette.data();
+            if (!palette)
+                break;
+            // A few entries, edited again and again, as a user tunes them.
+            const int index = random(16);
+            kind = QStringLiteral("colour %1 of %2").arg(index).arg(palette->name()) + on;
+            palette->setColour(index, QColor(random(256), random(256), random(256)), random(2));
+            break;
+        }
+        case Op::Transparency: {
+            const int index = random(3) ? random(16) : -1;
+            kind = QStringLiteral("transparent entry %1").arg(index) + on;
+            _palette->setTransparencyIndex(index);
+            break;
+        }
+        case Op::PaintImage:
+            _route = QUuid();
+            kind = paintImage();
+            break;
+        case Op::Stroke: {
+            const QString text = random(4) ? QStringLiteral("Paint") : QStringLiteral("Edit");
+            kind = QStringLiteral("stroke \"%1\"").arg(text) + onMap;
+            mapEdit(map, text, [&] {
                 const TileMap::TileData data = randomCell();
                 QPoint cell(random(size.width()), random(size.height()));
                 for (int n = random(6); n >= 0; --n) {
@@ -340,74 +680,57 @@ private:
                 }
             });
             break;
-        case 11:
-            kind = "fill";
-            _pushing = false;
-            mapEdit(map, "Fill", [&] {
-                const QRect area(random(size.width()), random(size.height()), 1 + random(4), 1 + random(3));
-                map->fill(area & map->tileLayer()->rect(), random(tiles), false, random(2), false, true);
-            });
+        }
+        case Op::Fill: {
+            const QRect area = randomArea(size);
+            const int tile = random(tiles);
+            kind = QStringLiteral("fill %1 with %2").arg(text(area)).arg(tile) + onMap;
+            mapEdit(map, "Fill", [&] { map->fill(area, tile, false, random(2), false, true); });
             break;
-        case 12:
-        case 13:
-            kind = "place sprite";
-            _pushing = false;
-            mapEdit(map, "Place Sprite", [&] {
-                Map::PlacedSprite sprite;
-                sprite.bank = _bank->id();
-                if (random(3) == 0 && !animations.isEmpty())
-                    sprite.animation = animations.at(random(int(animations.size())))->id();
-                else
-                    sprite.sprite = random(sprites);
-                sprite.position = QPoint(random(80), random(60));
-                map->addSprite(sprite);
-            });
+        }
+        case Op::Clear: {
+            const QRect area = randomArea(size);
+            kind = QStringLiteral("clear %1").arg(text(area)) + onMap;
+            mapEdit(map, "Clear", [&] { map->fill(area, 0, false, false, false, true); });
             break;
-        case 14:
-            kind = "move or delete placed sprite";
-            _pushing = false;
-            if (!map->sprites().isEmpty()) {
-                const int index = random(int(map->sprites().size()));
-                if (random(2)) {
-                    mapEdit(map, "Move Placed Sprite", [&] {
-                        Map::PlacedSprite sprite = map->sprites().at(index);
-                        sprite.position += QPoint(random(9) - 4, random(9) - 4);
-                        map->setSprite(index, sprite);
-                    });
-                } else {
-                    mapEdit(map, "Delete Placed Sprite", [&] { map->removeSprite(index); });
-                }
+        }
+        case Op::Cut: {
+            const QRect area = randomArea(size);
+            kind = QStringLiteral("cut %1").arg(text(area)) + onMap;
+            _clipboard = map->tileLayer()->mimeData(area);
+            mapEdit(map, "Cut", [&] { map->fill(area, 0, false, false, false, true); });
+            break;
+        }
+        case Op::Paste: {
+            if (!_clipboard || random(3) == 0) {
+                // Copied from any map: the record keeps the numbering of the copy.
+                Map *source = maps.at(random(int(maps.size())));
+                _clipboard = source->tileLayer()->mimeData(randomArea(source->tileLayer()->size()));
             }
+            const QPoint at(random(size.width() + 2) - 2, random(size.height() + 2) - 2);
+            kind = QStringLiteral("paste at %1").arg(text(at)) + onMap;
+            mapEdit(map, "Paste", [&] { map->paste(at, _clipboard.get()); });
             break;
-        case 15:
-            kind = "place block";
-            _pushing = false;
-            if (TileAnimation *block = randomBlock()) {
-                const QRect area(QPoint(random(size.width()), random(size.height())), block->size());
-                bool free = map->tileLayer()->rect().contains(area);
-                for (const Map::PlacedAnimation &placement : map->stateWithoutCells().animations)
-                    free = free && !placement.area.intersects(area);
-                if (free)
-                    mapEdit(map, "Place Animation", [&] { map->placeAnimation(block, area.topLeft()); });
-            }
+        }
+        case Op::PlaceSprite: {
+            Map::PlacedSprite sprite;
+            sprite.bank = _bank->id();
+            if (SpriteAnim *animation = random(3) == 0 ? randomAnimation() : nullptr)
+                sprite.animation = animation->id();
+            else
+                sprite.sprite = random(sprites);
+            sprite.position = QPoint(random(8 * size.width()), random(8 * size.height()));
+            kind = QStringLiteral("place %1 at %2")
+                       .arg(sprite.animation.isNull() ? QStringLiteral("sprite %1").arg(sprite.sprite)
+                                                      : name(sprite.animation),
+                            text(sprite.position))
+                   + onMap;
+            mapEdit(map, "Place Sprite", [&] { map->addSprite(sprite); });
             break;
-        case 16:
-            kind = "erase block";
-            _pushing = false;
-            if (const QList<Map::PlacedAnimation> placed = map->stateWithoutCells().animations; !placed.isEmpty()) {
-                const QRect area = placed.at(random(int(placed.size()))).area;
-                mapEdit(map, "Erase", [&] { map->removeAnimation(area); });
-            }
-            break;
-        case 17:
-            kind = "delete block";
-            if (TileAnimation *block = randomBlock())
-                stack(_blocks->id())->push(new DeleteBlockCommand(&_project, _blocks, block, _recorder->restoring()));
-            break;
-        case 18:
-            kind = "place spare sprite";
-            _pushing = false;
+        }
+        case Op::PlaceSpareSprite:
             if (_spare) {
+                kind = QStringLiteral("place a sprite of the spare bank") + onMap;
                 mapEdit(map, "Place Sprite", [&] {
                     Map::PlacedSprite sprite;
                     sprite.bank = _spare->id();
@@ -415,40 +738,344 @@ private:
                         sprite.animation = _spareWalk->id();
                     else
                         sprite.sprite = 0;
-                    sprite.position = QPoint(random(80), random(60));
+                    sprite.position = QPoint(random(8 * size.width()), random(8 * size.height()));
                     map->addSprite(sprite);
                 });
             }
             break;
-        case 19:
-            kind = "delete spare bank";
+        case Op::DragSprite:
+            if (!map->sprites().isEmpty()) {
+                const int index = random(int(map->sprites().size()));
+                Map::PlacedSprite sprite = map->sprites().at(index);
+                // The grid drags a sprite only within the map.
+                sprite.position = QPoint(qBound(0, sprite.position.x() + random(17) - 8, 8 * size.width() - 1),
+                                         qBound(0, sprite.position.y() + random(17) - 8, 8 * size.height() - 1));
+                kind = QStringLiteral("drag placed sprite %1 to %2").arg(index).arg(text(sprite.position)) + onMap;
+                mapEdit(map, "Move Sprite", [&] { map->setSprite(index, sprite); });
+            }
+            break;
+        case Op::SpriteProperties:
+            if (!map->sprites().isEmpty()) {
+                const int index = random(int(map->sprites().size()));
+                Map::PlacedSprite sprite = map->sprites().at(index);
+                sprite.mirror = random(2);
+                sprite.flip = random(2);
+                sprite.rotate = random(2);
+                sprite.paletteOffset = random(16);
+                sprite.startFrame = random(2);
+                sprite.name = QStringLiteral("Named %1").arg(random(100));
+                kind = QStringLiteral("properties of placed sprite %1").arg(index) + onMap;
+                mapEdit(map, "Sprite Properties", [&] { map->setSprite(index, sprite); });
+            }
+            break;
+        case Op::DeletePlacedSprite:
+            if (!map->sprites().isEmpty()) {
+                const int index = random(int(map->sprites().size()));
+                kind = QStringLiteral("delete placed sprite %1").arg(index) + onMap;
+                mapEdit(map, "Delete Sprite", [&] { map->removeSprite(index); });
+            }
+            break;
+        case Op::PlaceBlock:
+            if (TileAnimation *block = randomBlock()) {
+                const QRect area(QPoint(random(size.width()), random(size.height())), block->size());
+                kind = QStringLiteral("place block %1 at %2").arg(name(block->id()), text(area)) + onMap;
+                // As the place tool allows: inside the map and over no other block.
+                bool free = map->tileLayer()->rect().contains(area);
+                for (const Map::PlacedAnimation &placement : map->stateWithoutCells().animations)
+                    free = free && !placement.area.intersects(area);
+                if (free)
+                    mapEdit(map, "Place Animation", [&] { map->placeAnimation(block, area.topLeft()); });
+            }
+            break;
+        case Op::RemoveBlock:
+            if (const QList<Map::PlacedAnimation> placed = map->stateWithoutCells().animations; !placed.isEmpty()) {
+                const QRect area = placed.at(random(int(placed.size()))).area;
+                kind = QStringLiteral("remove the block at %1").arg(text(area)) + onMap;
+                mapEdit(map, "Remove Animation", [&] { map->removeAnimation(area); });
+            }
+            break;
+        case Op::Reshape:
+            kind = reshape(map) + onMap;
+            break;
+        case Op::DeleteSpareBank:
+            // The program refuses while a map places its sprites; its history goes with it.
             if (_spare) {
                 const QUuid id = _spare->id();
                 const bool used = !_project.mapsUsingSpriteBank(id).isEmpty();
+                kind = QStringLiteral("delete the spare bank%1").arg(used ? " (refused)" : "");
                 QCOMPARE(_project.deleteSpriteBank(id), !used);
-                QCOMPARE(_project.spriteBank(id).isNull(), !used);
                 if (!used)
-                    _stacks.erase(id);   // as the program drops a deleted document's history
+                    forget(id);
             }
             break;
-        default:
-            _pushing = false;
-            undoOrRedo(before, random(3) != 0);
+        case Op::DeleteSpareMap:
+            // Late, so that its steps have mixed with the others first.
+            if (_maps.at(2) && _operation > 250) {
+                const QUuid id = _maps.at(2)->id();
+                kind = QStringLiteral("delete %1").arg(name(id));
+                QVERIFY(_project.deleteMap(id));
+                forget(id);
+            }
+            break;
+        case Op::DeleteImage:
+            if (_image && _operation > 250) {
+                const QUuid id = _image->id();
+                kind = QStringLiteral("delete %1").arg(name(id));
+                QVERIFY(_project.deleteImage(id));
+                forget(id);
+            }
+            break;
+        case Op::DeleteSparePalette:
+            if (_sparePalette && _operation > 250) {
+                const QUuid id = _sparePalette->id();
+                kind = QStringLiteral("delete %1").arg(name(id));
+                QVERIFY(_project.deletePalette(id));
+                forget(id);
+            }
+            break;
+        case Op::UndoRedo:
+            undoOrRedo(before, random(3) != 0, kind);
             break;
         }
         _pushing = false;
         QCoreApplication::processEvents();
         _route = QUuid();
-        checkValid(kind);
+        if (QTest::currentTestFailed())
+            return;
+        checkValid(QStringLiteral("%1 at operation %2").arg(kind.isEmpty() ? QStringLiteral("nothing") : kind)
+                       .arg(_operation));
+    }
+
+    // A deleted document's history goes with it, as in the program.
+    void forget(const QUuid &id)
+    {
+        _gone.insert(id);
+        _stacks.erase(id);
+        _pushOrder.remove(id);
+        _stackOrder.removeAll(id);
+    }
+
+    QString paintTile(int index)
+    {
+        QImage after = _tiles->image(index)->copy();
+        const QImage before = after.copy();
+        after.setPixel(random(8), random(8), uint(random(256)));
+        after.setPixel(random(8), random(8), uint(random(256)));
+        const bool clear = random(4) == 0;
+        if (clear)
+            after.fill(0u);
+        if (indices(after) == indices(before))
+            return QStringLiteral("paint tile %1 (no change)").arg(index);
+        _tiles->setTileImage(index, after);
+        // As the tile editor and the picker's Clear Tile push it.
+        QPointer<TileSet> tileSet = _tiles;
+        const IndexVersion version = _tiles->indexVersion();
+        auto apply = [tileSet, index, version](const QImage &image) {
+            if (!tileSet)
+                return;
+            const int now = IndexRenumbering(version, tileSet->indexVersion()).map(index);
+            if (now < 0 || now >= tileSet->count())
+                return;
+            tileSet->setTileImage(now, image);
+        };
+        const QString text = clear ? QStringLiteral("Clear Tile") : QStringLiteral("Draw");
+        stack(_tiles->id())
+            ->push(new PixelEditCommand(text, before, after, apply, QVariant(), PixelEditCommand::NoMerge));
+        return QStringLiteral("%1 tile %2").arg(clear ? "clear" : "paint").arg(index);
+    }
+
+    QString paintSprite(int index)
+    {
+        const QImage before = _bank->spriteImage(index);
+        QImage after = before.copy();
+        for (int n = 0; n < 3; ++n)
+            after.setPixel(random(16), random(16), uint(random(256)));
+        if (indices(after) == indices(before))
+            return QStringLiteral("paint sprite %1 (no change)").arg(index);
+        _bank->setImage(index, after);
+        // As the sprite editor pushes it.
+        QPointer<SpriteBank> bank = _bank;
+        const IndexVersion version = _bank->indexVersion();
+        auto apply = [bank, index, version](const QImage &image) {
+            if (!bank)
+                return;
+            const int now = IndexRenumbering(version, bank->indexVersion()).map(index);
+            if (now < 0)
+                return;
+            bank->setImage(now, image);
+        };
+        stack(_bank->id())->push(
+            new PixelEditCommand(QStringLiteral("Draw"), before, after, apply, QVariant(), PixelEditCommand::NoMerge));
+        return QStringLiteral("paint sprite %1").arg(index);
+    }
+
+    QString paintImage()
+    {
+        if (!_image)
+            return QStringLiteral("paint the image (gone)");
+        const QImage before = _image->image();
+        QImage after = before.copy();
+        const QRect area(random(120), random(90), 1 + random(8), 1 + random(6));
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            uchar *line = after.scanLine(y);
+            for (int x = area.left(); x <= area.right(); ++x)
+                line[x] = uchar(random(256));
+        }
+        _image->setImage(after);
+        QPointer<Image> image = _image;
+        auto apply = [image](const QImage &picture) {
+            if (image)
+                image->setImage(picture);
+        };
+        stack(_image->id())->push(
+            new PixelEditCommand(QStringLiteral("Draw"), before, after, apply, QVariant(), PixelEditCommand::NoMerge));
+        return QStringLiteral("paint %1 of the image").arg(text(area));
+    }
+
+    // A new block, or a copy of one, as the block editor makes them: no step,
+    // but its frame edits are.
+    QString addBlock()
+    {
+        if (_blocks->animations().size() >= 6)
+            return QStringLiteral("add block (enough)");
+        QPointer<TileAnimation> block;
+        const TileAnimation *source = random(2) ? randomBlock() : nullptr;
+        if (source) {
+            block = _blocks->cloneAnimation(source->id());
+        } else {
+            block = _blocks->addAnimation(QStringLiteral("New Object"));
+            if (block)
+                block->addFrame();
+        }
+        if (!block)
+            return QStringLiteral("add block (refused)");
+        _names[block->id()] = QStringLiteral("%1 %2").arg(block->name()).arg(_names.size());
+        _added[block->id()] = {true, block->state(), _tiles->entries()};
+        return source ? QStringLiteral("copy block %1 as %2").arg(name(source->id()), name(block->id()))
+                      : QStringLiteral("add block %1").arg(name(block->id()));
+    }
+
+    QString addAnimation()
+    {
+        if (_bank->animations().size() >= 6)
+            return QStringLiteral("add animation (enough)");
+        SpriteAnim *source = random(2) ? randomAnimation() : nullptr;
+        const QPointer<SpriteAnim> animation = _bank->addAnimation();
+        if (!animation)
+            return QStringLiteral("add animation (refused)");
+        if (source)
+            source->copyTo(animation);
+        _names[animation->id()] = QStringLiteral("Animation %1").arg(_names.size());
+        Added added{false, {}, _bank->entries()};
+        static_cast<Animation::State &>(added.state) = animation->state();
+        _added[animation->id()] = added;
+        return source ? QStringLiteral("copy animation %1 as %2").arg(name(source->id()), name(animation->id()))
+                      : QStringLiteral("add animation %1").arg(name(animation->id()));
+    }
+
+    // One edit of an animation's frames, as the frame editors make them: a
+    // cell, a frame added or deleted, the width or height, the delay.
+    QString editFrames(Animation *animation, int count)
+    {
+        const QString prefix = QStringLiteral("frames of %1: ").arg(name(animation->id()));
+        const QSize size = animation->size();
+        switch (random(7)) {
+        case 0:
+        case 1:
+        case 2: {
+            const int frame = random(animation->frameCount());
+            if (size.isEmpty() || !animation->frame(frame))
+                return prefix + QStringLiteral("no cell");
+            const int row = random(size.height());
+            const int column = random(size.width());
+            const int index = random(count);
+            animation->frame(frame)->setCellIndex(row, column, index);
+            if (random(3) == 0)
+                animation->frame(frame)->setCellFlip(row, column, random(2));
+            return prefix
+                   + QStringLiteral("frame %1 row %2 column %3 shows %4").arg(frame).arg(row).arg(column).arg(index);
+        }
+        case 3:
+            if (animation->frameCount() >= 4)
+                return prefix + QStringLiteral("enough frames");
+            animation->addFrame();
+            return prefix + QStringLiteral("add a frame");
+        case 4: {
+            const int frame = random(animation->frameCount());
+            animation->removeFrame(frame);
+            return prefix + QStringLiteral("delete frame %1").arg(frame);
+        }
+        case 5: {
+            const int side = 1 + random(3);
+            if (random(2)) {
+                animation->setWidth(side);
+                return prefix + QStringLiteral("width %1").arg(side);
+            }
+            animation->setHeight(side);
+            return prefix + QStringLiteral("height %1").arg(side);
+        }
+        default: {
+            const int delay = random(20);
+            animation->setDelay(delay);
+            return prefix + QStringLiteral("delay %1").arg(delay);
+        }
+        }
+    }
+
+    // Rows and columns added or removed at either end, and a resize from any
+    // anchor, as the map grid makes them; a map stays between 1 and 16 cells a side.
+    QString reshape(Map *map)
+    {
+        constexpr int Largest = 16;
+        const QSize size = map->tileLayer()->size();
+        const auto where = random(2) ? Lumivex::Begin : Lumivex::End;
+        const int count = 1 + random(3);
+        const QString end = where == Lumivex::Begin ? QStringLiteral("start") : QStringLiteral("end");
+        switch (random(5)) {
+        case 0:
+            if (size.height() + count <= Largest)
+                mapEdit(map, "Add Rows", [&] { map->addRows(where, count); });
+            return QStringLiteral("add %1 rows at the %2").arg(count).arg(end);
+        case 1:
+            if (size.width() + count <= Largest)
+                mapEdit(map, "Add Columns", [&] { map->addColumns(where, count); });
+            return QStringLiteral("add %1 columns at the %2").arg(count).arg(end);
+        case 2:
+            mapEdit(map, "Remove Rows", [&] {
+                for (int i = 0; i < count && map->tileLayer()->size().height() > 1; ++i)
+                    map->removeRow(where);
+            });
+            return QStringLiteral("remove %1 rows at the %2").arg(count).arg(end);
+        case 3:
+            mapEdit(map, "Remove Columns", [&] {
+                for (int i = 0; i < count && map->tileLayer()->size().width() > 1; ++i)
+                    map->removeColumn(where);
+            });
+            return QStringLiteral("remove %1 columns at the %2").arg(count).arg(end);
+        default: {
+            static constexpr Qt::AlignmentFlag horizontal[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
+            static constexpr Qt::AlignmentFlag vertical[] = {Qt::AlignTop, Qt::AlignVCenter, Qt::AlignBottom};
+            static const char *const horizontalNames[] = {"left", "centre", "right"};
+            static const char *const verticalNames[] = {"top", "middle", "bottom"};
+            const QSize to(qBound(1, size.width() + random(7) - 3, Largest),
+                           qBound(1, size.height() + random(7) - 3, Largest));
+            const int h = random(3);
+            const int v = random(3);
+            mapEdit(map, "Resize Map", [&] { map->resize(to, horizontal[h] | vertical[v]); });
+            return QStringLiteral("resize from %1 to %2 anchored %3 %4")
+                .arg(text(size), text(to), verticalNames[v], horizontalNames[h]);
+        }
+        }
     }
 
     // Undo or redo on a random stack that can, checking that the step changes
     // only what it made itself.
-    void undoOrRedo(const Snapshot &before, bool undo)
+    void undoOrRedo(const Snapshot &before, bool undo, QString &kind)
     {
         QList<QUuid> ready;
-        for (const QUuid &id : std::as_const(_documents)) {
-            if (undo ? stack(id)->canUndo() : stack(id)->canRedo())
+        for (const QUuid &id : std::as_const(_stackOrder)) {
+            const auto found = _stacks.find(id);
+            if (found != _stacks.end() && (undo ? found->second->canUndo() : found->second->canRedo()))
                 ready.append(id);
         }
         if (ready.isEmpty())
@@ -457,35 +1084,51 @@ private:
         QUndoStack *s = stack(id);
         const QUndoCommand *command = s->command(undo ? s->index() - 1 : s->index());
         const QString text = command->text();
-        const bool tileStep = dynamic_cast<const TileSetCommand *>(command);
-        const bool bankStep = dynamic_cast<const SpriteBankCommand *>(command);
-        const auto *mapStep = dynamic_cast<const MapEditCommand *>(command);
-        const bool blockStep = dynamic_cast<const DeleteBlockCommand *>(command);
+        const QString kindOfStep = commandClass(command);
+        kind = QStringLiteral("%1 \"%2\" on the stack of %3").arg(undo ? "undo" : "redo", text, name(id));
+        const QString where = QStringLiteral("%1 at operation %2").arg(kind).arg(_operation);
+        const bool tileStep = kindOfStep == QLatin1String("TileSetCommand");
+        const bool bankStep = kindOfStep == QLatin1String("SpriteBankCommand");
+        const bool mapStep = kindOfStep == QLatin1String("MapEditCommand");
+        const bool blockStep = kindOfStep == QLatin1String("DeleteBlockCommand");
+        const bool spriteFramesStep = dynamic_cast<const SpriteFramesCommand *>(command);
+        const bool blockFramesStep = dynamic_cast<const BlockFramesCommand *>(command);
+        const bool pixelStep = kindOfStep == QLatin1String("PixelEditCommand");
+        const bool paletteStep =
+            kindOfStep == QLatin1String("PaletteColourCommand") || kindOfStep == QLatin1String("SnapshotCommand");
+        _doing = QStringLiteral("%1 at operation %2").arg(kind).arg(_operation);
         undo ? s->undo() : s->redo();
         const Snapshot after = snapshot();
-        const QString where = QStringLiteral("%1 %2 at operation %3").arg(undo ? "undo" : "redo", text).arg(_operation);
 
+        // What the step may not touch stays as it was.
+        Parts untouched;
+        untouched.tiles = !tileStep && !(pixelStep && id == _tiles->id());
+        untouched.bank = !bankStep && !(pixelStep && id == _bank->id()) && !spriteFramesStep;
+        untouched.blocks = !tileStep && !blockStep && !blockFramesStep;
+        untouched.palettes = !paletteStep;
+        untouched.images = !pixelStep;
+        untouched.maps = !tileStep && !bankStep && !blockStep;
+        untouched.placementOrder = true;
+        if (mapStep) {
+            for (Map *map : liveMaps()) {
+                if (map->id() != id)
+                    untouched.onlyMaps.insert(map->id());
+            }
+            untouched.maps = !untouched.onlyMaps.isEmpty();
+        }
+        if (const QStringList changed = differences(before, after, untouched); !changed.isEmpty())
+            QFAIL(qPrintable(where + QStringLiteral(" changed what it did not make:\n  ") + changed.join("\n  ")));
         if (!tileStep)
-            QVERIFY2(bytes(after.tiles) == bytes(before.tiles) && after.tileEntries == before.tileEntries,
-                     qPrintable(where));
+            HISTORY_CHECK(after.tileEntries == before.tileEntries, qPrintable(where + ": the tile order changed"));
         if (!bankStep)
-            QVERIFY2(after.spriteEntries == before.spriteEntries
-                         && indices(after.bank.image) == indices(before.bank.image),
-                     qPrintable(where));
+            HISTORY_CHECK(after.spriteEntries == before.spriteEntries,
+                          qPrintable(where + ": the sprite order changed"));
         if (tileStep)
             checkTileStep(before, after, text, where);
         if (bankStep)
             checkBankStep(before, after, text, where);
         if (blockStep)
             checkBlockStep(before, after, where);
-        for (int m = 0; m < 2; ++m) {
-            const Map::State &was = before.map(m);
-            const Map::State &now = after.map(m);
-            if (tileStep || bankStep || blockStep || (mapStep && _maps.at(m)->id() == id))
-                continue;
-            // Frame steps and the other map's steps leave a map as it is.
-            QVERIFY2(Snapshot::sameMap(now, was), qPrintable(where));
-        }
     }
 
     // A tile set step keeps every other tile as it was and every cell on its
@@ -499,32 +1142,69 @@ private:
                 continue;
             const TileSet::TileRecord &was = before.tiles.at(k);
             const TileSet::TileRecord &is = after.tiles.at(now);
-            QVERIFY2(was.attributes == is.attributes && was.value == is.value, qPrintable(where));
+            HISTORY_CHECK(was.attributes == is.attributes && was.value == is.value,
+                     qPrintable(QStringLiteral("%1: tile %2 changed its attributes").arg(where).arg(k)));
             if (indices(was.image) != indices(is.image) || was.offset != is.offset)
                 ++painted;
         }
-        QVERIFY2(painted <= (text == "Copy Tile" ? 1 : 0), qPrintable(where));
-        for (const auto &[id, state] : before.blockFrames)
-            checkFramesFollow(state, after.blockFrames.at(id), before.tileEntries, after.tileEntries, where);
-        for (int m = 0; m < 2; ++m) {
-            QVERIFY2(sameSprites(after.map(m).sprites, before.map(m).sprites), qPrintable(where));
+        HISTORY_CHECK(painted <= (text == "Copy Tile" ? 1 : 0),
+                 qPrintable(QStringLiteral("%1: %2 tiles changed their pictures").arg(where).arg(painted)));
+        for (const auto &[id, state] : before.blockFrames) {
+            if (after.blockFrames.count(id))
+                checkFramesFollow(state, after.blockFrames.at(id), before.tileEntries, after.tileEntries,
+                                  where + QStringLiteral(": block ") + name(id));
+        }
+        for (const auto &[id, was] : before.maps) {
+            const auto found = after.maps.find(id);
+            HISTORY_CHECK(found != after.maps.end(), qPrintable(where + QStringLiteral(": a map went")));
+            const Map::State &now = found->second;
+            const QString in = QStringLiteral("%1: %2").arg(where, name(id));
+            HISTORY_CHECK(sameSprites(now.sprites, was.sprites),
+                          qPrintable(in + QStringLiteral(" changed its sprites")));
+            HISTORY_CHECK(shapeOf(now) == shapeOf(was), qPrintable(in + QStringLiteral(" changed shape from %1 to %2")
+                                                                       .arg(shapeText(was), shapeText(now))));
             for (int layer = 0; layer < 2; ++layer) {
-                const TileMap::Rows &a = layer ? before.map(m).objectCells : before.map(m).tileCells;
-                const TileMap::Rows &b = layer ? after.map(m).objectCells : after.map(m).tileCells;
+                const TileMap::Rows &a = layer ? was.objectCells : was.tileCells;
+                const TileMap::Rows &b = layer ? now.objectCells : now.tileCells;
                 for (qsizetype y = 0; y < a.size(); ++y) {
                     for (qsizetype x = 0; x < a.at(y).size(); ++x) {
                         const TileMap::TileData c = a.at(y).at(x);
                         const TileMap::TileData d = b.at(y).at(x);
-                        QVERIFY2(c.set == d.set && c.flip == d.flip, qPrintable(where));
+                        const QString cell = QStringLiteral("%1 %2 cell (%3,%4) was %5, is %6")
+                                                 .arg(in, layer ? "object layer" : "tile layer")
+                                                 .arg(x)
+                                                 .arg(y)
+                                                 .arg(tileText(c, before), tileText(d, after));
+                        HISTORY_CHECK(c.set == d.set && c.flip == d.flip && c.mirror == d.mirror
+                                          && c.rotate == d.rotate,
+                                 qPrintable(cell));
                         // A cell the deletion cleared shows 0, or what became of 0,
                         // until the tile comes back.
-                        const quint64 shown = after.tileEntries.at(d.index);
+                        const quint64 shown = after.tileEntries.value(d.index);
                         if (c.index != 0 && d.index != 0 && before.tileEntries.contains(shown))
-                            QVERIFY2(before.tileEntries.at(c.index) == shown, qPrintable(where));
+                            HISTORY_CHECK(before.tileEntries.value(c.index) == shown, qPrintable(cell));
                     }
                 }
             }
         }
+    }
+
+    static QString tileText(const TileMap::TileData &cell, const Snapshot &shot)
+    {
+        return QStringLiteral("%1 [entry %2]").arg(text(cell)).arg(shot.tileEntries.value(cell.index));
+    }
+
+    static QSize shapeOf(const Map::State &state)
+    {
+        return QSize(state.tileCells.isEmpty() ? 0 : int(state.tileCells.first().size()), int(state.tileCells.size()));
+    }
+
+    static QString shapeText(const Map::State &state) { return text(shapeOf(state)); }
+
+    static bool sameSprites(const QList<Map::PlacedSprite> &a, const QList<Map::PlacedSprite> &b)
+    {
+        return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                          [](const Map::PlacedSprite &l, const Map::PlacedSprite &r) { return l.isSame(r); });
     }
 
     // Every frame cell stays on its tile or sprite, unless that is the one
@@ -533,18 +1213,26 @@ private:
                                   const QList<quint64> &entriesBefore, const QList<quint64> &entriesAfter,
                                   const QString &where)
     {
-        QVERIFY2(was.frames.size() == is.frames.size(), qPrintable(where));
+        HISTORY_CHECK(was.frames.size() == is.frames.size() && was.size == is.size,
+                 qPrintable(where + QStringLiteral(" changed its frames")));
         for (qsizetype f = 0; f < was.frames.size(); ++f) {
             const AnimationFrame::Rows &a = was.frames.at(f).cells;
             const AnimationFrame::Rows &b = is.frames.at(f).cells;
-            QVERIFY2(a.size() == b.size(), qPrintable(where));
+            HISTORY_CHECK(a.size() == b.size(), qPrintable(where + QStringLiteral(" changed its frames")));
             for (qsizetype y = 0; y < a.size(); ++y) {
                 for (qsizetype x = 0; x < a.at(y).size(); ++x) {
                     const int c = a.at(y).at(x).index;
                     const int d = b.at(y).value(x).index;
                     const quint64 shown = entriesAfter.value(d);
                     if (c != 0 && d != 0 && entriesBefore.contains(shown))
-                        QVERIFY2(entriesBefore.value(c) == shown, qPrintable(where));
+                        HISTORY_CHECK(entriesBefore.value(c) == shown,
+                                 qPrintable(QStringLiteral("%1: frame %2 row %3 column %4 showed %5, shows %6")
+                                                .arg(where)
+                                                .arg(f)
+                                                .arg(y)
+                                                .arg(x)
+                                                .arg(c)
+                                                .arg(d)));
                 }
             }
         }
@@ -559,16 +1247,17 @@ private:
             if (after.spriteEntries.contains(entry) && before.spritePicture(entry) != after.spritePicture(entry))
                 ++painted;
         }
-        QVERIFY2(painted <= (text == "Copy Sprite" || text == "Clear Sprite" ? 1 : 0), qPrintable(where));
+        HISTORY_CHECK(painted <= (text == "Copy Sprite" || text == "Clear Sprite" ? 1 : 0),
+                 qPrintable(QStringLiteral("%1: %2 sprites changed their pictures").arg(where).arg(painted)));
         for (const auto &[id, state] : before.animationFrames) {
             if (after.animationFrames.count(id))
                 checkFramesFollow(state, after.animationFrames.at(id), before.spriteEntries, after.spriteEntries,
-                                  where);
+                                  where + QStringLiteral(": animation ") + name(id));
         }
-        for (int m = 0; m < 2; ++m) {
-            const Map::State &was = before.map(m);
-            const Map::State &now = after.map(m);
-            QVERIFY2(now.tileCells == was.tileCells, qPrintable(where));
+        for (const auto &[id, was] : before.maps) {
+            const Map::State &now = after.maps.at(id);
+            const QString in = QStringLiteral("%1: %2").arg(where, name(id));
+            HISTORY_CHECK(now.tileCells == was.tileCells, qPrintable(in + QStringLiteral(" changed its cells")));
             QList<quint64> kept;
             for (const Map::PlacedSprite &sprite : was.sprites) {
                 const auto it = std::find_if(now.sprites.cbegin(), now.sprites.cend(),
@@ -578,17 +1267,20 @@ private:
                 kept.append(sprite.key);
                 Map::PlacedSprite moved = *it;
                 moved.sprite = sprite.sprite;
-                QVERIFY2(moved == sprite, qPrintable(where));
+                HISTORY_CHECK(moved == sprite, qPrintable(in + QStringLiteral(" changed its %1 into %2")
+                                                              .arg(spriteText(sprite), spriteText(*it))));
                 if (sprite.bank == _bank->id() && sprite.animation.isNull() && sprite.sprite >= 0)
-                    QVERIFY2(before.spriteEntries.at(sprite.sprite) == after.spriteEntries.at(it->sprite),
-                             qPrintable(where));
+                    HISTORY_CHECK(before.spriteEntries.value(sprite.sprite) == after.spriteEntries.value(it->sprite),
+                             qPrintable(in + QStringLiteral(": its %1 shows another sprite, %2")
+                                                 .arg(spriteText(sprite))
+                                                 .arg(it->sprite)));
             }
             QList<quint64> order;
             for (const Map::PlacedSprite &sprite : now.sprites) {
                 if (kept.contains(sprite.key))
                     order.append(sprite.key);
             }
-            QVERIFY2(order == kept, qPrintable(where));
+            HISTORY_CHECK(order == kept, qPrintable(in + QStringLiteral(" changed the drawing order of its sprites")));
         }
     }
 
@@ -604,56 +1296,456 @@ private:
             placements.removeIf([&](const Map::PlacedAnimation &p) { return toggled.contains(p.animation); });
             return placements;
         };
-        for (int m = 0; m < 2; ++m) {
-            const Map::State &was = before.map(m);
-            const Map::State &now = after.map(m);
-            QVERIFY2(now.tileCells == was.tileCells && now.objectCells == was.objectCells, qPrintable(where));
-            QVERIFY2(Snapshot::sorted(others(now.animations)) == Snapshot::sorted(others(was.animations)),
-                     qPrintable(where));
-            QVERIFY2(sameSprites(now.sprites, was.sprites), qPrintable(where));
+        for (const auto &[id, was] : before.maps) {
+            const Map::State &now = after.maps.at(id);
+            const QString in = QStringLiteral("%1: %2").arg(where, name(id));
+            HISTORY_CHECK(now.tileCells == was.tileCells && now.objectCells == was.objectCells,
+                     qPrintable(in + QStringLiteral(" changed its cells")));
+            HISTORY_CHECK(sorted(others(now.animations)) == sorted(others(was.animations)),
+                     qPrintable(in + QStringLiteral(" moved the placements of other blocks")));
+            HISTORY_CHECK(sameSprites(now.sprites, was.sprites),
+                          qPrintable(in + QStringLiteral(" changed its sprites")));
         }
     }
 
-    void checkValid(const QString &kind)
+    static QList<Map::PlacedAnimation> sorted(QList<Map::PlacedAnimation> placements)
     {
-        const QString where = QStringLiteral("%1 at operation %2").arg(kind).arg(_operation);
-        for (const QList<OrderKey> *keys : {&_tiles->keys(), &_bank->keys()}) {
-            for (qsizetype k = 1; k < keys->size(); ++k)
-                QVERIFY2(keys->at(k - 1) < keys->at(k), qPrintable(where));
+        auto before = [](const Map::PlacedAnimation &l, const Map::PlacedAnimation &r) {
+            return std::make_tuple(l.area.x(), l.area.y(), l.animation, l.area.width(), l.area.height())
+                   < std::make_tuple(r.area.x(), r.area.y(), r.animation, r.area.width(), r.area.height());
+        };
+        std::sort(placements.begin(), placements.end(), before);
+        return placements;
+    }
+
+    QString spriteText(const Map::PlacedSprite &sprite) const
+    {
+        QString shown = sprite.animation.isNull() ? QStringLiteral("sprite %1").arg(sprite.sprite)
+                                                  : QStringLiteral("animation %1").arg(name(sprite.animation));
+        if (sprite.bank != _bank->id())
+            shown += QStringLiteral(" of ") + name(sprite.bank);
+        return QStringLiteral("placed %1 #%2 at pixel %3").arg(shown).arg(sprite.key).arg(text(sprite.position));
+    }
+
+    QString placementText(const Map::PlacedAnimation &placement) const
+    {
+        return QStringLiteral("block %1 at %2").arg(name(placement.animation), text(placement.area));
+    }
+
+    // What differs between two snapshots, in the parts asked for: at most a
+    // few lines, each naming the document, the place and both values.
+    QStringList differences(const Snapshot &want, const Snapshot &got, const Parts &parts) const
+    {
+        QStringList lines;
+        auto add = [&lines](const QString &line) { lines.append(line); };
+        if (parts.tiles) {
+            if (got.tileEntries != want.tileEntries)
+                add(QStringLiteral("tile order (entries): want %1, got %2")
+                        .arg(entriesText(want.tileEntries), entriesText(got.tileEntries)));
+            for (qsizetype k = 0; k < want.tileEntries.size(); ++k) {
+                const qsizetype at = got.tileEntries.indexOf(want.tileEntries.at(k));
+                if (at >= 0 && bytes(want.tiles.at(k)) != bytes(got.tiles.at(at)))
+                    add(QStringLiteral("tile %1 [entry %2]: its picture, offset or attributes differ")
+                            .arg(k)
+                            .arg(want.tileEntries.at(k)));
+            }
         }
-        for (Map *map : std::as_const(_maps)) {
-            for (const TileMap *layer : {map->tileLayer(), map->objectLayer()}) {
-                for (const TileMap::Row &row : layer->tiles()) {
-                    for (const TileMap::TileData &cell : row)
-                        QVERIFY2(cell.index >= 0 && cell.index < _tiles->count(), qPrintable(where));
+        if (parts.bank) {
+            if (got.spriteEntries != want.spriteEntries)
+                add(QStringLiteral("sprite order (entries): want %1, got %2")
+                        .arg(entriesText(want.spriteEntries), entriesText(got.spriteEntries)));
+            for (qsizetype k = 0; k < want.spriteEntries.size(); ++k) {
+                const quint64 entry = want.spriteEntries.at(k);
+                if (got.spriteEntries.contains(entry) && want.spritePicture(entry) != got.spritePicture(entry))
+                    add(QStringLiteral("sprite %1 [entry %2]: its pixels differ").arg(k).arg(entry));
+            }
+            if (got.animations != want.animations)
+                add(QStringLiteral("listed animations: want %1, got %2").arg(namesText(want.animations),
+                                                                             namesText(got.animations)));
+            framesDifferences(want.animationFrames, got.animationFrames, QStringLiteral("animation"), lines);
+        }
+        if (parts.blocks) {
+            if (got.blocks != want.blocks)
+                add(QStringLiteral("listed blocks: want %1, got %2").arg(namesText(want.blocks),
+                                                                         namesText(got.blocks)));
+            framesDifferences(want.blockFrames, got.blockFrames, QStringLiteral("block"), lines);
+        }
+        if (parts.palettes) {
+            for (const auto &[id, state] : want.palettes) {
+                const auto found = got.palettes.find(id);
+                if (found == got.palettes.end()) {
+                    if (!_gone.contains(id))
+                        add(name(id) + QStringLiteral(" is missing"));
+                    continue;
+                }
+                if (found->second.transparency != state.transparency)
+                    add(QStringLiteral("%1: transparent entry want %2, got %3")
+                            .arg(name(id))
+                            .arg(state.transparency)
+                            .arg(found->second.transparency));
+                for (int i = 0; i < Palette::ColourCount; ++i) {
+                    if (found->second.words[i] != state.words[i])
+                        add(QStringLiteral("%1: colour %2 want 0x%3, got 0x%4")
+                                .arg(name(id))
+                                .arg(i)
+                                .arg(state.words[i], 4, 16, QLatin1Char('0'))
+                                .arg(found->second.words[i], 4, 16, QLatin1Char('0')));
                 }
             }
+        }
+        if (parts.images) {
+            for (const auto &[id, pixels] : want.images) {
+                const auto found = got.images.find(id);
+                if (found == got.images.end()) {
+                    if (!_gone.contains(id))
+                        add(name(id) + QStringLiteral(" is missing"));
+                    continue;
+                }
+                if (found->second != pixels) {
+                    qsizetype first = 0;
+                    while (first < pixels.size() && first < found->second.size()
+                           && pixels.at(first) == found->second.at(first))
+                        ++first;
+                    add(QStringLiteral("%1: pixels differ, the first at byte %2").arg(name(id)).arg(first));
+                }
+            }
+        }
+        if (parts.maps) {
+            for (const auto &[id, state] : want.maps) {
+                if (!parts.onlyMaps.isEmpty() && !parts.onlyMaps.contains(id))
+                    continue;
+                const auto found = got.maps.find(id);
+                if (found == got.maps.end()) {
+                    if (!_gone.contains(id))
+                        add(name(id) + QStringLiteral(" is missing"));
+                    continue;
+                }
+                mapDifferences(name(id), state, found->second, want, got, parts, lines);
+            }
+        }
+        constexpr qsizetype Shown = 12;
+        if (lines.size() > Shown) {
+            const qsizetype more = lines.size() - Shown;
+            lines.resize(Shown);
+            lines.append(QStringLiteral("and %1 more").arg(more));
+        }
+        return lines;
+    }
+
+    static QString entriesText(const QList<quint64> &entries)
+    {
+        QStringList shown;
+        for (const quint64 entry : entries)
+            shown.append(QString::number(entry));
+        return QLatin1Char('[') + shown.join(QLatin1Char(' ')) + QLatin1Char(']');
+    }
+
+    QString namesText(const QList<QUuid> &ids) const
+    {
+        QStringList shown;
+        for (const QUuid &id : ids)
+            shown.append(name(id));
+        return QLatin1Char('[') + shown.join(QStringLiteral(", ")) + QLatin1Char(']');
+    }
+
+    template<typename State>
+    void framesDifferences(const std::map<QUuid, State> &want, const std::map<QUuid, State> &got, const QString &what,
+                           QStringList &lines) const
+    {
+        for (const auto &[id, state] : want) {
+            const QString prefix = QStringLiteral("%1 %2: ").arg(what, name(id));
+            const auto found = got.find(id);
+            if (found == got.end()) {
+                lines.append(prefix + QStringLiteral("missing"));
+                continue;
+            }
+            const Animation::State &is = found->second;
+            if (is == state)
+                continue;
+            if (is.size != state.size)
+                lines.append(prefix + QStringLiteral("size want %1, got %2").arg(text(state.size), text(is.size)));
+            if (is.delay != state.delay)
+                lines.append(prefix + QStringLiteral("delay want %1, got %2").arg(state.delay).arg(is.delay));
+            if (is.frames.size() != state.frames.size()) {
+                lines.append(prefix
+                             + QStringLiteral("%1 frames, want %2").arg(is.frames.size()).arg(state.frames.size()));
+                continue;
+            }
+            for (qsizetype f = 0; f < state.frames.size(); ++f) {
+                const Animation::FrameState &a = state.frames.at(f);
+                const Animation::FrameState &b = is.frames.at(f);
+                if (a.id != b.id)
+                    lines.append(prefix + QStringLiteral("frame %1 is another frame").arg(f));
+                for (qsizetype y = 0; y < std::max(a.cells.size(), b.cells.size()); ++y) {
+                    const AnimationFrame::Row wantRow = a.cells.value(y);
+                    const AnimationFrame::Row gotRow = b.cells.value(y);
+                    for (qsizetype x = 0; x < std::max(wantRow.size(), gotRow.size()); ++x) {
+                        if (x >= wantRow.size() || x >= gotRow.size()) {
+                            lines.append(prefix + QStringLiteral("frame %1 row %2 has %3 cells, want %4")
+                                                      .arg(f)
+                                                      .arg(y)
+                                                      .arg(gotRow.size())
+                                                      .arg(wantRow.size()));
+                            break;
+                        }
+                        if (wantRow.at(x) != gotRow.at(x))
+                            lines.append(prefix + QStringLiteral("frame %1 row %2 column %3: want %4, got %5")
+                                                      .arg(f)
+                                                      .arg(y)
+                                                      .arg(x)
+                                                      .arg(wantRow.at(x).index)
+                                                      .arg(gotRow.at(x).index));
+                    }
+                }
+            }
+        }
+    }
+
+    void mapDifferences(const QString &map, const Map::State &want, const Map::State &got, const Snapshot &wantShot,
+                        const Snapshot &gotShot, const Parts &parts, QStringList &lines) const
+    {
+        if (shapeOf(want) != shapeOf(got)) {
+            lines.append(QStringLiteral("%1: %2 cells, want %3").arg(map, shapeText(got), shapeText(want)));
+        } else {
+            for (int layer = 0; layer < 2; ++layer) {
+                const TileMap::Rows &a = layer ? want.objectCells : want.tileCells;
+                const TileMap::Rows &b = layer ? got.objectCells : got.tileCells;
+                int shown = 0;
+                int differing = 0;
+                for (qsizetype y = 0; y < a.size(); ++y) {
+                    for (qsizetype x = 0; x < a.at(y).size(); ++x) {
+                        if (a.at(y).at(x) == b.at(y).value(x))
+                            continue;
+                        ++differing;
+                        if (shown++ < 4)
+                            lines.append(QStringLiteral("%1 %2 cell (%3,%4): want %5, got %6")
+                                             .arg(map, layer ? "object layer" : "tile layer")
+                                             .arg(x)
+                                             .arg(y)
+                                             .arg(tileText(a.at(y).at(x), wantShot),
+                                                  tileText(b.at(y).value(x), gotShot)));
+                    }
+                }
+                if (differing > shown)
+                    lines.append(QStringLiteral("%1 %2: %3 cells differ in all")
+                                     .arg(map, layer ? "object layer" : "tile layer")
+                                     .arg(differing));
+            }
+        }
+        const QList<Map::PlacedAnimation> wantPlaced = parts.placementOrder ? want.animations : sorted(want.animations);
+        const QList<Map::PlacedAnimation> gotPlaced = parts.placementOrder ? got.animations : sorted(got.animations);
+        if (wantPlaced != gotPlaced) {
+            for (const Map::PlacedAnimation &placement : want.animations) {
+                if (!got.animations.contains(placement))
+                    lines.append(QStringLiteral("%1: %2 is missing").arg(map, placementText(placement)));
+            }
+            for (const Map::PlacedAnimation &placement : got.animations) {
+                if (!want.animations.contains(placement))
+                    lines.append(QStringLiteral("%1: %2 should not be there").arg(map, placementText(placement)));
+            }
+            if (sorted(want.animations) == sorted(got.animations))
+                lines.append(QStringLiteral("%1: the placed blocks are in another order").arg(map));
+        }
+        if (!parts.bank)
+            return;
+        QList<quint64> wantKeys;
+        for (const Map::PlacedSprite &sprite : want.sprites) {
+            const auto it = std::find_if(got.sprites.cbegin(), got.sprites.cend(),
+                                         [&](const Map::PlacedSprite &s) { return s.key == sprite.key; });
+            if (it == got.sprites.cend())
+                lines.append(QStringLiteral("%1: %2 is missing").arg(map, spriteText(sprite)));
+            else if (!(*it == sprite))
+                lines.append(QStringLiteral("%1: want %2, got %3").arg(map, spriteText(sprite), spriteText(*it)));
+            else
+                wantKeys.append(sprite.key);
+        }
+        QList<quint64> gotKeys;
+        for (const Map::PlacedSprite &sprite : got.sprites) {
+            const bool known = std::any_of(want.sprites.cbegin(), want.sprites.cend(),
+                                           [&](const Map::PlacedSprite &s) { return s.key == sprite.key; });
+            if (!known)
+                lines.append(QStringLiteral("%1: %2 should not be there").arg(map, spriteText(sprite)));
+            else if (wantKeys.contains(sprite.key))
+                gotKeys.append(sprite.key);
+        }
+        if (wantKeys != gotKeys)
+            lines.append(QStringLiteral("%1: the placed sprites are drawn in another order").arg(map));
+    }
+
+    // After every step nothing names a tile, sprite, block or animation that
+    // is not there, and whatever is placed lies inside its map.
+    void checkValid(const QString &where)
+    {
+        for (const QList<OrderKey> *keys : {&_tiles->keys(), &_bank->keys()}) {
+            for (qsizetype k = 1; k < keys->size(); ++k)
+                HISTORY_CHECK(keys->at(k - 1) < keys->at(k), qPrintable(where + ": the order keys are out of order"));
+        }
+        const int tiles = _tiles->count();
+        for (Map *map : liveMaps()) {
+            const QRect cells = map->tileLayer()->rect();
+            HISTORY_CHECK(map->objectLayer()->rect() == cells,
+                     qPrintable(QStringLiteral("%1: %2's layers differ in size, %3 and %4")
+                                    .arg(where, map->name(), text(cells.size()), text(map->objectLayer()->size()))));
+            for (const TileMap *layer : {map->tileLayer(), map->objectLayer()}) {
+                const TileMap::Rows &rows = layer->tiles();
+                HISTORY_CHECK(rows.size() == cells.height(),
+                              qPrintable(where + ": a layer holds another number of rows"));
+                for (qsizetype y = 0; y < rows.size(); ++y) {
+                    HISTORY_CHECK(rows.at(y).size() == cells.width(),
+                                  qPrintable(QStringLiteral("%1: %2 row %3 holds %4 cells")
+                                                 .arg(where, map->name())
+                                                 .arg(y)
+                                                 .arg(rows.at(y).size())));
+                    for (qsizetype x = 0; x < rows.at(y).size(); ++x) {
+                        const int index = rows.at(y).at(x).index;
+                        HISTORY_CHECK(index >= 0 && index < tiles,
+                                 qPrintable(QStringLiteral("%1: %2 %3 cell (%4,%5) names tile %6 of %7")
+                                                .arg(where, map->name(),
+                                                     layer == map->tileLayer() ? "tile layer" : "object layer")
+                                                .arg(x)
+                                                .arg(y)
+                                                .arg(index)
+                                                .arg(tiles)));
+                    }
+                }
+            }
+            for (const Map::PlacedAnimation &placement : map->stateWithoutCells().animations)
+                HISTORY_CHECK(cells.contains(placement.area),
+                         qPrintable(QStringLiteral("%1: %2 places %3 outside its %4 cells")
+                                        .arg(where, map->name(), placementText(placement), text(cells.size()))));
+            const QRect pixels(0, 0, 8 * cells.width(), 8 * cells.height());
             quint64 key = 0;
             for (const Map::PlacedSprite &sprite : map->sprites()) {
-                if (sprite.bank == _bank->id() && sprite.animation.isNull())
-                    QVERIFY2(sprite.sprite >= 0 && sprite.sprite < _bank->count(), qPrintable(where));
+                HISTORY_CHECK(pixels.contains(sprite.position),
+                         qPrintable(QStringLiteral("%1: %2 places %3 outside its %4 cells")
+                                        .arg(where, map->name(), spriteText(sprite), text(cells.size()))));
+                const SpriteBank *bank = sprite.bank == _bank->id() ? _bank.data() : _spare.data();
+                if (bank && sprite.animation.isNull())
+                    HISTORY_CHECK(sprite.sprite >= 0 && sprite.sprite < bank->count(),
+                             qPrintable(QStringLiteral("%1: %2 places %3 of a bank of %4")
+                                            .arg(where, map->name(), spriteText(sprite))
+                                            .arg(bank->count())));
                 // The drawing order is the order of placing.
-                QVERIFY2(sprite.key > key, qPrintable(where));
+                HISTORY_CHECK(sprite.key > key, qPrintable(QStringLiteral("%1: %2 draws %3 out of order")
+                                                          .arg(where, map->name(), spriteText(sprite))));
                 key = sprite.key;
             }
         }
-        auto framesValid = [&where](const Animation *animation, int count) {
-            for (const Animation::FrameState &frame : animation->state().frames) {
-                for (const AnimationFrame::Row &row : frame.cells) {
-                    for (const AnimationFrame::Cell &cell : row)
-                        QVERIFY2(cell.index >= 0 && cell.index < count, qPrintable(where));
+        auto framesValid = [&where, this](const Animation *animation, int count) {
+            const Animation::State state = animation->state();
+            for (qsizetype f = 0; f < state.frames.size(); ++f) {
+                const AnimationFrame::Rows &rows = state.frames.at(f).cells;
+                HISTORY_CHECK(rows.size() == state.size.height(),
+                         qPrintable(QStringLiteral("%1: frame %2 of %3 holds %4 rows, its animation is %5")
+                                        .arg(where)
+                                        .arg(f)
+                                        .arg(name(animation->id()))
+                                        .arg(rows.size())
+                                        .arg(text(state.size))));
+                for (qsizetype y = 0; y < rows.size(); ++y) {
+                    HISTORY_CHECK(rows.at(y).size() == state.size.width(),
+                             qPrintable(QStringLiteral("%1: frame %2 of %3 holds %4 cells in row %5, its animation "
+                                                       "is %6")
+                                            .arg(where)
+                                            .arg(f)
+                                            .arg(name(animation->id()))
+                                            .arg(rows.at(y).size())
+                                            .arg(y)
+                                            .arg(text(state.size))));
+                    for (qsizetype x = 0; x < rows.at(y).size(); ++x) {
+                        const int index = rows.at(y).at(x).index;
+                        HISTORY_CHECK(index >= 0 && index < count,
+                                 qPrintable(QStringLiteral("%1: frame %2 of %3, row %4 column %5, names %6 of %7")
+                                                .arg(where)
+                                                .arg(f)
+                                                .arg(name(animation->id()))
+                                                .arg(y)
+                                                .arg(x)
+                                                .arg(index)
+                                                .arg(count)));
+                    }
                 }
             }
         };
-        for (const QPointer<SpriteAnim> &animation : _bank->allAnimations())
+        for (const QPointer<SpriteAnim> &animation : _bank->allAnimations()) {
             framesValid(animation, _bank->count());
-        for (const QPointer<TileAnimation> &block : _blocks->animations())
-            framesValid(block, _tiles->count());
+            if (QTest::currentTestFailed())
+                return;
+        }
+        for (const QPointer<TileAnimation> &block : _blocks->allAnimations()) {
+            framesValid(block, tiles);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        checkKept(where);
+        if (QTest::currentTestFailed())
+            return;
         // Nothing names a bank, animation, block or sprite that is gone.
         QStringList broken;
         for (const Project::BrokenReference &reference : _project.brokenReferences())
             broken << reference.text;
-        QVERIFY2(broken.isEmpty(), qPrintable(where + ": " + broken.join("; ")));
+        HISTORY_CHECK(broken.isEmpty(), qPrintable(where + ": " + broken.join("; ")));
+    }
+
+    // What the maps and the animations keep aside for undo names tiles and
+    // sprites that exist in its numbering, or are still gone. Where it lies is
+    // not checked: it moves with the content when rows and columns come or go
+    // at the start, so it may lie outside the map until they come back; what
+    // puts it back must cope. This reads how the model keeps those things
+    // today: adapt it here when that changes.
+    void checkKept(const QString &where)
+    {
+        const IndexVersion tiles = _tiles->indexVersion();
+        // Many kept things share a numbering: renumber from each only once.
+        QList<std::pair<IndexVersion, IndexRenumbering>> renumberings;
+        auto renumbered = [&renumberings](const IndexVersion &from, const IndexVersion &to, int index) {
+            for (const auto &[version, renumbering] : std::as_const(renumberings)) {
+                if (version == from)
+                    return renumbering.map(index);
+            }
+            renumberings.append({from, IndexRenumbering(from, to)});
+            return renumberings.last().second.map(index);
+        };
+        for (Map *map : liveMaps()) {
+            const QString prefix = QStringLiteral("%1: %2 keeps aside ").arg(where, map->name());
+            for (const Map::WithheldCell &cell : map->withheldCells())
+                HISTORY_CHECK(renumbered(cell.version, tiles, cell.data.index) < _tiles->count(),
+                         qPrintable(prefix + QStringLiteral("a cell at %1 naming tile %2 of no numbering")
+                                                 .arg(text(cell.cell))
+                                                 .arg(cell.data.index)));
+            const QList<Map::WithheldSprite> sprites = map->takeWithheldSprites();
+            map->withholdSprites(sprites);
+            for (const Map::WithheldSprite &sprite : sprites) {
+                if (sprite.sprite.bank != _bank->id() || !sprite.sprite.animation.isNull())
+                    continue;
+                HISTORY_CHECK(renumbered(sprite.version, _bank->indexVersion(), sprite.sprite.sprite) < _bank->count(),
+                         qPrintable(prefix + QStringLiteral("%1 naming a sprite of no numbering")
+                                                 .arg(spriteText(sprite.sprite))));
+            }
+            const QList<Map::WithheldPlacement> placements = map->takeWithheldPlacements();
+            map->withholdPlacements(placements);
+            for (const Map::WithheldPlacement &placement : placements)
+                HISTORY_CHECK(placement.position >= 0,
+                         qPrintable(prefix + QStringLiteral("%1 at list place %2")
+                                                 .arg(placementText(placement.placement))
+                                                 .arg(placement.position)));
+        }
+        auto checkAnimation = [&where, &renumbered, this](Animation *animation, const IndexVersion &now, int count) {
+            const QList<Animation::WithheldCell> kept = animation->takeWithheldCells();
+            animation->withholdCells(kept);
+            for (const Animation::WithheldCell &cell : kept)
+                HISTORY_CHECK(cell.row >= 0 && cell.column >= 0
+                             && renumbered(cell.version, now, cell.cell.index) < count,
+                         qPrintable(QStringLiteral("%1: %2 keeps aside a cell at row %3, column %4 naming %5")
+                                        .arg(where, name(animation->id()))
+                                        .arg(cell.row)
+                                        .arg(cell.column)
+                                        .arg(cell.cell.index)));
+        };
+        for (const QPointer<TileAnimation> &block : _blocks->allAnimations())
+            checkAnimation(block, tiles, _tiles->count());
+        for (const QPointer<SpriteAnim> &animation : _bank->allAnimations())
+            checkAnimation(animation, _bank->indexVersion(), _bank->count());
     }
 
     // What the maps and the animations keep of cells whose tile or sprite is
@@ -661,16 +1753,18 @@ private:
     // when its tile or sprite went.
     struct Held
     {
-        QList<TileSetCommand::Places> maps;
+        std::map<QUuid, TileSetCommand::Places> maps;
         QHash<QUuid, QSet<FramePlace>> frames;
     };
 
     Held held() const
     {
         Held held;
-        for (const QPointer<Map> &map : _maps)
-            held.maps.append(TileSetCommand::heldPlaces(map));
-        QList<Animation *> animations{_block, _door};
+        for (Map *map : liveMaps())
+            held.maps[map->id()] = TileSetCommand::heldPlaces(map);
+        QList<Animation *> animations;
+        for (const QPointer<TileAnimation> &block : _blocks->allAnimations())
+            animations.append(block);
         for (const QPointer<SpriteAnim> &animation : _bank->allAnimations())
             animations.append(animation);
         for (Animation *animation : std::as_const(animations)) {
@@ -686,12 +1780,19 @@ private:
     static Snapshot withoutStandIns(Snapshot shown, const Snapshot &end, const QList<Held> &helds)
     {
         for (const Held &held : helds) {
-            for (int m = 0; m < 2; ++m) {
-                Map::State &state = m == 0 ? shown.first : shown.second;
-                for (const auto &[objectLayer, cell] : held.maps.at(m)) {
-                    TileMap::Rows &rows = objectLayer ? state.objectCells : state.tileCells;
-                    const TileMap::Rows &ended = objectLayer ? end.map(m).objectCells : end.map(m).tileCells;
-                    rows[cell.y()][cell.x()] = ended.at(cell.y()).at(cell.x());
+            for (const auto &[id, places] : held.maps) {
+                const auto state = shown.maps.find(id);
+                const auto ended = end.maps.find(id);
+                if (state == shown.maps.end() || ended == end.maps.end())
+                    continue;
+                for (const auto &[objectLayer, cell] : places) {
+                    TileMap::Rows &rows = objectLayer ? state->second.objectCells : state->second.tileCells;
+                    const TileMap::Rows &endRows = objectLayer ? ended->second.objectCells : ended->second.tileCells;
+                    const int x = cell.x();
+                    const int y = cell.y();
+                    if (y >= 0 && x >= 0 && y < rows.size() && y < endRows.size() && x < rows.at(y).size()
+                        && x < endRows.at(y).size())
+                        rows[y][x] = endRows.at(y).at(x);
                 }
             }
             auto mask = [&held](auto &frames, const auto &endFrames) {
@@ -714,6 +1815,49 @@ private:
         return shown;
     }
 
+    // The start, with what was added since as it comes out of an undo of
+    // everything: on the same tiles and sprites, in the numbering of `got`.
+    Snapshot expectedStart(const Snapshot &got) const
+    {
+        Snapshot want = _start;
+        auto translate = [](const Added &added, const QList<quint64> &now, auto state, const auto &gotFrames,
+                            const QUuid &id) {
+            const auto shown = gotFrames.find(id);
+            for (Animation::FrameState &frame : state.frames) {
+                for (qsizetype y = 0; y < frame.cells.size(); ++y) {
+                    for (qsizetype x = 0; x < frame.cells.at(y).size(); ++x) {
+                        AnimationFrame::Cell &cell = frame.cells[y][x];
+                        const qsizetype index = now.indexOf(added.entries.value(cell.index));
+                        if (index >= 0) {
+                            cell.index = int(index);
+                        } else if (shown != gotFrames.end()) {
+                            // Its tile or sprite came after the start: what stands in for it.
+                            Animation::State gotState = shown->second;
+                            if (const AnimationFrame::Cell *standIn = gotState.cellAt(frame.id, int(y), int(x)))
+                                cell = *standIn;
+                        }
+                    }
+                }
+            }
+            return state;
+        };
+        for (auto it = _added.cbegin(); it != _added.cend(); ++it) {
+            const Added &added = it.value();
+            if (added.block) {
+                want.blockFrames[it.key()] = translate(added, got.tileEntries, added.state, got.blockFrames, it.key());
+                want.blocks.append(it.key());
+            } else {
+                want.animationFrames[it.key()] =
+                    translate(added, got.spriteEntries, static_cast<const Animation::State &>(added.state),
+                              got.animationFrames, it.key());
+                want.animations.append(it.key());
+            }
+        }
+        std::sort(want.blocks.begin(), want.blocks.end());
+        std::sort(want.animations.begin(), want.animations.end());
+        return want;
+    }
+
     // Undoes every step in the reverse order of the pushes; the stacks in the
     // order of the steps undone.
     QList<QUuid> unwind()
@@ -732,60 +1876,85 @@ private:
             }
             if (latest < 0)
                 break;
+            const QUndoStack *stack = _stacks.at(newest).get();
+            _doing = QStringLiteral("undo \"%1\" on the stack of %2, unwinding in the reverse order of the pushes")
+                         .arg(stack->command(stack->index() - 1)->text(), name(newest));
             _stacks.at(newest)->undo();
             undone.prepend(newest);
         }
         return undone;
     }
 
-    void compareWithStart(const QString &when)
+    // Undoes or redoes every stack to its start or to `ends` on stacks drawn
+    // at random, one step at a time; what it did, the last steps first.
+    // `lastSpriteKept` tells when the bank refused to give up its last sprite.
+    QStringList shuffle(bool undo, const std::map<QUuid, int> &ends, bool &lastSpriteKept)
     {
-        const Snapshot unwound = snapshot();
-        const QByteArray where = when.toUtf8();
-        QVERIFY2(unwound.tileEntries == _start.tileEntries, where);
-        QVERIFY2(bytes(unwound.tiles) == bytes(_start.tiles), where);
-        QVERIFY2(unwound.spriteEntries == _start.spriteEntries, where);
-        QVERIFY2(indices(unwound.bank.image) == indices(_start.bank.image), where);
-        QVERIFY2(unwound.blockFrames == _start.blockFrames, where);
-        QVERIFY2(unwound.animationFrames == _start.animationFrames, where);
-        for (int m = 0; m < 2; ++m) {
-            QVERIFY2(unwound.map(m).tileCells == _start.map(m).tileCells, where);
-            QVERIFY2(unwound.map(m).objectCells == _start.map(m).objectCells, where);
-            QVERIFY2(unwound.map(m).sprites == _start.map(m).sprites, where);
-            QVERIFY2(unwound.map(m).animations == _start.map(m).animations, where);
+        QStringList done;
+        for (;;) {
+            QList<QUuid> ready;
+            for (const QUuid &id : std::as_const(_stackOrder)) {
+                const auto found = _stacks.find(id);
+                if (found == _stacks.end())
+                    continue;
+                const int index = found->second->index();
+                const auto end = ends.find(id);
+                if (undo ? index > 0 : (end != ends.end() && index < end->second))
+                    ready.append(id);
+            }
+            if (ready.isEmpty())
+                break;
+            const QUuid id = ready.at(random(int(ready.size())));
+            QUndoStack *chosen = _stacks.at(id).get();
+            const QUndoCommand *command = chosen->command(undo ? chosen->index() - 1 : chosen->index());
+            done.prepend(QStringLiteral("%1: %2").arg(name(id), command->text()));
+            // A bank keeps its last sprite: deletions redone, or adds undone,
+            // out of the order they were made in may together ask for more
+            // sprites than it has.
+            if (dynamic_cast<const SpriteBankCommand *>(command) && _bank->count() == 1
+                && command->text() == (undo ? QStringLiteral("Add Sprite") : QStringLiteral("Delete Sprite")))
+                lastSpriteKept = true;
+            _doing = QStringLiteral("%1 \"%2\" on the stack of %3, after %4 in a random order across the stacks")
+                         .arg(undo ? "undo" : "redo", command->text(), name(id))
+                         .arg(done.size() - 1);
+            undo ? chosen->undo() : chosen->redo();
         }
-        QVERIFY2(unwound == _start, where);
+        return done;
     }
 
-    // `lastSpriteKept`: a deletion was refused to keep the bank's last
-    // sprite, so the bank, its animations and the placed sprites may differ;
-    // nothing else may.
+    static QString lastOf(const QStringList &done)
+    {
+        constexpr qsizetype Shown = 15;
+        QStringList shown = done.mid(0, Shown);
+        if (done.size() > Shown)
+            shown.append(QStringLiteral("... (%1 in all)").arg(done.size()));
+        return shown.join(QStringLiteral("; "));
+    }
+
+    void compareWithStart(const QString &when, bool lastSpriteKept = false)
+    {
+        const Snapshot got = snapshot();
+        Parts parts;
+        parts.bank = !lastSpriteKept;
+        const QStringList differing = differences(expectedStart(got), got, parts);
+        HISTORY_CHECK(differing.isEmpty(),
+                 qPrintable(QStringLiteral("%1, the start is not back:\n  %2").arg(when, differing.join("\n  "))));
+    }
+
     void compareWithEnd(const Snapshot &end, const Held &endHeld, const QString &when, bool lastSpriteKept = false)
     {
         const Snapshot replayed = withoutStandIns(snapshot(), end, {held(), endHeld});
-        const QByteArray where = when.toUtf8();
-        QVERIFY2(replayed.tileEntries == end.tileEntries, where);
-        QVERIFY2(bytes(replayed.tiles) == bytes(end.tiles), where);
-        QVERIFY2(replayed.blockFrames == end.blockFrames, where);
-        QVERIFY2(replayed.blocks == end.blocks, where);
-        for (int m = 0; m < 2; ++m) {
-            QVERIFY2(replayed.map(m).tileCells == end.map(m).tileCells, where);
-            QVERIFY2(replayed.map(m).objectCells == end.map(m).objectCells, where);
-            QVERIFY2(Snapshot::sorted(replayed.map(m).animations) == Snapshot::sorted(end.map(m).animations), where);
-        }
-        if (lastSpriteKept)
-            return;
-        QVERIFY2(replayed.spriteEntries == end.spriteEntries, where);
-        QVERIFY2(indices(replayed.bank.image) == indices(end.bank.image), where);
-        QVERIFY2(replayed.animationFrames == end.animationFrames, where);
-        for (int m = 0; m < 2; ++m)
-            QVERIFY2(sameSprites(replayed.map(m).sprites, end.map(m).sprites), where);
+        Parts parts;
+        parts.bank = !lastSpriteKept;
+        const QStringList differing = differences(end, replayed, parts);
+        HISTORY_CHECK(differing.isEmpty(), qPrintable(QStringLiteral("%1, the state after the last operation is not "
+                                                                "back:\n  %2")
+                                                     .arg(when, differing.join("\n  "))));
     }
 
     // Undoing every step in the reverse order of the pushes gives the start,
-    // whatever was undone and redone out of order before; redoing them all in
-    // order gives the end, and so does redoing them stack by stack in any
-    // order across the stacks.
+    // and redoing them in order the end. Undoing every stack to its start on
+    // stacks drawn at random gives the start too, and redoing them so the end.
     void unwindAndReplay()
     {
         const Snapshot end = snapshot();
@@ -794,48 +1963,38 @@ private:
         for (const auto &[id, stack] : _stacks)
             endIndex[id] = stack->index();
         const QList<QUuid> undone = unwind();
-        compareWithStart(QStringLiteral("undone in the reverse order of the pushes"));
+        compareWithStart(QStringLiteral("Undone in the reverse order of the pushes"));
         if (QTest::currentTestFailed())
             return;
-        for (const QUuid &id : undone)
+        for (const QUuid &id : undone) {
+            const QUndoStack *stack = _stacks.at(id).get();
+            _doing = QStringLiteral("redo \"%1\" on the stack of %2, redoing in the order of the pushes")
+                         .arg(stack->command(stack->index())->text(), name(id));
             _stacks.at(id)->redo();
-        compareWithEnd(end, endHeld, QStringLiteral("redone in the order of the pushes"));
+        }
+        compareWithEnd(end, endHeld, QStringLiteral("Redone in the order of the pushes"));
         if (QTest::currentTestFailed())
             return;
 
-        unwind();
-        compareWithStart(QStringLiteral("undone again"));
+        bool lastSpriteKept = false;
+        const QStringList undoOrder = shuffle(true, endIndex, lastSpriteKept);
+        compareWithStart(QStringLiteral("Undone in a random order across the stacks (the last first: %1)")
+                             .arg(lastOf(undoOrder)),
+                         lastSpriteKept);
         if (QTest::currentTestFailed())
             return;
-        QStringList order;
-        bool lastSpriteKept = false;
-        for (;;) {
-            // In a fixed order of the stacks: their ids are random.
-            QList<QUndoStack *> ready;
-            for (const QUuid &id : std::as_const(_documents)) {
-                if (_stacks.count(id) && _stacks.at(id)->index() < endIndex[id])
-                    ready.append(_stacks.at(id).get());
-            }
-            if (ready.isEmpty())
-                break;
-            QUndoStack *chosen = ready.at(random(int(ready.size())));
-            const QUndoCommand *command = chosen->command(chosen->index());
-            order << command->text();
-            // A bank keeps its last sprite: deletions redone before the adds
-            // they came after may together ask for more sprites than it has.
-            if (dynamic_cast<const SpriteBankCommand *>(command) && command->text() == "Delete Sprite"
-                && _bank->count() == 1)
-                lastSpriteKept = true;
-            chosen->redo();
-        }
+        lastSpriteKept = false;
+        const QStringList redoOrder = shuffle(false, endIndex, lastSpriteKept);
         compareWithEnd(end, endHeld,
-                       QStringLiteral("redone in a random order across the stacks: ") + order.join(QStringLiteral(", ")),
+                       QStringLiteral("Redone in a random order across the stacks (the last first: %1)")
+                           .arg(lastOf(redoOrder)),
                        lastSpriteKept);
     }
 
     QRandomGenerator _random;
     Project _project;
     QPointer<Palette> _palette;
+    QPointer<Palette> _sparePalette;   // edited, then deleted
     QPointer<TileSet> _tiles;
     QPointer<MapObjects> _blocks;
     QPointer<TileAnimation> _block;
@@ -843,9 +2002,17 @@ private:
     QPointer<SpriteBank> _bank;
     QPointer<SpriteBank> _spare;   // placed from, and deleted once no map uses it
     QPointer<SpriteAnim> _spareWalk;
-    QList<QPointer<Map>> _maps;
+    QList<QPointer<Map>> _maps;   // the third is deleted late
+    QPointer<Image> _image;
+    QHash<QUuid, QString> _names;
+    QHash<QUuid, Added> _added;
+    QSet<QUuid> _gone;
+    std::unique_ptr<QMimeData> _clipboard;
+    // The stacks that structural and palette steps may land on: a document's
+    // tab is active, or none is. Never a stack that goes.
+    QList<QUuid> _routes;
     // Every document's stack, in a fixed order: the ids themselves are random.
-    QList<QUuid> _documents;
+    QList<QUuid> _stackOrder;
     // Where the recorder pushes now; null: the changed document's own stack.
     QUuid _route;
     QHash<QUuid, QList<qint64>> _pushOrder;
@@ -857,7 +2024,74 @@ private:
     int _operation = 0;
     std::unique_ptr<EditRecorder> _recorder;
     Snapshot _start;
+    // What is under way, for a fatal error's message.
+    QString _doing;
+    static inline RandomHistory *_running = nullptr;
+    static inline QtMessageHandler _previousHandler = nullptr;
 };
+
+// Every kind of step the program can make, read from its sources: the undo
+// command classes, and the texts of the steps its map grid, sprite dock,
+// animation editor and tile set make, by the class that carries them.
+struct SourceKinds
+{
+    QStringList classes;
+    QStringList texts;
+    QStringList errors;
+};
+
+SourceKinds sourceKinds()
+{
+    struct Pattern
+    {
+        const char *folder;
+        const char *files;
+        bool recursive;
+        const char *expression;
+        const char *carrier;   // null: the expression finds classes
+    };
+    static const Pattern patterns[] = {
+        {"history", "*.h", false, "class\\s+(\\w+)\\s+(?:final\\s+)?:\\s*public\\s+QUndoCommand\\b", nullptr},
+        {"editors/map", "*.cpp", false, "endEdit\\(\\s*(?:\\w+::)?tr\\(\\s*\"([^\"]+)\"\\s*\\)\\s*\\)",
+         "MapEditCommand"},
+        {"editors", "*.cpp", true, "endChange\\(\\s*(?:\\w+::)?tr\\(\\s*\"([^\"]+)\"\\s*\\)\\s*\\)",
+         "SpriteBankCommand"},
+        {"editors", "*.cpp", true, "structural\\(\\s*(?:\\w+::)?tr\\(\\s*\"([^\"]+)\"\\s*\\)", "SpriteBankCommand"},
+        {"model", "tileset.cpp", false, "structureChanged\\(\\s*tr\\(\\s*\"([^\"]+)\"\\s*\\)\\s*\\)", "TileSetCommand"},
+    };
+    SourceKinds kinds;
+    const QDir root(QStringLiteral(LUMIVEX_SOURCE_DIR));
+    for (const Pattern &pattern : patterns) {
+        const QRegularExpression expression(QString::fromLatin1(pattern.expression));
+        QDirIterator files(root.filePath(QString::fromLatin1(pattern.folder)), {QString::fromLatin1(pattern.files)},
+                           QDir::Files,
+                           pattern.recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+        int found = 0;
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QString source = QString::fromUtf8(file.readAll());
+            for (const QRegularExpressionMatch &match : expression.globalMatch(source)) {
+                ++found;
+                const QString name = match.captured(1);
+                if (!pattern.carrier)
+                    kinds.classes.append(name);
+                else
+                    kinds.texts.append(QString::fromLatin1(pattern.carrier) + QStringLiteral(": ") + name);
+            }
+        }
+        // A pattern that finds nothing no longer reads the program: the guard would be blind.
+        if (found == 0)
+            kinds.errors.append(QStringLiteral("%1/%2 no longer holds what /%3/ looks for")
+                                    .arg(pattern.folder, pattern.files, pattern.expression));
+    }
+    kinds.classes.removeDuplicates();
+    kinds.texts.removeDuplicates();
+    kinds.classes.sort();
+    kinds.texts.sort();
+    return kinds;
+}
 
 } // namespace
 
@@ -868,30 +2102,89 @@ class TestHistoryRandom : public QObject
 private Q_SLOTS:
     void randomEditsUndoExactly_data();
     void randomEditsUndoExactly();
+    void everyKindOfStepIsMade();
+    void cleanupTestCase();
+
+private:
+    // Set when the run is bounded by time rather than by its seeds.
+    QElapsedTimer _fresh;
+    qint64 _budgetMs = 0;
+    int _freshRun = 0;
+    quint32 _firstFresh = 0;
 };
 
 void TestHistoryRandom::randomEditsUndoExactly_data()
 {
     QTest::addColumn<quint32>("seed");
-    // LUMIVEX_HISTORY_SEEDS=first:count runs those seeds instead of the suite's own; a long
-    // run needs a larger QTEST_FUNCTION_TIMEOUT, which counts every seed together.
+    // LUMIVEX_HISTORY_SEEDS=first:count runs those seeds instead of the suite's own.
+    // LUMIVEX_HISTORY_SECONDS=n runs fresh seeds from a random first one, or
+    // from the first of that range, until n seconds have passed; each failure
+    // names its seed.
     const QList<QByteArray> range = qgetenv("LUMIVEX_HISTORY_SEEDS").split(':');
-    if (range.size() == 2) {
-        const quint32 first = range.at(0).toUInt();
-        const quint32 count = range.at(1).toUInt();
+    const int seconds = qEnvironmentVariableIntValue("LUMIVEX_HISTORY_SECONDS");
+    if (seconds > 0) {
+        _budgetMs = qint64(seconds) * 1000;
+        _fresh.start();
+    }
+    if (range.size() == 2 || seconds > 0) {
+        const quint32 first =
+            range.size() == 2 ? range.at(0).toUInt() : QRandomGenerator::system()->bounded(1u << 31);
+        const quint32 count = range.size() == 2 ? range.at(1).toUInt() : 20000u;
+        _firstFresh = first;
+        if (seconds > 0)
+            std::fprintf(stderr, "random history: seeds from %u for %d s\n", first, seconds);
         for (quint32 seed = first; seed < first + count; ++seed)
             QTest::addRow("seed %u", seed) << seed;
         return;
     }
-    for (const quint32 seed : {1u, 3u, 7u, 42u, 64u, 120u, 213u, 555u, 2024u, 4096u, 31337u, 99991u})
+    for (const quint32 seed : fixedSeeds())
         QTest::addRow("seed %u", seed) << seed;
 }
 
 void TestHistoryRandom::randomEditsUndoExactly()
 {
     QFETCH(quint32, seed);
+    if (_budgetMs > 0 && _fresh.hasExpired(_budgetMs))
+        return;
+    ++_freshRun;
     RandomHistory history(seed);
     history.run(400);
+    // Kinds made up to a failure count too: the guard names what no seed made.
+    if (_budgetMs == 0 && qEnvironmentVariableIsEmpty("LUMIVEX_HISTORY_SEEDS"))
+        made().seeds.insert(seed);
+}
+
+// The guard: the program has no kind of step that the histories never make.
+// A new undo command class, or a new step of the map grid, the sprite dock or
+// the tile set, fails here until the random history makes it too.
+void TestHistoryRandom::everyKindOfStepIsMade()
+{
+    if (made().seeds.size() < fixedSeeds().size())
+        QSKIP("Judges the suite's own seeds, and not all of them ran");
+    const SourceKinds kinds = sourceKinds();
+    HISTORY_CHECK(kinds.errors.isEmpty(), qPrintable(kinds.errors.join("\n")));
+    QStringList missing;
+    for (const QString &kind : kinds.classes) {
+        if (!made().classes.contains(kind))
+            missing.append(QStringLiteral("the undo command class %1").arg(kind));
+    }
+    for (const QString &text : kinds.texts) {
+        if (!made().texts.contains(text))
+            missing.append(QStringLiteral("the step \"%1\"").arg(text));
+    }
+    for (const QString &kind : std::as_const(made().classes)) {
+        if (!kinds.classes.contains(kind))
+            missing.append(QStringLiteral("a step of the class %1, which the sources do not declare").arg(kind));
+    }
+    HISTORY_CHECK(missing.isEmpty(),
+             qPrintable(QStringLiteral("The random history never makes:\n  %1").arg(missing.join("\n  "))));
+}
+
+void TestHistoryRandom::cleanupTestCase()
+{
+    if (_budgetMs > 0)
+        std::fprintf(stderr, "random history: %d seeds from %u in %lld s\n", _freshRun, _firstFresh,
+                     static_cast<long long>(_fresh.elapsed() / 1000));
 }
 
 LUMIVEX_TEST_MAIN(TestHistoryRandom)
