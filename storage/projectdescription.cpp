@@ -21,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QLocale>
 #include <QRect>
 
 #include <limits>
@@ -230,7 +231,7 @@ QString descriptionTooLarge()
     return QStringLiteral("The project file's description is larger than can be loaded");
 }
 
-QString projectOverLimits(const Project *project)
+QString projectOverLimits(const Project *project, const ProjectGrowth &growth)
 {
     auto tooMany = [](const char *what) {
         return QStringLiteral("The project holds more %1 than a project file can hold").arg(QLatin1String(what));
@@ -318,6 +319,30 @@ QString projectOverLimits(const Project *project)
     const QSize scratch = project->scratchImage().size();
     if (scratch.width() > ProjectLimits::MaxScratchSide || scratch.height() > ProjectLimits::MaxScratchSide)
         return QStringLiteral("The scratch picture is larger than a project file can hold");
+
+    // What is there already fits; the step says how much it would add.
+    const struct
+    {
+        qint64 added;
+        qint64 left;
+        qint64 limit;
+        const char *what;
+    } grown[] = {
+        {growth.palettes, budgets.palettes, ProjectLimits::MaxPalettes, "palettes"},
+        {growth.tiles, budgets.tiles, ProjectLimits::MaxTotalTiles, "tiles"},
+        {growth.mapCells, budgets.mapCells, ProjectLimits::MaxTotalMapCells, "map cells"},
+        {growth.sprites, budgets.sprites, ProjectLimits::MaxTotalSprites, "sprites"},
+        {growth.imagePixels, budgets.imagePixels, ProjectLimits::MaxTotalImagePixels, "image pixels"},
+        {growth.items, budgets.items, ProjectLimits::MaxItems, "items"},
+    };
+    const QLocale locale(QLocale::English);
+    for (const auto &kind : grown) {
+        if (kind.added > kind.left)
+            return QStringLiteral("That would give the project more %1 than a project file can hold: it has %2, "
+                                  "this adds %3, and a project file holds at most %4.")
+                .arg(QLatin1String(kind.what), locale.toString(kind.limit - kind.left), locale.toString(kind.added),
+                     locale.toString(kind.limit));
+    }
     return {};
 }
 

@@ -116,10 +116,25 @@ bool descriptionFits(const QByteArray &json);
 qint64 jsonValueCount(const QByteArray &json);
 QString descriptionTooLarge();
 
+// What a step is about to add to a project, in the units the reader spends.
+struct ProjectGrowth
+{
+    qint64 palettes = 0;
+    qint64 tiles = 0;
+    qint64 mapCells = 0;
+    qint64 sprites = 0;
+    qint64 imagePixels = 0;
+    // Documents, animations, placed blocks and sprites, and frames.
+    qint64 items = 0;
+};
+
 // Why the reader would refuse the project once saved, or an empty text when it
 // would read it back: the whole-file limits summed over every document, the
-// same way the reader spends them. Looks only at the model, so it is cheap.
-QString projectOverLimits(const Project *project);
+// same way the reader spends them. With growth, the same for the project with
+// that much more, so that a step which would leave work that cannot be saved
+// is refused before it is taken, saying why. Looks only at the model, so it
+// is cheap.
+QString projectOverLimits(const Project *project, const ProjectGrowth &growth = {});
 
 // "project.json": the project's settings and every document's description.
 // Without withOpenDocuments the "opendocuments" key is left out altogether.
