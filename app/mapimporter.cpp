@@ -90,8 +90,9 @@ bool MapImporter::importMapFiles(const QFileInfo &file)
     // All four files are read into loose documents first, so that a file that
     // is refused leaves no half-made items in the project.
     Palette palette;
-    if (!palette.importData(paletteFile))
-        return fail(QStringLiteral("Could not import the palette data"));
+    QString why;
+    if (!palette.importData(paletteFile, &why))
+        return fail(QStringLiteral("Could not import the palette data\n") + why);
     TileSet tiles(TileCount);
     tiles.setPalette(&palette);
     if (!tiles.importNxt(tileFile))

@@ -182,9 +182,7 @@ void PaletteMenu::importAccepted()
         for (int i = 0; read && i < picture.size(); ++i)
             colours.setColour(i, QColor::fromRgb(picture.at(i) | 0xFF000000u), false);
     } else {
-        read = colours.importData(file);
-        if (!read)
-            error = QStringLiteral("%1 is not a palette file").arg(QFileInfo(file).fileName());
+        read = colours.importData(file, &error);
     }
     if (!read) {
         qWarning("Read error");
