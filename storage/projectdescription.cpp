@@ -385,7 +385,10 @@ QByteArray writeProjectJson(Project *project, bool withOpenDocuments)
                                                  {QStringLiteral("width"), area.right() - area.left() + 1},
                                                  {QStringLiteral("height"), area.bottom() - area.top() + 1},
                                              });
-    root.insert(QStringLiteral("scratchPalette"), idText(project->scratchPaletteId()));
+    // An id that names no palette is written as none: read back, it would
+    // take the first palette, one the scratch picture never had.
+    const QPointer<Palette> scratchPalette = project->scratchPalette();
+    root.insert(QStringLiteral("scratchPalette"), idText(scratchPalette ? scratchPalette->id() : QUuid()));
     if (withOpenDocuments)
         root.insert(QStringLiteral("opendocuments"), QJsonArray::fromStringList(project->openDocuments()));
 
@@ -576,7 +579,8 @@ bool readProjectFrom(Project *project, const EntryReader &reader, QString &error
         area.refuse("width", QStringLiteral("%1 and \"height\" %2, reaching beyond the largest coordinates")
                                  .arg(width)
                                  .arg(height));
-    const QUuid scratchPalette = readUuid(root.id("scratchPalette"));
+    const QJsonValue scratchPaletteValue = root.id("scratchPalette");
+    const QUuid scratchPalette = readUuid(scratchPaletteValue);
     const QJsonArray openList = root.list("opendocuments");
     QStringList openDocuments;
     for (qsizetype i = 0; i < openList.size(); ++i)
@@ -637,8 +641,12 @@ bool readProjectFrom(Project *project, const EntryReader &reader, QString &error
             return false;
     }
 
+    // A file without the key, or one naming a palette it does not hold, shows
+    // the scratch picture in its first palette. The null id is the scratch
+    // picture saved without a palette, and it comes back without one.
+    const bool savedWithoutPalette = !scratchPaletteValue.isUndefined() && scratchPalette.isNull();
     const QList<QPointer<Palette>> palettes = project->palettes();
-    if (!project->palette(project->scratchPaletteId()) && !palettes.isEmpty())
+    if (!project->palette(project->scratchPaletteId()) && !palettes.isEmpty() && !savedWithoutPalette)
         project->setScratchPaletteId(palettes.first()->id());
 
     // Any readable scratch picture is taken, indexed or not. A missing one

@@ -84,6 +84,8 @@ private Q_SLOTS:
     void unreadableScratchIsToldAndKept();
     void brokenReferencesAreToldFirst();
     void pastedIndexesSurviveASave();
+    void scratchComesBackWithItsPalette_data();
+    void scratchComesBackWithItsPalette();
 };
 
 void TestScratchInWindow::initTestCase()
@@ -192,6 +194,47 @@ void TestScratchInWindow::pastedIndexesSurviveASave()
     reopened.create(QStringLiteral("loading..."));
     QVERIFY(reopened.load(file));
     QCOMPARE(indexes(reopened.project()->scratchImage()), indexes(pasted));
+}
+
+void TestScratchInWindow::scratchComesBackWithItsPalette_data()
+{
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("saved without a palette") << false;
+    QTest::newRow("read naming a palette the file does not hold") << true;
+}
+
+// The scratch picture had no palette when it was saved; a palette made since
+// stays its own after a reopen, and can still be deleted.
+void TestScratchInWindow::scratchComesBackWithItsPalette()
+{
+    QFETCH(bool, dangling);
+    Window w;
+    const QString file = w.home.filePath(QStringLiteral("sketch.lumivex"));
+    if (dangling) {
+        QVERIFY(writeProjectFile(file, encodePng(Fixture::pattern(256, 192, 2)),
+                                 [](Project *project) { project->setScratchPaletteId(QUuid::createUuid()); }));
+        Q_EMIT w.fileMenu()->openProject(file);
+        QVERIFY(w.project());
+    } else {
+        w.controller()->setSaveFileChooser([file] { return file; });
+    }
+    QVERIFY(!w.project()->scratchPalette());
+    w.project()->createPalette(DefaultPalette, QStringLiteral("Orphan"));
+    QVERIFY(w.showScratch());
+    QVERIFY(!w.window->paletteWindow()->palette());
+    Q_EMIT w.fileMenu()->saveProject();
+    QCOMPARE(w.controller()->filePath(), file);
+
+    w.fileMenu()->closeAction()->trigger();
+    Q_EMIT w.fileMenu()->openProject(file);
+    QVERIFY(w.project());
+    QVERIFY(!w.project()->scratchPalette());
+    QVERIFY(!w.window->tabView()->scratchEditor()->canvas()->palette());
+    const QList<QPointer<Palette>> palettes = w.project()->palettes();
+    QCOMPARE(palettes.size(), 1);
+    QVERIFY(!w.project()->isPaletteUsed(palettes.first()->id()));
+    QCOMPARE(BrowserTesting::deleteItem(w.tree(), BrowserTesting::findItem(w.tree(), QStringLiteral("Orphan"))).size(), 1);
+    QVERIFY(w.project()->palettes().isEmpty());
 }
 
 LUMIVEX_TEST_MAIN(TestScratchInWindow)
