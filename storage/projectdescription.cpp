@@ -231,6 +231,11 @@ QString descriptionTooLarge()
     return QStringLiteral("The project file's description is larger than can be loaded");
 }
 
+QString scratchTooLarge()
+{
+    return QStringLiteral("The project file's scratch picture is larger than can be loaded");
+}
+
 QString projectOverLimits(const Project *project, const ProjectGrowth &growth)
 {
     auto tooMany = [](const char *what) {

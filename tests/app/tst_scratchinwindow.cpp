@@ -7,6 +7,7 @@
 #include "model/project.h"
 #include "model/tileset.h"
 #include "storage/pngentry.h"
+#include "storage/projectdescription.h"
 #include "storage/projectfile.h"
 #include "storage/projectstore.h"
 #include "storage/zipfile.h"
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void pastedIndexesSurviveASave();
     void scratchComesBackWithItsPalette_data();
     void scratchComesBackWithItsPalette();
+    void oversizedScratchIsRefusedUninflated();
 };
 
 void TestScratchInWindow::initTestCase()
@@ -235,6 +237,27 @@ void TestScratchInWindow::scratchComesBackWithItsPalette()
     QVERIFY(!w.project()->isPaletteUsed(palettes.first()->id()));
     QCOMPARE(BrowserTesting::deleteItem(w.tree(), BrowserTesting::findItem(w.tree(), QStringLiteral("Orphan"))).size(), 1);
     QVERIFY(w.project()->palettes().isEmpty());
+}
+
+// A scratch entry that inflates past what the largest scratch picture needs
+// is refused by its declared size, before anything is inflated; before, it
+// was inflated and decoded at every load, and deflated again at every save.
+void TestScratchInWindow::oversizedScratchIsRefusedUninflated()
+{
+    Window w;
+    const QString file = w.home.filePath(QStringLiteral("swollen.lumivex"));
+    QByteArray swollen = encodePng(Fixture::pattern(256, 192, 2));
+    swollen.append(QByteArray(ProjectLimits::MaxScratchEntryBytes + 1 - swollen.size(), '\0'));
+    QVERIFY(writeProjectFile(file, swollen));
+    swollen.clear();
+
+    Q_EMIT w.fileMenu()->openProject(file);
+    // Refused: the project open before stays.
+    QVERIFY(w.project());
+    QCOMPARE(w.project()->name(), QStringLiteral("Castle"));
+    const QStringList texts = BrowserTesting::dialogTexts(w.window->messageDialog());
+    QVERIFY2(texts.contains(QStringLiteral("The project file's scratch picture is larger than can be loaded")),
+             qPrintable(texts.join('|')));
 }
 
 LUMIVEX_TEST_MAIN(TestScratchInWindow)
