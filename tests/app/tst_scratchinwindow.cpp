@@ -14,14 +14,20 @@
 #include "widgets/messagedialog.h"
 
 #include "browsertesting.h"
+#include "menutesting.h"
 #include "tests/storage/handmadepng.h"
 #include "tests/storage/projectfixture.h"
 #include "tests/testmain.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMimeData>
+#include <QToolButton>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 namespace tst_scratchinwindow {
@@ -88,6 +94,7 @@ private Q_SLOTS:
     void scratchComesBackWithItsPalette_data();
     void scratchComesBackWithItsPalette();
     void oversizedScratchIsRefusedUninflated();
+    void shortColourTableIsWrittenWhole();
 };
 
 void TestScratchInWindow::initTestCase()
@@ -258,6 +265,59 @@ void TestScratchInWindow::oversizedScratchIsRefusedUninflated()
     const QStringList texts = BrowserTesting::dialogTexts(w.window->messageDialog());
     QVERIFY2(texts.contains(QStringLiteral("The project file's scratch picture is larger than can be loaded")),
              qPrintable(texts.join('|')));
+}
+
+// A 16-colour scratch picture holding indexes past its table: the picture the
+// image editor exports and the one it copies keep every index, as any reader
+// sees them, and a paste of the copy puts back what was copied.
+void TestScratchInWindow::shortColourTableIsWrittenWhole()
+{
+    Window w;
+    const QString file = w.home.filePath(QStringLiteral("sixteen.lumivex"));
+    QVERIFY(writeProjectFile(file, HandMadePng::indexedPng(Fixture::pattern(256, 192, 1, 16), 4, 16)));
+    Q_EMIT w.fileMenu()->openProject(file);
+    QVERIFY(w.project());
+    CanvasClipboard::Record record;
+    record.image = Fixture::pattern(6, 6, 200);
+    record.type = Lumivex::Ui::Full256;
+    CanvasClipboard::writeRecord(record);
+    Canvas *canvas = w.showScratch();
+    QVERIFY(canvas);
+    EditMenu *edit = w.window->menus()->editMenu();
+    edit->pasteAction()->trigger();
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvasPoint(canvas, QPoint(10, 10)));
+    const QImage drawn = w.project()->scratchImage();
+    QCOMPARE(drawn.colorCount(), 16);
+    QCOMPARE(indexes(drawn.copy(7, 7, 6, 6)), indexes(record.image));
+
+    ImageEditor::View *view = w.window->tabView()->scratchEditor();
+    QToolButton *save = nullptr;
+    for (QToolButton *button : view->toolPalette()->findChildren<QToolButton *>()) {
+        if (button->defaultAction() == view->toolPalette()->action(Lumivex::Ui::Save))
+            save = button;
+    }
+    QVERIFY(save);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QVERIFY(view->exportDialog()->isVisible());
+    const QString exported = w.home.filePath(QStringLiteral("scratch.png"));
+    chooseFile(view->exportDialog(), exported);
+    QCOMPARE(indexes(QImage(exported)), indexes(drawn));
+
+    // Copied with the Select tool, then pasted back further on.
+    QTest::keyClick(canvas, Qt::Key_S);
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, canvasPoint(canvas, QPoint(7, 7)));
+    QTest::mouseMove(canvas, canvasPoint(canvas, QPoint(13, 13)));
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, canvasPoint(canvas, QPoint(13, 13)));
+    QCOMPARE(canvas->selectionRect(), QRect(7, 7, 6, 6));
+    edit->copyAction()->trigger();
+    const QImage offered = qvariant_cast<QImage>(QGuiApplication::clipboard()->mimeData()->imageData());
+    int highest = 0;
+    for (const char index : indexes(record.image))
+        highest = std::max(highest, int(uchar(index)));
+    QVERIFY(offered.colorCount() > highest);
+    edit->pasteAction()->trigger();
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvasPoint(canvas, QPoint(33, 33)));
+    QCOMPARE(indexes(w.project()->scratchImage().copy(30, 30, 6, 6)), indexes(record.image));
 }
 
 LUMIVEX_TEST_MAIN(TestScratchInWindow)
