@@ -26,6 +26,7 @@
 #include "model/spritebank.h"
 #include "model/tileanimation.h"
 #include "model/tileset.h"
+#include "storage/projectdescription.h"
 #include "widgets/edittarget.h"
 #include "widgets/fieldundokeys.h"
 #include "widgets/mapeditorpage.h"
@@ -359,6 +360,7 @@ void DocumentController::setActiveMap(QUuid mapId)
 void DocumentController::setUpMapEditor(MapEditor::View *view, const QUuid &mapId)
 {
     view->setUndoStack(undoStack(DocumentKind::Map, mapId));
+    view->grid()->setRoomCheck([this](qint64 cells) { return projectOverLimits(project(), {.mapCells = cells}); });
     if (Map *map = view->map())
         _views.tilePickerTool->setTileSet(map->tileSet());
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "warningbox.h"
+
 #include "editors/pixel/imagedialog.h"
 #include "model/lumivex.h"
 #include "widgets/lazydialog.h"
@@ -21,6 +23,7 @@ public:
     explicit ImageMenu(QWidget *parent = nullptr);
 
     void setProject(const QPointer<Project> &project);
+    void setWarningBox(WarningBox box);
 
     QAction *newImageAction() { return _newImage; }
     ImageDialog *imageDialog() { return _imageDialog.get(); }
@@ -32,4 +35,5 @@ private:
     QPointer<Project> _project;
     LazyDialog<ImageDialog> _imageDialog;
     QAction *_newImage = nullptr;
+    WarningBox _warningBox;
 };

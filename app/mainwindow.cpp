@@ -396,8 +396,44 @@ void MainWindow::showEvent(QShowEvent *event)
         _firstShow = false;
         _menuBar.viewMenu()->setChecked(ViewMenu::StatusBar, statusBar()->isVisible());
         _updates.checkOnStartup();
+        fitOnScreen();
+        // Some window managers frame the window only after it is shown.
+        _fitPending = frameGeometry().size() == size();
     }
     QMainWindow::showEvent(event);
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    const bool handled = QMainWindow::event(event);
+    if (_fitPending && (event->type() == QEvent::Move || event->type() == QEvent::WindowActivate)) {
+        // Framed now, or active without a frame: either way the last look.
+        if (frameGeometry().size() != size() || event->type() == QEvent::WindowActivate) {
+            _fitPending = false;
+            fitOnScreen();
+        }
+    }
+    return handled;
+}
+
+void MainWindow::fitOnScreen()
+{
+    const QScreen *shown = screen();
+    if (!shown || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    // The default 1024 x 768 and its title bar are taller than a 768-pixel
+    // screen: the status bar would sit below its edge.
+    const QRect available = shown->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    const QSize fitted = size().boundedTo(available.size() - frame);
+    if (fitted != size())
+        resize(fitted);
+    const QRect framed = frameGeometry();
+    const int right = qMax(available.left(), available.right() + 1 - framed.width());
+    const int bottom = qMax(available.top(), available.bottom() + 1 - framed.height());
+    const QPoint corner(qBound(available.left(), framed.left(), right), qBound(available.top(), framed.top(), bottom));
+    if (corner != framed.topLeft())
+        move(corner);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -76,11 +76,15 @@ public Q_SLOTS:
     void importZXFont(int index, int foreIndex, int backIndex, int offset, QString file);
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void setupWindow();
+    // Shrinks and moves the window so that all of it, frame included, lies on
+    // its screen's available area; a window that fits keeps its size.
+    void fitOnScreen();
     void projectOpened(Project *project);
     void showDroppedReferences(const QList<Project::BrokenReference> &references);
     // As showError, after any message the dialog shows now has been answered.
@@ -113,6 +117,8 @@ private:
     ProjectController _projectController;
     AppState _appState;
     bool _firstShow = false;
+    // Set while the window waits for the window manager to frame it.
+    bool _fitPending = false;
     PreferencesDialog _preferencesDialog;
     LazyDialog<MessageDialog> _messageDialog;
     UpdateDialog _updateDialog;

@@ -8,6 +8,7 @@
 #include "model/tile.h"
 #include "model/tilemap.h"
 #include "model/tileset.h"
+#include "storage/projectdescription.h"
 #include "widgets/resizemapdialog.h"
 
 #include <QDir>
@@ -30,6 +31,15 @@ bool MapImporter::fail(const QString &text)
 {
     _error = text;
     return false;
+}
+
+bool MapImporter::hasRoomFor(QSize grid)
+{
+    // A palette, a tile set and a map.
+    const QString problem =
+        projectOverLimits(_project, {.palettes = 1, .tiles = TileCount,
+                                     .mapCells = qint64(qMax(grid.width(), 0)) * qMax(grid.height(), 0), .items = 3});
+    return problem.isEmpty() || fail(problem);
 }
 
 QPointer<TileSet> MapImporter::addTileSet(const QString &name, const Palette &colours)
@@ -80,8 +90,9 @@ bool MapImporter::importMapFiles(const QFileInfo &file)
     // All four files are read into loose documents first, so that a file that
     // is refused leaves no half-made items in the project.
     Palette palette;
-    if (!palette.importData(paletteFile))
-        return fail(QStringLiteral("Could not import the palette data"));
+    QString why;
+    if (!palette.importData(paletteFile, &why))
+        return fail(QStringLiteral("Could not import the palette data\n") + why);
     TileSet tiles(TileCount);
     tiles.setPalette(&palette);
     if (!tiles.importNxt(tileFile))
@@ -94,6 +105,8 @@ bool MapImporter::importMapFiles(const QFileInfo &file)
     if (!map.importNxm(mapFile, blockFile))
         return fail(QStringLiteral("Could not import the map data"));
 
+    if (!hasRoomFor(tileLayer.size()))
+        return false;
     const QString name = file.completeBaseName();
     const QPointer<TileSet> newTiles = addTileSet(name, palette);
     if (!newTiles)
@@ -127,6 +140,8 @@ bool MapImporter::importMapImage(const QFileInfo &file)
         return fail(QStringLiteral("The image is smaller than one 8x8 tile"));
     if (qint64(grid.width()) * grid.height() > ResizeMapDialog::MaxCells)
         return fail(ResizeMapDialog::tooManyCells(grid));
+    if (!hasRoomFor(grid))
+        return false;
 
     int count = 0;
     {

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 
 class Palette;
@@ -31,6 +32,9 @@ public:
 
 private:
     bool fail(const QString &text);
+    // Whether the project can take what an import of a map of that many cells
+    // adds and still be saved; false, with the reason as the error, when not.
+    bool hasRoomFor(QSize grid);
     // Adds a palette with these colours and an empty tile set on it, both
     // named `name`; null, with the error set, when either cannot be made.
     QPointer<TileSet> addTileSet(const QString &name, const Palette &colours);

@@ -2,6 +2,7 @@
 
 #include "model/palette.h"
 #include "model/picturefile.h"
+#include "storage/projectdescription.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -146,9 +147,19 @@ void PaletteMenu::showExportDialog()
         _exportDialog->open();
 }
 
+bool PaletteMenu::hasRoomForPalette(const QString &title)
+{
+    const QString problem = projectOverLimits(_project, {.palettes = 1, .items = 1});
+    if (problem.isEmpty())
+        return true;
+    if (_warningBox)
+        _warningBox(title, problem);
+    return false;
+}
+
 void PaletteMenu::createPalette(CreateAction action, QString name)
 {
-    if (_project)
+    if (_project && hasRoomForPalette(QStringLiteral("Cannot Create Palette")))
         _project->createPalette(action, name, _paletteId);
 }
 
@@ -171,9 +182,7 @@ void PaletteMenu::importAccepted()
         for (int i = 0; read && i < picture.size(); ++i)
             colours.setColour(i, QColor::fromRgb(picture.at(i) | 0xFF000000u), false);
     } else {
-        read = colours.importData(file);
-        if (!read)
-            error = QStringLiteral("%1 is not a palette file").arg(QFileInfo(file).fileName());
+        read = colours.importData(file, &error);
     }
     if (!read) {
         qWarning("Read error");
@@ -181,6 +190,8 @@ void PaletteMenu::importAccepted()
             _warningBox(QStringLiteral("Import Error"), error);
         return;
     }
+    if (!hasRoomForPalette(QStringLiteral("Import Error")))
+        return;
     const QPointer<Palette> palette = _project->createPalette(BlankPalette, QFileInfo(file).baseName());
     if (palette)
         palette->copyColours(&colours);

@@ -47,6 +47,10 @@ public Q_SLOTS:
     void setPalette(const QUuid &id);
 
 private:
+    // Whether one more palette leaves a project that can be saved; when not,
+    // says why in a warning box of that title.
+    bool hasRoomForPalette(const QString &title);
+
     QPointer<Project> _project;
     QUuid _paletteId;
     QAction _newPalette;

@@ -19,6 +19,7 @@
 #include "model/project.h"
 #include "model/spritebank.h"
 #include "model/tileset.h"
+#include "storage/projectdescription.h"
 #include "widgets/resizemapdialog.h"
 
 #include <QClipboard>
@@ -89,6 +90,10 @@ void ProjectActions::createTileSet(QString name, QUuid paletteId, int tileCount,
     Project *open = project();
     if (!open)
         return;
+    const qint64 palettes = open->palette(paletteId) ? 0 : 1;
+    if (!hasRoomFor({.palettes = palettes, .tiles = tileCount, .items = 1 + palettes},
+                    QStringLiteral("Cannot Create Tile Set")))
+        return;
     QPointer<Palette> palette = paletteId.isNull() ? open->createPalette(BlankPalette, name)
                                                    : open->palette(paletteId);
     // A palette deleted while the dialog was open: the set gets a blank one of its name.
@@ -107,6 +112,9 @@ void ProjectActions::createMap(QString name, QUuid tileSetId, QSize &size)
     Project *open = project();
     if (!open)
         return;
+    const qint64 cells = qint64(qMax(size.width(), 0)) * qMax(size.height(), 0);
+    if (!hasRoomFor({.mapCells = cells, .items = 1}, QStringLiteral("Cannot Create Map")))
+        return;
     const QPointer<Map> map = open->createMap(name, tileSetId, size);
     if (!map)
         return;
@@ -118,7 +126,7 @@ void ProjectActions::createMap(QString name, QUuid tileSetId, QSize &size)
 void ProjectActions::createBlocks(QString name, QUuid tileSetId)
 {
     Project *open = project();
-    if (!open)
+    if (!open || !hasRoomFor({.items = 1}, QStringLiteral("Cannot Create Block Set")))
         return;
     const QPointer<MapObjects> blocks = open->createBlockList(name, tileSetId);
     if (!blocks)
@@ -132,6 +140,11 @@ void ProjectActions::createSprites(SpriteDialog::CreateOptions options, QString 
 {
     Project *open = project();
     if (!open)
+        return;
+    const qint64 palettes = options.testFlag(SpriteDialog::CreateNewPalette) ? 1 : 0;
+    // A new bank holds one blank sprite.
+    if (!hasRoomFor({.palettes = palettes, .sprites = 1, .items = 1 + palettes},
+                    QStringLiteral("Cannot Create Sprite Bank")))
         return;
     if (options.testFlag(SpriteDialog::CreateNewPalette)) {
         const QPointer<Palette> palette = open->createPalette(BlankPalette, name);
@@ -160,6 +173,9 @@ void ProjectActions::createMapFromSelection(QUuid mapId, QSize size)
     if (!source || !source->tileSet() || size.isEmpty()
         || qint64(size.width()) * size.height() > ResizeMapDialog::MaxCells)
         return;
+    if (!hasRoomFor({.mapCells = qint64(size.width()) * size.height(), .items = 1},
+                    QStringLiteral("Cannot Create Map")))
+        return;
     const QPointer<Map> map =
         open->createMap(source->name() + QStringLiteral(" Part"), source->tileSet()->id(), size);
     if (!map)
@@ -174,6 +190,37 @@ void ProjectActions::copyItem(ProjectTree::ProjectNode node, QUuid id)
 {
     Project *open = project();
     if (!open)
+        return;
+    ProjectGrowth growth{.items = 1};
+    switch (node) {
+    case Node::Palette:
+        growth.palettes = 1;
+        break;
+    case Node::TileSet:
+        if (const QPointer<TileSet> source = open->tileSet(id)) {
+            // A set without a palette gets a blank one of its own.
+            growth.palettes = source->palette() ? 0 : 1;
+            growth.items += growth.palettes;
+            growth.tiles = qMax(source->count(), 0);
+        }
+        break;
+    case Node::Map:
+        if (const QPointer<Map> source = open->map(id); source && source->tileLayer()) {
+            const QSize size = source->tileLayer()->size();
+            growth.mapCells = qint64(qMax(size.width(), 0)) * qMax(size.height(), 0);
+        }
+        break;
+    case Node::Image:
+        if (const QPointer<Image> source = open->image(id)) {
+            const QSize size = source->image().size();
+            growth.imagePixels = qint64(size.width()) * size.height();
+        }
+        break;
+    case Node::MapObjects:
+    case Node::SpriteBank:
+        break;
+    }
+    if (!hasRoomFor(growth, QStringLiteral("Cannot Copy")))
         return;
     switch (node) {
     case Node::Palette:
@@ -362,6 +409,15 @@ bool ProjectActions::confirmDelete(ProjectTree::ProjectNode node, const QString 
 void ProjectActions::refuse(const QString &header, const QString &text)
 {
     _messageDialog->warning(header, text);
+}
+
+bool ProjectActions::hasRoomFor(const ProjectGrowth &growth, const QString &header)
+{
+    const QString problem = projectOverLimits(project(), growth);
+    if (problem.isEmpty())
+        return true;
+    refuse(header, problem);
+    return false;
 }
 
 void ProjectActions::spriteBanksChanged()

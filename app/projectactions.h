@@ -19,6 +19,7 @@
 class Project;
 class ProjectController;
 class QWidget;
+struct ProjectGrowth;
 
 // Adds, copies and deletes the open project's items on behalf of the menus
 // and the project browser, then brings the docks, menus, tabs and undo stacks
@@ -65,6 +66,9 @@ private:
     // A delete loses the item and its history for good: the user says so first.
     bool confirmDelete(ProjectTree::ProjectNode node, const QString &name);
     void refuse(const QString &header, const QString &text);
+    // Whether the project, grown by what a step adds, can still be saved; when
+    // it could not, tells the user why under header, and the step is not taken.
+    bool hasRoomFor(const ProjectGrowth &growth, const QString &header);
     // Closes its tab, drops its undo history and takes it out of the browser.
     void removeDocument(ProjectTree::ProjectNode node, const QUuid &id);
     void spriteBanksChanged();

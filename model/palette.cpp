@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -300,19 +301,33 @@ bool Palette::exportData(QString fileName) const
     return writeWholeFile(fileName, bytes);
 }
 
-bool Palette::importData(QString fileName)
+bool Palette::importData(QString fileName, QString *why)
 {
-    const qint64 expected = isNplName(fileName) ? FileSize + 1 : FileSize;
+    const bool npl = isNplName(fileName);
+    const qint64 expected = npl ? FileSize + 1 : FileSize;
+    const QString shown = QFileInfo(fileName).fileName();
+    // Every refusal says what a palette file holds, so a file of another
+    // kind (a 16-colour palette, say) is told apart from a damaged one.
+    const QString holds = npl ? QStringLiteral("A palette file ending in .npl holds 256 colours in 513 bytes: "
+                                               "2 bytes for each colour and a closing 0.")
+                              : QStringLiteral("A palette file holds 256 colours in 512 bytes, 2 bytes for each colour.");
+    const auto refuse = [why, &holds](const QString &problem) {
+        if (why)
+            *why = problem + QLatin1Char('\n') + holds;
+        return false;
+    };
     QFile file(fileName);
+    if (!file.exists())
+        return refuse(QStringLiteral("%1 does not exist").arg(shown));
     if (file.size() != expected)
-        return false;
+        return refuse(QStringLiteral("%1 is not a palette file: it holds %2 bytes").arg(shown).arg(file.size()));
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return refuse(QStringLiteral("%1 cannot be read: %2").arg(shown, file.errorString()));
     // Ask for one byte more, so a file that grew since the size test is refused
     // rather than read in part.
     const QByteArray bytes = file.read(expected + 1);
     if (bytes.size() != expected)
-        return false;
+        return refuse(QStringLiteral("%1 changed while it was read").arg(shown));
 
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
     for (int i = 0; i < ColourCount; ++i)

@@ -82,8 +82,10 @@ public Q_SLOTS:
     // through a save file, so a failed export leaves an old file intact.
     bool exportData(QString fileName) const;
     // Refuses a file of the wrong size or one that cannot be read fully,
-    // leaving the words unchanged. Emits nothing.
-    bool importData(QString fileName);
+    // leaving the words unchanged. Emits nothing. When why is given, a refusal
+    // fills it for the user: the fault on the first line, what a palette file
+    // holds on the second.
+    bool importData(QString fileName, QString *why = nullptr);
 
 private:
     QUuid _id;

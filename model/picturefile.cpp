@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QImageWriter>
+
+#include <algorithm>
 
 namespace {
 
@@ -62,4 +65,33 @@ QImage readPicture(const QString &fileName, QString *failure)
     if (picture.isNull() && failure)
         *failure = pictureReadFailure(reader);
     return picture;
+}
+
+QImage withWholeColourTable(const QImage &image)
+{
+    const qsizetype colours = image.colorCount();
+    if (image.format() != QImage::Format_Indexed8 || colours == 0 || colours >= 256)
+        return image;
+    int highest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar *line = image.constScanLine(y);
+        highest = std::max<int>(highest, *std::max_element(line, line + image.width()));
+    }
+    if (highest < colours)
+        return image;
+    QList<QRgb> table = image.colorTable();
+    table.resize(highest + 1, qRgb(0, 0, 0));
+    QImage whole = image;
+    whole.setColorTable(table);
+    return whole;
+}
+
+bool writePicture(const QImage &image, QIODevice *device, const QByteArray &format, QString *reason)
+{
+    QImageWriter writer(device, format);
+    if (writer.write(withWholeColourTable(image)))
+        return true;
+    if (reason)
+        *reason = writer.errorString();
+    return false;
 }

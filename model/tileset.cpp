@@ -1,6 +1,7 @@
 #include "tileset.h"
 
 #include "nximage.h"
+#include "picturefile.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -359,7 +360,7 @@ QByteArray TileSet::imageData(const Palette *palette) const
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
-    if (!strip.save(&buffer, "PNG"))
+    if (!writePicture(strip, &buffer, "png"))
         return {};
     return data;
 }

@@ -1,5 +1,7 @@
 #include "pngentry.h"
 
+#include "model/picturefile.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QThreadPool>
@@ -11,32 +13,6 @@
 #include <cstring>
 #include <limits>
 
-namespace {
-
-// An indexed picture whose colour table covers every index it uses. The PNG
-// writer stores the table as the palette, and the reader turns every index
-// past the palette's end into 0.
-QImage withWholeColourTable(const QImage &image)
-{
-    const qsizetype colours = image.colorCount();
-    if (image.format() != QImage::Format_Indexed8 || colours == 0 || colours >= 256)
-        return image;
-    int highest = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar *line = image.constScanLine(y);
-        highest = std::max<int>(highest, *std::max_element(line, line + image.width()));
-    }
-    if (highest < colours)
-        return image;
-    QList<QRgb> table = image.colorTable();
-    table.resize(highest + 1, qRgb(0, 0, 0));
-    QImage whole = image;
-    whole.setColorTable(table);
-    return whole;
-}
-
-} // namespace
-
 QByteArray encodePng(const QImage &image)
 {
     if (image.isNull())
@@ -44,7 +20,7 @@ QByteArray encodePng(const QImage &image)
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
-    if (!withWholeColourTable(image).save(&buffer, "png", -1))
+    if (!writePicture(image, &buffer, "png"))
         return {};
     return data;
 }

@@ -21,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QLocale>
 #include <QRect>
 
 #include <limits>
@@ -230,7 +231,12 @@ QString descriptionTooLarge()
     return QStringLiteral("The project file's description is larger than can be loaded");
 }
 
-QString projectOverLimits(const Project *project)
+QString scratchTooLarge()
+{
+    return QStringLiteral("The project file's scratch picture is larger than can be loaded");
+}
+
+QString projectOverLimits(const Project *project, const ProjectGrowth &growth)
 {
     auto tooMany = [](const char *what) {
         return QStringLiteral("The project holds more %1 than a project file can hold").arg(QLatin1String(what));
@@ -318,6 +324,30 @@ QString projectOverLimits(const Project *project)
     const QSize scratch = project->scratchImage().size();
     if (scratch.width() > ProjectLimits::MaxScratchSide || scratch.height() > ProjectLimits::MaxScratchSide)
         return QStringLiteral("The scratch picture is larger than a project file can hold");
+
+    // What is there already fits; the step says how much it would add.
+    const struct
+    {
+        qint64 added;
+        qint64 left;
+        qint64 limit;
+        const char *what;
+    } grown[] = {
+        {growth.palettes, budgets.palettes, ProjectLimits::MaxPalettes, "palettes"},
+        {growth.tiles, budgets.tiles, ProjectLimits::MaxTotalTiles, "tiles"},
+        {growth.mapCells, budgets.mapCells, ProjectLimits::MaxTotalMapCells, "map cells"},
+        {growth.sprites, budgets.sprites, ProjectLimits::MaxTotalSprites, "sprites"},
+        {growth.imagePixels, budgets.imagePixels, ProjectLimits::MaxTotalImagePixels, "image pixels"},
+        {growth.items, budgets.items, ProjectLimits::MaxItems, "items"},
+    };
+    const QLocale locale(QLocale::English);
+    for (const auto &kind : grown) {
+        if (kind.added > kind.left)
+            return QStringLiteral("That would give the project more %1 than a project file can hold: it has %2, "
+                                  "this adds %3, and a project file holds at most %4.")
+                .arg(QLatin1String(kind.what), locale.toString(kind.limit - kind.left), locale.toString(kind.added),
+                     locale.toString(kind.limit));
+    }
     return {};
 }
 
@@ -360,7 +390,10 @@ QByteArray writeProjectJson(Project *project, bool withOpenDocuments)
                                                  {QStringLiteral("width"), area.right() - area.left() + 1},
                                                  {QStringLiteral("height"), area.bottom() - area.top() + 1},
                                              });
-    root.insert(QStringLiteral("scratchPalette"), idText(project->scratchPaletteId()));
+    // An id that names no palette is written as none: read back, it would
+    // take the first palette, one the scratch picture never had.
+    const QPointer<Palette> scratchPalette = project->scratchPalette();
+    root.insert(QStringLiteral("scratchPalette"), idText(scratchPalette ? scratchPalette->id() : QUuid()));
     if (withOpenDocuments)
         root.insert(QStringLiteral("opendocuments"), QJsonArray::fromStringList(project->openDocuments()));
 
@@ -551,7 +584,8 @@ bool readProjectFrom(Project *project, const EntryReader &reader, QString &error
         area.refuse("width", QStringLiteral("%1 and \"height\" %2, reaching beyond the largest coordinates")
                                  .arg(width)
                                  .arg(height));
-    const QUuid scratchPalette = readUuid(root.id("scratchPalette"));
+    const QJsonValue scratchPaletteValue = root.id("scratchPalette");
+    const QUuid scratchPalette = readUuid(scratchPaletteValue);
     const QJsonArray openList = root.list("opendocuments");
     QStringList openDocuments;
     for (qsizetype i = 0; i < openList.size(); ++i)
@@ -612,8 +646,12 @@ bool readProjectFrom(Project *project, const EntryReader &reader, QString &error
             return false;
     }
 
+    // A file without the key, or one naming a palette it does not hold, shows
+    // the scratch picture in its first palette. The null id is the scratch
+    // picture saved without a palette, and it comes back without one.
+    const bool savedWithoutPalette = !scratchPaletteValue.isUndefined() && scratchPalette.isNull();
     const QList<QPointer<Palette>> palettes = project->palettes();
-    if (!project->palette(project->scratchPaletteId()) && !palettes.isEmpty())
+    if (!project->palette(project->scratchPaletteId()) && !palettes.isEmpty() && !savedWithoutPalette)
         project->setScratchPaletteId(palettes.first()->id());
 
     // Any readable scratch picture is taken, indexed or not. A missing one

@@ -33,6 +33,11 @@ inline constexpr int MaxAnimationSide = 16;
 inline constexpr qint64 MaxPlacedCell = 2 * (MaxMapSide + 1);
 inline constexpr qint64 MaxPlacedPixel = 8 * MaxPlacedCell;
 inline constexpr int MaxScratchSide = 4096;
+// The largest scratch picture as a PNG entry: every row stored uncompressed in
+// 32-bit colour, with room for the PNG's framing. A larger entry is refused
+// before it is inflated.
+inline constexpr qint64 MaxScratchEntryBytes =
+    qint64(MaxScratchSide) * (qint64(MaxScratchSide) * 4 + 1) * 9 / 8 + (qint64(1) << 20);
 // Totals over one file. A few compressed bytes can back any number of
 // documents (many may even name the same entry), so each kind is capped in sum.
 inline constexpr qint64 MaxPalettes = 256;
@@ -73,7 +78,7 @@ inline constexpr qint64 MaxDescriptionValues = MaxPalettes * PaletteValues + Max
 // room for their PNG framing.
 inline constexpr qint64 MaxInflatedBytes = MaxDescriptionBytes + MaxTotalMapCells * 12
                                            + (MaxTotalTiles * 64 + MaxTotalSprites * 256 + MaxTotalImagePixels) * 9 / 8
-                                           + qint64(MaxScratchSide) * MaxScratchSide * 4 * 9 / 8 + (qint64(16) << 20);
+                                           + MaxScratchEntryBytes + (qint64(16) << 20);
 } // namespace ProjectLimits
 
 // What the readers of one project file share: the budgets still left, and the
@@ -117,11 +122,27 @@ bool descriptionFits(const QByteArray &json);
 // The values (and keys) a JSON text holds, counted without parsing it.
 qint64 jsonValueCount(const QByteArray &json);
 QString descriptionTooLarge();
+QString scratchTooLarge();
+
+// What a step is about to add to a project, in the units the reader spends.
+struct ProjectGrowth
+{
+    qint64 palettes = 0;
+    qint64 tiles = 0;
+    qint64 mapCells = 0;
+    qint64 sprites = 0;
+    qint64 imagePixels = 0;
+    // Documents, animations, placed blocks and sprites, and frames.
+    qint64 items = 0;
+};
 
 // Why the reader would refuse the project once saved, or an empty text when it
 // would read it back: the whole-file limits summed over every document, the
-// same way the reader spends them. Looks only at the model, so it is cheap.
-QString projectOverLimits(const Project *project);
+// same way the reader spends them. With growth, the same for the project with
+// that much more, so that a step which would leave work that cannot be saved
+// is refused before it is taken, saying why. Looks only at the model, so it
+// is cheap.
+QString projectOverLimits(const Project *project, const ProjectGrowth &growth = {});
 
 // "project.json": the project's settings and every document's description.
 // Without withOpenDocuments the "opendocuments" key is left out altogether.

@@ -171,7 +171,8 @@ bool ProjectStore::readArchive(ZipFile &zip, const QString &path)
     QHash<QString, QByteArray> pictures;
     qint64 room = PrefetchBytes;
     for (const ZipFile::Entry &entry : zip.entries()) {
-        if (!entry.name.endsWith(QLatin1String(".png")) || entry.size > room || pictures.contains(entry.name))
+        if (!entry.name.endsWith(QLatin1String(".png")) || entry.size > room || pictures.contains(entry.name)
+            || (entry.name == QLatin1String("scratch.png") && entry.size > ProjectLimits::MaxScratchEntryBytes))
             continue;
         const QByteArray bytes = zip.read(entry.name);
         if (bytes.isNull())
@@ -189,6 +190,12 @@ bool ProjectStore::readArchive(ZipFile &zip, const QString &path)
         const qint64 size = zip.entrySize(name);
         if (name == QLatin1String("project.json") && size > ProjectLimits::MaxDescriptionBytes) {
             refused = descriptionTooLarge();
+            return {};
+        }
+        // No scratch picture the editor keeps needs more; inflating one that
+        // claims to would cost the time and memory at every load and save.
+        if (name == QLatin1String("scratch.png") && size > ProjectLimits::MaxScratchEntryBytes) {
+            refused = scratchTooLarge();
             return {};
         }
         if (!ProjectReading::spend(inflated, qMax<qint64>(size, 0))) {

@@ -7,6 +7,7 @@
 // include stays after that namespace closes.
 
 #include <QObject>
+#include <QSize>
 
 #include <memory>
 
@@ -14,10 +15,20 @@ namespace TestMain {
 
 using Factory = std::unique_ptr<QObject> (*)();
 
-bool add(const char *name, Factory factory);
+// The screen a class runs on under the offscreen platform, unless the
+// platform is given a screen configuration of its own: one where the main
+// window's default size fits with its frame.
+inline constexpr QSize DefaultScreen(1280, 1024);
+
+bool add(const char *name, Factory factory, QSize screen = DefaultScreen);
 
 } // namespace TestMain
 
 #define LUMIVEX_TEST_MAIN(TestClass)                                                      \
     [[maybe_unused]] static const bool lumivexTestRegistered##TestClass = TestMain::add( \
         #TestClass, [] { return std::unique_ptr<QObject>(new TestClass); });
+
+// The same for a class that needs a screen of another size.
+#define LUMIVEX_TEST_MAIN_ON_SCREEN(TestClass, width, height)                             \
+    [[maybe_unused]] static const bool lumivexTestRegistered##TestClass = TestMain::add( \
+        #TestClass, [] { return std::unique_ptr<QObject>(new TestClass); }, QSize(width, height));

@@ -56,6 +56,9 @@ public:
     Map *map() const { return _map; }
     void setUndoStack(QUndoStack *stack) { _undoStack = stack; }
     QUndoStack *undoStack() const { return _undoStack; }
+    // Why the project could not be saved with that many more map cells, or an
+    // empty text when it could: a map grows only while the check allows it.
+    void setRoomCheck(std::function<QString(qint64 cells)> check) { _roomCheck = std::move(check); }
 
     const GridGeometry &gridGeometry() const { return _geometry; }
     Lumivex::Ui::ToolButton mode() const { return _mode; }
@@ -253,6 +256,7 @@ private:
     Qt::MouseButtons _pressedButtons;
     bool _handlingMouse = false;
     QPointer<QUndoStack> _undoStack;
+    std::function<QString(qint64 cells)> _roomCheck;
     // For the numbering of placed sprites that an undo step keeps.
     QList<QPointer<SpriteBank>> _spriteBanks;
     Map::State _beforeState;

@@ -155,6 +155,13 @@ bool MapGrid::acceptsSize(qint64 columns, qint64 rows)
                          .arg(locale.toString(cells)));
         return false;
     }
+    if (cells > currentCells && _roomCheck) {
+        const QString problem = _roomCheck(cells - currentCells);
+        if (!problem.isEmpty()) {
+            Q_EMIT error(problem);
+            return false;
+        }
+    }
     return true;
 }
 

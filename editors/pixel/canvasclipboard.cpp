@@ -3,6 +3,7 @@
 #include "canvas.h"
 
 #include "model/palette.h"
+#include "model/picturefile.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -25,7 +26,7 @@ QByteArray CanvasClipboard::toBytes(const Record &record)
     buffer.open(QIODevice::WriteOnly);
     QDataStream stream(&buffer);
     stream << qint32(record.reserved) << qint32(record.type) << record.paletteId;
-    record.image.save(&buffer, "png");
+    writePicture(record.image, &buffer, "png");
     return bytes;
 }
 
@@ -67,7 +68,8 @@ void CanvasClipboard::writeRecord(const Record &record)
 {
     auto *mime = new QMimeData;
     mime->setData(QString::fromLatin1(MimeType), toBytes(record));
-    mime->setImageData(record.image);
+    // Other programs get the picture as PNG, which needs the whole table too.
+    mime->setImageData(withWholeColourTable(record.image));
     QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
 }
 

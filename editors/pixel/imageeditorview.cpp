@@ -5,6 +5,7 @@
 #include "imageeditorviewbuilder.h"
 
 #include "history/pixeleditcommand.h"
+#include "model/picturefile.h"
 #include "widgets/colourpalette.h"
 #include "widgets/messagedialog.h"
 #include "widgets/toolpalette.h"
@@ -160,14 +161,10 @@ bool View::exportImage(QString name)
         QSaveFile file(name);
         if (!file.open(QIODevice::WriteOnly)) {
             reason = file.errorString();
-        } else {
-            QImageWriter writer(&file, format);
-            if (!writer.write(_canvas->image())) {
-                reason = writer.errorString();
-                file.cancelWriting();
-            } else if (!file.commit()) {
-                reason = file.errorString();
-            }
+        } else if (!writePicture(_canvas->image(), &file, format, &reason)) {
+            file.cancelWriting();
+        } else if (!file.commit()) {
+            reason = file.errorString();
         }
     }
     if (reason.isEmpty())

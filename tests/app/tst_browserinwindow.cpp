@@ -318,33 +318,37 @@ void TestBrowserInWindow::deleteAsksFirst()
     }
     QVERIFY(changed());
     QVERIFY(documents->hasUndoStack(kind, id));
-    QUndoStack *stack = documents->undoStack(kind, id);
+    const QPointer<QUndoStack> stack = documents->undoStack(kind, id);
     QCOMPARE(stack->count(), 1);
     const int tab = w.tabs()->findTab(kind, id);
     QCOMPARE(tab >= 0, node != int(Node::Palette) && node != int(Node::TileSet));
     const QPointer<QWidget> editor = w.tabs()->widget(tab);
 
-    const auto kept = [&] {
-        QVERIFY(item);
-        QVERIFY(project->isRegistered(id));
-        QVERIFY(w.item(name));
-        QCOMPARE(w.tabs()->findTab(kind, id), tab);
-        QCOMPARE(w.tabs()->widget(tab), editor.data());
-        QVERIFY(documents->hasUndoStack(kind, id));
-        QCOMPARE(documents->undoStack(kind, id), stack);
-        QCOMPARE(stack->count(), 1);
+    // What of the item, its tab and its history is gone; empty while all are
+    // kept. A check of it stops the test, which goes on to use all three.
+    const auto lost = [&]() -> QString {
+        if (!item || !project->isRegistered(id))
+            return QStringLiteral("the item");
+        if (!w.item(name))
+            return QStringLiteral("its entry in the browser");
+        if (w.tabs()->findTab(kind, id) != tab || w.tabs()->widget(tab) != editor.data())
+            return QStringLiteral("its tab");
+        if (!stack || !documents->hasUndoStack(kind, id) || documents->undoStack(kind, id) != stack
+            || stack->count() != 1)
+            return QStringLiteral("its history");
+        return {};
     };
     QCOMPARE(deleteItem(w.tree(), w.item(name), QStringLiteral("Cancel")), QStringList({question}));
-    kept();
+    QCOMPARE(lost(), QString());
     QCOMPARE(BrowserTesting::answeringBoxes(
                  Qt::Key_Escape, [&] { contextMenu(w.tree(), w.item(name), QStringLiteral("Delete")); }),
              QStringList({question}));
-    kept();
+    QCOMPARE(lost(), QString());
     // Cancel is the default button too.
     QCOMPARE(BrowserTesting::answeringBoxes(
                  Qt::Key_Return, [&] { contextMenu(w.tree(), w.item(name), QStringLiteral("Delete")); }),
              QStringList({question}));
-    kept();
+    QCOMPARE(lost(), QString());
     stack->undo();
     QVERIFY(!changed());
     stack->redo();

@@ -308,6 +308,7 @@ private Q_SLOTS:
     void undoFollowsTabsAndFocusedDocks();
     void clickedTabTakesTheUndoKeys_data();
     void clickedTabTakesTheUndoKeys();
+    void clickedTabTakesTheKeysFromAField_data();
     void clickedTabTakesTheKeysFromAField();
     void resetLayoutLeavesTheUndoKeys_data();
     void resetLayoutLeavesTheUndoKeys();
@@ -500,42 +501,101 @@ void TestDocuments::clickedTabTakesTheUndoKeys()
     QCOMPARE(mapStack->index(), 0);
 }
 
-// A number field keeps Undo for itself while it has the keys. Clicking the
-// block editor's tab gives them to its frame editor, not back to the size
-// field last used, so Ctrl+Z undoes the step the Edit menu names.
+void TestDocuments::clickedTabTakesTheKeysFromAField_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char *kind : {"map", "image", "block", "sprite"})
+        QTest::newRow(kind) << QString(kind);
+}
+
+// A number field keeps Undo for itself while it has the keys. Clicking a
+// document's tab gives them to its drawing surface (a frame editor for an
+// animation), not back to the field last used, be it the size field in the
+// tab or one in a dock, so Ctrl+Z undoes the step the Edit menu names.
 void TestDocuments::clickedTabTakesTheKeysFromAField()
 {
+    QFETCH(QString, kind);
     DocumentsFixture f;
-    const QPointer<MapObjects> blocks = f.project()->createBlockList(QStringLiteral("Doors"), f.tiles);
-    const QPointer<TileAnimation> door = blocks->addAnimation(QStringLiteral("Door"));
-    door->addFrame();
-    // The history takes up a new block once its making is over.
-    QCoreApplication::processEvents();
-    f.documents()->setActiveBlockEditor(blocks->id());
-    auto *view = qobject_cast<BlockEditor::View *>(f.tabs()->currentWidget());
-    QVERIFY(view);
-    QListWidget *list = view->animationList()->list();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-    QSpinBox *width = view->editor()->toolBar()->widthSpin();
-    const QSize before = door->size();
-    QTest::mouseClick(width, Qt::LeftButton);
-    QCOMPARE(QApplication::focusWidget(), width);
-    QTest::keyClick(width, Qt::Key_Up);
-    QCOMPARE(door->size().width(), before.width() + 1);
-    QUndoStack *stack = f.documents()->undoStack(DocumentKind::BlockSet, blocks->id());
+    QWidget *view = nullptr;
+    QWidget *surface = nullptr;
+    QSpinBox *field = nullptr;
+    QUndoStack *stack = nullptr;
+    std::function<bool()> undone;
+    // Steps made in a size field are made with the field itself; the others
+    // are drawn, and the field is one in the tile dock.
+    const auto growWidth = [&](QListWidget *list, QSpinBox *width, Animation *animation) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        const int before = animation->size().width();
+        QTest::mouseClick(width, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), width);
+        QTest::keyClick(width, Qt::Key_Up);
+        QCOMPARE(animation->size().width(), before + 1);
+        field = width;
+        undone = [animation, before] { return animation->size().width() == before; };
+    };
+    if (kind == "map") {
+        const QUuid id = f.newMap(QStringLiteral("Keep"));
+        auto *map = f.chooseMap(id);
+        paintCell(map, QPoint(1, 1));
+        view = map;
+        surface = map;
+        stack = f.documents()->undoStack(DocumentKind::Map, id);
+        const QPointer<Map> painted = f.project()->map(id);
+        undone = [painted] { return !cellAt(painted, QPoint(1, 1)).set; };
+    } else if (kind == "image") {
+        ImageEditor::View *image = f.newImage(QStringLiteral("Title"));
+        drawPixel(image->canvas(), QPoint(4, 5));
+        view = image;
+        surface = image->canvas();
+        stack = f.documents()->undoStack(DocumentKind::Image, f.imageId(image));
+        undone = [image] { return image->canvas()->image().pixelIndex(4, 5) == 0; };
+        f.showTileSet();
+    } else if (kind == "block") {
+        const QPointer<MapObjects> blocks = f.project()->createBlockList(QStringLiteral("Doors"), f.tiles);
+        const QPointer<TileAnimation> door = blocks->addAnimation(QStringLiteral("Door"));
+        door->addFrame();
+        // The history takes up a new block once its making is over.
+        QCoreApplication::processEvents();
+        f.documents()->setActiveBlockEditor(blocks->id());
+        auto *editor = qobject_cast<BlockEditor::View *>(f.tabs()->currentWidget());
+        QVERIFY(editor);
+        growWidth(editor->animationList()->list(), editor->editor()->toolBar()->widthSpin(), door);
+        view = editor;
+        surface = editor->editor()->frameEditor();
+        stack = f.documents()->undoStack(DocumentKind::BlockSet, blocks->id());
+    } else {
+        const QPointer<SpriteBank> bank =
+            f.project()->createSpriteBank(Lumivex::FourBit, QStringLiteral("Heroes"), f.palette);
+        const QPointer<SpriteAnim> walk = bank->addAnimation();
+        walk->addFrame();
+        QCoreApplication::processEvents();
+        f.documents()->setActiveSpriteEditor(bank->id());
+        auto *editor = qobject_cast<SpriteEditor::View *>(f.tabs()->currentWidget());
+        QVERIFY(editor);
+        growWidth(editor->animationList()->list(), editor->toolBar()->widthSpin(), walk);
+        view = editor;
+        surface = editor->frameEditor();
+        stack = f.documents()->undoStack(DocumentKind::SpriteBank, bank->id());
+    }
+    if (!field) {
+        clickDockTab(f.window.get(), QStringLiteral("Walls"));
+        field = f.window->tileWindow()->paletteOffset();
+        QVERIFY(field->isVisible());
+        QTest::mouseClick(field, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), field);
+    }
     QCOMPARE(stack->count(), 1);
+    const QString step = stack->undoText();
 
-    QVERIFY(f.newImage(QStringLiteral("Title")));
+    QVERIFY(f.newImage(QStringLiteral("Other")));
     QTabBar *bar = f.tabs()->tabBar();
-    const QPoint blockTab = bar->tabRect(f.tabs()->findTab(DocumentKind::BlockSet, blocks->id())).center();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, blockTab);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(f.tabs()->indexOf(view)).center());
     QCOMPARE(f.tabs()->currentWidget(), view);
-    QCOMPARE(f.editMenu()->undoAction()->text(), QStringLiteral("Undo Edit Frames"));
+    QCOMPARE(QApplication::focusWidget(), surface);
+    QCOMPARE(f.editMenu()->undoAction()->text(), QStringLiteral("Undo ") + step);
     pressKeys(f.window.get(), QKeySequence::Undo);
     QCOMPARE(stack->index(), 0);
-    QCOMPARE(door->size(), before);
-    QCOMPARE(width->value(), before.width());
-    QCOMPARE(QApplication::focusWidget(), view->editor()->frameEditor());
+    QVERIFY(undone());
 }
 
 void TestDocuments::resetLayoutLeavesTheUndoKeys_data()
@@ -1293,7 +1353,8 @@ void TestDocuments::escapeLeavesPasteMode_data()
 }
 
 // Escape leaves paste mode for the tool chosen before it and drops the
-// selection, as it does in the map; a click then pastes nothing.
+// selection, as it does in the map; a click then pastes nothing. Pasting
+// again while pasting keeps that tool.
 void TestDocuments::escapeLeavesPasteMode()
 {
     QFETCH(QString, editor);
@@ -1338,6 +1399,10 @@ void TestDocuments::escapeLeavesPasteMode()
     QCOMPARE(stack->count(), 2);
     QCOMPARE(stack->text(1), QStringLiteral("Paste"));
     QCOMPARE(canvas->image().pixelIndex(5, 5), 5);
+    press(QKeySequence::Paste);
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvasPoint(canvas, QPoint(2, 5)));
+    QCOMPARE(stack->count(), 3);
+    QCOMPARE(canvas->image().pixelIndex(2, 5), 5);
 
     press(QKeySequence::SelectAll);
     QVERIFY(canvas->isSelectionVisible());
@@ -1345,7 +1410,7 @@ void TestDocuments::escapeLeavesPasteMode()
     QVERIFY(!canvas->isSelectionVisible());
     const QByteArray shown = indices(canvas->image());
     QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvasPoint(canvas, QPoint(6, 6)));
-    QCOMPARE(stack->count(), 2);
+    QCOMPARE(stack->count(), 3);
     QCOMPARE(indices(canvas->image()), shown);
     // Back with the Select tool: a drag selects again.
     QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, canvasPoint(canvas, QPoint(4, 4)));

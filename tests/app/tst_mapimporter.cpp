@@ -184,7 +184,10 @@ void TestMapImporter::fileSetRefused_data()
                                                  << missing + "level.nxp\nlevel.nxt\nlevel.nxm\nlevel.nxb";
     QTest::newRow("blocks file missing") << QStringList{".nxp", ".nxt", ".nxm", ""} << "" << missing + "level.nxb";
     QTest::newRow("palette file missing") << QStringList{"", ".nxt", ".nxm", ".nxb"} << "" << missing + "level.nxp";
-    QTest::newRow("palette one byte short") << lowerSuffixes << "palette" << "Could not import the palette data";
+    QTest::newRow("palette one byte short")
+        << lowerSuffixes << "palette"
+        << "Could not import the palette data\nlevel.nxp is not a palette file: it holds 511 bytes\n"
+           "A palette file holds 256 colours in 512 bytes, 2 bytes for each colour.";
     QTest::newRow("map cut short") << lowerSuffixes << "map" << "Could not import the map data";
     QTest::newRow("block beyond the blocks file") << lowerSuffixes << "blocks" << "Could not import the map data";
 }

@@ -19,12 +19,14 @@
 #include "model/spritebank.h"
 #include "model/tileanimation.h"
 #include "model/tileset.h"
+#include "storage/projectdescription.h"
 #include "temporaryhome.h"
 #include "tests/testmain.h"
 #include "widgets/messagedialog.h"
 
 #include <QFile>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,6 +36,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
 
@@ -114,6 +117,10 @@ private Q_SLOTS:
     void mapSizeRefusalsAreShown();
     void undoKeysInANumberField_data();
     void undoKeysInANumberField();
+    void mapCellsPastTheFileAreRefused_data();
+    void mapCellsPastTheFileAreRefused();
+    void palettesPastTheFileAreRefused_data();
+    void palettesPastTheFileAreRefused();
 };
 
 void TestMenusInWindow::menusFollowTheCurrentDocuments()
@@ -298,6 +305,25 @@ void TestMenusInWindow::undoKeysInANumberField()
 {
     QFETCH(QStringList, steps);
     QFETCH(bool, undone);
+void TestMenusInWindow::mapCellsPastTheFileAreRefused_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<int>("added");
+    QTest::newRow("new map") << "new map" << 40 * 32;
+    QTest::newRow("copy") << "copy" << 32 * 32;
+    QTest::newRow("copy to new map") << "copy to new map" << 32 * 32;
+    QTest::newRow("resize") << "resize" << 32;
+    QTest::newRow("added row") << "added row" << 32;
+    QTest::newRow("import") << "import" << 8 * 4;
+}
+
+// The maps of a project file hold 8,388,608 cells in all. With that many, a
+// step that would add cells is refused when it is taken, saying why, instead
+// of leaving work that Save As then refuses to write.
+void TestMenusInWindow::mapCellsPastTheFileAreRefused()
+{
+    QFETCH(QString, step);
+    QFETCH(int, added);
     WindowFixture f;
     Project *project = f.window->project();
     const QUuid palette = project->createPalette(DefaultPalette, QStringLiteral("Dusk"))->id();
@@ -345,6 +371,143 @@ void TestMenusInWindow::undoKeysInANumberField()
     QCOMPARE(width->text(), QString::number(door->size().width()));
     QCOMPARE(f.window->menus()->editMenu()->redoAction()->isEnabled(), undone);
     QCOMPARE(QApplication::focusWidget(), width);
+    // Seven maps of New Map's largest size and two that make up the rest.
+    for (int i = 0; i < 7; ++i)
+        project->createMap(QStringLiteral("Full %1").arg(i), tiles, QSize(1024, 1024));
+    project->createMap(QStringLiteral("Nearly"), tiles, QSize(1024, 1023));
+    const QUuid level = project->createMap(QStringLiteral("Level"), tiles, QSize(32, 32))->id();
+    QVERIFY(projectOverLimits(project).isEmpty());
+    const auto countOf = [project] { return project->maps().size() + project->tileSets().size() + project->palettes().size(); };
+    const qsizetype documents = countOf();
+
+    Q_EMIT f.window->projectWindow()->selectedMapChanged(level);
+    auto *view = qobject_cast<MapEditor::View *>(f.window->tabView()->currentWidget());
+    QVERIFY(view);
+    QUndoStack *stack = f.window->documentController()->undoStack(DocumentKind::Map, level);
+    MapMenu *menu = f.window->menus()->mapMenu();
+    if (step == "new map") {
+        f.chooseFromMenu(menu, menu->newMapAction());
+        MapDialog *dialog = menu->mapDialog();
+        QVERIFY(dialog->isVisible());
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(), QStringLiteral("Tenth"));
+        QTest::mouseClick(buttonWithText(dialog, QStringLiteral("Ok")), Qt::LeftButton);
+    } else if (step == "copy") {
+        ProjectTree *tree = f.window->projectWindow()->tree();
+        BrowserTesting::contextMenu(tree, BrowserTesting::findItem(tree, QStringLiteral("Level")), QStringLiteral("Copy"));
+    } else if (step == "copy to new map") {
+        MapEditor::MapGrid *grid = view->grid();
+        f.window->menus()->editMenu()->selectAllAction()->trigger();
+        QTimer::singleShot(0, grid, [grid] {
+            QMenu *context = grid->contextMenu();
+            for (QAction *action : context->actions()) {
+                if (action->text() == QStringLiteral("Copy to new map"))
+                    QTest::mouseClick(context, Qt::LeftButton, {}, context->actionGeometry(action).center());
+            }
+            context->close();
+        });
+        QTest::mouseClick(grid, Qt::RightButton, {}, grid->gridGeometry().widgetRectFromCells(QRect(1, 1, 1, 1)).center());
+    } else if (step == "resize") {
+        QTest::mouseClick(view->toolPalette()->button(Lumivex::Ui::Resize), Qt::LeftButton);
+        ResizeMapDialog *resize = view->resizeDialog();
+        QVERIFY(resize->isVisible());
+        QSpinBox *height = resize->findChildren<QSpinBox *>().value(1);
+        height->selectAll();
+        QTest::keyClicks(height, QStringLiteral("33"));
+        QTest::mouseClick(buttonWithText(resize, QStringLiteral("Ok")), Qt::LeftButton);
+    } else if (step == "added row") {
+        QTest::mouseClick(buttonWithToolTip(view->verticalBar(), QStringLiteral("Add a row at the bottom")),
+                          Qt::LeftButton);
+    } else {
+        QTemporaryDir dir;
+        QImage picture(64, 32, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QVERIFY(picture.save(dir.filePath(QStringLiteral("meadow.png"))));
+        f.chooseFromMenu(menu, menu->importAction());
+        QFileDialog *dialog = menu->importDialog();
+        dialog->setDirectory(dir.path());
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QTest::keyClicks(name, QStringLiteral("meadow.png"));
+        QTest::keyClick(name, Qt::Key_Return);
+    }
+
+    // Told, and nothing made: no document, no cell, no step.
+    QStringList shown;
+    for (QWidget *box : {static_cast<QWidget *>(f.window->messageDialog()),
+                         static_cast<QWidget *>(f.window->projectActions()->messageDialog()),
+                         static_cast<QWidget *>(f.window->projectActions()->importErrorBox())}) {
+        if (box->isVisible())
+            shown << shownTexts(box);
+    }
+    const QString why = QStringLiteral("That would give the project more map cells than a project file can hold: it "
+                                       "has 8,388,608, this adds %1, and a project file holds at most 8,388,608.")
+                            .arg(QLocale(QLocale::English).toString(added));
+    QVERIFY2(shown.join('\n').contains(why), qPrintable(shown.join(" | ")));
+    QCOMPARE(countOf(), documents);
+    QCOMPARE(project->map(level)->tileLayer()->size(), QSize(32, 32));
+    QCOMPARE(stack->count(), 0);
+    QVERIFY(projectOverLimits(project).isEmpty());
+}
+
+void TestMenusInWindow::palettesPastTheFileAreRefused_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::newRow("new palette") << "new palette";
+    QTest::newRow("copy") << "copy";
+    QTest::newRow("import") << "import";
+    QTest::newRow("new image with a new palette") << "new image";
+}
+
+// The same for the 256 palettes a project file holds.
+void TestMenusInWindow::palettesPastTheFileAreRefused()
+{
+    QFETCH(QString, step);
+    WindowFixture f;
+    Project *project = f.window->project();
+    while (project->palettes().size() < ProjectLimits::MaxPalettes)
+        project->createPalette(BlankPalette, QStringLiteral("Dusk %1").arg(project->palettes().size()));
+    QVERIFY(projectOverLimits(project).isEmpty());
+
+    MenuBar *menus = f.window->menus();
+    if (step == "new palette") {
+        f.chooseFromMenu(menus->paletteMenu(), menus->paletteMenu()->newPaletteAction());
+        PaletteDialog *dialog = menus->paletteMenu()->paletteDialog();
+        QVERIFY(dialog->isVisible());
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(), QStringLiteral("Dawn"));
+        QTest::mouseClick(buttonWithText(dialog, QStringLiteral("Ok")), Qt::LeftButton);
+    } else if (step == "copy") {
+        ProjectTree *tree = f.window->projectWindow()->tree();
+        QTreeWidgetItem *item = BrowserTesting::findItem(tree, QStringLiteral("Dusk 0"));
+        tree->scrollToItem(item);
+        QCOMPARE(BrowserTesting::contextMenu(tree, item, QStringLiteral("Copy")).isEmpty(), false);
+    } else if (step == "import") {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("dawn.pal")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(512, 1));
+        file.close();
+        f.chooseFromMenu(menus->paletteMenu(), menus->paletteMenu()->importAction());
+        chooseFile(menus->paletteMenu()->importDialog(), file.fileName());
+    } else {
+        f.chooseFromMenu(menus->imageMenu(), menus->imageMenu()->newImageAction());
+        ImageDialog *dialog = menus->imageMenu()->imageDialog();
+        QVERIFY(dialog->isVisible());
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(), QStringLiteral("Title"));
+        QTest::mouseClick(buttonWithText(dialog, QStringLiteral("Ok")), Qt::LeftButton);
+    }
+
+    QStringList shown;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && (qobject_cast<QMessageBox *>(top) || qobject_cast<MessageDialog *>(top))) {
+            shown << shownTexts(top);
+            // Answered, so the next row finds only its own.
+            top->close();
+        }
+    }
+    const QString why = QStringLiteral("That would give the project more palettes than a project file can hold: it "
+                                       "has 256, this adds 1, and a project file holds at most 256.");
+    QVERIFY2(shown.contains(why), qPrintable(shown.join(" | ")));
+    QCOMPARE(project->palettes().size(), ProjectLimits::MaxPalettes);
+    QVERIFY(project->images().isEmpty());
 }
 
 LUMIVEX_TEST_MAIN(TestMenusInWindow)

@@ -158,20 +158,31 @@ void TestPaletteSpriteMenus::paletteImport_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("extra");
-    QTest::addColumn<bool>("imported");
-    QTest::newRow("pal of 512 bytes") << "colours.pal" << 0 << true;
-    QTest::newRow("npl of 513 bytes") << "colours.npl" << 1 << true;
-    QTest::newRow("upper-case NPL") << "colours.NPL" << 1 << true;
-    QTest::newRow("pal of 513 bytes") << "colours.pal" << 1 << false;
-    QTest::newRow("pal of 500 bytes") << "colours.pal" << -12 << false;
-    QTest::newRow("npl of 512 bytes") << "colours.npl" << 0 << false;
+    // Empty when the file is imported; otherwise what the user is told.
+    QTest::addColumn<QString>("refusal");
+    const QString holds = "\nA palette file holds 256 colours in 512 bytes, 2 bytes for each colour.";
+    const QString nplHolds = "\nA palette file ending in .npl holds 256 colours in 513 bytes: "
+                             "2 bytes for each colour and a closing 0.";
+    QTest::newRow("pal of 512 bytes") << "colours.pal" << 0 << "";
+    QTest::newRow("npl of 513 bytes") << "colours.npl" << 1 << "";
+    QTest::newRow("upper-case NPL") << "colours.NPL" << 1 << "";
+    QTest::newRow("pal of 513 bytes") << "colours.pal" << 1
+                                      << "colours.pal is not a palette file: it holds 513 bytes" + holds;
+    QTest::newRow("pal of 500 bytes") << "colours.pal" << -12
+                                      << "colours.pal is not a palette file: it holds 500 bytes" + holds;
+    QTest::newRow("npl of 512 bytes") << "colours.npl" << 0
+                                      << "colours.npl is not a palette file: it holds 512 bytes" + nplHolds;
+    // 16 colours of 2 bytes: a palette of another kind, told apart from a damaged one.
+    QTest::newRow("nxp of 16 colours") << "sprites.nxp" << -480
+                                       << "sprites.nxp is not a palette file: it holds 32 bytes" + holds;
 }
 
 void TestPaletteSpriteMenus::paletteImport()
 {
     QFETCH(QString, file);
     QFETCH(int, extra);
-    QFETCH(bool, imported);
+    QFETCH(QString, refusal);
+    const bool imported = refusal.isEmpty();
     PaletteSpriteMenusFixture f;
     PaletteMenu menu;
     menu.setWarningBox(f.warnings.box());
@@ -197,7 +208,7 @@ void TestPaletteSpriteMenus::paletteImport()
     } else {
         // Nothing is left behind, and the user hears of it.
         QCOMPARE(paletteNames(*f.project), before);
-        QCOMPARE(f.warnings.shown, QStringList({"Import Error: " + file + " is not a palette file"}));
+        QCOMPARE(f.warnings.shown, QStringList({"Import Error: " + refusal}));
     }
 }
 

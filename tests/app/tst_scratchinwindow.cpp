@@ -7,20 +7,27 @@
 #include "model/project.h"
 #include "model/tileset.h"
 #include "storage/pngentry.h"
+#include "storage/projectdescription.h"
 #include "storage/projectfile.h"
 #include "storage/projectstore.h"
 #include "storage/zipfile.h"
 #include "widgets/messagedialog.h"
 
 #include "browsertesting.h"
+#include "menutesting.h"
 #include "tests/storage/handmadepng.h"
 #include "tests/storage/projectfixture.h"
 #include "tests/testmain.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMimeData>
+#include <QToolButton>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 namespace tst_scratchinwindow {
@@ -84,6 +91,10 @@ private Q_SLOTS:
     void unreadableScratchIsToldAndKept();
     void brokenReferencesAreToldFirst();
     void pastedIndexesSurviveASave();
+    void scratchComesBackWithItsPalette_data();
+    void scratchComesBackWithItsPalette();
+    void oversizedScratchIsRefusedUninflated();
+    void shortColourTableIsWrittenWhole();
 };
 
 void TestScratchInWindow::initTestCase()
@@ -192,6 +203,121 @@ void TestScratchInWindow::pastedIndexesSurviveASave()
     reopened.create(QStringLiteral("loading..."));
     QVERIFY(reopened.load(file));
     QCOMPARE(indexes(reopened.project()->scratchImage()), indexes(pasted));
+}
+
+void TestScratchInWindow::scratchComesBackWithItsPalette_data()
+{
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("saved without a palette") << false;
+    QTest::newRow("read naming a palette the file does not hold") << true;
+}
+
+// The scratch picture had no palette when it was saved; a palette made since
+// stays its own after a reopen, and can still be deleted.
+void TestScratchInWindow::scratchComesBackWithItsPalette()
+{
+    QFETCH(bool, dangling);
+    Window w;
+    const QString file = w.home.filePath(QStringLiteral("sketch.lumivex"));
+    if (dangling) {
+        QVERIFY(writeProjectFile(file, encodePng(Fixture::pattern(256, 192, 2)),
+                                 [](Project *project) { project->setScratchPaletteId(QUuid::createUuid()); }));
+        Q_EMIT w.fileMenu()->openProject(file);
+        QVERIFY(w.project());
+    } else {
+        w.controller()->setSaveFileChooser([file] { return file; });
+    }
+    QVERIFY(!w.project()->scratchPalette());
+    w.project()->createPalette(DefaultPalette, QStringLiteral("Orphan"));
+    QVERIFY(w.showScratch());
+    QVERIFY(!w.window->paletteWindow()->palette());
+    Q_EMIT w.fileMenu()->saveProject();
+    QCOMPARE(w.controller()->filePath(), file);
+
+    w.fileMenu()->closeAction()->trigger();
+    Q_EMIT w.fileMenu()->openProject(file);
+    QVERIFY(w.project());
+    QVERIFY(!w.project()->scratchPalette());
+    QVERIFY(!w.window->tabView()->scratchEditor()->canvas()->palette());
+    const QList<QPointer<Palette>> palettes = w.project()->palettes();
+    QCOMPARE(palettes.size(), 1);
+    QVERIFY(!w.project()->isPaletteUsed(palettes.first()->id()));
+    QCOMPARE(BrowserTesting::deleteItem(w.tree(), BrowserTesting::findItem(w.tree(), QStringLiteral("Orphan"))).size(), 1);
+    QVERIFY(w.project()->palettes().isEmpty());
+}
+
+// A scratch entry that inflates past what the largest scratch picture needs
+// is refused by its declared size, before anything is inflated; before, it
+// was inflated and decoded at every load, and deflated again at every save.
+void TestScratchInWindow::oversizedScratchIsRefusedUninflated()
+{
+    Window w;
+    const QString file = w.home.filePath(QStringLiteral("swollen.lumivex"));
+    QByteArray swollen = encodePng(Fixture::pattern(256, 192, 2));
+    swollen.append(QByteArray(ProjectLimits::MaxScratchEntryBytes + 1 - swollen.size(), '\0'));
+    QVERIFY(writeProjectFile(file, swollen));
+    swollen.clear();
+
+    Q_EMIT w.fileMenu()->openProject(file);
+    // Refused: the project open before stays.
+    QVERIFY(w.project());
+    QCOMPARE(w.project()->name(), QStringLiteral("Castle"));
+    const QStringList texts = BrowserTesting::dialogTexts(w.window->messageDialog());
+    QVERIFY2(texts.contains(QStringLiteral("The project file's scratch picture is larger than can be loaded")),
+             qPrintable(texts.join('|')));
+}
+
+// A 16-colour scratch picture holding indexes past its table: the picture the
+// image editor exports and the one it copies keep every index, as any reader
+// sees them, and a paste of the copy puts back what was copied.
+void TestScratchInWindow::shortColourTableIsWrittenWhole()
+{
+    Window w;
+    const QString file = w.home.filePath(QStringLiteral("sixteen.lumivex"));
+    QVERIFY(writeProjectFile(file, HandMadePng::indexedPng(Fixture::pattern(256, 192, 1, 16), 4, 16)));
+    Q_EMIT w.fileMenu()->openProject(file);
+    QVERIFY(w.project());
+    CanvasClipboard::Record record;
+    record.image = Fixture::pattern(6, 6, 200);
+    record.type = Lumivex::Ui::Full256;
+    CanvasClipboard::writeRecord(record);
+    Canvas *canvas = w.showScratch();
+    QVERIFY(canvas);
+    EditMenu *edit = w.window->menus()->editMenu();
+    edit->pasteAction()->trigger();
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvasPoint(canvas, QPoint(10, 10)));
+    const QImage drawn = w.project()->scratchImage();
+    QCOMPARE(drawn.colorCount(), 16);
+    QCOMPARE(indexes(drawn.copy(7, 7, 6, 6)), indexes(record.image));
+
+    ImageEditor::View *view = w.window->tabView()->scratchEditor();
+    QToolButton *save = nullptr;
+    for (QToolButton *button : view->toolPalette()->findChildren<QToolButton *>()) {
+        if (button->defaultAction() == view->toolPalette()->action(Lumivex::Ui::Save))
+            save = button;
+    }
+    QVERIFY(save);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QVERIFY(view->exportDialog()->isVisible());
+    const QString exported = w.home.filePath(QStringLiteral("scratch.png"));
+    chooseFile(view->exportDialog(), exported);
+    QCOMPARE(indexes(QImage(exported)), indexes(drawn));
+
+    // Copied with the Select tool, then pasted back further on.
+    QTest::keyClick(canvas, Qt::Key_S);
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, canvasPoint(canvas, QPoint(7, 7)));
+    QTest::mouseMove(canvas, canvasPoint(canvas, QPoint(13, 13)));
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, canvasPoint(canvas, QPoint(13, 13)));
+    QCOMPARE(canvas->selectionRect(), QRect(7, 7, 6, 6));
+    edit->copyAction()->trigger();
+    const QImage offered = qvariant_cast<QImage>(QGuiApplication::clipboard()->mimeData()->imageData());
+    int highest = 0;
+    for (const char index : indexes(record.image))
+        highest = std::max(highest, int(uchar(index)));
+    QVERIFY(offered.colorCount() > highest);
+    edit->pasteAction()->trigger();
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvasPoint(canvas, QPoint(33, 33)));
+    QCOMPARE(indexes(w.project()->scratchImage().copy(30, 30, 6, 6)), indexes(record.image));
 }
 
 LUMIVEX_TEST_MAIN(TestScratchInWindow)

@@ -34,10 +34,10 @@ QByteArray indexes(const QImage &image)
     return bytes;
 }
 
-// Indexes running through 0 to 255 under a colour table of 16 entries.
-QImage shortTablePicture(int width, int height)
+// Indexes running through 0 to used - 1 under a colour table of 16 entries.
+QImage shortTablePicture(int width, int height, int used = 256)
 {
-    QImage image = Fixture::pattern(width, height, 5);
+    QImage image = Fixture::pattern(width, height, 5, used);
     QList<QRgb> table;
     for (int i = 0; i < 16; ++i)
         table << qRgb(i * 16, 255 - i * 16, 90);
@@ -158,9 +158,11 @@ void TestPictureEntries::shortColourTablesKeepEveryIndex_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QSize>("size");
-    QTest::newRow("sprite bank") << "sprite bank" << QSize(16, 64);
-    QTest::newRow("image") << "image" << QSize(256, 192);
-    QTest::newRow("scratch") << "scratch" << QSize(256, 192);
+    QTest::addColumn<int>("used");
+    QTest::newRow("sprite bank") << "sprite bank" << QSize(16, 64) << 256;
+    QTest::newRow("image") << "image" << QSize(256, 192) << 256;
+    QTest::newRow("scratch") << "scratch" << QSize(256, 192) << 256;
+    QTest::newRow("highest index one past the table") << "image" << QSize(256, 192) << 17;
 }
 
 // A picture whose colour table is shorter than its highest index comes back
@@ -169,8 +171,9 @@ void TestPictureEntries::shortColourTablesKeepEveryIndex()
 {
     QFETCH(QString, kind);
     QFETCH(QSize, size);
+    QFETCH(int, used);
     PictureProject source;
-    const QImage picture = shortTablePicture(size.width(), size.height());
+    const QImage picture = shortTablePicture(size.width(), size.height(), used);
     if (kind == QLatin1String("sprite bank"))
         QVERIFY(source.bank->setBankImage(picture));
     else if (kind == QLatin1String("image"))

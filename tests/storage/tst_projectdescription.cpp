@@ -315,6 +315,17 @@ void TestProjectDescription::scratchPaletteFallback()
     Reading without;
     QVERIFY(without.read(QJsonObject{{QStringLiteral("scratchPalette"), dangling}}));
     QCOMPARE(idText(without.project->scratchPaletteId()), dangling);
+
+    // A file written before the key existed takes the first palette; the null
+    // id is a scratch picture saved without one, and it stays without.
+    const QJsonArray palettes{QJsonObject{{QStringLiteral("id"), id}}};
+    Reading older;
+    QVERIFY(older.read(QJsonObject{{QStringLiteral("palettes"), palettes}}));
+    QCOMPARE(idText(older.project->scratchPaletteId()), id);
+    Reading none;
+    QVERIFY(none.read(QJsonObject{{QStringLiteral("scratchPalette"), idText(QUuid())},
+                                  {QStringLiteral("palettes"), palettes}}));
+    QVERIFY(none.project->scratchPaletteId().isNull());
 }
 
 void TestProjectDescription::mapPlacements()
