@@ -24,8 +24,8 @@
 #include "tests/testmain.h"
 #include "widgets/messagedialog.h"
 
-#include <QFile>
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -305,25 +305,6 @@ void TestMenusInWindow::undoKeysInANumberField()
 {
     QFETCH(QStringList, steps);
     QFETCH(bool, undone);
-void TestMenusInWindow::mapCellsPastTheFileAreRefused_data()
-{
-    QTest::addColumn<QString>("step");
-    QTest::addColumn<int>("added");
-    QTest::newRow("new map") << "new map" << 40 * 32;
-    QTest::newRow("copy") << "copy" << 32 * 32;
-    QTest::newRow("copy to new map") << "copy to new map" << 32 * 32;
-    QTest::newRow("resize") << "resize" << 32;
-    QTest::newRow("added row") << "added row" << 32;
-    QTest::newRow("import") << "import" << 8 * 4;
-}
-
-// The maps of a project file hold 8,388,608 cells in all. With that many, a
-// step that would add cells is refused when it is taken, saying why, instead
-// of leaving work that Save As then refuses to write.
-void TestMenusInWindow::mapCellsPastTheFileAreRefused()
-{
-    QFETCH(QString, step);
-    QFETCH(int, added);
     WindowFixture f;
     Project *project = f.window->project();
     const QUuid palette = project->createPalette(DefaultPalette, QStringLiteral("Dusk"))->id();
@@ -371,6 +352,31 @@ void TestMenusInWindow::mapCellsPastTheFileAreRefused()
     QCOMPARE(width->text(), QString::number(door->size().width()));
     QCOMPARE(f.window->menus()->editMenu()->redoAction()->isEnabled(), undone);
     QCOMPARE(QApplication::focusWidget(), width);
+}
+
+void TestMenusInWindow::mapCellsPastTheFileAreRefused_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<int>("added");
+    QTest::newRow("new map") << "new map" << 40 * 32;
+    QTest::newRow("copy") << "copy" << 32 * 32;
+    QTest::newRow("copy to new map") << "copy to new map" << 32 * 32;
+    QTest::newRow("resize") << "resize" << 32;
+    QTest::newRow("added row") << "added row" << 32;
+    QTest::newRow("import") << "import" << 8 * 4;
+}
+
+// The maps of a project file hold 8,388,608 cells in all. With that many, a
+// step that would add cells is refused when it is taken, saying why, instead
+// of leaving work that Save As then refuses to write.
+void TestMenusInWindow::mapCellsPastTheFileAreRefused()
+{
+    QFETCH(QString, step);
+    QFETCH(int, added);
+    WindowFixture f;
+    Project *project = f.window->project();
+    const QUuid palette = project->createPalette(DefaultPalette, QStringLiteral("Dusk"))->id();
+    const QUuid tiles = project->createTileSet(QStringLiteral("Walls"), palette, 8)->id();
     // Seven maps of New Map's largest size and two that make up the rest.
     for (int i = 0; i < 7; ++i)
         project->createMap(QStringLiteral("Full %1").arg(i), tiles, QSize(1024, 1024));
