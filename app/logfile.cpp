@@ -1,5 +1,7 @@
 #include "logfile.h"
 
+#include "widgets/boundedtext.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QTime>
@@ -54,7 +56,9 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const 
 void writeLogMessage(QIODevice *device, QtMsgType type, const QMessageLogContext &,
                      const QString &message, FILE *out, FILE *err)
 {
-    const QByteArray text = message.toLocal8Bit();
+    // Messages quote file names, network replies and other outside texts:
+    // nothing in them may drive the terminal or a log viewer, or start a line.
+    const QByteArray text = withoutControls(message).toLocal8Bit();
     if (type == QtWarningMsg && text.startsWith("libpng warning:"))
         return;
 

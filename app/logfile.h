@@ -22,6 +22,8 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const 
 
 // Writes "hh:mm:ss <Kind>: text" to the device (when it is open for writing)
 // and echoes "<Kind>: text" to the console: debug and info to `out`, the rest
-// to `err`. Warnings starting with "libpng warning:" are dropped entirely.
+// to `err`. Control characters in the text are written as U+FFFD, so each
+// message is one line. Warnings starting with "libpng warning:" are dropped
+// entirely.
 void writeLogMessage(QIODevice *device, QtMsgType type, const QMessageLogContext &context,
                      const QString &message, FILE *out = stdout, FILE *err = stderr);

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QIcon>
 #include <QMessageBox>
-#include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QToolBar>
@@ -371,14 +370,11 @@ void MainWindow::checkFailed(const QString &error, UpdateController::Origin orig
 void MainWindow::showUpdateMessage(QMessageBox::Icon icon, const QString &text, const QString &details)
 {
     // Opened without blocking; the box deletes itself when answered. The
-    // error text can hold the server's own words, so it is never markup, and
-    // it is cut to one line, as the box would otherwise grow with it.
+    // error text can hold the server's own words, so it is never markup; it
+    // is shown whole, wrapped by the box, and the checker keeps it short.
     auto *box = new QMessageBox(icon, QStringLiteral("Check for Updates"), text, QMessageBox::Ok, this);
-    if (!details.isNull()) {
-        const int digits = 90 * box->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-        const int room = screen()->availableGeometry().width() - 200;
-        box->setText(text + QLatin1Char('\n') + boundedLine(details, box->font(), qMax(100, qMin(digits, room))));
-    }
+    if (!details.isNull())
+        box->setText(text + QLatin1Char('\n') + shortLine(details, Update::MaximumErrorLength));
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();

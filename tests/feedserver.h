@@ -20,6 +20,8 @@
 #include <atomic>
 #include <memory>
 
+#include <zlib.h>
+
 // A self-signed certificate for 127.0.0.1, made by openssl when the test runs.
 struct TestCertificate
 {
@@ -73,6 +75,8 @@ public:
         bool sendLength = true;
         bool answer = true;
         QByteArray reason = "Status";
+        // Sent ahead of the status line, such as an interim answer.
+        QByteArray before = {};
     };
 
 
@@ -139,7 +143,7 @@ private:
             const Response response = _routes.value(path, _response);
             if (!response.answer)
                 return;
-            QByteArray reply = "HTTP/1.1 " + QByteArray::number(response.status) + " " + response.reason + "\r\n"
+            QByteArray reply = response.before + "HTTP/1.1 " + QByteArray::number(response.status) + " " + response.reason + "\r\n"
                                "Content-Type: application/json\r\nConnection: close\r\n";
             if (response.sendLength)
                 reply += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
@@ -156,69 +160,137 @@ private:
     QHash<QByteArray, Response> _routes;
 };
 
-// An endless chunked reply over plain http on 127.0.0.1, sent from a thread
-// of its own as fast as the client takes it, as a server elsewhere would.
-// It serves one request and stops after 512 MiB, 20 s or the client's going.
-class EndlessServer
+// A reply written from a thread of its own as fast as the client takes it,
+// as a server elsewhere would: `head` once, then `filler` over and over when
+// there is one, until 512 MiB, 20 s or the client's going. It serves one
+// request on 127.0.0.1, over TLS when given a certificate.
+class RawServer
 {
 public:
-    EndlessServer()
-        : _thread(QThread::create([this] { run(); }))
+    explicit RawServer(const QByteArray &head, const QByteArray &filler = QByteArray(),
+                       const TestCertificate *certificate = nullptr)
+        : _head(head)
+        , _filler(filler)
+        , _certificate(certificate)
+        , _thread(QThread::create([this] { run(); }))
     {
-        _clock.start();
         _thread->start();
         _listening.acquire();
     }
-    ~EndlessServer()
+    ~RawServer()
     {
         _stop = true;
         _thread->wait();
     }
 
-    QUrl url() const { return QUrl(QString("http://127.0.0.1:%1/lumivex/versions.json").arg(_port)); }
-    // Body bytes handed to the socket so far.
+    // An endless chunked feed of blanks.
+    static QByteArray chunkedHead()
+    {
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+    }
+    static QByteArray blankChunk() { return "10000\r\n" + QByteArray(0x10000, ' ') + "\r\n"; }
+
+    QUrl url() const
+    {
+        return QUrl(QString("%1://127.0.0.1:%2/lumivex/versions.json").arg(_certificate ? "https" : "http").arg(_port));
+    }
+    // Bytes handed to the socket so far, head included.
     qint64 streamed() const { return _streamed; }
-    // Milliseconds since the server started: now, and when the body sent
-    // first passed `bytes` (-1 until then).
-    qint64 elapsed() const { return _clock.elapsed(); }
-    qint64 passedAt() const { return _passedAt; }
-    void setMark(qint64 bytes) { _mark = bytes; }
 
 private:
+    class Listener : public QTcpServer
+    {
+    public:
+        qintptr descriptor = -1;
+
+    protected:
+        void incomingConnection(qintptr handle) override
+        {
+            descriptor = handle;
+        }
+    };
+
     void run()
     {
-        QTcpServer server;
+        QElapsedTimer clock;
+        clock.start();
+        Listener server;
         server.listen(QHostAddress::LocalHost);
         _port = server.serverPort();
         _listening.release();
-        if (!server.waitForNewConnection(10000))
+        if (!server.waitForNewConnection(10000) || server.descriptor < 0)
             return;
-        std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+        std::unique_ptr<QTcpSocket> socket;
+        if (_certificate) {
+            auto secure = std::make_unique<QSslSocket>();
+            secure->setSocketDescriptor(server.descriptor);
+            secure->setLocalCertificate(_certificate->certificate);
+            secure->setPrivateKey(_certificate->key);
+            secure->setPeerVerifyMode(QSslSocket::VerifyNone);
+            secure->startServerEncryption();
+            if (!secure->waitForEncrypted(10000))
+                return;
+            socket = std::move(secure);
+        } else {
+            socket = std::make_unique<QTcpSocket>();
+            socket->setSocketDescriptor(server.descriptor);
+        }
         QByteArray request;
-        while (!request.contains("\r\n\r\n") && _clock.elapsed() < 10000 && socket->waitForReadyRead(1000))
+        while (!request.contains("\r\n\r\n") && clock.elapsed() < 10000 && socket->waitForReadyRead(1000))
             request += socket->readAll();
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
-        const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, ' ') + "\r\n";
+        socket->write(_head);
+        _streamed += _head.size();
         constexpr qint64 cap = 512ll * 1024 * 1024;
-        while (!_stop && _streamed < cap && _clock.elapsed() < 20000
+        while (!_stop && !_filler.isEmpty() && _streamed < cap && clock.elapsed() < 20000
                && socket->state() == QAbstractSocket::ConnectedState) {
-            if (socket->bytesToWrite() >= 4 * chunk.size()) {
+            if (socket->bytesToWrite() >= 4 * _filler.size()) {
                 socket->waitForBytesWritten(100);
                 continue;
             }
-            socket->write(chunk);
-            _streamed += 0x10000;
-            if (_passedAt < 0 && _streamed > _mark)
-                _passedAt = _clock.elapsed();
+            socket->write(_filler);
+            _streamed += _filler.size();
         }
+        while (!_stop && socket->bytesToWrite() > 0 && socket->state() == QAbstractSocket::ConnectedState)
+            socket->waitForBytesWritten(100);
+        socket->disconnectFromHost();
+        if (socket->state() != QAbstractSocket::UnconnectedState)
+            socket->waitForDisconnected(1000);
     }
 
+    const QByteArray _head;
+    const QByteArray _filler;
+    const TestCertificate *_certificate;
     std::unique_ptr<QThread> _thread;
     QSemaphore _listening;
-    QElapsedTimer _clock;
     std::atomic<quint16> _port = 0;
     std::atomic<bool> _stop = false;
     std::atomic<qint64> _streamed = 0;
-    std::atomic<qint64> _passedAt = -1;
-    std::atomic<qint64> _mark = 0;
 };
+
+// Compressed bodies as a server sends them with a Content-Encoding.
+namespace Packed {
+
+enum class Format { Gzip, Zlib };
+
+inline QByteArray compressed(const QByteArray &data, Format format, int flush = Z_FINISH)
+{
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, format == Format::Gzip ? MAX_WBITS + 16 : MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(data.size()))) + 64, '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, flush);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+// The start of a stream that never ends, and a piece of it to repeat: a full
+// flush leaves the stream where it began, so each piece, without the two
+// bytes of the zlib header, adds 1 MiB of zeros to it.
+inline QByteArray endlessStart(Format format) { return compressed(QByteArray(1024, '\0'), format, Z_FULL_FLUSH); }
+inline QByteArray endlessPiece() { return compressed(QByteArray(1024 * 1024, '\0'), Format::Zlib, Z_FULL_FLUSH).mid(2); }
+
+} // namespace Packed

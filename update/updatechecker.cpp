@@ -1,5 +1,6 @@
 #include "updatechecker.h"
 
+#include "unpacker.h"
 #include "version.h"
 
 #include "widgets/boundedtext.h"
@@ -80,15 +81,34 @@ QString tooLarge()
     return unreadable(QStringLiteral("it is larger than 1 MiB"));
 }
 
-// The network layer's own text ends where its reason would be, and names
-// none when the data are simply not in the form the server declared.
-QString unpackFailure(const QString &encoding, const QString &errorString)
+QString sentCompressed(const QString &encoding)
 {
-    const QString reason = errorString.section(QLatin1Char(':'), 1, -1).trimmed();
-    if (!reason.isEmpty())
-        return unreadable(QStringLiteral("it could not be unpacked from \"%1\" (%2)").arg(encoding, reason));
-    return unreadable(QStringLiteral("the server sent it compressed as \"%1\", but its data are not in that form")
-                          .arg(encoding));
+    return QStringLiteral("it was sent compressed as \"%1\"").arg(encoding);
+}
+
+bool isCompressed(const QByteArray &encoding)
+{
+    return !encoding.isEmpty() && encoding.compare("identity", Qt::CaseInsensitive) != 0;
+}
+
+int statusOf(const QNetworkReply *reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+// The network layer's sentence for an HTTP error status quotes the address
+// and the server's reason phrase: those are shortened, never the sentence
+// around them. Built again rather than searched, so that the cost follows
+// the length of the texts and nothing more.
+QString networkError(const QNetworkReply *reply)
+{
+    const QString text = reply->errorString();
+    const QString form = QStringLiteral("Error transferring %1 - server replied: %2");
+    const QString address = reply->url().toString();
+    const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    if ((address.size() > MaximumQuotedLength || reason.size() > MaximumQuotedLength) && text == form.arg(address, reason))
+        return form.arg(quoted(address), quoted(reason));
+    return text;
 }
 
 } // namespace
@@ -130,9 +150,7 @@ UpdateChecker::UpdateChecker(QObject *parent)
     , _url(feedUrl())
 {
     _deadline.setSingleShot(true);
-    connect(&_deadline, &QTimer::timeout, this, [this] {
-        fail(QStringLiteral("The update server did not send the feed within %1 ms.").arg(_timeout));
-    });
+    connect(&_deadline, &QTimer::timeout, this, [this] { missDeadline(_reply); });
 }
 
 UpdateChecker::~UpdateChecker()
@@ -157,6 +175,9 @@ void UpdateChecker::get(const QUrl &url)
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
+    // Named here, so that the network layer leaves a compressed body as it
+    // came: it is unpacked below, never past the feed's limit.
+    request.setRawHeader("Accept-Encoding", Unpacker::acceptedEncodings());
     request.setTransferTimeout(_timeout);
     // Redirects are followed here, one request per hop, so that each is
     // checked (none may leave https) and counted.
@@ -169,33 +190,63 @@ void UpdateChecker::get(const QUrl &url)
     reply->setReadBufferSize(ReadChunk);
     _reply = reply;
     _hop = url;
+    _received = 0;
+    _body.clear();
+    _unpacker.reset();
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
-        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > MaximumFeedSize)
+        if (reply == _reply && reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > MaximumFeedSize)
             fail(tooLarge(), Failure::Unreadable);
     });
-    connect(reply, &QNetworkReply::readyRead, this, &UpdateChecker::readBody);
-    connect(reply, &QNetworkReply::finished, this, &UpdateChecker::finish);
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        if (reply == _reply)
+            readBody();
+    });
+    // An error can come long before the end of a reply whose rest waits
+    // behind the bounded buffer.
+    connect(reply, &QNetworkReply::errorOccurred, this, [this, reply] {
+        if (reply == _reply)
+            finish();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        if (reply == _reply)
+            finish();
+    });
 }
 
 void UpdateChecker::drop()
 {
     _deadline.stop();
+    _received = 0;
     _body.clear();
+    _unpacker.reset();
     QNetworkReply *reply = std::exchange(_reply, nullptr);
     if (!reply)
         return;
     disconnect(reply, nullptr, this, nullptr);
-    reply->abort();
+    // Deleting a reply ends its transfer too; aborting one that failed
+    // already would only make the network layer complain.
+    if (reply->error() == QNetworkReply::NoError)
+        reply->abort();
     reply->deleteLater();
 }
 
 void UpdateChecker::fail(const QString &error, Failure failure, const QString &whole)
 {
     drop();
-    // The box shows one short line; the whole text, with all the server
-    // said, is kept here.
+    // The box shows the short text; the whole one, with all the server said,
+    // is kept here.
     qWarning().noquote() << "Update check failed:" << (whole.isNull() ? error : whole);
     Q_EMIT failed(shortLine(error, MaximumErrorLength), failure);
+}
+
+void UpdateChecker::missDeadline(const QNetworkReply *reply)
+{
+    // Until the header is complete the network layer shows nothing of what
+    // came, so an endless header ends here too.
+    if (reply && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        fail(QStringLiteral("The update server did not send the whole feed within %1 ms.").arg(_timeout));
+    else
+        fail(QStringLiteral("The update server did not send a complete header within %1 ms.").arg(_timeout));
 }
 
 void UpdateChecker::readBody()
@@ -203,21 +254,59 @@ void UpdateChecker::readBody()
     if (!_reply)
         return;
     // Read as it arrives, so that an endless body is cut off at the limit.
-    _body += _reply->read(MaximumFeedSize + 1 - _body.size());
-    if (_body.size() > MaximumFeedSize)
+    const QByteArray bytes = _reply->read(MaximumFeedSize + 1 - _received);
+    _received += bytes.size();
+    if (_received > MaximumFeedSize) {
         fail(tooLarge(), Failure::Unreadable);
+        return;
+    }
+    // Only a success status carries the feed; other bodies are only counted.
+    const int status = statusOf(_reply);
+    if (status / 100 == 2)
+        unpack(bytes);
+}
+
+void UpdateChecker::unpack(const QByteArray &bytes)
+{
+    const QByteArray encoding = _reply->rawHeader("Content-Encoding").trimmed();
+    if (!isCompressed(encoding)) {
+        _body += bytes;
+        return;
+    }
+    if (!Unpacker::unpacks(encoding)) {
+        failUnpacking(encoding, QStringLiteral(", which the program cannot unpack"));
+        return;
+    }
+    if (!_unpacker)
+        _unpacker = std::make_unique<Unpacker>();
+    if (!_unpacker->feed(bytes, _body, MaximumFeedSize + 1)) {
+        const QString reason = _unpacker->error();
+        failUnpacking(encoding, QStringLiteral(", but its data could not be unpacked")
+                                    + (reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(quoted(reason))));
+        return;
+    }
+    if (_body.size() > MaximumFeedSize)
+        fail(unreadable(QStringLiteral("it is larger than 1 MiB once unpacked")), Failure::Unreadable);
+}
+
+void UpdateChecker::failUnpacking(const QByteArray &encoding, const QString &why)
+{
+    const QString name = QString::fromLatin1(encoding);
+    fail(unreadable(sentCompressed(quoted(name)) + why), Failure::Unreadable, unreadable(sentCompressed(name) + why));
 }
 
 void UpdateChecker::follow(const QUrl &target)
 {
+    // The server answered, but with no feed the program may take.
     const bool downgrade = isHttps(_hop) && !isHttps(target);
     if (downgrade || !isAllowedFeedUrl(target)) {
         const QString message = QStringLiteral("The update server redirected to \"%1\", which is not an https address.");
-        fail(message.arg(quoted(target.toDisplayString())), Failure::Unreachable, message.arg(target.toDisplayString()));
+        fail(message.arg(quoted(target.toDisplayString())), Failure::Unreadable, message.arg(target.toDisplayString()));
         return;
     }
     if (++_redirects > MaximumRedirects) {
-        fail(QStringLiteral("The versions feed redirected too often (more than %1 times).").arg(MaximumRedirects));
+        fail(QStringLiteral("The versions feed redirected too often (more than %1 times).").arg(MaximumRedirects),
+             Failure::Unreadable);
         return;
     }
     get(target);
@@ -227,22 +316,21 @@ void UpdateChecker::finish()
 {
     if (!_reply)
         return;
-    readBody();
-    if (!_reply)
-        return;
+    if (_reply->error() == QNetworkReply::NoError) {
+        readBody();
+        if (!_reply)
+            return;
+    }
     QNetworkReply *reply = std::exchange(_reply, nullptr);
+    disconnect(reply, nullptr, this, nullptr);
     reply->deleteLater();
-    QByteArray body = std::exchange(_body, {});
+    if (reply->error() == QNetworkReply::OperationCanceledError) {
+        // The network layer's transfer timeout: the same deadline as ours.
+        missDeadline(reply);
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
-        const QString encoding = QString::fromLatin1(reply->rawHeader("Content-Encoding")).trimmed();
-        // The network layer names no reason when the compressed data are damaged.
-        const bool unpacking = reply->error() == QNetworkReply::UnknownContentError && !encoding.isEmpty()
-            && reply->errorString().startsWith(QLatin1String("Decompression failed"));
-        if (unpacking)
-            fail(unpackFailure(quoted(encoding), reply->errorString()), Failure::Unreadable,
-                 unpackFailure(encoding, reply->errorString()));
-        else
-            fail(reply->errorString());
+        fail(networkError(reply), Failure::Unreachable, reply->errorString());
         return;
     }
     const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
@@ -253,12 +341,30 @@ void UpdateChecker::finish()
     _deadline.stop();
     // Error statuses come as errors; of the rest only a success status
     // carries the feed.
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status / 100 != 2) {
-        fail(QStringLiteral("The update server answered with the HTTP status %1, not the feed.").arg(status));
+    const int status = statusOf(reply);
+    if (status / 100 == 1) {
+        // The network layer passes over 100 Continue only, and takes any
+        // other interim answer for the whole reply.
+        const QString name = status == 103 ? QStringLiteral(", early hints") : QString();
+        fail(QStringLiteral("The update server sent an interim answer (HTTP status %1%2) before the feed, "
+                            "and the program cannot read past it.")
+                 .arg(status)
+                 .arg(name),
+             Failure::Unreadable);
         return;
     }
-    Q_EMIT fetched(body);
+    if (status / 100 != 2) {
+        fail(QStringLiteral("The update server answered with the HTTP status %1, not the feed.").arg(status),
+             Failure::Unreadable);
+        return;
+    }
+    if (_unpacker && !_unpacker->isComplete()) {
+        failUnpacking(reply->rawHeader("Content-Encoding").trimmed(),
+                      QStringLiteral(", and the compressed data were cut short"));
+        return;
+    }
+    _unpacker.reset();
+    Q_EMIT fetched(std::exchange(_body, {}));
 }
 
 std::optional<Release> parseFeed(const QByteArray &feed, const QString &tool, QString &error)

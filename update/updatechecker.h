@@ -11,9 +11,12 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
 namespace Update {
+
+class Unpacker;
 
 // One product entry of the versions feed. Every field is the feed's text as
 // sent: nothing here is trusted or reformatted.
@@ -45,8 +48,8 @@ constexpr qsizetype MaximumVersionLength = 64;
 constexpr qsizetype MaximumQuotedLength = 80;
 constexpr qsizetype MaximumErrorLength = 300;
 
-// How far a failed check got: no feed from the server, or a feed that came
-// but could not be read.
+// How far a failed check got: no answer from the server (or an HTTP error
+// status), or an answer from which no feed could be read.
 enum class Failure { Unreachable, Unreadable };
 
 // https anywhere; plain http only to the loopback host, for local test servers.
@@ -87,12 +90,19 @@ private:
     void readBody();
     void finish();
     void follow(const QUrl &target);
+    void unpack(const QByteArray &bytes);
+    // `why` follows the server's name for its encoding in the message.
+    void failUnpacking(const QByteArray &encoding, const QString &why);
+    void missDeadline(const QNetworkReply *reply);
 
     QNetworkAccessManager _network;
     QPointer<QNetworkReply> _reply;
     QUrl _url;
     int _timeout = 5000;
+    // The body as sent, counted against the limit, and the feed it unpacks to.
+    qint64 _received = 0;
     QByteArray _body;
+    std::unique_ptr<Unpacker> _unpacker;
     QUrl _hop;
     int _redirects = 0;
     QTimer _deadline;

@@ -22,24 +22,18 @@ bool isLayoutControl(char32_t character)
     }
 }
 
-QString shortLine(const QString &text, qsizetype characters)
+QString withoutControls(const QString &text)
 {
-    QString line = text.left(qMax<qsizetype>(characters, 1));
-    if (line.size() < text.size()) {
-        if (line.back().isHighSurrogate())
-            line.chop(1);
-        line += QChar(0x2026);
-    }
     QString shown;
-    shown.reserve(line.size());
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar unit = line.at(i);
-        if (unit.isHighSurrogate() && i + 1 < line.size() && line.at(i + 1).isLowSurrogate()) {
-            const char32_t code = QChar::surrogateToUcs4(unit, line.at(i + 1));
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar unit = text.at(i);
+        if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(unit, text.at(i + 1));
             if (isLayoutControl(code))
                 shown += QChar::ReplacementCharacter;
             else
-                shown += QStringView(line).mid(i, 2);
+                shown += QStringView(text).mid(i, 2);
             ++i;
         } else if (unit.isSurrogate() || isLayoutControl(unit.unicode())) {
             shown += QChar::ReplacementCharacter;
@@ -48,6 +42,18 @@ QString shortLine(const QString &text, qsizetype characters)
         }
     }
     return shown;
+}
+
+QString shortLine(const QString &text, qsizetype characters)
+{
+    characters = qMax<qsizetype>(characters, 1);
+    if (text.size() <= characters)
+        return withoutControls(text);
+    // The ellipsis counts: the line is never longer than asked.
+    QString line = text.left(characters - 1);
+    if (!line.isEmpty() && line.back().isHighSurrogate())
+        line.chop(1);
+    return withoutControls(line) + QChar(0x2026);
 }
 
 QString boundedLine(const QString &text, const QFont &font, int width)

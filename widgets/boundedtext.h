@@ -12,9 +12,13 @@ class QFont;
 // text is laid out instead of showing.
 bool isLayoutControl(char32_t character);
 
-// The start of `text` as one line of at most `characters` characters: layout
-// controls show as U+FFFD and a cut text ends in an ellipsis. The cost follows
-// `characters`, not the length of `text`.
+// `text` with every layout control, and every lone half of a surrogate pair,
+// replaced by U+FFFD: what a terminal or a viewer would obey is shown instead.
+QString withoutControls(const QString &text);
+
+// The start of `text` as one line of at most `characters` characters, the
+// ellipsis that ends a cut text included; layout controls show as U+FFFD. The
+// cost follows `characters`, not the length of `text`.
 QString shortLine(const QString &text, qsizetype characters);
 
 // The short line of `text`, elided on the right to `width` pixels in `font`.

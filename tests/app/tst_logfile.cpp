@@ -1,4 +1,6 @@
 #include "app/logfile.h"
+
+#include "consolecapture.h"
 #include "tests/testmain.h"
 
 #include <QBuffer>
@@ -8,36 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdio>
-
 namespace tst_logfile {
-
-namespace {
-
-// A console stream whose text can be read back.
-class Capture
-{
-public:
-    Capture() : _file(std::tmpfile()) {}
-    ~Capture() { std::fclose(_file); }
-    FILE *file() const { return _file; }
-    QByteArray text() const
-    {
-        std::fflush(_file);
-        std::rewind(_file);
-        QByteArray bytes;
-        char buffer[256];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, _file)) > 0)
-            bytes.append(buffer, qsizetype(n));
-        return bytes;
-    }
-
-private:
-    FILE *_file;
-};
-
-} // namespace
 
 class TestLogFile : public QObject
 {
@@ -48,6 +21,7 @@ private Q_SLOTS:
     void lineFormat();
     void libpngWarningsDropped_data();
     void libpngWarningsDropped();
+    void controlCharactersReplaced();
     void closedFileGetsNothing();
     void openLogFileInLogFolder();
 };
@@ -71,7 +45,7 @@ void TestLogFile::lineFormat()
 
     QBuffer log;
     log.open(QIODevice::WriteOnly);
-    Capture out, err;
+    ConsoleCapture out, err;
     writeLogMessage(&log, QtMsgType(type), QMessageLogContext(), QStringLiteral("text"), out.file(),
                     err.file());
 
@@ -105,7 +79,7 @@ void TestLogFile::libpngWarningsDropped()
 
     QBuffer log;
     log.open(QIODevice::WriteOnly);
-    Capture out, err;
+    ConsoleCapture out, err;
     writeLogMessage(&log, QtMsgType(type), QMessageLogContext(), text, out.file(), err.file());
     QCOMPARE(log.data().isEmpty(), dropped);
     QCOMPARE(out.text().isEmpty() && err.text().isEmpty(), dropped);
@@ -113,12 +87,32 @@ void TestLogFile::libpngWarningsDropped()
         QVERIFY(log.data().endsWith(text.toLocal8Bit() + '\n'));
 }
 
+void TestLogFile::controlCharactersReplaced()
+{
+    // What a server or a file sends can reach the log: colour and title
+    // sequences, a bell, a NUL that would end the echo, a line of its own.
+    const QString message = QString::fromUtf8("red \x1b[31mR\x1b]0;title\x07 nul ") + QChar(0) + " cr\r lf\n"
+                            + "12:00:00 Info: forged del\x7f csi" + QChar(0x9b) + " rlo" + QChar(0x202e) + " end";
+    const QString r(QChar::ReplacementCharacter);
+    const QByteArray shown = QString("red " + r + "[31mR" + r + "]0;title" + r + " nul " + r + " cr" + r + " lf" + r
+                                     + "12:00:00 Info: forged del" + r + " csi" + r + " rlo" + r + " end")
+                                 .toUtf8();
+
+    QBuffer log;
+    log.open(QIODevice::WriteOnly);
+    ConsoleCapture out, err;
+    writeLogMessage(&log, QtWarningMsg, QMessageLogContext(), message, out.file(), err.file());
+    QVERIFY2(log.data().endsWith(" Warning: " + shown + "\n"), log.data().constData());
+    QCOMPARE(log.data().count('\n'), 1);
+    QCOMPARE(err.text(), "Warning: " + shown + "\n");
+}
+
 void TestLogFile::closedFileGetsNothing()
 {
     // A log file that could not be opened stays closed; messages still reach the console.
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("never.log")));
-    Capture out, err;
+    ConsoleCapture out, err;
     writeLogMessage(&file, QtWarningMsg, QMessageLogContext(), QStringLiteral("lost?"), out.file(), err.file());
     QVERIFY(!file.exists());
     QCOMPARE(err.text(), QByteArray("Warning: lost?\n"));

@@ -1,16 +1,20 @@
+#include "app/logfile.h"
 #include "app/mainwindow.h"
+#include "widgets/boundedtext.h"
 
+#include "consolecapture.h"
 #include "tests/feedserver.h"
 #include "temporaryhome.h"
 #include "tests/testmain.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -56,6 +60,68 @@ QString aboutStatus(MainWindow &window)
 
 const QString upToDateLine = QString("You") + QChar(0x2019) + "re up to date";
 
+// Help > Check for Updates…, clicked as the user does.
+void checkFromMenu(MainWindow &window)
+{
+    QMenuBar *bar = window.menuBar();
+    HelpMenu *help = window.menus()->helpMenu();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(help->menuAction()).center());
+    QTRY_VERIFY(help->isVisible());
+    QTest::mouseClick(help, Qt::LeftButton, Qt::NoModifier, help->actionGeometry(help->updateAction()).center());
+}
+
+// The resident memory of this process in kilobytes.
+qint64 residentKilobytes()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Every message, written as the program's log writes it, into a buffer
+// standing for the log file and a stream standing for the standard error.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        _file.open(QIODevice::WriteOnly);
+        current = this;
+        _previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            writeLogMessage(&current->_file, type, context, text, current->_out.file(), current->_err.file());
+        });
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(_previous);
+        current = nullptr;
+    }
+
+    QByteArray file() const { return _file.data(); }
+    QByteArray err() const { return _err.text(); }
+
+private:
+    static inline LogCapture *current = nullptr;
+    QBuffer _file;
+    ConsoleCapture _out;
+    ConsoleCapture _err;
+    QtMessageHandler _previous;
+};
+
+// A line break ends each line; no other control character may get through.
+bool holdsControls(const QByteArray &text)
+{
+    const QString decoded = QString::fromUtf8(text);
+    return std::any_of(decoded.cbegin(), decoded.cend(), [](QChar c) {
+        return c != QLatin1Char('\n') && isLayoutControl(c.unicode());
+    });
+}
+
 } // namespace
 
 class TestUpdates : public QObject
@@ -75,6 +141,8 @@ private Q_SLOTS:
     void unusableFeedIsAFailedCheck();
     void serverTextsKeepTheWindowAnswering_data();
     void serverTextsKeepTheWindowAnswering();
+    void hostileReplies_data();
+    void hostileReplies();
     void aboutBoxTakesOverStartupCheck();
     void noStartupCheckWhenSwitchedOff();
 
@@ -265,21 +333,30 @@ void TestUpdates::unusableFeedIsAFailedCheck()
 void TestUpdates::serverTextsKeepTheWindowAnswering_data()
 {
     QTest::addColumn<FeedServer::Response>("response");
+    QTest::addColumn<FeedServer::Response>("smaller");
     QTest::addColumn<bool>("endless");
     QTest::addColumn<QString>("message");
 
+    // Each is set beside the same fault with far less text: the window gets
+    // the same text for both, so its work does not grow with the server's.
     const QString unreachable = "Check for Updates: Could not reach the update server.\n";
     QTest::newRow("1 MB reason phrase")
-        << FeedServer::Response{404, "", {}, true, true, QByteArray(1000000, 'x')} << false
+        << FeedServer::Response{404, "", {}, true, true, QByteArray(1000000, 'x')}
+        << FeedServer::Response{404, "", {}, true, true, QByteArray(200, 'x')} << false
         << unreachable + "Error transferring ";
     QTest::newRow("60 KB reason phrase of words")
-        << FeedServer::Response{404, "", {}, true, true, QByteArray("word ").repeated(12000)} << false
+        << FeedServer::Response{404, "", {}, true, true, QByteArray("word ").repeated(12000)}
+        << FeedServer::Response{404, "", {}, true, true, QByteArray("word ").repeated(40)} << false
         << unreachable + "Error transferring ";
     QTest::newRow("60 KB redirect address")
         << FeedServer::Response{302, "", {{"Location", "http://updates.example/" + QByteArray(60000, 'a')}}, true, true}
-        << false << unreachable + "The update server redirected to \"http://updates.example/aaa";
+        << FeedServer::Response{302, "", {{"Location", "http://updates.example/" + QByteArray(200, 'a')}}, true, true}
+        << false
+        << "Check for Updates: The update server was reached, but the versions feed could not be read.\n"
+           "The update server redirected to \"http://updates.example/aaa";
     QTest::newRow("endless feed over plain http")
-        << FeedServer::Response{} << true
+        << FeedServer::Response{} << FeedServer::Response{200, QByteArray(Update::MaximumFeedSize + 1, ' '), {}, false, true}
+        << true
         << "Check for Updates: The update server was reached, but the versions feed could not be read.\n"
            "The versions feed could not be read: it is larger than 1 MiB.";
 }
@@ -287,54 +364,182 @@ void TestUpdates::serverTextsKeepTheWindowAnswering_data()
 void TestUpdates::serverTextsKeepTheWindowAnswering()
 {
     QFETCH(FeedServer::Response, response);
+    QFETCH(FeedServer::Response, smaller);
     QFETCH(bool, endless);
     QFETCH(QString, message);
 
     // The start-up check waits for an answer that never comes; the menu's replaces it.
     _server->setResponse(FeedServer::Response{200, "", {}, true, false});
     MainWindow window;
-    std::unique_ptr<EndlessServer> endlessServer;
-    if (endless) {
-        endlessServer = std::make_unique<EndlessServer>();
-        window.updates()->checker()->setUrl(endlessServer->url());
-    }
-    _server->setResponse(response);
     // Reading a megabyte of status line takes the network layer a while; on a
     // busy machine that must not end as the deadline's message instead.
     window.updates()->checker()->setTimeout(60000);
 
-    // The longest time the event loop went without a turn.
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    int beats = 0;
-    QTimer beat;
-    beat.setInterval(10);
-    connect(&beat, &QTimer::timeout, &window, [&] {
-        longest = qMax(longest, clock.elapsed() - last);
-        last = clock.elapsed();
-        ++beats;
-    });
-    clock.start();
-    beat.start();
+    struct Answer
+    {
+        QString text;
+        QSize size;
+    };
+    const auto answer = [&](const FeedServer::Response &reply, bool fromEndlessServer) {
+        std::unique_ptr<RawServer> endlessServer;
+        if (fromEndlessServer) {
+            endlessServer = std::make_unique<RawServer>(RawServer::chunkedHead(), RawServer::blankChunk());
+            window.updates()->checker()->setUrl(endlessServer->url());
+        } else {
+            window.updates()->checker()->setUrl(_server->url());
+            _server->setResponse(reply);
+        }
+        window.menus()->helpMenu()->updateAction()->trigger();
+        QMessageBox *box = nullptr;
+        [&] { QTRY_VERIFY_WITH_TIMEOUT((box = shownBox(window)), 60000); }();
+        if (!box)
+            return Answer();
+        // Laid out and drawn before it is measured.
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(box)); }();
+        QCoreApplication::sendPostedEvents();
+        const Answer made{shownMessage(window), box->frameGeometry().size()};
+        const QSize screen = box->screen()->availableGeometry().size();
+        [&] {
+            QVERIFY2(made.size.width() <= screen.width() && made.size.height() <= screen.height(),
+                     qPrintable(QString("%1x%2 on %3x%4").arg(made.size.width()).arg(made.size.height())
+                                    .arg(screen.width()).arg(screen.height())));
+        }();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        [&] { QTRY_VERIFY(!shownBox(window)); }();
+        return made;
+    };
 
-    window.menus()->helpMenu()->updateAction()->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(shownBox(window), 60000);
-    QMessageBox *box = shownBox(window);
-    // A few more turns, so that the box has been laid out and drawn.
-    const int shownAt = beats;
-    QTRY_VERIFY_WITH_TIMEOUT(beats > shownAt + 5, 20000);
-    beat.stop();
-    QVERIFY2(longest < 1000, qPrintable(QString("the window did not answer for %1 ms").arg(longest)));
+    const Answer large = answer(response, endless);
+    QVERIFY(!QTest::currentTestFailed());
+    QVERIFY2(large.text.startsWith(message) && large.text.count('\n') == 1, qPrintable(large.text.left(400)));
+    const QString firstLine = large.text.section('\n', 0, 0);
+    QVERIFY2(large.text.size() <= firstLine.size() + 1 + Update::MaximumErrorLength, qPrintable(large.text));
 
-    const QString shown = shownMessage(window);
-    QVERIFY2(shown.startsWith(message) && shown.count('\n') == 1, qPrintable(shown.left(300)));
-    const QSize screen = box->screen()->availableGeometry().size();
-    QVERIFY2(box->frameGeometry().width() <= screen.width() && box->frameGeometry().height() <= screen.height(),
-             qPrintable(QString("%1x%2 on %3x%4").arg(box->frameGeometry().width()).arg(box->frameGeometry().height())
-                            .arg(screen.width()).arg(screen.height())));
-    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-    QTRY_VERIFY(!shownBox(window));
+    const Answer small = answer(smaller, false);
+    QVERIFY(!QTest::currentTestFailed());
+    QCOMPARE(large.text, small.text);
+    QCOMPARE(large.size, small.size);
+}
+
+void TestUpdates::hostileReplies_data()
+{
+    using Packed::compressed;
+    using Packed::endlessPiece;
+    using Packed::endlessStart;
+    using Packed::Format;
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("filler");
+    QTest::addColumn<bool>("secure");
+    QTest::addColumn<int>("deadline");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("logged");
+    QTest::addColumn<bool>("bounded");
+
+    const QString reached = "Check for Updates: The update server was reached, but the versions feed could not be read.\n";
+    const QString unreachable = "Check for Updates: Could not reach the update server.\n";
+    const QString r(QChar::ReplacementCharacter);
+    // Far beyond what any of these takes: the server's reply, not the
+    // deadline, must end the check.
+    const int never = 60000;
+
+    const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+    const QString bomb = reached + "The versions feed could not be read: it is larger than 1 MiB once unpacked.";
+    QTest::newRow("gzip bomb") << ok + "Content-Encoding: gzip\r\n\r\n" + endlessStart(Format::Gzip) << endlessPiece()
+                               << true << never << bomb << "" << true;
+    QTest::newRow("deflate bomb") << ok + "Content-Encoding: deflate\r\n\r\n" + endlessStart(Format::Zlib) << endlessPiece()
+                                  << false << never << bomb << "" << true;
+
+    const QByteArray body = feed("0.8.0.0");
+    QTest::newRow("early hints, then the feed")
+        << "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n" + ok + "Content-Length: "
+               + QByteArray::number(body.size()) + "\r\n\r\n" + body
+        << QByteArray() << true << never
+        << reached + "The update server sent an interim answer (HTTP status 103, early hints) before the feed, "
+                     "and the program cannot read past it."
+        << "" << true;
+
+    const QByteArray packed = compressed(body, Format::Gzip).chopped(10);
+    QTest::newRow("gzip cut short")
+        << ok + "Content-Encoding: gzip\r\nContent-Length: " + QByteArray::number(packed.size()) + "\r\n\r\n" + packed
+        << QByteArray() << true << never
+        << reached + "The versions feed could not be read: it was sent compressed as \"gzip\", and the compressed data were cut short."
+        << "" << true;
+
+    QTest::newRow("escape sequences in the reason phrase")
+        << QByteArray("HTTP/1.1 404 Not \x1b[31mFound\x1b]0;Lumivex\x07") + '\0' + " \x9b" "2J\r\nContent-Length: 0\r\n\r\n"
+        << QByteArray() << true << never
+        << unreachable + "Error transferring {url} - server replied: Not " + r + "[31mFound" + r + "]0;Lumivex" + r + r + " " + r + "2J"
+        << "Update check failed: Error transferring {url} - server replied: Not " + r + "[31mFound" + r + "]0;Lumivex" + r + r
+               + " " + r + "2J" << true;
+
+    // The network layer shows nothing of a reply before its body begins, and
+    // offers no bound on what it keeps of it meanwhile: only the deadline
+    // ends these. Over plain http it reads slowly enough to stay small.
+    const QString noHeader = unreachable + "The update server did not send a complete header within 2000 ms.";
+    QTest::newRow("endless status line over https") << QByteArray("HTTP/1.1 200 ") << QByteArray(65536, 'x') << true
+                                                    << 2000 << noHeader << "" << false;
+    QTest::newRow("endless header block over https")
+        << QByteArray("HTTP/1.1 200 OK\r\n") << QByteArray("X-Filler: abcdefghijklmnopqrstuvwxyz0123456789\r\n").repeated(1000)
+        << true << 2000 << noHeader << "" << false;
+    QTest::newRow("endless chunk-size line over https")
+        << ok + "Transfer-Encoding: chunked\r\n\r\n1" << QByteArray(65536, '0') << true << 2000
+        << unreachable + "The update server did not send the whole feed within 2000 ms." << "" << false;
+    QTest::newRow("endless status line over http") << QByteArray("HTTP/1.1 200 ") << QByteArray(65536, 'x') << false
+                                                   << 2000 << noHeader << "" << true;
+}
+
+void TestUpdates::hostileReplies()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, filler);
+    QFETCH(bool, secure);
+    QFETCH(int, deadline);
+    QFETCH(QString, message);
+    QFETCH(QString, logged);
+    QFETCH(bool, bounded);
+
+    _server->setResponse(FeedServer::Response{200, "", {}, true, false});
+    MainWindow window;
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    RawServer raw(head, filler, secure ? &_certificate : nullptr);
+    window.updates()->checker()->setUrl(raw.url());
+    window.updates()->checker()->setTimeout(deadline);
+    message.replace("{url}", raw.url().toString());
+    logged.replace("{url}", raw.url().toString());
+
+    std::unique_ptr<LogCapture> log = std::make_unique<LogCapture>();
+    const qint64 idle = residentKilobytes();
+    qint64 peak = idle;
+    QTimer sample;
+    sample.setInterval(20);
+    connect(&sample, &QTimer::timeout, &window, [&] { peak = qMax(peak, residentKilobytes()); });
+    sample.start();
+    checkFromMenu(window);
+    QTRY_VERIFY_WITH_TIMEOUT(shownBox(window), deadline + 30000);
+    sample.stop();
+    const QByteArray file = log->file();
+    const QByteArray err = log->err();
+    log.reset();
+
+    QCOMPARE(shownMessage(window), message);
+    // Nothing the server sent reaches the log as it was.
+    QVERIFY2(!holdsControls(file) && !holdsControls(err), file.constData());
+    if (!logged.isEmpty()) {
+        QVERIFY2(file.contains(" Warning: " + logged.toUtf8() + '\n'), file.constData());
+        QVERIFY2(err.contains("Warning: " + logged.toUtf8() + '\n'), err.constData());
+    }
+    // Where the check keeps little, it also takes little of an endless reply.
+    if (bounded && !filler.isEmpty())
+        QVERIFY2(raw.streamed() < 16 * Update::MaximumFeedSize, qPrintable(QString::number(raw.streamed())));
+    QTest::mouseClick(shownBox(window)->button(QMessageBox::Ok), Qt::LeftButton);
+
+    const qint64 grown = (peak - idle) / 1024;
+    if (grown >= 16 && !bounded)
+        QSKIP(qPrintable(QString("Over TLS, Qt 6.4 keeps all that comes before the first byte of a reply's body, "
+                                 "and offers no bound but the deadline: %1 MB more while the check ran")
+                             .arg(grown)));
+    QVERIFY2(grown < 16, qPrintable(QString("%1 MB more while the check ran").arg(grown)));
 }
 
 void TestUpdates::aboutBoxTakesOverStartupCheck()

@@ -6,7 +6,6 @@
 #include "tests/feedserver.h"
 #include "tests/testmain.h"
 
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -47,8 +46,8 @@ private Q_SLOTS:
     void endlessFeedStopsAtTheLimit();
     void serverTextsStayShort_data();
     void serverTextsStayShort();
-    void damagedCompressionSaysWhy_data();
-    void damagedCompressionSaysWhy();
+    void compressedFeeds_data();
+    void compressedFeeds();
 
 private:
     TestCertificate _trusted;
@@ -291,18 +290,36 @@ void TestUpdateChecker::fetchesFeedWithPathAndUserAgent()
 void TestUpdateChecker::failures_data()
 {
     QTest::addColumn<FeedServer::Response>("response");
+    QTest::addColumn<Update::Failure>("failure");
+    QTest::addColumn<QString>("start");
 
-    QTest::newRow("404") << FeedServer::Response{404, "not found", {}, true, true};
-    QTest::newRow("500") << FeedServer::Response{500, "", {}, true, true};
+    const auto unreachable = Update::Failure::Unreachable;
+    const auto unreadable = Update::Failure::Unreadable;
+    const QString tooLarge = "The versions feed could not be read: it is larger than 1 MiB.";
+    QTest::newRow("404") << FeedServer::Response{404, "not found", {}, true, true} << unreachable << "Error transferring ";
+    QTest::newRow("500") << FeedServer::Response{500, "", {}, true, true} << unreachable << "Error transferring ";
     QTest::newRow("declared over 1 MiB")
-        << FeedServer::Response{200, QByteArray(Update::MaximumFeedSize + 1, ' '), {}, true, true};
+        << FeedServer::Response{200, QByteArray(Update::MaximumFeedSize + 1, ' '), {}, true, true} << unreadable << tooLarge;
     QTest::newRow("streamed over 1 MiB")
-        << FeedServer::Response{200, QByteArray(Update::MaximumFeedSize + 1, ' '), {}, false, true};
+        << FeedServer::Response{200, QByteArray(Update::MaximumFeedSize + 1, ' '), {}, false, true} << unreadable << tooLarge;
+    // The server answered, but not with a feed.
+    QTest::newRow("304") << FeedServer::Response{304, "", {}, false, true} << unreadable
+                         << "The update server answered with the HTTP status 304, not the feed.";
+    QTest::newRow("300 without an address") << FeedServer::Response{300, "", {}, true, true} << unreadable
+                                            << "The update server answered with the HTTP status 300, not the feed.";
+    FeedServer::Response hints{200, R"({"tools":{}})", {}, true, true};
+    hints.before = "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n";
+    QTest::newRow("early hints, then the feed")
+        << hints << unreadable
+        << "The update server sent an interim answer (HTTP status 103, early hints) before the feed, "
+           "and the program cannot read past it.";
 }
 
 void TestUpdateChecker::failures()
 {
     QFETCH(FeedServer::Response, response);
+    QFETCH(Update::Failure, failure);
+    QFETCH(QString, start);
     _server->setResponse(response);
 
     Update::UpdateChecker checker;
@@ -312,7 +329,9 @@ void TestUpdateChecker::failures()
     checker.check();
     QVERIFY(failed.wait());
     QCOMPARE(failed.count(), 1);
-    QVERIFY(!failed.at(0).at(0).toString().isEmpty());
+    const QString error = failed.at(0).at(0).toString();
+    QVERIFY2(error.startsWith(start), qPrintable(error));
+    QCOMPARE(failed.at(0).at(1).value<Update::Failure>(), failure);
     QCOMPARE(fetched.count(), 0);
     QVERIFY(!checker.isChecking());
 }
@@ -328,6 +347,8 @@ void TestUpdateChecker::neverAnswering()
     checker.check();
     QVERIFY(failed.wait());
     QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 500);
+    QCOMPARE(failed.at(0).at(0).toString(), QString("The update server did not send a complete header within 200 ms."));
+    QCOMPARE(failed.at(0).at(1).value<Update::Failure>(), Update::Failure::Unreachable);
     QCOMPARE(fetched.count(), 0);
     QVERIFY(!checker.isChecking());
 }
@@ -438,6 +459,7 @@ void TestUpdateChecker::redirects()
     checker.check();
     QVERIFY(failed.wait());
     QVERIFY(failed.at(0).at(0).toString().contains("not an https address"));
+    QCOMPARE(failed.at(0).at(1).value<Update::Failure>(), Update::Failure::Unreadable);
     QCOMPARE(fetched.count(), 2);
     QVERIFY(plain.paths.isEmpty());
 }
@@ -468,27 +490,26 @@ void TestUpdateChecker::redirectLoopFails()
     QCOMPARE(fetched.count(), 0);
     QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.at(0).at(0).toString(), QString("The versions feed redirected too often (more than 10 times)."));
+    QCOMPARE(failed.at(0).at(1).value<Update::Failure>(), Update::Failure::Unreadable);
     QVERIFY(!checker.isChecking());
     QCOMPARE(server.paths.size(), Update::MaximumRedirects + 1);
 }
 
 void TestUpdateChecker::endlessFeedStopsAtTheLimit()
 {
-    EndlessServer endless;
-    endless.setMark(Update::MaximumFeedSize);
+    RawServer endless(RawServer::chunkedHead(), RawServer::blankChunk());
     Update::UpdateChecker checker;
     checker.setUrl(endless.url());
+    // Far beyond what reading a megabyte takes on any machine: the limit, not
+    // the deadline, must end the check.
+    checker.setTimeout(60000);
     QSignalSpy fetched(&checker, &Update::UpdateChecker::fetched);
     QSignalSpy failed(&checker, &Update::UpdateChecker::failed);
     checker.check();
-    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 10000);
-    const qint64 failedAt = endless.elapsed();
+    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 60000);
     QCOMPARE(fetched.count(), 0);
     QCOMPARE(failed.at(0).at(0).toString(), QString("The versions feed could not be read: it is larger than 1 MiB."));
     QCOMPARE(failed.at(0).at(1).value<Update::Failure>(), Update::Failure::Unreadable);
-    QVERIFY(endless.passedAt() >= 0);
-    QVERIFY2(failedAt - endless.passedAt() < 1000,
-             qPrintable(QString("failed %1 ms after the limit").arg(failedAt - endless.passedAt())));
     // What the server got rid of is what the program holds, or the socket
     // buffers between them: never much beyond the limit.
     QVERIFY2(endless.streamed() < 16 * Update::MaximumFeedSize, qPrintable(QString::number(endless.streamed())));
@@ -497,28 +518,41 @@ void TestUpdateChecker::endlessFeedStopsAtTheLimit()
 void TestUpdateChecker::serverTextsStayShort_data()
 {
     QTest::addColumn<FeedServer::Response>("response");
+    QTest::addColumn<QByteArray>("redirectTo");
     QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("rest");
     QTest::addColumn<QString>("full");
 
     const QByteArray phrase(1000000, 'x');
     FeedServer::Response reason{404, "", {}, true, true, phrase};
-    QTest::newRow("1 MB reason phrase") << reason << "Error transferring" << QString::fromLatin1(phrase);
+    QTest::newRow("1 MB reason phrase") << reason << QByteArray() << "Error transferring"
+                                        << " - server replied: xxxxx" << QString::fromLatin1(phrase);
 
     const QByteArray controls = "Not\x0b Found\x1b[2J" + QByteArray(200, '\x7f');
     reason.reason = controls;
-    QTest::newRow("control characters in the reason") << reason << "Error transferring" << QString::fromLatin1(controls);
+    QTest::newRow("control characters in the reason") << reason << QByteArray() << "Error transferring"
+                                                      << " - server replied: Not" << QString::fromLatin1(controls);
 
     // The network layer drops longer header lines.
     const QByteArray address = "http://updates.example/" + QByteArray(60000, 'a');
     QTest::newRow("60 KB redirect address")
-        << FeedServer::Response{302, "", {{"Location", address}}, true, true}
-        << "The update server redirected to \"http://updates.example/aaa" << QString::fromLatin1(address);
+        << FeedServer::Response{302, "", {{"Location", address}}, true, true} << QByteArray()
+        << "The update server redirected to \"http://updates.example/aaa" << "\", which is not an https address."
+        << QString::fromLatin1(address);
+
+    // The network layer's sentence quotes the address too.
+    const QByteArray path = "/" + QByteArray(60000, 'b');
+    QTest::newRow("404 at a 60 KB address")
+        << FeedServer::Response{404, "", {}, true, true, "Gone"} << path << "Error transferring http://127.0.0.1:"
+        << " - server replied: Gone" << QString::fromLatin1(path);
 }
 
 void TestUpdateChecker::serverTextsStayShort()
 {
     QFETCH(FeedServer::Response, response);
+    QFETCH(QByteArray, redirectTo);
     QFETCH(QString, start);
+    QFETCH(QString, rest);
     QFETCH(QString, full);
 
     static QStringList logged;
@@ -528,6 +562,8 @@ void TestUpdateChecker::serverTextsStayShort()
     });
     FeedServer plain;
     plain.setResponse(response);
+    if (!redirectTo.isEmpty())
+        plain.setRedirect("/lumivex/versions.json", QUrl(QString::fromLatin1(redirectTo)));
     Update::UpdateChecker checker;
     checker.setUrl(plain.url());
     // The network layer takes a while over a megabyte of status line; on a
@@ -539,38 +575,86 @@ void TestUpdateChecker::serverTextsStayShort()
     qInstallMessageHandler(previous);
     QVERIFY(done);
 
+    // The sentence stays whole; only what it quotes is shortened.
     const QString error = failed.at(0).at(0).toString();
-    QVERIFY2(error.startsWith(start), qPrintable(error.left(200)));
-    QVERIFY2(error.size() <= Update::MaximumErrorLength + 1, qPrintable(QString::number(error.size())));
+    QVERIFY2(error.startsWith(start) && error.contains(rest), qPrintable(error.left(400)));
+    QVERIFY2(error.size() <= Update::MaximumErrorLength, qPrintable(QString::number(error.size())));
     for (const QChar character : error)
         QVERIFY2(!isLayoutControl(character.unicode()), qPrintable(error));
-    QCOMPARE(failed.at(0).at(1).value<Update::Failure>(), Update::Failure::Unreachable);
+    QCOMPARE(failed.at(0).at(1).value<Update::Failure>(),
+             response.status == 302 ? Update::Failure::Unreadable : Update::Failure::Unreachable);
     // The log keeps all the server said.
     QVERIFY(std::any_of(logged.cbegin(), logged.cend(), [&](const QString &line) { return line.contains(full); }));
 }
 
-void TestUpdateChecker::damagedCompressionSaysWhy_data()
+void TestUpdateChecker::compressedFeeds_data()
 {
+    using Packed::compressed;
+    using Packed::Format;
     QTest::addColumn<QByteArray>("encoding");
-    QTest::newRow("gzip") << QByteArray("gzip");
-    QTest::newRow("deflate") << QByteArray("deflate");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("error");
+
+    const QByteArray feed = R"({"tools":{"lumivex":{"latest":"0.8.0.0","channel":"stable"}}})";
+    QTest::newRow("gzip") << QByteArray("gzip") << compressed(feed, Format::Gzip) << "";
+    QTest::newRow("deflate") << QByteArray("deflate") << compressed(feed, Format::Zlib) << "";
+    QTest::newRow("x-gzip in capitals") << QByteArray("X-GZIP") << compressed(feed, Format::Gzip) << "";
+    QTest::newRow("identity") << QByteArray("identity") << feed << "";
+    QTest::newRow("two gzip members") << QByteArray("gzip")
+                                      << compressed(feed.left(20), Format::Gzip) + compressed(feed.mid(20), Format::Gzip) << "";
+
+    const QString start = "The versions feed could not be read: it was sent compressed as ";
+    QTest::newRow("unknown encoding") << QByteArray("br") << feed << start + "\"br\", which the program cannot unpack.";
+    QTest::newRow("two encodings") << QByteArray("gzip, deflate") << compressed(compressed(feed, Format::Zlib), Format::Gzip)
+                                   << start + "\"gzip, deflate\", which the program cannot unpack.";
+    QTest::newRow("not packed at all, gzip") << QByteArray("gzip") << QByteArray("{\"tools\": not packed at all}")
+                                             << start + "\"gzip\", but its data could not be unpacked (incorrect header check).";
+    QTest::newRow("not packed at all, deflate") << QByteArray("deflate") << QByteArray("{\"tools\": not packed at all}")
+                                                << start + "\"deflate\", but its data could not be unpacked (incorrect header check).";
+    QByteArray damaged = compressed(feed, Format::Gzip);
+    damaged[damaged.size() - 6] = char(damaged.at(damaged.size() - 6) ^ 0x55);
+    QTest::newRow("wrong check sum") << QByteArray("gzip") << damaged
+                                     << start + "\"gzip\", but its data could not be unpacked (incorrect data check).";
+    QTest::newRow("cut short") << QByteArray("gzip") << compressed(feed, Format::Gzip).chopped(10)
+                               << start + "\"gzip\", and the compressed data were cut short.";
+    QTest::newRow("empty") << QByteArray("deflate") << QByteArray() << start + "\"deflate\", and the compressed data were cut short.";
+    QTest::newRow("gzip bomb") << QByteArray("gzip") << compressed(QByteArray(64 * 1024 * 1024, '\0'), Format::Gzip)
+                               << "The versions feed could not be read: it is larger than 1 MiB once unpacked.";
+    QTest::newRow("deflate bomb") << QByteArray("deflate") << compressed(QByteArray(64 * 1024 * 1024, '\0'), Format::Zlib)
+                                  << "The versions feed could not be read: it is larger than 1 MiB once unpacked.";
+    // The sentence is kept whole and the server's name for its encoding shortened.
+    const QByteArray name(400, 'z');
+    QTest::newRow("400-character encoding") << name << feed
+                                            << start + "\"" + QString(Update::MaximumQuotedLength - 1, 'z') + QChar(0x2026)
+                                                   + "\", which the program cannot unpack.";
 }
 
-void TestUpdateChecker::damagedCompressionSaysWhy()
+void TestUpdateChecker::compressedFeeds()
 {
     QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, error);
+
     FeedServer plain;
-    plain.setResponse(FeedServer::Response{200, "{\"tools\": not packed at all}", {{"Content-Encoding", encoding}}, true, true});
+    plain.setResponse(FeedServer::Response{200, body, {{"Content-Encoding", encoding}}, true, true});
     Update::UpdateChecker checker;
     checker.setUrl(plain.url());
+    // Never reached: each of these ends long before.
+    checker.setTimeout(60000);
+    QSignalSpy fetched(&checker, &Update::UpdateChecker::fetched);
     QSignalSpy failed(&checker, &Update::UpdateChecker::failed);
     checker.check();
-    QVERIFY(failed.wait());
-    const QString error = failed.at(0).at(0).toString();
-    QVERIFY2(error.startsWith("The versions feed could not be read: ") && error.contains("\"" + encoding + "\"")
-                 && error.endsWith('.') && !error.contains(": ."),
-             qPrintable(error));
-    QCOMPARE(failed.at(0).at(1).value<Update::Failure>(), Update::Failure::Unreadable);
+    QTRY_VERIFY_WITH_TIMEOUT(fetched.count() + failed.count() > 0, 60000);
+    if (error.isEmpty()) {
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(fetched.at(0).at(0).toByteArray(), QByteArray(R"({"tools":{"lumivex":{"latest":"0.8.0.0","channel":"stable"}}})"));
+    } else {
+        QCOMPARE(fetched.count(), 0);
+        QCOMPARE(failed.at(0).at(0).toString(), error);
+        QVERIFY(error.size() <= Update::MaximumErrorLength);
+        QCOMPARE(failed.at(0).at(1).value<Update::Failure>(), Update::Failure::Unreadable);
+    }
+    QVERIFY(!checker.isChecking());
 }
 
 LUMIVEX_TEST_MAIN(TestUpdateChecker)

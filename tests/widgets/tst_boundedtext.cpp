@@ -26,12 +26,13 @@ void TestBoundedText::shortLine_data()
     const QString replaced(QChar::ReplacementCharacter);
     const QString letter = QString::fromUcs4(U"\U0001D4B7");
     QTest::newRow("fits") << "0.8.0.0" << "0.8.0.0";
-    QTest::newRow("cut") << "0123456789ab" << "0123456789" + ellipsis;
+    QTest::newRow("just fits") << "0123456789" << "0123456789";
+    QTest::newRow("cut, the ellipsis within the length") << "0123456789ab" << "012345678" + ellipsis;
     QTest::newRow("line breaks and tabs") << "a\nb\r\tc" << "a" + replaced + "b" + replaced + replaced + "c";
     QTest::newRow("direction override") << QString("ab") + QChar(0x202E) + "cd" << "ab" + replaced + "cd";
     QTest::newRow("tag character beyond the first plane") << "a" + QString::fromUcs4(U"\U000E0041") << "a" + replaced;
     QTest::newRow("letter beyond the first plane kept") << "a" + letter << "a" + letter;
-    QTest::newRow("pair not split at the cut") << QString(9, 'a') + letter + "b" << QString(9, 'a') + ellipsis;
+    QTest::newRow("pair not split at the cut") << QString(8, 'a') + letter + "b" << QString(8, 'a') + ellipsis;
     QTest::newRow("lone surrogate") << QString("a") + QChar(0xD800) + "b" << "a" + replaced + "b";
 }
 
