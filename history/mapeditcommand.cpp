@@ -5,6 +5,7 @@
 #include "model/differingrun.h"
 #include "model/mapobjects.h"
 #include "model/project.h"
+#include "model/spriteanim.h"
 #include "model/spritebank.h"
 #include "model/tileset.h"
 
