@@ -55,21 +55,28 @@ bool readable(const QString &path, QByteArray &bytes)
 }
 
 // What a shown project must keep: nothing named that does not exist, and no
-// change from being shown. Empty when it holds.
+// change from being shown before its animations play. Empty when it holds.
 QString showProblem(MainWindow *window)
 {
     if (!window->project())
         return QStringLiteral("the window opened no project");
     ProjectStore *store = window->projectController()->store();
     const QByteArray digest = store->contentHash();
-    WindowTour::showEverything(window);
+    WindowTour::showStill(window);
     if (!window->project())
         return QStringLiteral("the project went away while it was shown");
-    const QList<Project::BrokenReference> broken = window->project()->brokenReferences();
+    QList<Project::BrokenReference> broken = window->project()->brokenReferences();
     if (!broken.isEmpty())
         return QStringLiteral("it names what it does not hold: ") + broken.first().text;
     if (store->contentHash() != digest)
         return QStringLiteral("showing the project changed it");
+    // Playing stamps the blocks' frames into the maps, a change of its own.
+    WindowTour::playMapAnimations(window);
+    if (!window->project())
+        return QStringLiteral("the project went away while its animations played");
+    broken = window->project()->brokenReferences();
+    if (!broken.isEmpty())
+        return QStringLiteral("after playing, it names what it does not hold: ") + broken.first().text;
     return {};
 }
 

@@ -8,13 +8,18 @@
 #include "editors/pixel/spritelist.h"
 #include "model/image.h"
 #include "model/palette.h"
+#include "storage/projectfile.h"
 #include "storage/projectstore.h"
 
 #include "temporaryhome.h"
+#include "tests/storage/projectfixture.h"
 #include "tests/testmain.h"
 #include "windowtour.h"
 
 #include <QDropEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
@@ -22,6 +27,7 @@
 #include <QToolButton>
 #include <QUndoGroup>
 #include <QUndoStack>
+#include <QtEndian>
 
 #include <climits>
 #include <functional>
@@ -139,7 +145,11 @@ Documents makeDocuments(Project *project, int tileCount, int spriteCount, QSize 
     return d;
 }
 
+using Entries = QMap<QString, QByteArray>;
+
 // One odd but possible project: how it differs from the small one above.
+// Those with `entries` are no project the program would write: their file is
+// written entry by entry, changed after the program's writer made them.
 struct OddCase
 {
     const char *name;
@@ -147,7 +157,62 @@ struct OddCase
     int tiles = 12;
     int sprites = 8;
     QSize map = QSize(10, 8);
+    std::function<void(Entries &, Documents &)> entries = {};
+    // Whether a cell names a tile or sprite past the end of its list, which
+    // draws blank and says so in the log.
+    bool pastTheEnd = false;
 };
+
+// Each cell of every animation frame in the description (the "tileData" of
+// blocks and the "anim" of sprite animations) handed to `change` with its
+// place in its frame.
+QJsonValue changeFrameCells(const QJsonValue &value, const std::function<void(QJsonObject &, int)> &change)
+{
+    if (value.isArray()) {
+        QJsonArray array = value.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i)
+            array[i] = changeFrameCells(array.at(i), change);
+        return array;
+    }
+    if (!value.isObject())
+        return value;
+    QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.key() == QLatin1String("tileData") || it.key() == QLatin1String("anim")) {
+            QJsonArray cells = it.value().toArray();
+            for (qsizetype k = 0; k < cells.size(); ++k) {
+                QJsonObject cell = cells.at(k).toObject();
+                change(cell, int(k));
+                cells[k] = cell;
+            }
+            it.value() = cells;
+        } else {
+            it.value() = changeFrameCells(it.value(), change);
+        }
+    }
+    return object;
+}
+
+void changeFrameCells(Entries &entries, const std::function<void(QJsonObject &, int)> &change)
+{
+    const QJsonObject root = QJsonDocument::fromJson(entries.value(QStringLiteral("project.json"))).object();
+    entries.insert(QStringLiteral("project.json"),
+                   QJsonDocument(changeFrameCells(root, change).toObject()).toJson(QJsonDocument::Compact));
+}
+
+// A cell of the map's stored layer written as raw bytes: the index, whether
+// it is set, the palette offset and the three flag bytes.
+void writeMapCell(Entries &entries, const Documents &d, QPoint at, qint32 index, quint8 set, qint32 offset,
+                  quint8 flags)
+{
+    QByteArray &layer = entries[QStringLiteral("tilemap/%1").arg(Fixture::id(d.map->id()))];
+    const int columns = d.map->tileLayer()->size().width();
+    char *cell = layer.data() + 8 + (qsizetype(at.y()) * columns + at.x()) * TileMap::CellBytes;
+    qToBigEndian<qint32>(index, cell);
+    cell[4] = char(set);
+    qToBigEndian<qint32>(offset, cell + 5);
+    cell[9] = cell[10] = cell[11] = char(flags);
+}
 
 const QList<OddCase> &oddCases()
 {
@@ -158,25 +223,26 @@ const QList<OddCase> &oddCases()
              d.setBlockCells([](int, int) { return 0; });
              d.setSpriteCells([](int, int) { return 0; });
          }},
-        {"block frame cell one past the last tile", [](D &d) { d.door->frame(0)->setCellIndex(0, 0, d.tiles->count()); }},
+        {"block frame cell one past the last tile",
+         [](D &d) { d.door->frame(0)->setCellIndex(0, 0, d.tiles->count()); }, 12, 8, QSize(10, 8), {}, true},
         {"block frame cells 65535 and negative", [](D &d) {
              d.door->frame(1)->setCellIndex(1, 1, 65535);
              d.door->frame(0)->setCellIndex(1, 0, -1);
-         }},
+         }, 12, 8, QSize(10, 8), {}, true},
         {"block frame smaller than its block", [](D &d) { d.door->frame(0)->setCells({{AnimationFrame::Cell{}}}); }},
         {"sprite frame cells past the last sprite", [](D &d) {
              d.walk->frame(0)->setCellIndex(0, 1, d.bank->count());
              d.walk->frame(1)->setCellIndex(0, 0, 65535);
          }},
         {"tile set of one tile", [](D &) {}, 1},
-        {"tile set without tiles", [](D &) {}, 0},
+        {"tile set without tiles", [](D &) {}, 0, 8, QSize(10, 8), {}, true},
         {"bank of one sprite", [](D &) {}, 12, 1},
         {"bank without sprites", [](D &) {}, 12, 0},
         {"map cells on and past the last tile", [](D &d) {
              d.map->setTile(QPoint(9, 7), TileMap::TileData{d.lastTile(), true, true, true, 15, true});
              d.map->setTile(QPoint(3, 3), TileMap::TileData{d.tiles->count(), false, false, false, 0, true});
              d.map->setTile(QPoint(4, 4), TileMap::TileData{65535, false, false, false, 0, true});
-         }},
+         }, 12, 8, QSize(10, 8), {}, true},
         {"placements at and past the map's edges", [](D &d) {
              for (const QRect &area : {QRect(8, 6, 2, 2), QRect(9, 7, 2, 2), QRect(40, 30, 2, 2), QRect(-1, -1, 2, 2),
                                        QRect(INT_MAX - 2, INT_MAX - 2, 2, 2), QRect(0, 0, 10, 8)})
@@ -201,7 +267,7 @@ const QList<OddCase> &oddCases()
              late.initialDelay = -1;
              late.repeatDelay = INT_MAX;
              d.map->addSprite(late);
-         }},
+         }, 12, 8, QSize(10, 8), {}, true},
         {"block and sprite animation of 16 x 16", [](D &d) {
              d.door->setSize(QSize(16, 16));
              d.setBlockCells([&d](int x, int y) { return (x + y) % d.tiles->count(); });
@@ -235,6 +301,40 @@ const QList<OddCase> &oddCases()
         {"map of 65535 x 1", [](D &) {}, 12, 8, QSize(65535, 1)},
         {"map of 1 x 65535", [](D &) {}, 12, 8, QSize(1, 65535)},
         {"map of 65536 x 1", [](D &) {}, 12, 8, QSize(65536, 1)},
+        {"two of each chooser's entries, more tiles and sprites than the docks show", [](D &d) {
+             d.project->createPalette(DefaultPalette, QStringLiteral("Dawn"));
+             QPointer<MapObjects> more = d.project->createBlockList(QStringLiteral("More"), d.tiles->id());
+             QPointer<TileAnimation> gate = more->addAnimation(QStringLiteral("Gate"));
+             gate->setSize(QSize(1, 2));
+             gate->addFrame();
+             for (const QPointer<AnimationFrame> &frame : gate->frames())
+                 frame->setCells(frameCells(gate->size(), [&d](int, int y) { return d.lastTile() - y; }));
+             d.map->placeAnimation(gate, QPoint(6, 3));
+             QPointer<SpriteBank> villains =
+                 d.project->createSpriteBank(Lumivex::EightBit, QStringLiteral("Villains"), d.palette->id());
+             villains->addSprite();
+             villains->addSprite();
+         }, 256, 64, QSize(120, 90)},
+        {"frame cells at the ends of their numbers, written by hand", [](D &) {}, 12, 8, QSize(10, 8),
+         [](Entries &e, D &) {
+             changeFrameCells(e, [](QJsonObject &cell, int k) {
+                 static const int indexes[] = {INT_MAX, INT_MIN, -1, 65536};
+                 cell.insert(QStringLiteral("index"), indexes[k % 4]);
+                 cell.insert(QStringLiteral("offset"), k % 2 ? INT_MIN : INT_MAX);
+             });
+         }, true},
+        {"map cells at the ends of their numbers, written by hand", [](D &) {}, 12, 8, QSize(10, 8),
+         [](Entries &e, D &d) {
+             writeMapCell(e, d, QPoint(0, 0), INT_MAX, 1, 0, 0);
+             writeMapCell(e, d, QPoint(1, 0), INT_MIN, 1, 0, 1);
+             writeMapCell(e, d, QPoint(2, 0), -1, 1, INT_MAX, 0);
+             writeMapCell(e, d, QPoint(3, 0), 3, 1, INT_MIN, 255);
+             writeMapCell(e, d, QPoint(4, 0), 65535, 7, -1, 2);
+             writeMapCell(e, d, QPoint(9, 7), d.tiles->count(), 1, 16, 1);
+             // The cells under the placed block, which playing it stamps over.
+             writeMapCell(e, d, QPoint(0, 1), INT_MAX, 1, INT_MAX, 255);
+             writeMapCell(e, d, QPoint(1, 2), INT_MIN, 0, INT_MIN, 255);
+         }, true},
     };
     return cases;
 }
@@ -672,9 +772,10 @@ void TestOddProjects::oddProjectsShowInTheWindow_data()
         QTest::newRow(oddCases().at(i).name) << i;
 }
 
-// Made through the model and written by the program's own writer: whatever
-// the reader takes back shows in the window, all of it drawn, without a
-// crash, and showing it changes nothing.
+// Made through the model and written by the program's own writer, or entry
+// by entry where the writer would not make it: whatever the reader takes back
+// shows in the window, all of it drawn without a crash and without a fault in
+// the log, and showing it changes nothing.
 void TestOddProjects::oddProjectsShowInTheWindow()
 {
     QFETCH(int, which);
@@ -685,20 +786,31 @@ void TestOddProjects::oddProjectsShowInTheWindow()
         ProjectStore store;
         Documents documents = makeDocuments(store.create(QStringLiteral("Odd")), odd.tiles, odd.sprites, odd.map);
         odd.change(documents);
-        if (!store.saveAs(path))
+        if (odd.entries) {
+            Entries entries = projectEntries(store.project(), true);
+            odd.entries(entries, documents);
+            QVERIFY(Fixture::writeArchive(path, entries));
+        } else if (!store.saveAs(path)) {
             QSKIP("the writer refuses it");
+        }
     }
     ProjectStore reader;
     reader.create(QStringLiteral("Check"));
     if (!reader.load(path))
         QSKIP("the reader refuses it");
 
+    WindowTour::MessageLog log;
     QVERIFY(openInWindow(_window.get(), path));
     ProjectStore *store = _window->projectController()->store();
     const QByteArray digest = store->contentHash();
-    WindowTour::showEverything(_window.get());
+    WindowTour::showStill(_window.get());
     QVERIFY(_window->project()->brokenReferences().isEmpty());
     QCOMPARE(store->contentHash(), digest);
+    // Playing stamps the blocks' frames into the map, a change of its own.
+    WindowTour::playMapAnimations(_window.get());
+    QVERIFY(_window->project()->brokenReferences().isEmpty());
+    const QStringList faults = odd.pastTheEnd ? log.paintingFaults() : log.drawingFaults();
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 void TestOddProjects::randomEditingInTheWindow_data()

@@ -191,7 +191,9 @@ void TestMapAnimator::timerRunsAtTwentyMilliseconds()
     QSignalSpy advanced(&animator, &MapAnimator::framesAdvanced);
     animator.setRunning(true);
     QVERIFY(animator.isRunning());
-    QVERIFY(advanced.wait(1000));
+    // The first tick comes 20 ms on; the limit only stops a hang, as a loaded
+    // machine may run the timer much later.
+    QVERIFY(advanced.wait(60000));
     animator.setRunning(false);
     QVERIFY(!animator.isRunning());
     const qlonglong stopped = animator.ticks();

@@ -10,6 +10,7 @@
 #include "model/tileset.h"
 
 #include "pixelindices.h"
+#include "tests/metatypes.h"
 #include "tests/testmain.h"
 
 #include <QApplication>

@@ -3,6 +3,7 @@
 #include "model/palette.h"
 
 #include "pixelindices.h"
+#include "tests/metatypes.h"
 #include "tests/testmain.h"
 
 #include <QApplication>
@@ -12,8 +13,6 @@
 #include <QTimer>
 
 #include <functional>
-
-Q_DECLARE_METATYPE(Qt::MouseButton)
 
 namespace tst_canvastools {
 
