@@ -21,11 +21,16 @@ namespace {
 using Places = QSet<std::pair<bool, QPoint>>;   // (object layer, cell)
 
 // The same placed sprite: by its key, or for one without a key by what it shows.
-// Whether a map pixel lies on a layer of these rows.
+// Whether a map pixel lies on a map of this size in cells.
+bool holdsPixel(const QSize &cells, const QPoint &pixel)
+{
+    return pixel.x() >= 0 && pixel.y() >= 0 && pixel.x() < qint64(cells.width()) * 8
+           && pixel.y() < qint64(cells.height()) * 8;
+}
+
 bool holdsPixel(const TileMap::Rows &rows, const QPoint &pixel)
 {
-    const qint64 width = rows.isEmpty() ? 0 : rows.first().size();
-    return pixel.x() >= 0 && pixel.y() >= 0 && pixel.x() < width * 8 && pixel.y() < qint64(rows.size()) * 8;
+    return holdsPixel(QSize(rows.isEmpty() ? 0 : int(rows.first().size()), int(rows.size())), pixel);
 }
 
 bool sameSprite(const Map::PlacedSprite &sprite, const Map::PlacedSprite &other)
@@ -157,7 +162,7 @@ void MapEditCommand::redo()
         // The editor already changed the map: what the map keeps for the
         // places it removed is the step's while it stands.
         if (_map && reshapes())
-            claimOutside();
+            claimOutside(_map->tileLayer() ? _map->tileLayer()->size() : QSize());
         return;
     }
     apply(Side::After);
@@ -414,12 +419,6 @@ void MapEditCommand::apply(Side side)
         return;
     }
     const IndexRenumbering tiles(_tileVersion, _map->tileSet() ? _map->tileSet()->indexVersion() : IndexVersion());
-    QHash<QUuid, IndexRenumbering> sprites;
-    for (auto it = _banks.cbegin(); it != _banks.cend(); ++it) {
-        if (it.value())
-            sprites.insert(it.key(), IndexRenumbering(_bankVersions.value(it.key()), it.value()->indexVersion()));
-    }
-
     // Taken over while this step showed its after side, a kept cell lay under
     // what the step wrote: its tile is back, so undoing the step shows it.
     const QList<Map::WithheldCell> underneath = claimCells(side);
@@ -447,19 +446,7 @@ void MapEditCommand::apply(Side side)
 
     writePlacements(state.animations, side);
 
-    auto translate = [this, &sprites](Map::PlacedSprite sprite) -> std::optional<Map::PlacedSprite> {
-        if (namesGone(sprite))
-            return std::nullopt;   // its bank or its animation is gone
-        if (!sprite.animation.isNull())
-            return sprite;
-        const auto renumbering = sprites.constFind(sprite.bank);
-        if (renumbering == sprites.cend())
-            return sprite;
-        sprite.sprite = renumbering->map(sprite.sprite);
-        if (sprite.sprite < 0)
-            return std::nullopt;   // its bank entry is gone
-        return sprite;
-    };
+    auto translate = [this](const Map::PlacedSprite &sprite) { return translated(sprite); };
     // A sprite this step shows that a bank deletion took off is taken over, so
     // that undoing the deletion does not bring it back while the step is undone.
     QList<Map::WithheldSprite> withheld = _map->takeWithheldSprites();
@@ -505,6 +492,26 @@ void MapEditCommand::apply(Side side)
     _map->withholdSprites(withheld);
     _map->putBack(state);
     _map->restore(state);
+}
+
+std::optional<Map::PlacedSprite> MapEditCommand::translated(Map::PlacedSprite sprite) const
+{
+    if (namesGone(sprite))
+        return std::nullopt;   // its bank or its animation is gone
+    const QPointer<SpriteBank> bank = _banks.value(sprite.bank);
+    if (!sprite.animation.isNull() || !bank)
+        return sprite;
+    sprite.sprite = IndexRenumbering(_bankVersions.value(sprite.bank), bank->indexVersion()).map(sprite.sprite);
+    if (sprite.sprite < 0)
+        return std::nullopt;   // its bank entry is gone
+    return sprite;
+}
+
+std::optional<Map::PlacedAnimation> MapEditCommand::translated(const Map::PlacedAnimation &placement) const
+{
+    if (_knownBlocks.contains(placement.animation) && !holdsBlock(placement.animation))
+        return std::nullopt;
+    return placement;
 }
 
 bool MapEditCommand::reshapes() const
@@ -619,17 +626,7 @@ void MapEditCommand::applyShape(Side side)
     for (Map::PlacedSprite &sprite : sprites)
         sprite.position -= leavingOrigin * 8;
     QSet<quint64> wantedSprites;
-    auto translateSprite = [this](Map::PlacedSprite sprite) -> std::optional<Map::PlacedSprite> {
-        if (namesGone(sprite))
-            return std::nullopt;
-        const QPointer<SpriteBank> bank = _banks.value(sprite.bank);
-        if (sprite.animation.isNull() && bank) {
-            sprite.sprite = IndexRenumbering(_bankVersions.value(sprite.bank), bank->indexVersion()).map(sprite.sprite);
-            if (sprite.sprite < 0)
-                return std::nullopt;
-        }
-        return sprite;
-    };
+    auto translateSprite = [this](const Map::PlacedSprite &sprite) { return translated(sprite); };
     // One the step shows that a deletion took is the step's again: its record brings it back.
     auto missingSprite = [&keptSprites](const Map::PlacedSprite &sprite) {
         keptSprites.removeIf([&sprite](const Map::WithheldSprite &entry) { return sameSprite(sprite, entry.sprite); });
@@ -646,11 +643,7 @@ void MapEditCommand::applyShape(Side side)
     QList<Map::PlacedAnimation> placements = current.animations;
     for (Map::PlacedAnimation &placement : placements)
         placement.area.translate(-leavingOrigin);
-    auto translatePlacement = [this](const Map::PlacedAnimation &placement) -> std::optional<Map::PlacedAnimation> {
-        if (_knownBlocks.contains(placement.animation) && !holdsBlock(placement.animation))
-            return std::nullopt;
-        return placement;
-    };
+    auto translatePlacement = [this](const Map::PlacedAnimation &placement) { return translated(placement); };
     auto missingPlacement = [&keptPlacements](const Map::PlacedAnimation &placement) {
         for (qsizetype i = 0; i < keptPlacements.size(); ++i) {
             if (keptPlacements.at(i).placement == placement) {
@@ -695,42 +688,29 @@ void MapEditCommand::applyShape(Side side)
         }
         claims.placements.append({int(i), placements.at(i)});
     }
-    // What the map keeps for places the side's shape does not hold is the step's too.
-    QList<Map::WithheldCell> keptCells = _map->takeWithheldCells();
-    for (Map::WithheldCell &entry : keptCells)
-        entry.cell -= leavingOrigin;
-    keptCells.removeIf([&](const Map::WithheldCell &entry) {
-        if (inside(entry.objectLayer ? state.objectCells : state.tileCells, entry.cell + targetOrigin))
-            return false;
-        claims.cells.append(entry);
-        return true;
-    });
-    keptSprites.removeIf([&](const Map::WithheldSprite &entry) {
-        if (entry.outside || holdsPixel(state.tileCells, entry.sprite.position + targetOrigin * 8))
-            return false;
-        claims.sprites.append(entry);
-        return true;
-    });
-    keptPlacements.removeIf([&](const Map::WithheldPlacement &entry) {
-        if (bounds.contains(entry.placement.area.translated(targetOrigin)))
-            return false;
-        claims.placements.append(entry);
-        return true;
-    });
-    keptCells += given.cells;
-    keptSprites += given.sprites;
-    keptPlacements += given.placements;
-
     _map->setOrigin(targetOrigin);
-    for (Map::WithheldCell &entry : keptCells)
-        entry.cell += targetOrigin;
-    _map->withholdCells(keptCells);
     for (Map::WithheldSprite &entry : keptSprites)
         entry.sprite.position += targetOrigin * 8;
     for (Map::WithheldPlacement &entry : keptPlacements)
         entry.placement.area.translate(targetOrigin);
     _map->withholdSprites(keptSprites);
     _map->withholdPlacements(keptPlacements);
+    // What the map keeps for places the side's shape does not hold is the step's too.
+    claimOutside(size);
+    {
+        QList<Map::WithheldCell> cells = given.cells;
+        for (Map::WithheldCell &entry : cells)
+            entry.cell += targetOrigin;
+        QList<Map::WithheldSprite> sprites = given.sprites;
+        for (Map::WithheldSprite &entry : sprites)
+            entry.sprite.position += targetOrigin * 8;
+        QList<Map::WithheldPlacement> placements = given.placements;
+        for (Map::WithheldPlacement &entry : placements)
+            entry.placement.area.translate(targetOrigin);
+        _map->withholdCells(cells);
+        _map->withholdSprites(sprites);
+        _map->withholdPlacements(placements);
+    }
     if (!cleared.isEmpty() && _map->hasWithheldCells()) {
         const TileSetCommand::Places held = TileSetCommand::heldPlaces(_map);
         cleared.removeIf([&held](const Map::WithheldCell &c) { return held.contains({c.objectLayer, c.cell}); });
@@ -740,9 +720,8 @@ void MapEditCommand::applyShape(Side side)
     _map->restore(state);
 }
 
-void MapEditCommand::claimOutside()
+void MapEditCommand::claimOutside(const QSize &size)
 {
-    const QSize size = _map->tileLayer() ? _map->tileLayer()->size() : QSize();
     const QRect bounds(QPoint(0, 0), size);
     const QPoint origin = _map->origin();
     const bool objects = _map->objectLayer();
@@ -758,7 +737,7 @@ void MapEditCommand::claimOutside()
     _map->withholdCells(cells);
     QList<Map::WithheldSprite> sprites = _map->takeWithheldSprites();
     sprites.removeIf([&](const Map::WithheldSprite &entry) {
-        if (entry.outside || _map->holdsPixel(entry.sprite.position))
+        if (entry.outside || holdsPixel(size, entry.sprite.position))
             return false;
         Map::WithheldSprite claimed = entry;
         claimed.sprite.position -= origin * 8;
@@ -795,11 +774,7 @@ void MapEditCommand::writePlacements(QList<Map::PlacedAnimation> &placements, Si
     if (!_animations.changed)
         return;
     auto exists = [this](const QUuid &id) { return !_knownBlocks.contains(id) || holdsBlock(id); };
-    auto translate = [&exists](const Map::PlacedAnimation &placement) -> std::optional<Map::PlacedAnimation> {
-        if (!exists(placement.animation))
-            return std::nullopt;
-        return placement;
-    };
+    auto translate = [this](const Map::PlacedAnimation &placement) { return translated(placement); };
     // A placement this step shows that a block deletion took off is taken over,
     // so that undoing the deletion does not bring it back while the step is undone.
     QList<Map::WithheldPlacement> withheld = _map->takeWithheldPlacements();

@@ -14,6 +14,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <optional>
 
 class SpriteBank;
 
@@ -103,6 +104,10 @@ private:
     void keepBlocks();
     // Whether a sprite names a bank, or an animation of it, that the step knew and is gone.
     bool namesGone(const Map::PlacedSprite &sprite) const;
+    // A kept sprite or placement as it stands now: renumbered, or nothing
+    // while what it shows is gone.
+    std::optional<Map::PlacedSprite> translated(Map::PlacedSprite sprite) const;
+    std::optional<Map::PlacedAnimation> translated(const Map::PlacedAnimation &placement) const;
     // Whether a block is listed by a block set of the map's tile set.
     bool holdsBlock(const QUuid &id) const;
     // Placements of a block the step knew and is gone are kept aside by the
@@ -121,8 +126,8 @@ private:
     // in the content, so that its lists hold only what it added, took or changed.
     void compareInContent(const Map::State &before, const Map::State &after);
     void applyShape(Side side);
-    // Takes over what the map keeps for places its shape no longer holds.
-    void claimOutside();
+    // Takes over what the map keeps for places a shape of `size` does not hold.
+    void claimOutside(const QSize &size);
     IndexVersion bankVersion(const QUuid &bank) const;
 
     QPointer<Map> _map;
