@@ -468,10 +468,12 @@ private:
         return ids;
     }
 
+    // Drawn from the set's own order: the ids are new on every run, and a
+    // choice among them sorted would make a seed's history differ between runs.
     TileAnimation *randomBlock()
     {
-        const QList<QUuid> ids = listedBlocks();
-        return ids.isEmpty() ? nullptr : _blocks->animation(ids.at(random(int(ids.size()))));
+        const QList<QPointer<TileAnimation>> blocks = _blocks->animations();
+        return blocks.isEmpty() ? nullptr : blocks.at(random(int(blocks.size()))).data();
     }
 
     SpriteAnim *randomAnimation()
