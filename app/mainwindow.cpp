@@ -402,7 +402,9 @@ void MainWindow::showEvent(QShowEvent *event)
 bool MainWindow::event(QEvent *event)
 {
     const bool handled = QMainWindow::event(event);
-    if (_fitPending && (event->type() == QEvent::Move || event->type() == QEvent::WindowActivate)) {
+    // The docks made as members send their child events before _fitPending
+    // is set: look at the event's type first.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::WindowActivate) && _fitPending) {
         // Framed now, or active without a frame: either way the last look.
         if (frameGeometry().size() != size() || event->type() == QEvent::WindowActivate) {
             _fitPending = false;
