@@ -1,8 +1,8 @@
 #include "editrecorder.h"
 
+#include "documentlog.h"
 #include "framecells.h"
 #include "palettecolourcommand.h"
-#include "snapshotcommand.h"
 #include "spritebankcommand.h"
 #include "spriteframescommand.h"
 #include "tilesetcommand.h"
@@ -113,20 +113,8 @@ void EditRecorder::trackPalette(Palette *palette)
         push(palette->id(), new PaletteColourCommand(palette, index, before, after));
     });
     connect(palette, &Palette::transparencyIndexChanged, this, [this, palette](int index, int previous) {
-        if (_restoring)
-            return;
-        QPointer<EditRecorder> recorder(this);
-        QPointer<Palette> guarded(palette);
-        auto apply = [recorder, guarded](const int &state) {
-            if (!recorder || !guarded)
-                return;
-            recorder->applyRestoring([&] {
-                if (guarded)
-                    guarded->setTransparencyIndex(state);
-            });
-        };
-        push(palette->id(), new SnapshotCommand<int>(QStringLiteral("Transparency"), previous, index,
-                                                     std::move(apply), NoMergeId, QVariant(), -1));
+        if (!_restoring)
+            push(palette->id(), PaletteColourCommand::transparency(palette, previous, index, restoring()));
     });
 }
 
@@ -145,9 +133,7 @@ void EditRecorder::trackTileSet(TileSet *tileSet)
         QList<StructureStep> steps = StructureStep::since(before.version, tileSet->indexVersion());
         TileSetCommand::withholdCellsClearedBy(steps, _project, before.maps);
         withholdClearedCells(before.animations, steps);
-        std::shared_ptr<TileSetLog> &log = _tileSetLogs[tileSet];
-        if (!log)
-            log = std::make_shared<TileSetLog>();
+        const std::shared_ptr<TileSetLog> log = documentLog<TileSetLog>(tileSet);
         for (StructureStep &step : steps) {
             if (step.change.kind == IndexChange::Kind::Move) {
                 const quint64 entry = step.change.entry;
@@ -175,7 +161,6 @@ void EditRecorder::trackTileSet(TileSet *tileSet)
     });
     connect(tileSet, &QObject::destroyed, this, [this, tileSet] {
         _pendingTileSetEdits.remove(tileSet);
-        _tileSetLogs.remove(tileSet);
     });
 }
 
@@ -264,9 +249,7 @@ void EditRecorder::trackSprites(SpriteBank *bank)
         const SpriteBankEdit edit = _pendingSpriteBankEdits.take(bank);
         QList<StructureStep> steps = StructureStep::since(edit.version, bank->indexVersion());
         withholdTakenFromBank(edit, steps);
-        std::shared_ptr<SpriteBankLog> &log = _spriteBankLogs[bank];
-        if (!log)
-            log = std::make_shared<SpriteBankLog>();
+        const std::shared_ptr<SpriteBankLog> log = documentLog<SpriteBankLog>(bank);
         for (StructureStep &step : steps) {
             if (step.change.kind == IndexChange::Kind::Move) {
                 const quint64 entry = step.change.entry;
@@ -293,7 +276,6 @@ void EditRecorder::trackSprites(SpriteBank *bank)
     });
     connect(bank, &QObject::destroyed, this, [this, bank] {
         _pendingSpriteBankEdits.remove(bank);
-        _spriteBankLogs.remove(bank);
     });
 }
 

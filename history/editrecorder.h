@@ -112,8 +112,4 @@ private:
     QHash<TileSet *, TileSetEdit> _pendingTileSetEdits;
     QHash<SpriteBank *, SpriteBankEdit> _pendingSpriteBankEdits;
     QSet<QObject *> _trackedDocuments;
-    // What the steps of each tile set and bank gave its entries, shared with
-    // those steps.
-    QHash<TileSet *, std::shared_ptr<TileSetLog>> _tileSetLogs;
-    QHash<SpriteBank *, std::shared_ptr<SpriteBankLog>> _spriteBankLogs;
 };

@@ -15,14 +15,28 @@ template<typename T>
 class EntryLog
 {
 public:
-    // Records an applied step; returns its number.
+    // Records an applied step; returns its number. With none of the entry's
+    // steps applied, what it had before this one is what undoing them all
+    // gives: a change made outside the steps since is not undone by them.
     int add(quint64 entry, const T &before, const T &after)
     {
         auto found = _entries.find(entry);
         if (found == _entries.end())
             found = _entries.insert(entry, {before, {}});
+        else if (!found->anyApplied())
+            found->base = before;
         found->steps.insert(_next, {after, true});
         return _next++;
+    }
+
+    // Takes an older step into a newer one of the same entry, as when two
+    // commands merge: the newer one's number stands for both, so a step made
+    // on another stack between them still gives way to the merged one.
+    void drop(quint64 entry, int step)
+    {
+        const auto found = _entries.find(entry);
+        if (found != _entries.end())
+            found->steps.remove(step);
     }
 
     // Marks the step applied or not; what the entry is to have now.
@@ -50,6 +64,15 @@ private:
     {
         T base;
         QMap<int, Step> steps;
+
+        bool anyApplied() const
+        {
+            for (const Step &step : steps) {
+                if (step.applied)
+                    return true;
+            }
+            return false;
+        }
     };
     QHash<quint64, Entry> _entries;
     int _next = 0;

@@ -1,22 +1,38 @@
 #include "palettecolourcommand.h"
 
+#include "documentlog.h"
 #include "undoclock.h"
 #include "undoids.h"
 
 #include <utility>
 
-PaletteColourCommand::PaletteColourCommand(Palette *palette, int index, ushort before, ushort after)
-    : QUndoCommand(QStringLiteral("Colour"))
+PaletteColourCommand::PaletteColourCommand(const QString &text, Palette *palette)
+    : QUndoCommand(text)
     , _palette(palette)
+    , _log(documentLog<PaletteLog>(palette))
     , _timestamp(UndoClock::now())
 {
-    _before.insert(index, before);
-    _after.insert(index, after);
+}
+
+PaletteColourCommand::PaletteColourCommand(Palette *palette, int index, ushort before, ushort after)
+    : PaletteColourCommand(QStringLiteral("Colour"), palette)
+{
+    _steps.insert(quint64(index), _log->values.add(quint64(index), before, after));
+}
+
+PaletteColourCommand *PaletteColourCommand::transparency(Palette *palette, int before, int after,
+                                                         Restoring restoring)
+{
+    auto *command = new PaletteColourCommand(QStringLiteral("Transparency"), palette);
+    command->_steps.insert(PaletteLog::TransparentEntry,
+                           command->_log->values.add(PaletteLog::TransparentEntry, before, after));
+    command->_restoring = std::move(restoring);
+    return command;
 }
 
 void PaletteColourCommand::undo()
 {
-    write(_before);
+    show(false);
     _applied = false;
 }
 
@@ -24,36 +40,48 @@ void PaletteColourCommand::redo()
 {
     if (std::exchange(_applied, true))
         return;   // the palette already holds the new colours
-    write(_after);
+    show(true);
 }
 
 int PaletteColourCommand::id() const
 {
-    return PaletteColourId;
+    return _steps.contains(PaletteLog::TransparentEntry) ? NoMergeId : PaletteColourId;
 }
 
 bool PaletteColourCommand::mergeWith(const QUndoCommand *other)
 {
     const auto *newer = dynamic_cast<const PaletteColourCommand *>(other);
-    if (!newer || newer->_palette.data() != _palette.data())
+    if (!newer || newer->_palette.data() != _palette.data() || newer->id() != id())
         return false;
     if (newer->_timestamp - _timestamp > MergeWindowMs)
         return false;
-    for (auto it = newer->_after.cbegin(); it != newer->_after.cend(); ++it) {
-        // An index already in the run keeps its value from before the run.
-        if (!_before.contains(it.key()))
-            _before.insert(it.key(), newer->_before.value(it.key(), 0));
-        _after.insert(it.key(), it.value());
-    }
     _timestamp = newer->_timestamp;
+    if (!_palette)
+        return true;   // both palettes are gone: nothing is written either way
+    // The newer step of an entry stands for both.
+    for (auto it = newer->_steps.cbegin(); it != newer->_steps.cend(); ++it) {
+        const auto older = _steps.constFind(it.key());
+        if (older != _steps.cend())
+            _log->values.drop(it.key(), older.value());
+        _steps.insert(it.key(), it.value());
+    }
     return true;
 }
 
-void PaletteColourCommand::write(const QMap<int, ushort> &words)
+void PaletteColourCommand::show(bool applied)
 {
-    if (!_palette)
-        return;
-    // setRaw emits no colourEdited, so undo and redo record nothing new.
-    for (auto it = words.cbegin(); it != words.cend(); ++it)
-        _palette->setRaw(it.key(), it.value());
+    for (auto it = _steps.cbegin(); it != _steps.cend(); ++it) {
+        const int value = _log->values.set(it.key(), it.value(), applied);
+        if (!_palette)
+            continue;
+        if (it.key() != PaletteLog::TransparentEntry) {
+            // setRaw emits no colourEdited, so undo and redo record nothing new.
+            _palette->setRaw(int(it.key()), ushort(value));
+        } else if (_restoring) {
+            _restoring([palette = _palette, value] {
+                if (palette)
+                    palette->setTransparencyIndex(value);
+            });
+        }
+    }
 }

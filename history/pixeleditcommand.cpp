@@ -1,22 +1,152 @@
 #include "pixeleditcommand.h"
 
+#include "documentlog.h"
+#include "spritebankcommand.h"
+#include "tilesetcommand.h"
+
+#include "model/spritebank.h"
+#include "model/tileset.h"
+
+#include <QPointer>
+
 #include <utility>
 
-PixelEditCommand::PixelEditCommand(const QString &text, const QImage &before, const QImage &after,
-                                   Apply apply, const QVariant &mergeKey, Kind kind)
+class PixelEditCommand::Target
+{
+public:
+    virtual ~Target() = default;
+    // Writes what the owner has with the edit applied or not.
+    virtual void show(bool applied) = 0;
+    // Takes in a newer edit of the same thing; false when it is not one.
+    virtual bool absorb(Target &newer) = 0;
+};
+
+namespace {
+
+class WholeImage final : public PixelEditCommand::Target
+{
+public:
+    WholeImage(QImage before, QImage after, PixelEditCommand::Apply apply)
+        : _before(std::move(before))
+        , _after(std::move(after))
+        , _apply(std::move(apply))
+    {
+    }
+
+    void show(bool applied) override
+    {
+        if (_apply)
+            _apply(applied ? _after : _before);
+    }
+
+    bool absorb(Target &newer) override
+    {
+        auto *image = dynamic_cast<WholeImage *>(&newer);
+        if (!image)
+            return false;
+        _after = image->_after;
+        return true;
+    }
+
+private:
+    QImage _before;
+    QImage _after;
+    PixelEditCommand::Apply _apply;
+};
+
+// One entry's picture in its set's log. Set is TileSet or SpriteBank, Log
+// its log, Value what the log keeps of a picture.
+template<typename Set, typename Log, typename Value>
+class EntryPicture final : public PixelEditCommand::Target
+{
+public:
+    using Write = void (*)(Set *, quint64, const Value &);
+
+    EntryPicture(Set *set, quint64 entry, const Value &before, const Value &after, Write write)
+        : _set(set)
+        , _log(documentLog<Log>(set))
+        , _entry(entry)
+        , _step(_log->pictures.add(entry, before, after))
+        , _write(write)
+    {
+    }
+
+    void show(bool applied) override
+    {
+        const Value value = _log->pictures.set(_entry, _step, applied);
+        if (_set)
+            _write(_set, _entry, value);
+    }
+
+    bool absorb(Target &newer) override
+    {
+        auto *picture = dynamic_cast<EntryPicture *>(&newer);
+        if (!picture || picture->_log != _log || picture->_entry != _entry)
+            return false;
+        _log->pictures.drop(_entry, _step);
+        _step = picture->_step;
+        return true;
+    }
+
+private:
+    QPointer<Set> _set;
+    std::shared_ptr<Log> _log;
+    quint64 _entry;
+    int _step;
+    Write _write;
+};
+
+using TilePicture = EntryPicture<TileSet, TileSetLog, TileSetLog::Picture>;
+using SpritePicture = EntryPicture<SpriteBank, SpriteBankLog, QImage>;
+
+} // namespace
+
+PixelEditCommand::PixelEditCommand(const QString &text, const QImage &before, const QImage &after, Apply apply,
+                                   const QVariant &mergeKey, Kind kind)
+    : PixelEditCommand(text, std::make_unique<WholeImage>(before, after, std::move(apply)), mergeKey, kind)
+{
+}
+
+PixelEditCommand::PixelEditCommand(const QString &text, std::unique_ptr<Target> target, const QVariant &mergeKey,
+                                   Kind kind)
     : QUndoCommand(text)
-    , _before(before)
-    , _after(after)
-    , _apply(std::move(apply))
+    , _target(std::move(target))
     , _mergeKey(mergeKey)
     , _kind(kind)
 {
 }
 
+PixelEditCommand::~PixelEditCommand() = default;
+
+PixelEditCommand *PixelEditCommand::tileEdit(const QString &text, TileSet *tileSet, int index, const QImage &before,
+                                             const QImage &after, const QVariant &mergeKey, Kind kind)
+{
+    if (!tileSet || index < 0 || index >= tileSet->count())
+        return nullptr;
+    const int offset = tileSet->tileOffset(index);
+    auto write = [](TileSet *set, quint64 entry, const TileSetLog::Picture &picture) {
+        set->setEntryPicture(entry, picture.image, picture.offset);
+    };
+    return new PixelEditCommand(text,
+                                std::make_unique<TilePicture>(tileSet, tileSet->entries().at(index),
+                                                              TileSetLog::Picture{before, offset},
+                                                              TileSetLog::Picture{after, offset}, write),
+                                mergeKey, kind);
+}
+
+PixelEditCommand *PixelEditCommand::spriteEdit(const QString &text, SpriteBank *bank, int index, const QImage &before,
+                                               const QImage &after, const QVariant &mergeKey, Kind kind)
+{
+    if (!bank || index < 0 || index >= bank->count())
+        return nullptr;
+    auto write = [](SpriteBank *set, quint64 entry, const QImage &image) { set->setEntryImage(entry, image); };
+    return new PixelEditCommand(
+        text, std::make_unique<SpritePicture>(bank, bank->entries().at(index), before, after, write), mergeKey, kind);
+}
+
 void PixelEditCommand::undo()
 {
-    if (_apply)
-        _apply(_before);
+    _target->show(false);
     _applied = false;
 }
 
@@ -24,8 +154,7 @@ void PixelEditCommand::redo()
 {
     if (std::exchange(_applied, true))
         return;   // the canvas already shows the edit
-    if (_apply)
-        _apply(_after);
+    _target->show(true);
 }
 
 int PixelEditCommand::id() const
@@ -38,6 +167,5 @@ bool PixelEditCommand::mergeWith(const QUndoCommand *other)
     const auto *newer = dynamic_cast<const PixelEditCommand *>(other);
     if (!newer || newer->_kind != _kind || _kind == NoMerge || newer->_mergeKey != _mergeKey)
         return false;
-    _after = newer->_after;
-    return true;
+    return _target->absorb(*newer->_target);
 }

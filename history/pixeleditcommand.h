@@ -8,9 +8,18 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
-// A finished pixel edit of a tile, sprite or image. The editor supplies apply,
-// which writes an image back into its owner and checks that the owner exists.
+class SpriteBank;
+class TileSet;
+
+// A finished pixel edit of a tile, sprite or image.
+//
+// A tile's or sprite's edit names the tile or sprite by its entry and goes
+// through the log that the set's other steps share (documentLog): undone
+// while a step on another stack has deleted, moved or painted over it, it
+// writes what the log says the entry has then, so the steps of every stack
+// can be undone in any order and meet where they started.
 class PixelEditCommand final : public QUndoCommand
 {
 public:
@@ -20,20 +29,33 @@ public:
         Scroll = PixelScrollId,
     };
 
+    // Writes an image back into its owner and checks that the owner exists.
     using Apply = std::function<void(const QImage &)>;
 
+    // An edit of a whole image, which no other stack writes.
     PixelEditCommand(const QString &text, const QImage &before, const QImage &after, Apply apply,
                      const QVariant &mergeKey, Kind kind);
+    ~PixelEditCommand() override;
+
+    // An edit of the tile at index, already made; null when the set has no such tile.
+    static PixelEditCommand *tileEdit(const QString &text, TileSet *tileSet, int index, const QImage &before,
+                                      const QImage &after, const QVariant &mergeKey, Kind kind);
+    // An edit of the sprite at index, already made; null when the bank has no such sprite.
+    static PixelEditCommand *spriteEdit(const QString &text, SpriteBank *bank, int index, const QImage &before,
+                                        const QImage &after, const QVariant &mergeKey, Kind kind);
 
     void undo() override;
     void redo() override;
     int id() const override;
     bool mergeWith(const QUndoCommand *other) override;
 
+    // What an edit writes to and how; one kind per constructor.
+    class Target;
+
 private:
-    QImage _before;
-    QImage _after;
-    Apply _apply;
+    PixelEditCommand(const QString &text, std::unique_ptr<Target> target, const QVariant &mergeKey, Kind kind);
+
+    std::unique_ptr<Target> _target;
     QVariant _mergeKey;
     Kind _kind;
     bool _applied = true;

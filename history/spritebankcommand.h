@@ -20,9 +20,10 @@
 class Project;
 
 // What the steps of one sprite bank gave its entries: places in the order and
-// pictures.
+// pictures, pixel edits included. The bank keeps it (documentLog).
 struct SpriteBankLog
 {
+    static constexpr const char *Name = "lumivex-sprite-bank-log";
     PlaceLog places;
     EntryLog<QImage> pictures;
 };

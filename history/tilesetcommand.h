@@ -25,9 +25,11 @@
 class Project;
 
 // What the steps of one tile set gave its entries: places in the order and
-// pictures (image and palette offset).
+// pictures (image and palette offset), pixel edits included. The tile set
+// keeps it (documentLog).
 struct TileSetLog
 {
+    static constexpr const char *Name = "lumivex-tile-set-log";
     struct Picture
     {
         QImage image;

@@ -237,23 +237,8 @@ void SpriteWindow::pushSpriteEdit(const QString &text, int index, const QImage &
         return;
 
     const QVariant mergeKey(QString("%1:%2").arg(_sprites->id().toString()).arg(index));
-    QPointer<SpriteBank> bank = _sprites;
-    QPointer<SpriteWindow> window = this;
-    const IndexVersion version = _sprites->indexVersion();
-    auto apply = [bank, index, version, window](const QImage &image) {
-        if (!bank)
-            return;
-        // Sprites deleted or moved since, by steps on other stacks, renumber this one.
-        const int now = IndexRenumbering(version, bank->indexVersion()).map(index);
-        if (now < 0)
-            return;
-        if (window && window->_sprites == bank && window->_spriteNumber.value() == now + 1) {
-            window->canvas()->setImage(image);
-            return;
-        }
-        bank->setImage(now, image);
-    };
-    stack->push(new PixelEditCommand(text, before, after, apply, mergeKey, kind));
+    if (QUndoCommand *command = PixelEditCommand::spriteEdit(text, _sprites, index, before, after, mergeKey, kind))
+        stack->push(command);
 }
 
 void SpriteWindow::cut()

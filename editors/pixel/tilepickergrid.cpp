@@ -96,15 +96,9 @@ void TilePickerGrid::clearTile(int index)
     QUndoStack *stack = _undoStackLookup ? _undoStackLookup(_tileSet->id()) : nullptr;
     if (!stack || sameIndices(before, after))
         return;
-    QPointer<TileSet> tileSet = _tileSet;
-    const IndexVersion version = _tileSet->indexVersion();
-    auto apply = [tileSet, index, version](const QImage &image) {
-        // Tiles inserted, deleted or moved since, by steps on other stacks,
-        // renumber the cleared tile; a deleted one is left alone.
-        if (tileSet)
-            tileSet->setTileImage(IndexRenumbering(version, tileSet->indexVersion()).map(index), image);
-    };
-    stack->push(new PixelEditCommand(tr("Clear Tile"), before, after, apply, QVariant(), PixelEditCommand::NoMerge));
+    if (QUndoCommand *command = PixelEditCommand::tileEdit(tr("Clear Tile"), _tileSet, index, before, after,
+                                                           QVariant(), PixelEditCommand::NoMerge))
+        stack->push(command);
 }
 
 void TilePickerGrid::setTileSet(TileSet *tileSet)

@@ -259,23 +259,8 @@ void TileWindow::pushEdit(const QString &text, const QImage &before, const QImag
         return;
 
     const QVariant mergeKey(QString("%1:%2").arg(_tileSet->id().toString()).arg(index));
-    QPointer<TileSet> tileSet = _tileSet;
-    QPointer<TileWindow> window = this;
-    const IndexVersion version = _tileSet->indexVersion();
-    auto apply = [tileSet, index, version, window](const QImage &image) {
-        if (!tileSet)
-            return;
-        // Tiles inserted, deleted or moved since, by steps on other stacks, renumber this one.
-        const int now = IndexRenumbering(version, tileSet->indexVersion()).map(index);
-        if (now < 0 || now >= tileSet->count())
-            return;
-        if (window && window->_tileSet == tileSet && window->_tileNumber->value() == now + 1) {
-            window->_canvas->setImage(image);
-            return;
-        }
-        tileSet->setTileImage(now, image);
-    };
-    stack->push(new PixelEditCommand(text, before, after, apply, mergeKey, kind));
+    if (QUndoCommand *command = PixelEditCommand::tileEdit(text, _tileSet, index, before, after, mergeKey, kind))
+        stack->push(command);
 }
 
 void TileWindow::cut()

@@ -1,5 +1,6 @@
 #include "history/editrecorder.h"
 #include "history/mapeditcommand.h"
+#include "history/pixeleditcommand.h"
 #include "history/undoclock.h"
 
 #include "model/map.h"
@@ -180,6 +181,8 @@ private Q_SLOTS:
     void undoDeleteSpriteKeepsSpritesPlacedSince();
     void tileStepsOnTwoStacksUndoInEitherOrder_data();
     void tileStepsOnTwoStacksUndoInEitherOrder();
+    void pictureAndPaletteStepsOnTwoStacksUndoInAnyOrder_data();
+    void pictureAndPaletteStepsOnTwoStacksUndoInAnyOrder();
     void spriteFramesFollowDeletionsOnOtherStacks_data();
     void spriteFramesFollowDeletionsOnOtherStacks();
     void deleteAnimationTakesItsSprites();
@@ -498,6 +501,111 @@ void TestEditRecorder::tileStepsOnTwoStacksUndoInEitherOrder()
     QCOMPARE(tileContents(tiles), both);
     QCOMPARE(shownFills(f->first, tiles), firstBoth);
     QCOMPARE(f->steps(), 0);
+}
+
+// A step of the tile set, the bank or the palette, as the editors make it,
+// on whichever stack is routed: "paint tile 3", "delete tile 3", "copy tile 5 3",
+// "paint sprite 2", "clear sprite 2", "delete sprite 2", "colour 7",
+// "transparent 9". A paint writes a pixel the picture never had.
+void pictureStep(EditRecorderFixture &f, const QString &step, int stamp)
+{
+    const QStringList words = step.split(' ');
+    const int a = words.value(2).toInt();
+    if (words.first() == "colour") {
+        f.palette->setColour(words.at(1).toInt(), QColor(stamp * 30, 0, 255), false);
+    } else if (words.first() == "transparent") {
+        f.palette->setTransparencyIndex(words.at(1).toInt());
+    } else if (words.at(1) == "tile") {
+        if (words.first() != "paint") {
+            tileStep(f.tiles, words.first() + ' ' + words.mid(2).join(' '));
+            return;
+        }
+        const QImage before = f.tiles->image(a)->copy();
+        QImage after = before.copy();
+        after.setPixel(stamp, stamp, uint(200 + stamp));
+        f.tiles->setTileImage(a, after);
+        f.route->push(
+            PixelEditCommand::tileEdit("Draw", f.tiles, a, before, after, QVariant(), PixelEditCommand::NoMerge));
+    } else if (words.first() == "paint") {
+        const QImage before = f.bank->spriteImage(a);
+        QImage after = before.copy();
+        after.setPixel(stamp, stamp, uint(200 + stamp));
+        f.bank->setImage(a, after);
+        f.route->push(
+            PixelEditCommand::spriteEdit("Draw", f.bank, a, before, after, QVariant(), PixelEditCommand::NoMerge));
+    } else {
+        f.bank->beginChange();
+        words.first() == "clear" ? f.bank->clearSprite(a) : f.bank->deleteSprite(a);
+        f.bank->endChange(words.first() == "clear" ? "Clear Sprite" : "Delete Sprite");
+    }
+}
+
+// Every picture, colour and the transparent entry, the tiles and sprites
+// kept out of their sets included.
+QByteArray pictures(const EditRecorderFixture &f)
+{
+    QByteArray all;
+    for (const TileSet::TileRecord &tile : f.tiles->state())
+        all += QByteArray(reinterpret_cast<const char *>(tile.image.constBits()), tile.image.sizeInBytes());
+    all += QByteArray(reinterpret_cast<const char *>(f.bank->image().constBits()), f.bank->image().sizeInBytes());
+    for (int i = 0; i < 16; ++i)
+        all += QByteArray::number(f.palette->raw(i)) + ',';
+    return all + QByteArray::number(f.palette->transparencyIndex());
+}
+
+// A pixel edit or a palette step on one stack and a step over the same
+// picture or entry on another: undone in either order, the start is back, and
+// redone in either order, both are. A step undone while a later one on the
+// other stack overrides it changes nothing until that one goes too.
+void TestEditRecorder::pictureAndPaletteStepsOnTwoStacksUndoInAnyOrder_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("firstUndoneFirst");
+    const QList<std::pair<const char *, const char *>> pairs{
+        {"paint tile 3", "delete tile 3"},     {"delete tile 3", "paint tile 3"},
+        {"paint tile 3", "copy tile 5 3"},     {"copy tile 5 3", "paint tile 3"},
+        {"paint tile 3", "paint tile 3"},      {"paint tile 2", "move tile 2 6"},
+        {"paint sprite 2", "delete sprite 2"}, {"clear sprite 2", "paint sprite 2"},
+        {"paint sprite 2", "clear sprite 2"},  {"colour 7", "colour 7"},
+        {"transparent 4", "transparent 9"},
+    };
+    for (const auto &[first, second] : pairs) {
+        QTest::addRow("%s, %s, first undone first", first, second) << first << second << true;
+        QTest::addRow("%s, %s, second undone first", first, second) << first << second << false;
+    }
+}
+
+void TestEditRecorder::pictureAndPaletteStepsOnTwoStacksUndoInAnyOrder()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, firstUndoneFirst);
+    qint64 now = 0;
+    UndoClock::setSource([&] { return now += 1000; });   // no two steps merge
+    auto f = makeFixture();
+    const QByteArray start = pictures(*f);
+    const QList<quint64> tileOrder = f->tiles->entries();
+    QUndoStack one;
+    QUndoStack two;
+    f->route = &one;
+    pictureStep(*f, first, 1);
+    f->route = &two;
+    pictureStep(*f, second, 2);
+    QCOMPARE(one.count(), 1);
+    QCOMPARE(two.count(), 1);
+    const QByteArray both = pictures(*f);
+
+    QUndoStack *early = firstUndoneFirst ? &one : &two;
+    QUndoStack *late = firstUndoneFirst ? &two : &one;
+    early->undo();
+    late->undo();
+    QCOMPARE(pictures(*f), start);
+    QCOMPARE(f->tiles->entries(), tileOrder);
+    early->redo();
+    late->redo();
+    QCOMPARE(pictures(*f), both);
+    UndoClock::setSource({});
 }
 
 // A sprite frame edit on the bank's stack and a sprite deletion on another:

@@ -3,7 +3,6 @@
 #include "history/mapeditcommand.h"
 #include "history/palettecolourcommand.h"
 #include "history/pixeleditcommand.h"
-#include "history/snapshotcommand.h"
 #include "history/spritebankcommand.h"
 #include "history/spriteframescommand.h"
 #include "history/tilesetcommand.h"
@@ -94,8 +93,6 @@ QString commandClass(const QUndoCommand *command)
         return QStringLiteral("PaletteColourCommand");
     if (dynamic_cast<const PixelEditCommand *>(command))
         return QStringLiteral("PixelEditCommand");
-    if (dynamic_cast<const SnapshotCommand<int> *>(command))
-        return QStringLiteral("SnapshotCommand");
     if (dynamic_cast<const SpriteFramesCommand *>(command) || dynamic_cast<const BlockFramesCommand *>(command))
         return QStringLiteral("FramesCommand");
     return QString::fromLatin1(typeid(*command).name());
@@ -330,29 +327,26 @@ private:
         const char *name;
     };
 
-    // Pixel edits of tiles and sprites and the palette's colour and
-    // transparency steps do not yet undo independently of the steps on other
-    // stacks: they are left out until they do, and the guard names them.
     static constexpr Weighted Operations[] = {
         {3, Op::InsertTile, "insert tile"},
         {3, Op::DeleteTile, "delete tile"},
         {2, Op::MoveTile, "move tile"},
         {2, Op::CopyTile, "copy tile"},
-        {0, Op::PaintTile, "paint tile"},
+        {1, Op::PaintTile, "paint tile"},
         {2, Op::AddSprite, "add sprite"},
         {3, Op::DeleteSprite, "delete sprite"},
         {2, Op::MoveSprite, "move sprite"},
         {1, Op::CopySprite, "copy sprite"},
         {1, Op::ClearSprite, "clear sprite"},
-        {0, Op::PaintSprite, "paint sprite"},
+        {1, Op::PaintSprite, "paint sprite"},
         {1, Op::AddAnimation, "add animation"},
         {1, Op::DeleteAnimation, "delete animation"},
         {3, Op::AnimationFrames, "animation frames"},
         {1, Op::AddBlock, "add block"},
         {2, Op::DeleteBlock, "delete block"},
         {3, Op::BlockFrames, "block frames"},
-        {0, Op::Colour, "colour"},
-        {0, Op::Transparency, "transparency"},
+        {1, Op::Colour, "colour"},
+        {1, Op::Transparency, "transparency"},
         {1, Op::PaintImage, "paint image"},
         {4, Op::Stroke, "stroke"},
         {2, Op::Fill, "fill"},
@@ -845,6 +839,8 @@ private:
         _pushing = false;
         QCoreApplication::processEvents();
         _route = QUuid();
+        if (_trace)
+            std::fprintf(stderr, "%d: %s\n", _operation, qPrintable(kind));
         if (QTest::currentTestFailed())
             return;
         checkValid(QStringLiteral("%1 at operation %2").arg(kind.isEmpty() ? QStringLiteral("nothing") : kind)
@@ -873,19 +869,9 @@ private:
             return QStringLiteral("paint tile %1 (no change)").arg(index);
         _tiles->setTileImage(index, after);
         // As the tile editor and the picker's Clear Tile push it.
-        QPointer<TileSet> tileSet = _tiles;
-        const IndexVersion version = _tiles->indexVersion();
-        auto apply = [tileSet, index, version](const QImage &image) {
-            if (!tileSet)
-                return;
-            const int now = IndexRenumbering(version, tileSet->indexVersion()).map(index);
-            if (now < 0 || now >= tileSet->count())
-                return;
-            tileSet->setTileImage(now, image);
-        };
         const QString text = clear ? QStringLiteral("Clear Tile") : QStringLiteral("Draw");
-        stack(_tiles->id())
-            ->push(new PixelEditCommand(text, before, after, apply, QVariant(), PixelEditCommand::NoMerge));
+        stack(_tiles->id())->push(
+            PixelEditCommand::tileEdit(text, _tiles, index, before, after, QVariant(), PixelEditCommand::NoMerge));
         return QStringLiteral("%1 tile %2").arg(clear ? "clear" : "paint").arg(index);
     }
 
@@ -899,18 +885,8 @@ private:
             return QStringLiteral("paint sprite %1 (no change)").arg(index);
         _bank->setImage(index, after);
         // As the sprite editor pushes it.
-        QPointer<SpriteBank> bank = _bank;
-        const IndexVersion version = _bank->indexVersion();
-        auto apply = [bank, index, version](const QImage &image) {
-            if (!bank)
-                return;
-            const int now = IndexRenumbering(version, bank->indexVersion()).map(index);
-            if (now < 0)
-                return;
-            bank->setImage(now, image);
-        };
-        stack(_bank->id())->push(
-            new PixelEditCommand(QStringLiteral("Draw"), before, after, apply, QVariant(), PixelEditCommand::NoMerge));
+        stack(_bank->id())->push(PixelEditCommand::spriteEdit(QStringLiteral("Draw"), _bank, index, before, after,
+                                                              QVariant(), PixelEditCommand::NoMerge));
         return QStringLiteral("paint sprite %1").arg(index);
     }
 
@@ -1100,7 +1076,7 @@ private:
         const bool blockFramesStep = dynamic_cast<const BlockFramesCommand *>(command);
         const bool pixelStep = kindOfStep == QLatin1String("PixelEditCommand");
         const bool paletteStep =
-            kindOfStep == QLatin1String("PaletteColourCommand") || kindOfStep == QLatin1String("SnapshotCommand");
+            kindOfStep == QLatin1String("PaletteColourCommand");
         _doing = QStringLiteral("%1 at operation %2").arg(kind).arg(_operation);
         undo ? s->undo() : s->redo();
         const Snapshot after = snapshot();
@@ -1923,6 +1899,8 @@ private:
                          .arg(undo ? "undo" : "redo", command->text(), name(id))
                          .arg(done.size() - 1);
             undo ? chosen->undo() : chosen->redo();
+            if (_trace)
+                std::fprintf(stderr, "%s %s\n", undo ? "undo" : "redo", qPrintable(done.first()));
         }
         return done;
     }
@@ -1936,22 +1914,54 @@ private:
         return shown.join(QStringLiteral("; "));
     }
 
+    // The object layer is the animator's: under a placed block it shows the
+    // block's frame, redrawn on every tick, and elsewhere nothing is drawn;
+    // it is never saved. The comparisons at the end take what the user sees:
+    // the frame under every placement, and nothing else.
+    Snapshot asShown(Snapshot shot) const
+    {
+        for (auto &[id, state] : shot.maps) {
+            for (TileMap::Row &row : state.objectCells)
+                std::fill(row.begin(), row.end(), TileMap::TileData{});
+            for (const Map::PlacedAnimation &placement : std::as_const(state.animations)) {
+                const QPointer<TileAnimation> block = _blocks->animation(placement.animation);
+                const AnimationFrame *frame = block ? block->frame(0) : nullptr;
+                if (!frame)
+                    continue;
+                const AnimationFrame::Rows rows = frame->cells();
+                const QSize size = block->size().boundedTo(placement.area.size());
+                for (int y = 0; y < std::min<int>(int(rows.size()), size.height()); ++y) {
+                    for (int x = 0; x < std::min<int>(int(rows.at(y).size()), size.width()); ++x) {
+                        const QPoint at = placement.area.topLeft() + QPoint(x, y);
+                        if (at.y() < 0 || at.y() >= state.objectCells.size() || at.x() < 0
+                            || at.x() >= state.objectCells.at(at.y()).size())
+                            continue;
+                        const AnimationFrame::Cell &cell = rows.at(y).at(x);
+                        state.objectCells[at.y()][at.x()] =
+                            TileMap::TileData{cell.index, cell.rotate, cell.flip, cell.mirror, cell.offset, true};
+                    }
+                }
+            }
+        }
+        return shot;
+    }
+
     void compareWithStart(const QString &when, bool lastSpriteKept = false)
     {
-        const Snapshot got = snapshot();
+        const Snapshot got = asShown(snapshot());
         Parts parts;
         parts.bank = !lastSpriteKept;
-        const QStringList differing = differences(expectedStart(got), got, parts);
+        const QStringList differing = differences(asShown(expectedStart(got)), got, parts);
         HISTORY_CHECK(differing.isEmpty(),
                  qPrintable(QStringLiteral("%1, the start is not back:\n  %2").arg(when, differing.join("\n  "))));
     }
 
     void compareWithEnd(const Snapshot &end, const Held &endHeld, const QString &when, bool lastSpriteKept = false)
     {
-        const Snapshot replayed = withoutStandIns(snapshot(), end, {held(), endHeld});
+        const Snapshot replayed = asShown(withoutStandIns(snapshot(), end, {held(), endHeld}));
         Parts parts;
         parts.bank = !lastSpriteKept;
-        const QStringList differing = differences(end, replayed, parts);
+        const QStringList differing = differences(asShown(end), replayed, parts);
         HISTORY_CHECK(differing.isEmpty(), qPrintable(QStringLiteral("%1, the state after the last operation is not "
                                                                 "back:\n  %2")
                                                      .arg(when, differing.join("\n  "))));
@@ -1996,6 +2006,8 @@ private:
                        lastSpriteKept);
     }
 
+    // LUMIVEX_HISTORY_TRACE=1 prints every operation and every step of the shuffles.
+    const bool _trace = qEnvironmentVariableIntValue("LUMIVEX_HISTORY_TRACE") != 0;
     QRandomGenerator _random;
     Project _project;
     QPointer<Palette> _palette;
@@ -2169,12 +2181,8 @@ void TestHistoryRandom::everyKindOfStepIsMade()
     const SourceKinds kinds = sourceKinds();
     HISTORY_CHECK(kinds.errors.isEmpty(), qPrintable(kinds.errors.join("\n")));
     QStringList missing;
-    // Left out of the operations above, and named here so that they are not forgotten.
-    const QStringList leftOut{QStringLiteral("PaletteColourCommand"), QStringLiteral("SnapshotCommand")};
     for (const QString &kind : kinds.classes) {
-        if (leftOut.contains(kind) && !made().classes.contains(kind))
-            qWarning("The random history leaves out the steps of %s", qPrintable(kind));
-        else if (!made().classes.contains(kind))
+        if (!made().classes.contains(kind))
             missing.append(QStringLiteral("the undo command class %1").arg(kind));
     }
     for (const QString &text : kinds.texts) {

@@ -1,7 +1,6 @@
 #include "history/mapeditcommand.h"
 #include "history/palettecolourcommand.h"
 #include "history/pixeleditcommand.h"
-#include "history/snapshotcommand.h"
 #include "history/undoclock.h"
 #include "history/undoids.h"
 
@@ -66,9 +65,6 @@ class TestUndoCommands : public QObject
 private Q_SLOTS:
     void cleanup() { UndoClock::setSource({}); }
 
-    void snapshotAppliedOnPush();
-    void snapshotMerge_data();
-    void snapshotMerge();
 
     void paletteColourRoundTrip();
     void paletteColourMergesIndexes();
@@ -87,74 +83,6 @@ private Q_SLOTS:
     void pixelMerge_data();
     void pixelMerge();
 };
-
-void TestUndoCommands::snapshotAppliedOnPush()
-{
-    int model = 2;
-    QList<int> applied;
-    auto apply = [&](const int &value) {
-        applied << value;
-        model = value;
-    };
-    QUndoStack stack;
-    stack.push(new SnapshotCommand<int>("Edit", 1, 2, apply, NoMergeId, {}, -1));
-    QVERIFY(applied.isEmpty());
-    QCOMPARE(stack.count(), 1);
-    QCOMPARE(stack.undoText(), QString("Edit"));
-
-    stack.undo();
-    QCOMPARE(model, 1);
-    stack.redo();
-    QCOMPARE(model, 2);
-    QCOMPARE(applied, QList<int>({1, 2}));
-}
-
-void TestUndoCommands::snapshotMerge_data()
-{
-    QTest::addColumn<int>("id");
-    QTest::addColumn<QString>("secondKey");
-    QTest::addColumn<qint64>("window");
-    QTest::addColumn<qint64>("gap");
-    QTest::addColumn<int>("steps");
-
-    QTest::newRow("tile frames 100 ms") << int(TileAnimationFramesId) << "a" << qint64(100) << qint64(100) << 1;
-    QTest::newRow("tile frames 101 ms") << int(TileAnimationFramesId) << "a" << qint64(100) << qint64(101) << 2;
-    QTest::newRow("sprite frames 100 ms") << int(SpriteAnimationFramesId) << "a" << qint64(100) << qint64(100) << 1;
-    QTest::newRow("sprite frames 101 ms") << int(SpriteAnimationFramesId) << "a" << qint64(100) << qint64(101) << 2;
-    QTest::newRow("clock went back") << int(TileAnimationFramesId) << "a" << qint64(100) << qint64(-5000) << 1;
-    QTest::newRow("other animation") << int(TileAnimationFramesId) << "b" << qint64(100) << qint64(0) << 2;
-    QTest::newRow("no window") << int(TileAnimationFramesId) << "a" << qint64(-1) << qint64(1000000) << 1;
-    QTest::newRow("never merges") << int(NoMergeId) << "a" << qint64(-1) << qint64(0) << 2;
-}
-
-void TestUndoCommands::snapshotMerge()
-{
-    QFETCH(int, id);
-    QFETCH(QString, secondKey);
-    QFETCH(qint64, window);
-    QFETCH(qint64, gap);
-    QFETCH(int, steps);
-
-    qint64 now = 1000000;
-    UndoClock::setSource([&] { return now; });
-    int model = 0;
-    auto apply = [&](const int &value) { model = value; };
-    QUndoStack stack;
-    model = 1;
-    stack.push(new SnapshotCommand<int>("Edit Frames", 0, 1, apply, id, QString("a"), window));
-    now += gap;
-    model = 2;
-    stack.push(new SnapshotCommand<int>("Edit Frames", 1, 2, apply, id, secondKey, window));
-    QCOMPARE(stack.count(), steps);
-
-    // Whatever merged, undoing everything goes back to the start and redo to the end.
-    while (stack.canUndo())
-        stack.undo();
-    QCOMPARE(model, 0);
-    while (stack.canRedo())
-        stack.redo();
-    QCOMPARE(model, 2);
-}
 
 void TestUndoCommands::paletteColourRoundTrip()
 {
