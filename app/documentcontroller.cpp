@@ -33,7 +33,10 @@
 #include "widgets/preferencesdialog.h"
 
 #include <QApplication>
+#include <QScopedValueRollback>
 #include <QUndoStack>
+
+#include <utility>
 
 namespace {
 
@@ -160,8 +163,43 @@ QUndoStack *DocumentController::undoStack(DocumentKind kind, const QUuid &id)
     if (!stack) {
         stack = new QUndoStack(&_undoGroup);
         _undoStacks.insert(key, stack);
+        _savableIndex.insert(stack, stack->index());
+        // Queued: the step is whole, and the stack done with it, when it is looked at.
+        connect(stack, &QUndoStack::indexChanged, stack, [this, stack] { keepSavable(stack); },
+                Qt::QueuedConnection);
+        connect(stack, &QObject::destroyed, this, [this, stack] { _savableIndex.remove(stack); });
     }
     return stack;
+}
+
+void DocumentController::keepSavable(QUndoStack *stack)
+{
+    const int was = _savableIndex.value(stack, stack->index());
+    const int now = stack->index();
+    _savableIndex.insert(stack, now);
+    Project *open = project();
+    if (_takingBack || !open)
+        return;
+    const QString problem = projectOverLimits(open);
+    const bool wasOver = std::exchange(_overLimits, !problem.isEmpty());
+    // Over already at the last look: nothing since is to blame.
+    if (problem.isEmpty() || wasOver)
+        return;
+    QScopedValueRollback<bool> takingBack(_takingBack, true);
+    // Undone, or redone, back to where it stood; a step merged into the
+    // newest one is undone with it.
+    const QString text = now >= was ? stack->text(now - 1) : stack->text(now);
+    stack->setIndex(now == was ? now - 1 : was);
+    if (!projectOverLimits(open).isEmpty()) {
+        stack->setIndex(now);   // too large without it as well: not its doing
+        _savableIndex.insert(stack, now);
+        return;
+    }
+    _overLimits = false;
+    _savableIndex.insert(stack, stack->index());
+    const QString reason = problem.left(1).toLower() + problem.mid(1);
+    Q_EMIT error(now >= was ? tr("\"%1\" was taken back: with it %2.").arg(text, reason)
+                            : tr("\"%1\" cannot be undone: without it %2.").arg(text, reason));
 }
 
 void DocumentController::removeUndoStack(DocumentKind kind, const QUuid &id)

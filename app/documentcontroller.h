@@ -99,11 +99,21 @@ private:
     void offerChosenBlock(MapEditor::View *view);
     // The open project's sprite banks; none without a project.
     QList<QPointer<SpriteBank>> spriteBanks() const;
+    // A step, an undo or a redo that leaves the project larger than a project
+    // file can hold is taken back, saying why: the editor never makes what it
+    // cannot save. One that was not the cause (the project was over already)
+    // stands.
+    void keepSavable(QUndoStack *stack);
 
     DocumentViews _views;
     ProjectController *_projects;
     QUndoGroup _undoGroup;
     QHash<DocumentKey, QUndoStack *> _undoStacks;
+    // The index of each stack the last time keepSavable let it be.
+    QHash<const QUndoStack *, int> _savableIndex;
+    bool _takingBack = false;
+    // Whether the project was too large to save at the last look.
+    bool _overLimits = false;
     QPointer<EditRecorder> _editRecorder;
     QList<QMetaObject::Connection> _mapConnections;
     QPointer<MapEditor::View> _toolBarView;

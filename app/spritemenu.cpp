@@ -3,8 +3,10 @@
 #include "model/palette.h"
 #include "model/project.h"
 #include "model/spritebank.h"
+#include "storage/projectdescription.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 #include <QDebug>
 
 SpriteMenu::SpriteMenu(QWidget *parent)
@@ -160,13 +162,37 @@ void SpriteMenu::importFileSelected()
     }
 }
 
+bool SpriteMenu::hasRoomFor(const QString &file, bool newBank, bool newPalette)
+{
+    // A ".spr" file's whole sprites, or a picture's 16 x 16 cells, read from
+    // its size alone; one the reader cannot size is left to the import.
+    qint64 sprites = 0;
+    if (QFileInfo(file).suffix().toLower() == QLatin1String("spr")) {
+        sprites = QFileInfo(file).size() / SpriteBank::SpriteBytes;
+    } else {
+        const QSize size = QImageReader(file).size();
+        if (size.isValid())
+            sprites = qint64(size.width() / SpriteBank::SpriteSize) * (size.height() / SpriteBank::SpriteSize);
+    }
+    const qint64 palettes = newPalette ? 1 : 0;
+    const QString problem =
+        projectOverLimits(_project, {.palettes = palettes, .sprites = sprites, .items = palettes + (newBank ? 1 : 0)});
+    if (problem.isEmpty())
+        return true;
+    importFailed(file, problem);
+    return false;
+}
+
 void SpriteMenu::importBinaryData(SpriteEditor::ImportBinaryDialog::ImportActions flags, QUuid paletteId)
 {
     const QString file = importFile();
     if (!_project || file.isEmpty())
         return;
+    const bool append = flags.testFlag(SpriteEditor::ImportBinaryDialog::Append) && _currentBank;
+    if (!hasRoomFor(file, !append, !append && flags.testFlag(SpriteEditor::ImportBinaryDialog::CreatePalette)))
+        return;
     QPointer<SpriteBank> target;
-    if (flags.testFlag(SpriteEditor::ImportBinaryDialog::Append) && _currentBank) {
+    if (append) {
         target = _currentBank;
     } else {
         QPointer<Palette> palette = _project->palette(paletteId);
@@ -188,8 +214,11 @@ void SpriteMenu::importImage(SpriteEditor::ImportImageDialog::ImportActions acti
     const QString file = importFile();
     if (!_project || file.isEmpty())
         return;
+    const bool append = actions.testFlag(SpriteEditor::ImportImageDialog::Append) && _currentBank;
+    if (!hasRoomFor(file, !append, !append && actions.testFlag(SpriteEditor::ImportImageDialog::ImagePalette)))
+        return;
     QString error;
-    if (actions.testFlag(SpriteEditor::ImportImageDialog::Append) && _currentBank) {
+    if (append) {
         if (_currentBank->importImage(file, &error) < 0)
             importFailed(file, error);
         return;

@@ -63,6 +63,9 @@ public Q_SLOTS:
 
 private:
     QString importFile();
+    // Whether the project has room for what importing the file adds, saying
+    // why not when it has none.
+    bool hasRoomFor(const QString &file, bool newBank, bool newPalette);
     void importFailed(const QString &file, const QString &error);
 
     QPointer<Project> _project;

@@ -10,6 +10,11 @@
 #include "editors/map/blockeditortoolbar.h"
 #include "editors/map/blockeditorview.h"
 #include "editors/map/mapeditorview.h"
+#include "editors/map/mapgrid.h"
+#include "editors/map/mapspriteswindow.h"
+#include "editors/map/spriteanimselector.h"
+#include "editors/pixel/tilepickergrid.h"
+#include "editors/pixel/tilepickertool.h"
 #include "editors/pixel/spritewindow.h"
 #include "editors/pixel/tilewindow.h"
 #include "model/map.h"
@@ -121,6 +126,8 @@ private Q_SLOTS:
     void mapCellsPastTheFileAreRefused();
     void palettesPastTheFileAreRefused_data();
     void palettesPastTheFileAreRefused();
+    void stepsPastTheFileAreTakenBack_data();
+    void stepsPastTheFileAreTakenBack();
 };
 
 void TestMenusInWindow::menusFollowTheCurrentDocuments()
@@ -514,6 +521,108 @@ void TestMenusInWindow::palettesPastTheFileAreRefused()
     QVERIFY2(shown.contains(why), qPrintable(shown.join(" | ")));
     QCOMPARE(project->palettes().size(), ProjectLimits::MaxPalettes);
     QVERIFY(project->images().isEmpty());
+}
+
+void TestMenusInWindow::stepsPastTheFileAreTakenBack_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("why");
+    const QString over = QStringLiteral(" the project holds more %1 than a project file can hold.");
+    QTest::newRow("tile inserted in the picker")
+        << "insert tile" << QStringLiteral("\"Insert Tile\" was taken back: with it") + over.arg("tiles");
+    QTest::newRow("sprite placed on the map")
+        << "place sprite" << QStringLiteral("\"Place Sprite\" was taken back: with it") + over.arg("items");
+    QTest::newRow("row removal undone")
+        << "undo removed row" << QStringLiteral("\"Remove Rows\" cannot be undone: without it") + over.arg("map cells");
+}
+
+// Steps made inside the editors grow the project too: one that leaves more
+// than a project file holds is taken back at once, saying why, and so is an
+// undo that would; what the user had stays.
+void TestMenusInWindow::stepsPastTheFileAreTakenBack()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, why);
+    WindowFixture f;
+    Project *project = f.window->project();
+    const QUuid palette = project->createPalette(DefaultPalette, QStringLiteral("Dusk"))->id();
+    const QPointer<TileSet> tiles = project->createTileSet(QStringLiteral("Walls"), palette, 8);
+    const QPointer<SpriteBank> bank = project->createSpriteBank(Lumivex::EightBit, QStringLiteral("Heroes"), palette);
+    const QPointer<Map> level = project->createMap(QStringLiteral("Level"), tiles->id(), QSize(32, 32));
+    if (step == "insert tile") {
+        project->createTileSet(QStringLiteral("Filler"), palette, int(ProjectLimits::MaxTotalTiles - 8));
+    } else if (step == "place sprite") {
+        // As many placed sprites as leave room for nothing more.
+        Map::PlacedSprite hero;
+        hero.bank = bank->id();
+        hero.sprite = 0;
+        hero.position = QPoint(8, 8);
+        int low = 0;
+        int high = int(ProjectLimits::MaxItems);
+        while (low < high) {
+            const int middle = (low + high + 1) / 2;
+            level->setSprites(QList<Map::PlacedSprite>(middle, hero));
+            projectOverLimits(project).isEmpty() ? low = middle : high = middle - 1;
+        }
+        level->setSprites(QList<Map::PlacedSprite>(low, hero));
+    } else {
+        // Eight maps of New Map's largest size but one row, with the level.
+        for (int i = 0; i < 7; ++i)
+            project->createMap(QStringLiteral("Full %1").arg(i), tiles->id(), QSize(1024, 1024));
+        project->createMap(QStringLiteral("Nearly"), tiles->id(), QSize(1024, 1023));
+    }
+    QVERIFY(projectOverLimits(project).isEmpty());
+    const Map::State levelBefore = level->state();
+
+    Q_EMIT f.window->projectWindow()->selectedMapChanged(level->id());
+    auto *view = qobject_cast<MapEditor::View *>(f.window->tabView()->currentWidget());
+    QVERIFY(view);
+    QUndoStack *stack = f.window->documentController()->undoStack(DocumentKind::Map, level->id());
+    if (step == "insert tile") {
+        TilePickerGrid *picker = f.window->tilePickerTool()->grid();
+        const int cell = 8 * picker->zoom();
+        const int columns = picker->gridSize(picker->width()).width();
+        const QPoint third((3 % columns) * cell + cell / 2, (3 / columns) * cell + cell / 2);
+        QTimer::singleShot(0, picker, [picker] {
+            QMenu *menu = picker->contextMenu();
+            for (QAction *action : menu->actions()) {
+                if (action->text() == QStringLiteral("Insert"))
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            }
+            menu->close();
+        });
+        QTest::mouseClick(picker, Qt::RightButton, {}, third);
+    } else if (step == "place sprite") {
+        QListWidget *list = f.window->mapSpritesWindow()->selector()->spriteList();
+        f.window->mapSpritesWindow()->raise();
+        QTRY_VERIFY(list->isVisible());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        QCOMPARE(view->grid()->mode(), Lumivex::Ui::PlaceSprite);
+        QTest::mouseClick(view->grid(), Qt::LeftButton, {},
+                          view->grid()->gridGeometry().widgetPointFromMapPixel(QPoint(40, 40)));
+    } else {
+        QTest::mouseClick(buttonWithToolTip(view->verticalBar(), QStringLiteral("Remove the bottom row")),
+                          Qt::LeftButton);
+        QCOMPARE(level->tileLayer()->size(), QSize(32, 31));
+        QTest::qWait(0);
+        // The row's cells go to another map meanwhile.
+        project->createMap(QStringLiteral("Strip"), tiles->id(), QSize(32, 1));
+        f.window->menus()->editMenu()->undoAction()->trigger();
+    }
+
+    MessageDialog *box = f.window->messageDialog();
+    QTRY_VERIFY(box->isVisible());
+    QVERIFY2(shownTexts(box).contains(why), qPrintable(shownTexts(box).join(" | ")));
+    box->close();
+    QVERIFY(projectOverLimits(project).isEmpty());
+    QCOMPARE(tiles->count(), 8);
+    if (step == "undo removed row") {
+        QCOMPARE(level->tileLayer()->size(), QSize(32, 31));
+        QCOMPARE(stack->index(), 1);
+    } else {
+        QCOMPARE(level->state(), levelBefore);
+        QVERIFY(!f.window->documentController()->undoGroup()->activeStack()->canUndo());
+    }
 }
 
 LUMIVEX_TEST_MAIN(TestMenusInWindow)

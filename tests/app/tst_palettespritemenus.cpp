@@ -4,9 +4,11 @@
 #include "app/spritemenu.h"
 #include "app/warningbox.h"
 
+#include "model/map.h"
 #include "model/palette.h"
 #include "model/project.h"
 #include "model/spritebank.h"
+#include "storage/projectdescription.h"
 #include "tests/testfiles.h"
 #include "tests/testmain.h"
 
@@ -94,6 +96,8 @@ private Q_SLOTS:
     void binaryImport();
     void imageImport();
     void failedSpriteImportsAreReported();
+    void spriteImportsPastTheFileAreRefused_data();
+    void spriteImportsPastTheFileAreRefused();
     void spriteExport();
     void swapPaletteAndRemovedBanks();
     void warningBoxShowsTheDetailLine();
@@ -463,6 +467,76 @@ void TestPaletteSpriteMenus::failedSpriteImportsAreReported()
     QCOMPARE(f.warnings.shown.at(1), QStringLiteral("Import Error: Cannot read the picture %1.\n%1: Not an image").arg(junk));
     QCOMPARE(f.warnings.shown.at(2), f.warnings.shown.at(1));
     QCOMPARE(current->count(), count);
+}
+
+void TestPaletteSpriteMenus::spriteImportsPastTheFileAreRefused_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("full");
+    QTest::addColumn<QString>("why");
+    const QString why = QStringLiteral("Import Error: That would give the project more %1 than a project file can "
+                                       "hold: it has %2, this adds %3, and a project file holds at most %4.");
+    // Read by its size alone: the file is sparse.
+    QTest::newRow("appended sprite file") << "horde.spr" << "sprites"
+                                          << why.arg("sprites", "1", "262,144", "262,144");
+    QTest::newRow("sprite file in a new bank") << "heroes.spr" << "items" << why.arg("items", "16,384", "1", "16,384");
+    QTest::newRow("picture with its own palette") << "bats.png" << "palettes" << why.arg("palettes", "256", "1", "256");
+}
+
+// An import that would leave more than a project file holds is refused before
+// anything is made, saying why.
+void TestPaletteSpriteMenus::spriteImportsPastTheFileAreRefused()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, full);
+    QFETCH(QString, why);
+    PaletteSpriteMenusFixture f;
+    SpriteMenu menu;
+    menu.setWarningBox(f.warnings.box());
+    menu.setProject(f.project.get());
+    const QPointer<SpriteBank> current =
+        f.project->createSpriteBank(Lumivex::EightBit, QStringLiteral("A"), f.dusk->id());
+    menu.setSpriteBank(current);
+    if (file == "horde.spr") {
+        QFile sparse(f.path(file));
+        QVERIFY(sparse.open(QIODevice::WriteOnly));
+        QVERIFY(sparse.resize(qint64(ProjectLimits::MaxTotalSprites) * SpriteBank::SpriteBytes));
+    } else if (file == "heroes.spr") {
+        QVERIFY(writeFile(f.path(file), spriteBytes(3)));
+    } else {
+        QVERIFY(spritePicture(2, 1).save(f.path(file)));
+    }
+    if (full == "items") {
+        const QUuid tiles = f.project->createTileSet(QStringLiteral("Walls"), f.dusk->id(), 1)->id();
+        Map::PlacedSprite hero;
+        hero.bank = current->id();
+        hero.sprite = 0;
+        const qint64 documents = 4;   // the palette, the bank, the tile set and the map
+        f.project->createMap(QStringLiteral("Level"), tiles, QSize(4, 4))
+            ->setSprites(QList<Map::PlacedSprite>(ProjectLimits::MaxItems - documents, hero));
+    } else if (full == "palettes") {
+        while (f.project->palettes().size() < ProjectLimits::MaxPalettes)
+            f.project->createPalette(BlankPalette, QStringLiteral("Dusk %1").arg(f.project->palettes().size()));
+    }
+    QVERIFY2(projectOverLimits(f.project.get()).isEmpty(), qPrintable(projectOverLimits(f.project.get())));
+    const qsizetype banks = f.project->spriteBanks().size();
+    const qsizetype palettes = f.project->palettes().size();
+
+    chooseFile(menu.importFileDialog(), f.path(file));
+    if (file == "horde.spr") {
+        menu.binaryDialog()->reject();
+        menu.importBinaryData(SpriteEditor::ImportBinaryDialog::Append, QUuid());
+    } else if (file == "heroes.spr") {
+        menu.binaryDialog()->reject();
+        menu.importBinaryData(SpriteEditor::ImportBinaryDialog::UseExistingPalette, f.dusk->id());
+    } else {
+        menu.imageDialog()->reject();
+        menu.importImage(SpriteEditor::ImportImageDialog::ImagePalette, QUuid());
+    }
+    QCOMPARE(f.warnings.shown, QStringList{why});
+    QCOMPARE(f.project->spriteBanks().size(), banks);
+    QCOMPARE(f.project->palettes().size(), palettes);
+    QCOMPARE(current->count(), 1);
 }
 
 void TestPaletteSpriteMenus::spriteExport()
