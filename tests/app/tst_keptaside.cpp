@@ -34,6 +34,7 @@
 
 #include "browsertesting.h"
 #include "menutesting.h"
+#include "windowgestures.h"
 #include "temporaryhome.h"
 #include "tests/map/menuclicks.h"
 #include "tests/testmain.h"
@@ -392,19 +393,7 @@ struct Window
     }
 
     // Brings a tabbed dock to the front as a click on its tab does.
-    void clickDockTab(const QString &title)
-    {
-        for (QTabBar *bar : window->findChildren<QTabBar *>()) {
-            if (bar == tabBar())
-                continue;
-            for (int i = 0; i < bar->count(); ++i) {
-                if (bar->tabText(i).startsWith(title)) {
-                    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
-                    return;
-                }
-            }
-        }
-    }
+    void clickDockTab(const QString &title) { WindowGestures::clickDockTab(window.get(), title); }
 
     SpriteEditor::SpriteList *spriteList()
     {
@@ -568,43 +557,11 @@ struct Window
 
     TilePickerGrid *picker() { return window->tilePickerTool()->grid(); }
 
-    QPoint tileCentre(int index)
-    {
-        TilePickerGrid *grid = picker();
-        const int cell = 8 * grid->zoom();
-        const int columns = grid->gridSize(grid->width()).width();
-        return QPoint((index % columns) * cell + cell / 2, (index / columns) * cell + cell / 2);
-    }
+    QPoint tileCentre(int index) { return WindowGestures::tileCentre(picker(), index); }
 
-    // Drags a tile of the picker onto another; the drag itself returns at
-    // once offscreen, so its drop is handed over as the window system would.
-    void dragTile(int from, int to)
-    {
-        TilePickerGrid *grid = picker();
-        const QPoint press = tileCentre(from);
-        QMouseEvent down(QEvent::MouseButtonPress, press, grid->mapToGlobal(press), Qt::LeftButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(grid, &down);
-        const QPoint away = press + QPoint(QApplication::startDragDistance() + 2, 0);
-        QMouseEvent move(QEvent::MouseMove, away, grid->mapToGlobal(away), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(grid, &move);
-        QMimeData data;
-        data.setData(TilePickerGrid::DragFormat, TilePickerGrid::dragRecord(from, 0));
-        QVERIFY(grid->dropTile(&data, grid, tileCentre(to), Qt::NoModifier));
-    }
+    void dragTile(int from, int to) { WindowGestures::dragTile(picker(), from, to); }
 
-    static void clickEntry(QMenu *menu, const QString &text)
-    {
-        QVERIFY(menu->isVisible());
-        for (QAction *action : menu->actions()) {
-            if (action->text() == text) {
-                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
-                return;
-            }
-        }
-        QFAIL(qPrintable(text));
-    }
+    static void clickEntry(QMenu *menu, const QString &text) { WindowGestures::clickMenuEntry(menu, text); }
 
     TemporaryHome home;
     std::unique_ptr<MainWindow> window;

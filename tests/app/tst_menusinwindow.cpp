@@ -26,6 +26,7 @@
 #include "model/tileset.h"
 #include "storage/projectdescription.h"
 #include "temporaryhome.h"
+#include "windowgestures.h"
 #include "tests/testmain.h"
 #include "widgets/messagedialog.h"
 
@@ -580,18 +581,8 @@ void TestMenusInWindow::stepsPastTheFileAreTakenBack()
     QUndoStack *stack = f.window->documentController()->undoStack(DocumentKind::Map, level->id());
     if (step == "insert tile") {
         TilePickerGrid *picker = f.window->tilePickerTool()->grid();
-        const int cell = 8 * picker->zoom();
-        const int columns = picker->gridSize(picker->width()).width();
-        const QPoint third((3 % columns) * cell + cell / 2, (3 / columns) * cell + cell / 2);
-        QTimer::singleShot(0, picker, [picker] {
-            QMenu *menu = picker->contextMenu();
-            for (QAction *action : menu->actions()) {
-                if (action->text() == QStringLiteral("Insert"))
-                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-            }
-            menu->close();
-        });
-        QTest::mouseClick(picker, Qt::RightButton, {}, third);
+        QTest::mouseClick(picker, Qt::RightButton, {}, WindowGestures::tileCentre(picker, 3));
+        WindowGestures::clickMenuEntry(picker->contextMenu(), QStringLiteral("Insert"));
     } else if (step == "place sprite") {
         QListWidget *list = f.window->mapSpritesWindow()->selector()->spriteList();
         f.window->mapSpritesWindow()->raise();

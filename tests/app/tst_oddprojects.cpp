@@ -14,6 +14,7 @@
 #include "temporaryhome.h"
 #include "tests/storage/projectfixture.h"
 #include "tests/testmain.h"
+#include "windowgestures.h"
 #include "windowtour.h"
 
 #include <QDropEvent>
@@ -467,12 +468,7 @@ private:
     int tileCount() const { return picker()->tileSet() ? picker()->tileSet()->count() : 0; }
     int spriteCount() const { return sprites()->sprites() ? sprites()->sprites()->count() : 0; }
 
-    QPoint tileCentre(int index) const
-    {
-        const int cell = 8 * picker()->zoom();
-        const int columns = qMax(1, picker()->gridSize(picker()->width()).width());
-        return QPoint((index % columns) * cell + cell / 2, (index / columns) * cell + cell / 2);
-    }
+    QPoint tileCentre(int index) const { return WindowGestures::tileCentre(picker(), index); }
     QPoint spriteCentre(int index) const
     {
         return sprites()->cellPosition(index) + QPoint(sprites()->cellSize() / 2, sprites()->cellSize() / 2);

@@ -22,6 +22,7 @@
 #include "model/tileset.h"
 
 #include "menutesting.h"
+#include "windowgestures.h"
 #include "temporaryhome.h"
 #include "tests/testmain.h"
 
@@ -87,19 +88,7 @@ struct Window
     }
 
     // Brings a tabbed dock to the front as a click on its tab does.
-    void clickDockTab(const QString &title)
-    {
-        for (QTabBar *bar : window->findChildren<QTabBar *>()) {
-            if (bar == window->tabView()->tabBar())
-                continue;
-            for (int i = 0; i < bar->count(); ++i) {
-                if (bar->tabText(i).startsWith(title)) {
-                    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
-                    return;
-                }
-            }
-        }
-    }
+    void clickDockTab(const QString &title) { WindowGestures::clickDockTab(window.get(), title); }
 
     // Sprites > Import of the picture, with a new palette made from it; the
     // bank it makes.

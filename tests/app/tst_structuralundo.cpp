@@ -28,6 +28,7 @@
 
 #include "browsertesting.h"
 #include "menutesting.h"
+#include "windowgestures.h"
 #include "temporaryhome.h"
 #include "windowtour.h"
 #include "tests/pixel/pixelindices.h"
@@ -55,24 +56,14 @@ namespace tst_structuralundo {
 
 namespace {
 
+using WindowGestures::clickMenuEntry;
+
 QImage filled(int size, int value)
 {
     QImage image(size, size, QImage::Format_Indexed8);
     image.setColorCount(256);
     image.fill(uint(value));
     return image;
-}
-
-void clickMenuEntry(QMenu *menu, const QString &text)
-{
-    QVERIFY(menu->isVisible());
-    for (QAction *action : menu->actions()) {
-        if (action->text() == text) {
-            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
-            return;
-        }
-    }
-    QFAIL(qPrintable(text));
 }
 
 // The real main window with a fresh project: a palette, a tile set of eight
@@ -158,19 +149,7 @@ struct Window
     }
 
     // Brings a tabbed dock to the front as a click on its tab does.
-    void clickDockTab(const QString &title)
-    {
-        for (QTabBar *bar : window->findChildren<QTabBar *>()) {
-            if (bar == window->tabView()->tabBar())
-                continue;
-            for (int i = 0; i < bar->count(); ++i) {
-                if (bar->tabText(i).startsWith(title)) {
-                    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
-                    return;
-                }
-            }
-        }
-    }
+    void clickDockTab(const QString &title) { WindowGestures::clickDockTab(window.get(), title); }
 
     // A right click on a sprite of the sprite dock, then a click on the menu entry.
     void spriteMenu(int index, const QString &entry)
@@ -248,13 +227,7 @@ struct Window
 
     TilePickerGrid *picker() { return window->tilePickerTool()->grid(); }
 
-    QPoint tileCentre(int index)
-    {
-        TilePickerGrid *grid = picker();
-        const int cell = 8 * grid->zoom();
-        const int columns = grid->gridSize(grid->width()).width();
-        return QPoint((index % columns) * cell + cell / 2, (index / columns) * cell + cell / 2);
-    }
+    QPoint tileCentre(int index) { return WindowGestures::tileCentre(picker(), index); }
 
     // A right click on a tile of the picker, then a click on the menu entry.
     void tileMenu(int index, const QString &entry)
@@ -263,22 +236,9 @@ struct Window
         clickMenuEntry(picker()->contextMenu(), entry);
     }
 
-    // Drags a tile of the picker onto another; the drag itself returns at once
-    // offscreen, so its drop is handed over as the window system would.
     void dragTile(int from, int to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        TilePickerGrid *grid = picker();
-        const QPoint press = tileCentre(from);
-        QMouseEvent down(QEvent::MouseButtonPress, press, grid->mapToGlobal(press), Qt::LeftButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(grid, &down);
-        const QPoint away = press + QPoint(QApplication::startDragDistance() + 2, 0);
-        QMouseEvent move(QEvent::MouseMove, away, grid->mapToGlobal(away), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(grid, &move);
-        QMimeData data;
-        data.setData(TilePickerGrid::DragFormat, TilePickerGrid::dragRecord(from, 0));
-        QVERIFY(grid->dropTile(&data, grid, tileCentre(to), modifiers));
+        WindowGestures::dragTile(picker(), from, to, modifiers);
     }
 
     TemporaryHome home;
