@@ -9,6 +9,7 @@
 #include "model/spritebank.h"
 #include "model/tileset.h"
 
+#include <QMultiHash>
 #include <QSet>
 
 #include <algorithm>
@@ -391,9 +392,20 @@ QList<Map::WithheldCell> MapEditCommand::claimCells(Side side)
     if (side == Side::After) {
         // Cells the last undo gave back, or showed again because their tiles
         // were back, lie under what this step writes now while their tiles exist.
+        // Looked up by place: a large fill may have given back every cell.
+        QMultiHash<std::pair<bool, QPoint>, qsizetype> claimedAt;
+        claimedAt.reserve(claimed.size() + _released.size());
+        for (qsizetype i = 0; i < claimed.size(); ++i)
+            claimedAt.insert({claimed.at(i).objectLayer, claimed.at(i).cell}, i);
         for (const Map::WithheldCell &cell : std::as_const(_released)) {
-            if (!claimed.contains(cell) && exists(cell))
+            const std::pair<bool, QPoint> place{cell.objectLayer, cell.cell};
+            bool known = false;
+            for (auto it = claimedAt.constFind(place); it != claimedAt.cend() && it.key() == place; ++it)
+                known = known || claimed.at(it.value()) == cell;
+            if (!known && exists(cell)) {
+                claimedAt.insert(place, claimed.size());
                 claimed.append(cell);
+            }
         }
     }
     _released.clear();
@@ -427,11 +439,11 @@ void MapEditCommand::apply(Side side)
     write(state.tileCells, _tiles, side, false, tiles, cleared);
     write(state.objectCells, _objects, side, true, tiles, cleared);
     if (side == Side::Before) {
-        cleared.removeIf([&underneath](const Map::WithheldCell &c) {
-            return std::any_of(underneath.cbegin(), underneath.cend(), [&c](const Map::WithheldCell &cell) {
-                return c.cell == cell.cell && c.objectLayer == cell.objectLayer;
-            });
-        });
+        Places under;
+        under.reserve(underneath.size());
+        for (const Map::WithheldCell &cell : underneath)
+            under.insert({cell.objectLayer, cell.cell});
+        cleared.removeIf([&under](const Map::WithheldCell &c) { return under.contains({c.objectLayer, c.cell}); });
         // They go back the one way kept things go back, below.
         _map->withholdCells(underneath);
     }

@@ -7,6 +7,7 @@
 #include "tileanimation.h"
 
 #include <QMultiHash>
+#include <QSet>
 #include <QtDebug>
 
 #include <algorithm>
@@ -211,13 +212,19 @@ void Map::resize(const QSize &size, Qt::Alignment alignment)
 
 void Map::withholdCells(const QList<WithheldCell> &cells)
 {
+    // A place already kept keeps its older cell. Looked up in a set: a
+    // deletion may clear every cell of a large map at once.
+    CellPlaces held;
+    held.reserve(_withheldCells.size() + cells.size());
+    for (const WithheldCell &kept : std::as_const(_withheldCells))
+        held.insert({kept.objectLayer, kept.cell});
     for (WithheldCell cell : cells) {
         cell.cell -= _origin;
-        const bool held = std::any_of(_withheldCells.cbegin(), _withheldCells.cend(), [&cell](const WithheldCell &kept) {
-            return kept.objectLayer == cell.objectLayer && kept.cell == cell.cell;
-        });
-        if (!held)
-            _withheldCells.append(cell);
+        const std::pair<bool, QPoint> place{cell.objectLayer, cell.cell};
+        if (held.contains(place))
+            continue;
+        held.insert(place);
+        _withheldCells.append(cell);
     }
 }
 
@@ -238,13 +245,18 @@ QList<Map::WithheldCell> Map::takeWithheldCells()
 
 void Map::withholdSprites(const QList<WithheldSprite> &sprites)
 {
+    // A sprite already kept keeps its older place.
+    QSet<quint64> held;
+    held.reserve(_withheldSprites.size() + sprites.size());
+    for (const WithheldSprite &kept : std::as_const(_withheldSprites))
+        held.insert(kept.sprite.key);
     for (WithheldSprite sprite : sprites) {
         sprite.sprite.position -= _origin * 8;
         const quint64 key = sprite.sprite.key;
-        const bool held = key && std::any_of(_withheldSprites.cbegin(), _withheldSprites.cend(),
-                                             [key](const WithheldSprite &kept) { return kept.sprite.key == key; });
-        if (!held)
-            _withheldSprites.append(sprite);
+        if (key && held.contains(key))
+            continue;
+        held.insert(key);
+        _withheldSprites.append(sprite);
     }
 }
 
