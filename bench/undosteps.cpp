@@ -1,13 +1,18 @@
-// The undo steps of a tile deletion on a large map: every cell shows the
-// deleted tile, so the map keeps every cell aside for the undo, and a fill
-// of the whole map is undone while that tile is still gone.
+// What undo's bookkeeping costs beside the floor of the map it works on: a
+// linear scan of one layer, and a copy of its cells into fresh memory. Every
+// figure is the best of a few runs and is printed with its ratio to the floor.
+//   undosteps [runs]   (3 by default)
 
 #include "history/editrecorder.h"
 #include "history/mapeditcommand.h"
 
+#include "model/animationframe.h"
 #include "model/map.h"
+#include "model/mapobjects.h"
 #include "model/palette.h"
 #include "model/project.h"
+#include "model/spritebank.h"
+#include "model/tileanimation.h"
 #include "model/tilemap.h"
 #include "model/tileset.h"
 
@@ -15,49 +20,287 @@
 #include <QElapsedTimer>
 #include <QUndoStack>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <limits>
+#include <memory>
 
 namespace {
 
-void print(const char *name, const QSize &size, const QElapsedTimer &timer)
+int runs = 3;
+
+double milliseconds(const std::function<void()> &work)
 {
-    std::printf("%s_%dx%d: %.3f ms\n", name, size.width(), size.height(), double(timer.nsecsElapsed()) / 1e6);
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+qint64 heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+
+struct Floor
+{
+    double scan = 0;
+    double copy = 0;
+};
+
+// The floor of one layer of a map of this size.
+Floor floorOf(const QSize &size)
+{
+    TileMap::Rows rows(size.height(), TileMap::Row(size.width(), TileMap::TileData{5, false, false, false, 0, true}));
+    Floor floor{std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+    // The floor is cheap: take the best of many runs, as a busy machine needs.
+    for (int run = 0; run < 5 * runs; ++run) {
+        qint64 sum = 0;
+        floor.scan = std::min(floor.scan, milliseconds([&] {
+            for (const TileMap::Row &row : std::as_const(rows))
+                for (const TileMap::TileData &cell : row)
+                    sum += cell.index;
+        }));
+        TileMap::Rows copy;
+        floor.copy = std::min(floor.copy, milliseconds([&] {
+            copy.reserve(rows.size());
+            for (const TileMap::Row &row : std::as_const(rows))
+                copy.append(TileMap::Row(row.cbegin(), row.cend()));
+        }));
+        if (sum == 42 || copy.isEmpty())
+            std::printf("#\n");
+    }
+    return floor;
+}
+
+void print(const char *name, const QString &size, double ms, const Floor &floor)
+{
+    std::printf("%s_%s: %.3f ms (scan floor %.3f ms: %.1fx; copy floor %.3f ms: %.2fx)\n", name, qPrintable(size), ms,
+                floor.scan, ms / floor.scan, floor.copy, ms / floor.copy);
     std::fflush(stdout);
 }
 
-void run(const QSize &size)
+QString sizeName(const QSize &size, int maps = 1)
+{
+    const QString side = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    return maps == 1 ? side : QStringLiteral("%1x%2").arg(maps).arg(side);
+}
+
+// A project whose maps show tile 5 in every cell, with the recorder and the
+// stacks the program gives it.
+struct Bench
 {
     Project project;
-    const QUuid palette = project.createPalette(DefaultPalette, QStringLiteral("Colours"))->id();
-    TileSet *tiles = project.createTileSet(QStringLiteral("Tiles"), palette, 16);
-    Map *map = project.createMap(QStringLiteral("Level"), tiles->id(), size);
+    TileSet *tiles = nullptr;
+    QList<Map *> maps;
     QUndoStack tileStack;
     QUndoStack mapStack;
-    EditRecorder recorder(&project, [&tileStack](const QUuid &) { return &tileStack; });
+    std::unique_ptr<EditRecorder> recorder;
 
-    // A fill of the whole map with tile 3, as the map grid records it.
-    Map::State before = map->stateWithoutCells();
-    map->startKeepingRows();
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x)
-            map->setTile(QPoint(x, y), TileMap::TileData{3, false, false, false, 0, true});
+    Bench(const QSize &size, int mapCount, int tileCount = 16)
+    {
+        const QUuid palette = project.createPalette(DefaultPalette, QStringLiteral("Colours"))->id();
+        tiles = project.createTileSet(QStringLiteral("Tiles"), palette, tileCount);
+        for (int m = 0; m < mapCount; ++m) {
+            Map *map = project.createMap(QStringLiteral("Level %1").arg(m), tiles->id(), size);
+            map->fill(QRect(QPoint(0, 0), size), 5, false, false, false, true);
+            maps.append(map);
+        }
+        recorder = std::make_unique<EditRecorder>(&project, [this](const QUuid &) { return &tileStack; });
     }
-    mapStack.push(new MapEditCommand(QStringLiteral("Fill"), map, map->takeKeptRows(), std::move(before),
-                                     map->stateWithoutCells()));
 
-    QElapsedTimer timer;
-    timer.start();
-    tiles->deleteTile(3);
-    print("delete_tile_every_cell_shows", size, timer);
-    timer.restart();
-    mapStack.undo();
-    print("undo_fill_while_its_tile_is_gone", size, timer);
-    timer.restart();
-    mapStack.redo();
-    print("redo_fill", size, timer);
-    timer.restart();
-    tileStack.undo();
-    print("undo_delete_tile", size, timer);
+    // A short stroke as the map grid records it: a few cells along a row.
+    void stroke(int tile)
+    {
+        Map *map = maps.first();
+        Map::State before = map->stateWithoutCells();
+        map->startKeepingRows();
+        for (int x = 10; x < 30; ++x)
+            map->setTile(QPoint(x, 20), TileMap::TileData{tile, false, false, false, 0, true});
+        mapStack.push(new MapEditCommand(QStringLiteral("Draw"), map, map->takeKeptRows(), std::move(before),
+                                         map->stateWithoutCells()));
+    }
+};
+
+// A stroke, its undo and its redo on a map keeping nothing and on one keeping
+// every cell; a tile added and its undo while every cell is kept.
+void strokes(const QSize &size, const Floor &floor)
+{
+    for (const bool keeping : {false, true}) {
+        double stroke = std::numeric_limits<double>::max();
+        double undo = stroke;
+        double redo = stroke;
+        double add = stroke;
+        double addUndo = stroke;
+        for (int run = 0; run < runs; ++run) {
+            Bench bench(size, 1);
+            if (keeping)
+                bench.tiles->deleteTile(5);
+            stroke = std::min(stroke, milliseconds([&] { bench.stroke(2); }));
+            undo = std::min(undo, milliseconds([&] { bench.mapStack.undo(); }));
+            redo = std::min(redo, milliseconds([&] { bench.mapStack.redo(); }));
+            add = std::min(add, milliseconds([&] { bench.tiles->insertTile(bench.tiles->count()); }));
+            addUndo = std::min(addUndo, milliseconds([&] { bench.tileStack.undo(); }));
+        }
+        const QString name = sizeName(size) + (keeping ? QStringLiteral("_keeping_all") : QStringLiteral("_keeping_none"));
+        print("stroke", name, stroke, floor);
+        print("stroke_undo", name, undo, floor);
+        print("stroke_redo", name, redo, floor);
+        print("add_tile", name, add, floor);
+        print("add_tile_undo", name, addUndo, floor);
+    }
+}
+
+// A tile every cell of every map shows: its deletion, undo and redo, and what
+// the deletion holds.
+void deletion(const QSize &size, int mapCount, const Floor &floor)
+{
+    double remove = std::numeric_limits<double>::max();
+    double undo = remove;
+    double redo = remove;
+    qint64 held = std::numeric_limits<qint64>::max();
+    for (int run = 0; run < runs; ++run) {
+        Bench bench(size, mapCount);
+        const qint64 heap = heapInUse();
+        remove = std::min(remove, milliseconds([&] { bench.tiles->deleteTile(5); }));
+        held = std::min(held, heapInUse() - heap);
+        undo = std::min(undo, milliseconds([&] { bench.tileStack.undo(); }));
+        redo = std::min(redo, milliseconds([&] { bench.tileStack.redo(); }));
+    }
+    const QString name = sizeName(size, mapCount);
+    print("delete_tile_every_cell_shows", name, remove, floor);
+    print("delete_tile_undo", name, undo, floor);
+    print("delete_tile_redo", name, redo, floor);
+    const double cells = double(size.width()) * size.height() * mapCount;
+    std::printf("delete_tile_holds_%s: %.1f bytes per kept cell\n", qPrintable(name), double(held) / cells);
+}
+
+// A fill of the whole map undone while its tile is gone, and redone.
+void fillWhileGone(const QSize &size, const Floor &floor)
+{
+    double undo = std::numeric_limits<double>::max();
+    double redo = undo;
+    for (int run = 0; run < runs; ++run) {
+        Bench bench(size, 1);
+        Map *map = bench.maps.first();
+        Map::State before = map->stateWithoutCells();
+        map->startKeepingRows();
+        map->fill(QRect(QPoint(0, 0), size), 3, false, false, false, true);
+        bench.mapStack.push(new MapEditCommand(QStringLiteral("Fill"), map, map->takeKeptRows(), std::move(before),
+                                               map->stateWithoutCells()));
+        bench.tiles->deleteTile(3);
+        undo = std::min(undo, milliseconds([&] { bench.mapStack.undo(); }));
+        redo = std::min(redo, milliseconds([&] { bench.mapStack.redo(); }));
+    }
+    print("undo_fill_while_its_tile_is_gone", sizeName(size), undo, floor);
+    print("redo_fill_while_its_tile_is_gone", sizeName(size), redo, floor);
+}
+
+// 100 deletions in a row on a map whose cells spread over 256 tiles.
+void deletionsInARow(const QSize &size, const Floor &floor)
+{
+    Bench bench(size, 1, 256);
+    Map *map = bench.maps.first();
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            map->setTile(QPoint(x, y), TileMap::TileData{(x + y * size.width()) % 256, false, false, false, 0, true});
+    QList<double> times;
+    for (int k = 0; k < 100; ++k)
+        times.append(milliseconds([&] { bench.tiles->deleteTile(100); }));
+    double undos = 0;
+    double firstUndo = 0;
+    for (int k = 0; k < 100; ++k) {
+        const double t = milliseconds([&] { bench.tileStack.undo(); });
+        if (k == 0)
+            firstUndo = t;
+        undos += t;
+    }
+    print("deletion_first_of_100", sizeName(size), times.first(), floor);
+    print("deletion_last_of_100", sizeName(size), times.last(), floor);
+    std::printf("deletion_last_over_first_%s: %.2fx\n", qPrintable(sizeName(size)), times.last() / times.first());
+    print("deletion_first_undo_of_100", sizeName(size), firstUndo, floor);
+    print("deletion_all_100_undos", sizeName(size), undos, floor);
+}
+
+// A tile used by 32,768 frame cells of one block.
+void blockFrames(const Floor &floor)
+{
+    double remove = std::numeric_limits<double>::max();
+    double undo = remove;
+    double redo = remove;
+    for (int run = 0; run < runs; ++run) {
+        Bench bench(QSize(8, 8), 1);
+        MapObjects *blocks = bench.project.createBlockList(QStringLiteral("Blocks"), bench.tiles->id());
+        QPointer<TileAnimation> block = blocks->addAnimation(QStringLiteral("Big"));
+        block->setSize(QSize(64, 64));
+        AnimationFrame::Cell cell;
+        cell.index = 7;
+        const AnimationFrame::Rows rows(64, AnimationFrame::Row(64, cell));
+        for (int f = 0; f < 8; ++f)
+            block->addFrame()->setCells(rows);
+        QCoreApplication::processEvents();
+        remove = std::min(remove, milliseconds([&] { bench.tiles->deleteTile(7); }));
+        undo = std::min(undo, milliseconds([&] { bench.tileStack.undo(); }));
+        redo = std::min(redo, milliseconds([&] { bench.tileStack.redo(); }));
+    }
+    print("delete_tile_of_32768_frame_cells", QStringLiteral("1024x1024"), remove, floor);
+    print("delete_tile_of_32768_frame_cells_undo", QStringLiteral("1024x1024"), undo, floor);
+    print("delete_tile_of_32768_frame_cells_redo", QStringLiteral("1024x1024"), redo, floor);
+}
+
+// A sprite placed 16,000 times: its deletion, undo and redo; and Resize Map
+// with as many placed sprites, undone and redone.
+void placedSprites(const Floor &floor)
+{
+    const QSize size(1024, 1024);
+    double remove = std::numeric_limits<double>::max();
+    double undo = remove;
+    double redo = remove;
+    double resizeUndo = remove;
+    double resizeRedo = remove;
+    for (int run = 0; run < runs; ++run) {
+        Bench bench(size, 1);
+        Map *map = bench.maps.first();
+        SpriteBank *bank = bench.project.createSpriteBank(Lumivex::EightBit, QStringLiteral("Bank"),
+                                                          bench.project.palettes().first()->id());
+        for (int i = 0; i < 3; ++i)
+            bank->addSprite();
+        for (int k = 0; k < 16000; ++k) {
+            Map::PlacedSprite sprite;
+            sprite.bank = bank->id();
+            sprite.sprite = 1;
+            sprite.position = QPoint((k % 1000) * 8, (k / 1000) * 64 + (k % 7) * 8);
+            map->addSprite(sprite);
+        }
+        QCoreApplication::processEvents();
+        remove = std::min(remove, milliseconds([&] {
+            bank->beginChange();
+            bank->deleteSprite(1);
+            bank->endChange(QStringLiteral("Delete Sprite"));
+        }));
+        const qsizetype left = map->sprites().size();
+        undo = std::min(undo, milliseconds([&] { bench.tileStack.undo(); }));
+        const qsizetype back = map->sprites().size();
+        redo = std::min(redo, milliseconds([&] { bench.tileStack.redo(); }));
+        bench.tileStack.undo();
+        if (left != 0 || back != 16000)
+            std::printf("# the deletion left %lld placed sprites, its undo %lld\n", qint64(left), qint64(back));
+
+        Map::State before = map->state();
+        map->resize(QSize(512, 512), Qt::AlignTop | Qt::AlignLeft);
+        bench.mapStack.push(new MapEditCommand(QStringLiteral("Resize Map"), map, std::move(before), map->state()));
+        resizeUndo = std::min(resizeUndo, milliseconds([&] { bench.mapStack.undo(); }));
+        resizeRedo = std::min(resizeRedo, milliseconds([&] { bench.mapStack.redo(); }));
+    }
+    print("delete_sprite_placed_16000_times", sizeName(size), remove, floor);
+    print("delete_sprite_placed_16000_times_undo", sizeName(size), undo, floor);
+    print("delete_sprite_placed_16000_times_redo", sizeName(size), redo, floor);
+    print("resize_map_with_16000_sprites_undo", sizeName(size), resizeUndo, floor);
+    print("resize_map_with_16000_sprites_redo", sizeName(size), resizeRedo, floor);
 }
 
 } // namespace
@@ -65,7 +308,31 @@ void run(const QSize &size)
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    for (const int side : {256, 1024})
-        run(QSize(side, side));
+    if (argc > 1)
+        runs = std::max(1, atoi(argv[1]));
+    // A second argument runs only the cases whose group it names.
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    auto runs_ = [&only](const char *group) { return only.isEmpty() || only == QLatin1String(group); };
+    const Floor big = floorOf(QSize(1024, 1024));
+    for (const int side : {256, 512, 1024}) {
+        const QSize size(side, side);
+        const Floor floor = side == 1024 ? big : floorOf(size);
+        if (runs_("strokes"))
+            strokes(size, floor);
+        if (runs_("deletion"))
+            deletion(size, 1, floor);
+        if (runs_("fill"))
+            fillWhileGone(size, floor);
+    }
+    if (runs_("deletion")) {
+        for (const int maps : {2, 4})
+            deletion(QSize(1024, 1024), maps, big);
+    }
+    if (runs_("row"))
+        deletionsInARow(QSize(1024, 1024), big);
+    if (runs_("frames"))
+        blockFrames(big);
+    if (runs_("sprites"))
+        placedSprites(big);
     return 0;
 }

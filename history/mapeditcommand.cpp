@@ -227,7 +227,7 @@ void MapEditCommand::addSpan(QList<Span> &spans, int y, const TileMap::Row &from
 }
 
 void MapEditCommand::write(TileMap::Rows &rows, const LayerChange &change, Side side, bool objectLayer,
-                           const IndexRenumbering &tiles, QList<Map::WithheldCell> &cleared) const
+                           const IndexRenumbering &tiles, Map::ClearedCells &cleared) const
 {
     // A cell whose tile is gone shows tile 0, as a deletion leaves it, and the
     // map keeps it until the tile comes back.
@@ -235,7 +235,7 @@ void MapEditCommand::write(TileMap::Rows &rows, const LayerChange &change, Side 
         bool removed = false;
         const int index = tiles.mapCleared(cell.index, &removed);
         if (removed)
-            cleared.append({objectLayer, QPoint(x, y), cell, _tileVersion});
+            cleared.add(objectLayer, QPoint(x, y), cell);
         cell.index = index;
         return cell;
     };
@@ -344,7 +344,27 @@ void MapEditCommand::writeSprites(QList<Map::PlacedSprite> &list, const ListChan
         return;
     const QList<Map::PlacedSprite> &shown = side == Side::Before ? change.after : change.before;
     const QList<Map::PlacedSprite> &wanted = side == Side::Before ? change.before : change.after;
+    // Found by key in one pass: a step may move thousands of sprites.
+    QHash<quint64, bool> shownKeys;   // key to whether the list holds it
     for (const Map::PlacedSprite &sprite : shown) {
+        if (sprite.key)
+            shownKeys.insert(sprite.key, false);
+    }
+    if (!shownKeys.isEmpty()) {
+        list.removeIf([&shownKeys](const Map::PlacedSprite &s) {
+            const auto it = shownKeys.find(s.key);
+            if (!s.key || it == shownKeys.end() || *it)
+                return false;
+            *it = true;
+            return true;
+        });
+    }
+    for (const Map::PlacedSprite &sprite : shown) {
+        if (sprite.key) {
+            if (!shownKeys.value(sprite.key))
+                missing(sprite);
+            continue;
+        }
         const auto at = std::find_if(list.begin(), list.end(),
                                      [&sprite](const Map::PlacedSprite &s) { return sameSprite(sprite, s); });
         if (at == list.end())
@@ -352,39 +372,39 @@ void MapEditCommand::writeSprites(QList<Map::PlacedSprite> &list, const ListChan
         else
             list.erase(at);
     }
+    QList<Map::PlacedSprite> back;
     for (const Map::PlacedSprite &sprite : wanted) {
         if (const std::optional<Map::PlacedSprite> now = translate(sprite))
-            Map::insertByKey(list, *now);
+            back.append(*now);
         else
             dropped(sprite);
     }
+    Map::insertByKey(list, std::move(back));
+}
+
+QList<std::pair<bool, QPoint>> MapEditCommand::writtenPlaces() const
+{
+    // The cells this step writes: those it changes.
+    QList<std::pair<bool, QPoint>> written;
+    for (const bool objectLayer : {false, true}) {
+        const LayerChange &change = objectLayer ? _objects : _tiles;
+        for (const Span &span : change.spans) {
+            for (qsizetype x = 0; x < span.before.size(); ++x) {
+                if (span.before.at(x) != span.after.at(x))
+                    written.append({objectLayer, QPoint(span.column + int(x), span.row)});
+            }
+        }
+    }
+    return written;
 }
 
 QList<Map::WithheldCell> MapEditCommand::claimCells(Side side)
 {
     if (!_map || (!_map->hasWithheldCells() && _claimedCells.isEmpty() && _released.isEmpty()))
         return {};   // the common case: no deletion has taken cells from this map
-    // Which cells this step writes: those it changes.
-    Places written;
-    bool all[2] = {_tiles.whole, _objects.whole};
-    for (const bool objectLayer : {false, true}) {
-        const LayerChange &change = objectLayer ? _objects : _tiles;
-        for (const Span &span : change.spans) {
-            for (qsizetype x = 0; x < span.before.size(); ++x) {
-                if (span.before.at(x) != span.after.at(x))
-                    written.insert({objectLayer, QPoint(span.column + int(x), span.row)});
-            }
-        }
-    }
-    QList<Map::WithheldCell> kept;
-    QList<Map::WithheldCell> claimed;
-    for (const Map::WithheldCell &cell : _map->takeWithheldCells()) {
-        if (all[cell.objectLayer ? 1 : 0] || written.contains({cell.objectLayer, cell.cell}))
-            claimed.append(cell);
-        else
-            kept.append(cell);
-    }
-    _map->withholdCells(kept);
+    // The kept cells where this step writes are found by place; a step never
+    // walks all that the map keeps.
+    QList<Map::WithheldCell> claimed = _map->takeWithheldCells(writtenPlaces());
     const IndexVersion now = _map->tileSet() ? _map->tileSet()->indexVersion() : IndexVersion();
     auto exists = [&now](const Map::WithheldCell &cell) {
         return IndexRenumbering(cell.version, now).map(cell.data.index) >= 0;
@@ -435,26 +455,17 @@ void MapEditCommand::apply(Side side)
     // what the step wrote: its tile is back, so undoing the step shows it.
     const QList<Map::WithheldCell> underneath = claimCells(side);
     Map::State state = _map->state();
-    QList<Map::WithheldCell> cleared;
+    Map::ClearedCells cleared = _map->clearing(_tileVersion);
     write(state.tileCells, _tiles, side, false, tiles, cleared);
     write(state.objectCells, _objects, side, true, tiles, cleared);
-    if (side == Side::Before) {
-        Places under;
-        under.reserve(underneath.size());
-        for (const Map::WithheldCell &cell : underneath)
-            under.insert({cell.objectLayer, cell.cell});
-        cleared.removeIf([&under](const Map::WithheldCell &c) { return under.contains({c.objectLayer, c.cell}); });
-        // They go back the one way kept things go back, below.
+    // They go back the one way kept things go back, below; what the step
+    // clears at their places only stands in for them.
+    if (side == Side::Before)
         _map->withholdCells(underneath);
-    }
     // Where the map keeps a cell still, what the step wrote there only stands
-    // in for it: keeping that too would put the stand-in back over the kept
-    // cell once both tiles return.
-    if (!cleared.isEmpty() && _map->hasWithheldCells()) {
-        const TileSetCommand::Places held = TileSetCommand::heldPlaces(_map);
-        cleared.removeIf([&held](const Map::WithheldCell &c) { return held.contains({c.objectLayer, c.cell}); });
-    }
-    _map->withholdCells(cleared);
+    // in for it: the map passes it over, or it would put the stand-in back
+    // over the kept cell once both tiles return.
+    _map->withholdCells(std::move(cleared));
 
     writePlacements(state.animations, side);
 
@@ -502,6 +513,11 @@ void MapEditCommand::apply(Side side)
     withheld += released;
     _claimedSprites = claimed;
     _map->withholdSprites(withheld);
+    // What the step wrote where the map still keeps a cell only stands in for it.
+    if (_map->hasWithheldCells()) {
+        const QList<std::pair<bool, QPoint>> written = writtenPlaces();
+        _map->showStandIns(state, &written);
+    }
     _map->putBack(state);
     _map->restore(state);
 }
@@ -575,9 +591,8 @@ void MapEditCommand::applyShape(Side side)
     // What the step took over when it showed the other side goes back now.
     const Claims given = std::exchange(_shapeClaims, {});
     Claims &claims = _shapeClaims;
-    const TileSetCommand::Places held = TileSetCommand::heldPlaces(_map);
     Map::State state;
-    QList<Map::WithheldCell> cleared;
+    Map::ClearedCells cleared = _map->clearing(_tileVersion);
     for (const bool objectLayer : {false, true}) {
         const LayerChange &change = objectLayer ? _objects : _tiles;
         const TileMap::Rows &shown = objectLayer ? current.objectCells : current.tileCells;
@@ -602,7 +617,7 @@ void MapEditCommand::applyShape(Side side)
                 bool removed = false;
                 cell.index = tiles.mapCleared(cell.index, &removed);
                 if (removed)
-                    cleared.append({objectLayer, QPoint(int(x), int(y)), record.at(y).at(x), _tileVersion});
+                    cleared.add(objectLayer, QPoint(int(x), int(y)), record.at(y).at(x));
                 rows[y][x] = cell;
             }
         }
@@ -613,7 +628,7 @@ void MapEditCommand::applyShape(Side side)
         for (qsizetype y = 0; y < shown.size(); ++y) {
             for (qsizetype x = 0; x < shown.at(y).size(); ++x) {
                 const QPoint there = QPoint(int(x), int(y)) + shift;
-                if (inside(rows, there) || held.contains({objectLayer, QPoint(int(x), int(y))}))
+                if (inside(rows, there) || _map->keepsCell(objectLayer, QPoint(int(x), int(y))))
                     continue;
                 TileMap::TileData mine = leaving.value(y).value(x);
                 bool removed = false;
@@ -723,11 +738,8 @@ void MapEditCommand::applyShape(Side side)
         _map->withholdSprites(sprites);
         _map->withholdPlacements(placements);
     }
-    if (!cleared.isEmpty() && _map->hasWithheldCells()) {
-        const TileSetCommand::Places held = TileSetCommand::heldPlaces(_map);
-        cleared.removeIf([&held](const Map::WithheldCell &c) { return held.contains({c.objectLayer, c.cell}); });
-    }
-    _map->withholdCells(cleared);
+    _map->withholdCells(std::move(cleared));
+    _map->showStandIns(state);
     _map->putBack(state);
     _map->restore(state);
 }

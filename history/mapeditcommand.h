@@ -84,7 +84,7 @@ private:
     static LayerChange compare(TileMap::KeptRows &&kept, const TileMap *layer);
     static void addSpan(QList<Span> &spans, int y, const TileMap::Row &from, const TileMap::Row &to);
     void write(TileMap::Rows &rows, const LayerChange &change, Side side, bool objectLayer,
-               const IndexRenumbering &tiles, QList<Map::WithheldCell> &cleared) const;
+               const IndexRenumbering &tiles, Map::ClearedCells &cleared) const;
     template<typename T>
     static ListChange<T> compare(const QList<T> &before, const QList<T> &after);
     // Writes one side's run in place of the other's; `missing` hears of shown
@@ -116,6 +116,7 @@ private:
     // Takes over the kept cells this step writes, and gives back those it took
     // before whose tiles are still gone; returns the others.
     QList<Map::WithheldCell> claimCells(Side side);
+    QList<std::pair<bool, QPoint>> writtenPlaces() const;
     void apply(Side side);
     // A step that changed the map's shape: what lies in both shapes stays as
     // it is now, whoever changed it since; what the side's shape adds comes

@@ -42,24 +42,29 @@ void TileSetCommand::withholdCellsClearedBy(const QList<StructureStep> &steps, P
         const QPointer<Map> map = project->map(it.key());
         if (!map)
             continue;
-        const Places held = heldPlaces(map);
-        QList<Map::WithheldCell> cleared;
-        for (const bool objectLayer : {false, true}) {
-            TileMap::Rows rows = objectLayer ? it->objectCells : it->tileCells;
-            for (const StructureStep &step : steps) {
+        // A place the map keeps a cell for already keeps that one: the map
+        // passes over what stands in for it. The rows are copied only when a
+        // later step needs them as an earlier one left them.
+        Map::State state = it.value();
+        for (qsizetype k = 0; k < steps.size(); ++k) {
+            const StructureStep &step = steps.at(k);
+            Map::ClearedCells cleared = map->clearing(step.before);
+            for (const bool objectLayer : {false, true}) {
+                TileMap::Rows &rows = objectLayer ? state.objectCells : state.tileCells;
+                const bool last = k + 1 == steps.size();
                 for (qsizetype y = 0; y < rows.size(); ++y) {
                     for (qsizetype x = 0; x < rows.at(y).size(); ++x) {
                         const TileMap::TileData &data = rows.at(y).at(x);
                         const int index = step.change.forward(data.index);
-                        if (index < 0 && !held.contains({objectLayer, QPoint(int(x), int(y))}))
-                            cleared.append({objectLayer, QPoint(int(x), int(y)), data, step.before});
-                        if (index != data.index)
+                        if (index < 0)
+                            cleared.add(objectLayer, QPoint(int(x), int(y)), data);
+                        if (!last && index != data.index)
                             rows[y][x].index = qMax(index, 0);
                     }
                 }
             }
+            map->withholdCells(std::move(cleared));
         }
-        map->withholdCells(cleared);
     }
 }
 
@@ -122,31 +127,34 @@ void TileSetCommand::renumberMaps(const IndexChange &change, const IndexVersion 
         if (!map || map->tileSet() != _tileSet)
             continue;
         Map::State state = map->state();
-        // What an earlier deletion took comes back once its tile exists again.
-        Places putBack;
-        bool changed = map->putBack(state, &putBack);
-        const Places held = heldPlaces(map);
-        QList<Map::WithheldCell> cleared;
+        // A cell the map keeps is stood in for by what it shows, which
+        // follows no change: the picture at any set of applied steps is then
+        // the same however it was reached.
+        const Map::KeptPlaces kept = map->keptPlaces();
+        bool changed = false;
+        Map::ClearedCells cleared = map->clearing(was);
         for (const bool objectLayer : {false, true}) {
             TileMap::Rows &rows = objectLayer ? state.objectCells : state.tileCells;
             for (qsizetype y = 0; y < rows.size(); ++y) {
                 for (qsizetype x = 0; x < rows.at(y).size(); ++x) {
-                    if (!putBack.isEmpty() && putBack.contains({objectLayer, QPoint(int(x), int(y))}))
+                    if (kept.contains(objectLayer, int(x), int(y)))
                         continue;
                     const TileMap::TileData cell = rows.at(y).at(x);
                     const int index = change.forward(cell.index);
                     if (index == cell.index)
                         continue;
-                    // Its tile is gone: the map keeps the cell until the tile comes
-                    // back, unless the cell only stands in for one kept already.
-                    if (index < 0 && !held.contains({objectLayer, QPoint(int(x), int(y))}))
-                        cleared.append({objectLayer, QPoint(int(x), int(y)), cell, was});
+                    // Its tile is gone: the map keeps the cell until the tile comes back.
+                    if (index < 0)
+                        cleared.add(objectLayer, QPoint(int(x), int(y)), cell);
                     rows[y][x].index = qMax(index, 0);
                     changed = true;
                 }
             }
         }
-        map->withholdCells(cleared);
+        map->withholdCells(std::move(cleared));
+        // What an earlier deletion took comes back once its tile exists
+        // again, over what stood in for it.
+        changed |= map->putBack(state);
         if (changed)
             map->restore(state);
     }

@@ -1,10 +1,35 @@
 #include "animation.h"
 
+#include <QHash>
 #include <QPainter>
+#include <QSet>
 
 #include <algorithm>
 #include <climits>
 #include <utility>
+
+namespace {
+
+struct FramePlace
+{
+    QUuid frame;
+    int row = 0;
+    int column = 0;
+
+    bool operator==(const FramePlace &) const = default;
+};
+
+size_t qHash(const FramePlace &place, size_t seed = 0)
+{
+    return qHashMulti(seed, place.frame, place.row, place.column);
+}
+
+FramePlace placeOf(const Animation::WithheldCell &cell)
+{
+    return {cell.frame, cell.row, cell.column};
+}
+
+} // namespace
 
 Animation::Animation(int kind, const QString &name, QObject *parent)
     : QObject(parent)
@@ -70,48 +95,43 @@ void Animation::indexFrames()
     }
 }
 
-void Animation::swapIndices(int first, int second)
+template<typename Change>
+void Animation::renumberCells(const Change &change)
 {
+    // A cell kept for an undo is stood in for by what it shows: it keeps
+    // showing that, whatever the list does, so that the picture at any set of
+    // applied steps is the same however it was reached.
+    QSet<FramePlace> held;
+    for (const WithheldCell &cell : std::as_const(_withheldCells))
+        held.insert(placeOf(cell));
     for (const auto &frame : std::as_const(_frames)) {
         if (!frame)
             continue;
-        for (auto &row : frame->_rows) {
-            for (auto &cell : row) {
-                if (cell.index == first)
-                    cell.index = second;
-                else if (cell.index == second)
-                    cell.index = first;
+        const QUuid id = frame->id();
+        for (qsizetype r = 0; r < frame->_rows.size(); ++r) {
+            AnimationFrame::Row &row = frame->_rows[r];
+            for (qsizetype c = 0; c < row.size(); ++c) {
+                if (!held.isEmpty() && held.contains({id, int(r), int(c)}))
+                    continue;
+                row[c].index = change(row.at(c).index);
             }
         }
     }
+}
+
+void Animation::swapIndices(int first, int second)
+{
+    renumberCells([first, second](int index) { return index == first ? second : index == second ? first : index; });
 }
 
 void Animation::removeIndex(int index)
 {
-    for (const auto &frame : std::as_const(_frames)) {
-        if (!frame)
-            continue;
-        for (auto &row : frame->_rows) {
-            for (auto &cell : row) {
-                if (cell.index == index)
-                    cell.index = 0;
-                else if (cell.index > index)
-                    --cell.index;
-            }
-        }
-    }
+    renumberCells([index](int cell) { return cell == index ? 0 : cell > index ? cell - 1 : cell; });
 }
 
 void Animation::renumber(const IndexChange &change)
 {
-    for (const auto &frame : std::as_const(_frames)) {
-        if (!frame)
-            continue;
-        for (auto &row : frame->_rows) {
-            for (auto &cell : row)
-                cell.index = std::max(change.forward(cell.index), 0);
-        }
-    }
+    renumberCells([&change](int index) { return std::max(change.forward(index), 0); });
 }
 
 void Animation::copyFrom(const Animation *other, bool keepFrameIds)
@@ -171,13 +191,20 @@ AnimationFrame::Cell *Animation::State::cellAt(const QUuid &frame, int row, int 
     return nullptr;
 }
 
+
 void Animation::withholdCells(const QList<WithheldCell> &cells)
 {
-    for (const WithheldCell &cell : cells) {
-        _withheldCells.removeIf([&cell](const WithheldCell &kept) {
-            return kept.frame == cell.frame && kept.row == cell.row && kept.column == cell.column;
-        });
-        _withheldCells.append(cell);
+    if (cells.isEmpty())
+        return;
+    // By place, in one pass: a deletion may take every cell of every frame.
+    QHash<FramePlace, qsizetype> latest;
+    latest.reserve(cells.size());
+    for (qsizetype i = 0; i < cells.size(); ++i)
+        latest.insert(placeOf(cells.at(i)), i);
+    _withheldCells.removeIf([&latest](const WithheldCell &kept) { return latest.contains(placeOf(kept)); });
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        if (latest.value(placeOf(cells.at(i))) == i)
+            _withheldCells.append(cells.at(i));
     }
 }
 

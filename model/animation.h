@@ -97,6 +97,7 @@ public:
     // was kept for it.
     void withholdCells(const QList<WithheldCell> &cells);
     QList<WithheldCell> takeWithheldCells() { return std::exchange(_withheldCells, {}); }
+    const QList<WithheldCell> &withheldCells() const { return _withheldCells; }
     // Whether a cell is kept: then it shows only what stands in for it.
     bool holdsCell(const QUuid &frame, int row, int column) const;
 
@@ -133,6 +134,8 @@ private Q_SLOTS:
 
 private:
     void indexFrames();
+    template<typename Change>
+    void renumberCells(const Change &change);
 
     QList<QPointer<AnimationFrame>> _frames;
     // Each frame's place in _frames, so that an edited frame is found at once.

@@ -107,13 +107,14 @@ int IndexRenumbering::trace(int index, Gone gone, bool *removed) const
 {
     const bool clear = gone == Gone::Cleared;
     // While its entry is out of the list the index is that of a cleared cell:
-    // 0 from there on, following the edits after it as cells showing 0 do.
+    // 0 from there on, as what stands in for a kept cell shows.
     quint64 out = 0;
     bool lost = false;
     for (const Step &step : _steps) {
         const IndexChange &change = step.change;
         if (change.kind == IndexChange::Kind::Move) {
-            index = step.backward ? change.backward(index) : change.forward(index);
+            if (!out && !lost)
+                index = step.backward ? change.backward(index) : change.forward(index);
             continue;
         }
         const bool removes = (change.kind == IndexChange::Kind::Delete) != step.backward;
@@ -122,13 +123,13 @@ int IndexRenumbering::trace(int index, Gone gone, bool *removed) const
             out = 0;
             continue;
         }
+        if (out || lost)
+            continue;   // a cleared cell shows 0 whatever the list does
         if (removes && index == change.from) {
-            if (!out && !lost) {
-                if (!change.entry && !clear)
-                    return -1;
-                out = change.entry;
-                lost = !change.entry;
-            }
+            if (!change.entry && !clear)
+                return -1;
+            out = change.entry;
+            lost = !change.entry;
             index = 0;
             continue;
         }

@@ -75,9 +75,9 @@ public:
     // -1 when the entry does not exist in the target version.
     int map(int index) const;
     // Like map, but an index whose entry is gone becomes 0, as a deleted
-    // tile's cells do, and follows the edits after that as a cell showing 0
-    // does; `removed` tells. An entry taken out and put back on the way is
-    // followed back.
+    // tile's cells do, and stays 0 whatever edits follow, as what stands in
+    // for a kept cell does; `removed` tells. An entry taken out and put back
+    // on the way is followed back.
     int mapCleared(int index, bool *removed) const;
 
 private:

@@ -104,6 +104,69 @@ void Map::setTileSet(QPointer<TileSet> tiles)
     _tileLayer->setTileSet(_tileSet);
     if (_objectLayer)
         _objectLayer->setTileSet(_tileSet);
+    // After the layers have followed the change.
+    if (_tileSet)
+        connect(_tileSet, &TileSet::structureChanged, this, &Map::keepStandIns);
+}
+
+void Map::keepStandIns()
+{
+    if (_keptCells.isEmpty())
+        return;
+    State now = state();
+    bool changed = false;
+    _keptCells.forEach([&](const KeptCells::Cell &kept) {
+        TileMap::Rows &rows = kept.objectLayer() ? now.objectCells : now.tileCells;
+        const QPoint p = QPoint(kept.x, kept.y) + _origin;
+        if (p.y() < 0 || p.y() >= rows.size() || p.x() < 0 || p.x() >= rows.at(p.y()).size()
+            || rows.at(p.y()).at(p.x()).index == 0)
+            return;
+        rows[p.y()][p.x()].index = 0;
+        changed = true;
+    });
+    if (changed)
+        restore(now);
+}
+
+void Map::showStandIns(State &state, const QList<std::pair<bool, QPoint>> *places) const
+{
+    auto standIn = [&state](bool objectLayer, const QPoint &p) {
+        TileMap::Rows &rows = objectLayer ? state.objectCells : state.tileCells;
+        if (p.y() >= 0 && p.y() < rows.size() && p.x() >= 0 && p.x() < rows.at(p.y()).size()
+            && rows.at(p.y()).at(p.x()).index != 0)
+            rows[p.y()][p.x()].index = 0;
+    };
+    if (places) {
+        for (const auto &[objectLayer, cell] : *places) {
+            if (keepsCell(objectLayer, cell))
+                standIn(objectLayer, cell);
+        }
+        return;
+    }
+    _keptCells.forEach([&](const KeptCells::Cell &kept) {
+        standIn(kept.objectLayer(), QPoint(kept.x, kept.y) + _origin);
+    });
+}
+
+Map::KeptPlaces Map::keptPlaces() const
+{
+    KeptPlaces places;
+    if (_keptCells.isEmpty() || !_tileLayer)
+        return places;
+    const QSize sizes[2] = {_tileLayer->size(), _objectLayer ? _objectLayer->size() : QSize()};
+    places.width = sizes[0].width();
+    _keptCells.forEach([&](const KeptCells::Cell &kept) {
+        const int layer = kept.objectLayer() ? 1 : 0;
+        const QPoint p = QPoint(kept.x, kept.y) + _origin;
+        if (p.x() < 0 || p.y() < 0 || p.x() >= sizes[layer].width() || p.y() >= sizes[layer].height()
+            || sizes[layer].width() != places.width)
+            return;
+        std::vector<bool> &flags = places.layers[layer];
+        if (flags.empty())
+            flags.resize(size_t(sizes[layer].width()) * size_t(sizes[layer].height()));
+        flags[size_t(p.y()) * size_t(places.width) + size_t(p.x())] = true;
+    });
+    return places;
 }
 
 void Map::shiftTileIndices(int index, int delta)
@@ -212,34 +275,79 @@ void Map::resize(const QSize &size, Qt::Alignment alignment)
 
 void Map::withholdCells(const QList<WithheldCell> &cells)
 {
-    // A place already kept keeps its older cell. Looked up in a set: a
-    // deletion may clear every cell of a large map at once.
-    CellPlaces held;
-    held.reserve(_withheldCells.size() + cells.size());
-    for (const WithheldCell &kept : std::as_const(_withheldCells))
-        held.insert({kept.objectLayer, kept.cell});
-    for (WithheldCell cell : cells) {
-        cell.cell -= _origin;
-        const std::pair<bool, QPoint> place{cell.objectLayer, cell.cell};
-        if (held.contains(place))
-            continue;
-        held.insert(place);
-        _withheldCells.append(cell);
+    if (cells.isEmpty())
+        return;
+    std::vector<KeptCells::Cell> batch;
+    batch.reserve(size_t(cells.size()));
+    // A batch mostly shares one numbering.
+    const IndexVersion *last = nullptr;
+    int slot = 0;
+    for (const WithheldCell &cell : cells) {
+        if (!last || !(*last == cell.version)) {
+            slot = _keptCells.slotOf(cell.version);
+            last = &cell.version;
+        }
+        batch.push_back(_keptCells.make(cell.objectLayer, cell.cell - _origin, cell.data, slot));
     }
+    _keptCells.add(std::move(batch));
+}
+
+Map::ClearedCells Map::clearing(const IndexVersion &version)
+{
+    ClearedCells cells;
+    cells._version = version;
+    return cells;
+}
+
+void Map::withholdCells(ClearedCells &&cells)
+{
+    if (cells._cells.empty())
+        return;
+    const quint32 slot = quint32(_keptCells.slotOf(cells._version)) << 5;
+    for (KeptCells::Cell &cell : cells._cells) {
+        cell.bits |= slot;
+        cell.x -= _origin.x();
+        cell.y -= _origin.y();
+    }
+    _keptCells.add(std::move(cells._cells));
+}
+
+Map::WithheldCell Map::withheld(const KeptCells::Cell &cell) const
+{
+    return {cell.objectLayer(), QPoint(cell.x, cell.y) + _origin, cell.data(), _keptCells.version(cell.slot())};
 }
 
 QList<Map::WithheldCell> Map::withheldCells() const
 {
-    QList<WithheldCell> cells = _withheldCells;
-    for (WithheldCell &cell : cells)
-        cell.cell += _origin;
+    QList<WithheldCell> cells;
+    cells.reserve(_keptCells.size());
+    _keptCells.forEach([&](const KeptCells::Cell &cell) { cells.append(withheld(cell)); });
     return cells;
 }
 
 QList<Map::WithheldCell> Map::takeWithheldCells()
 {
     QList<WithheldCell> cells = withheldCells();
-    _withheldCells.clear();
+    _keptCells.takeAll();
+    return cells;
+}
+
+bool Map::keepsCell(bool objectLayer, const QPoint &cell) const
+{
+    return _keptCells.contains({objectLayer, cell - _origin});
+}
+
+QList<Map::WithheldCell> Map::takeWithheldCells(const QList<std::pair<bool, QPoint>> &places)
+{
+    if (_keptCells.isEmpty() || places.isEmpty())
+        return {};
+    std::vector<KeptCells::Place> inContent;
+    inContent.reserve(size_t(places.size()));
+    for (const auto &[objectLayer, cell] : places)
+        inContent.push_back({objectLayer, cell - _origin});
+    QList<WithheldCell> cells;
+    for (const KeptCells::Cell &cell : _keptCells.take(std::move(inContent)))
+        cells.append(withheld(cell));
     return cells;
 }
 
@@ -331,28 +439,46 @@ bool Map::putBack(State &state, const Referents &referents, CellPlaces *written)
         return p.y() >= 0 && p.y() < rows.size() && p.x() >= 0 && p.x() < rows.at(p.y()).size();
     };
 
-    QList<WithheldCell> keptCells;
-    for (const WithheldCell &entry : std::as_const(_withheldCells)) {
-        const QPoint p = entry.cell + origin;
-        const int index = referents.tile ? referents.tile(entry.data, entry.version) : -1;
-        if (index < 0 || !inside(entry.objectLayer, p)) {
-            keptCells.append(entry);
-            continue;
-        }
-        TileMap::TileData data = entry.data;
-        data.index = index;
-        if (written)
-            written->insert({entry.objectLayer, p});
-        TileMap::TileData &cell = rowsOf(entry.objectLayer)[p.y()][p.x()];
-        if (cell != data) {
-            cell = data;
-            changed = true;
-        }
+    // Each numbering and index is looked up once, and only when one of them
+    // exists again are the cells walked: a step on a map that keeps many
+    // cells whose tiles are gone costs nothing here.
+    const bool cellsBack = !_keptCells.isEmpty() && referents.tile
+                           && _keptCells.any([&referents](const IndexVersion &version, int index) {
+                                  TileMap::TileData data;
+                                  data.index = index;
+                                  return referents.tile(data, version) >= 0;
+                              });
+    if (cellsBack) {
+        QHash<std::pair<int, int>, int> indexes;   // (slot, index) to the index now
+        auto indexNow = [&](const KeptCells::Cell &cell) {
+            const std::pair<int, int> key{cell.slot(), cell.index};
+            auto it = indexes.constFind(key);
+            if (it == indexes.cend())
+                it = indexes.insert(key, referents.tile(cell.data(), _keptCells.version(cell.slot())));
+            return *it;
+        };
+        _keptCells.takeIf([&](const KeptCells::Cell &entry) {
+            const bool objectLayer = entry.objectLayer();
+            const QPoint p = QPoint(entry.x, entry.y) + origin;
+            const int index = indexNow(entry);
+            if (index < 0 || !inside(objectLayer, p))
+                return false;
+            TileMap::TileData data = entry.data();
+            data.index = index;
+            if (written)
+                written->insert({objectLayer, p});
+            TileMap::TileData &cell = rowsOf(objectLayer)[p.y()][p.x()];
+            if (cell != data) {
+                cell = data;
+                changed = true;
+            }
+            return true;
+        });
     }
-    _withheldCells = keptCells;
 
     const QSize size(state.tileCells.isEmpty() ? 0 : int(state.tileCells.first().size()), int(state.tileCells.size()));
     QList<WithheldSprite> keptSprites;
+    QList<PlacedSprite> spritesBack;
     for (const WithheldSprite &entry : std::as_const(_withheldSprites)) {
         PlacedSprite sprite = entry.sprite;
         sprite.position += origin * 8;
@@ -362,10 +488,11 @@ bool Map::putBack(State &state, const Referents &referents, CellPlaces *written)
             keptSprites.append(entry);
             continue;
         }
-        insertByKey(state.sprites, *now);
+        spritesBack.append(*now);
         changed = true;
     }
     _withheldSprites = keptSprites;
+    insertByKey(state.sprites, std::move(spritesBack));
 
     const QRect bounds(QPoint(0, 0), size);
     QList<WithheldPlacement> back;
@@ -548,15 +675,35 @@ qsizetype Map::insertByKey(QList<PlacedSprite> &sprites, const PlacedSprite &spr
     // Keys grow as sprites are placed, and the list is always in their order.
     qsizetype at = sprites.size();
     if (sprite.key) {
-        for (qsizetype i = 0; i < sprites.size(); ++i) {
-            if (sprites.at(i).key > sprite.key) {
-                at = i;
-                break;
-            }
-        }
+        at = std::upper_bound(sprites.cbegin(), sprites.cend(), sprite.key,
+                              [](quint64 key, const PlacedSprite &s) { return key < s.key; })
+             - sprites.cbegin();
     }
     sprites.insert(at, sprite);
     return at;
+}
+
+void Map::insertByKey(QList<PlacedSprite> &sprites, QList<PlacedSprite> &&more)
+{
+    if (more.size() < 8) {
+        for (const PlacedSprite &sprite : std::as_const(more))
+            insertByKey(sprites, sprite);
+        return;
+    }
+    // One merge: inserting one by one moves the whole list for each.
+    auto byKey = [](const PlacedSprite &a, const PlacedSprite &b) { return a.key < b.key; };
+    auto keyless = std::stable_partition(more.begin(), more.end(), [](const PlacedSprite &s) { return s.key != 0; });
+    QList<PlacedSprite> last(keyless, more.end());
+    more.erase(keyless, more.end());
+    std::stable_sort(more.begin(), more.end(), byKey);
+    QList<PlacedSprite> merged;
+    merged.reserve(sprites.size() + more.size() + last.size());
+    // Equal keys: the list's own go first, as one by one insertion leaves them.
+    std::merge(std::make_move_iterator(sprites.begin()), std::make_move_iterator(sprites.end()),
+               std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()),
+               std::back_inserter(merged), byKey);
+    merged.append(std::move(last));
+    sprites = std::move(merged);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "animatedblocks.h"
 #include "indexversion.h"
+#include "keptcells.h"
 #include "lumivex.h"
 #include "tilemap.h"
 #include "tileset.h"
@@ -21,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class MapObjects;
 class QMimeData;
@@ -203,6 +205,8 @@ public:
     bool removeSprite(int index);
     // Puts a sprite back at its place in the drawing order, by its key.
     static qsizetype insertByKey(QList<PlacedSprite> &sprites, const PlacedSprite &sprite);
+    // The same for many, in one pass.
+    static void insertByKey(QList<PlacedSprite> &sprites, QList<PlacedSprite> &&more);
     static quint64 newSpriteKey();
 
     // What a restore changed, so that views repaint only that.
@@ -239,16 +243,57 @@ public:
     // coordinates of the moment. A cell kept again at the same place, or a
     // sprite of the same key, replaces nothing: the older entry stays.
     void withholdCells(const QList<WithheldCell> &cells);
+    // The same for many cells of one numbering, gathered without a list of
+    // their own (a deletion may clear every cell of a large map), in the
+    // map's coordinates at the time they are withheld.
+    class ClearedCells
+    {
+    public:
+        void add(bool objectLayer, const QPoint &cell, const TileMap::TileData &data)
+        {
+            _cells.push_back(KeptCells::make(objectLayer, cell, data, 0));
+        }
+        bool isEmpty() const { return _cells.empty(); }
+
+    private:
+        friend class Map;
+        IndexVersion _version;
+        std::vector<KeptCells::Cell> _cells;
+    };
+    ClearedCells clearing(const IndexVersion &version);
+    void withholdCells(ClearedCells &&cells);
     QList<WithheldCell> takeWithheldCells();
-    bool hasWithheldCells() const { return !_withheldCells.isEmpty(); }
+    bool hasWithheldCells() const { return !_keptCells.isEmpty(); }
     QList<WithheldCell> withheldCells() const;
+    // Whether a cell of the map as it is now is kept: then what the map shows
+    // there only stands in for it.
+    bool keepsCell(bool objectLayer, const QPoint &cell) const;
+    // The places of the map as it is now that keep a cell, one flag per cell
+    // of each layer, row by row: what a renumbering of every cell passes over.
+    struct KeptPlaces
+    {
+        int width = 0;
+        std::vector<bool> layers[2];
+
+        bool contains(bool objectLayer, int x, int y) const
+        {
+            const std::vector<bool> &flags = layers[objectLayer ? 1 : 0];
+            return !flags.empty() && flags[size_t(y) * size_t(width) + size_t(x)];
+        }
+    };
+    KeptPlaces keptPlaces() const;
+    // A place the map keeps a cell for shows tile 0, whatever a step wrote
+    // there: at these places of `state`, or at all.
+    void showStandIns(State &state, const QList<std::pair<bool, QPoint>> *places = nullptr) const;
+    // Takes the cells kept at these places, found by place.
+    QList<WithheldCell> takeWithheldCells(const QList<std::pair<bool, QPoint>> &places);
     void withholdSprites(const QList<WithheldSprite> &sprites);
     QList<WithheldSprite> takeWithheldSprites();
     void withholdPlacements(const QList<WithheldPlacement> &placements);
     QList<WithheldPlacement> takeWithheldPlacements();
     bool keepsAnything() const
     {
-        return !_withheldCells.isEmpty() || !_withheldSprites.isEmpty() || !_withheldPlacements.isEmpty();
+        return !_keptCells.isEmpty() || !_withheldSprites.isEmpty() || !_withheldPlacements.isEmpty();
     }
 
     // Whether a map pixel lies on the map as it is now.
@@ -321,6 +366,9 @@ private:
     void changeEdge(void (TileMap::*change)(Lumivex::Position), Lumivex::Position where, QPoint shiftAtBegin);
     void moveObjects(const QPoint &offset);
     void takeSprites(const QList<PlacedSprite> &sprites, Restoration &change);
+    WithheldCell withheld(const KeptCells::Cell &cell) const;
+    // A kept cell is stood in for by tile 0, whatever the tile set does.
+    void keepStandIns();
 
     QUuid _id = QUuid::createUuid();
     QString _name;
@@ -329,7 +377,7 @@ private:
     QPointer<TileMap> _objectLayer;
     QPointer<AnimatedBlocks> _animatedBlocks;
     QList<PlacedSprite> _sprites;
-    QList<WithheldCell> _withheldCells;
+    KeptCells _keptCells;
     QList<WithheldSprite> _withheldSprites;
     QList<WithheldPlacement> _withheldPlacements;
     QPoint _origin;

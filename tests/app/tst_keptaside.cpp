@@ -244,6 +244,34 @@ QStringList mapContent(const Project *project, const Map *map)
     return cellRows(map) + placements(project, map) + sprites(project, map);
 }
 
+// Every block's and sprite animation's frame cells, one text per frame.
+QStringList frameContent(const Project *project)
+{
+    QStringList texts;
+    QList<const Animation *> animations;
+    for (const QPointer<MapObjects> &blocks : project->blockLists()) {
+        for (const QPointer<TileAnimation> &block : blocks->animations())
+            animations << block.data();
+    }
+    for (const QPointer<SpriteBank> &bank : project->spriteBanks()) {
+        for (const QPointer<SpriteAnim> &animation : bank->animations())
+            animations << animation.data();
+    }
+    for (const Animation *animation : std::as_const(animations)) {
+        if (!animation)
+            continue;
+        for (const QPointer<AnimationFrame> &frame : animation->frames()) {
+            QStringList cells;
+            for (const AnimationFrame::Row &row : frame->cells()) {
+                for (const AnimationFrame::Cell &cell : row)
+                    cells << QString::number(cell.index);
+            }
+            texts << animation->name() + QStringLiteral(": ") + cells.join(QLatin1Char(' '));
+        }
+    }
+    return texts;
+}
+
 QPointer<Map> mapNamed(const Project *project, const QString &name)
 {
     for (const QPointer<Map> &map : project->maps()) {
@@ -523,6 +551,17 @@ struct Window
         QCOMPARE(stack->index(), index - 1);
     }
 
+    // Edit > Redo, once the Edit menu names the step expected.
+    void redo(const QString &step)
+    {
+        QCOMPARE(editMenu()->redoAction()->text(), QStringLiteral("Redo ") + step);
+        QUndoStack *stack = activeStack();
+        QVERIFY(stack);
+        const int index = stack->index();
+        editMenu()->redoAction()->trigger();
+        QCOMPARE(stack->index(), index + 1);
+    }
+
     QPoint cellCentre(QPoint cell)
     {
         return mapView()->grid()->gridGeometry().widgetPointFromMapPixel(cell * 8 + QPoint(4, 4));
@@ -577,6 +616,9 @@ void runStep(Window &w, const QString &step)
             w.clickSpritesDock();
         else
             w.show(rest);
+    } else if (step.startsWith(QStringLiteral("move tile "))) {
+        // "move tile 0 to 3", dragged in the tile picker
+        w.dragTile(words.at(2).toInt(), words.last().toInt());
     } else if (step.startsWith(QStringLiteral("delete tile "))) {
         w.deleteTile(words.last().toInt());
     } else if (step.startsWith(QStringLiteral("delete sprite "))) {
@@ -599,6 +641,8 @@ void runStep(Window &w, const QString &step)
         w.undo(rest, false);
     } else if (words.first() == QStringLiteral("ctrl+z")) {
         w.undo(rest, true);
+    } else if (words.first() == QStringLiteral("redo")) {
+        w.redo(rest);
     } else {
         QFAIL(qPrintable(QStringLiteral("unknown step: ") + step));
     }
@@ -616,6 +660,8 @@ private Q_SLOTS:
     void undoBringsBackWhatWasKeptAside();
     void tileLayerUnderBlocksComesBack_data();
     void tileLayerUnderBlocksComesBack();
+    void redoGivesBackWhatUndoTook_data();
+    void redoGivesBackWhatUndoTook();
 };
 
 void TestKeptAside::initTestCase()
@@ -820,8 +866,49 @@ void TestKeptAside::tileLayerUnderBlocksComesBack()
     QCOMPARE(placements(w.project(), map), QStringList({"Door at (1,0) 2x1", "Door at (6,3) 2x1"}));
 }
 
+void TestKeptAside::redoGivesBackWhatUndoTook_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    // The step then undone and redone on the history shown last.
+    QTest::addColumn<QString>("step");
+
+    QTest::newRow("tile deleted on the block set's history and on M1's, the block set's undone first")
+        << QStringList{"show Doors", "delete tile 0", "show M1", "delete tile 1", "show Doors", "undo Delete Tile",
+                       "show M1"}
+        << QStringLiteral("Delete Tile");
+    QTest::newRow("tile deleted on M1's history, tile 0 moved on M2's")
+        << QStringList{"show M1", "delete tile 5", "show M2", "move tile 0 to 3", "show M1"}
+        << QStringLiteral("Delete Tile");
+}
+
+// Undo then redo on any history changes nothing the user sees, whatever
+// other histories did in between: the cells that stand in for kept ones too.
+void TestKeptAside::redoGivesBackWhatUndoTook()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, step);
+    Window w;
+    QVERIFY(w.project());
+    for (const QString &each : steps) {
+        runStep(w, each);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("at the step: ") + each));
+    }
+    const auto content = [&w] {
+        return mapContent(w.project(), mapNamed(w.project(), QStringLiteral("M1")))
+               + mapContent(w.project(), mapNamed(w.project(), QStringLiteral("M2"))) + frameContent(w.project());
+    };
+    const QStringList before = content();
+    w.undo(step, false);
+    QVERIFY(content() != before);
+    w.redo(step);
+    QCOMPARE(content(), before);
+    QCOMPARE(outOfRange(w.project()).join(QStringLiteral("; ")), QString());
+}
+
 LUMIVEX_TEST_MAIN(TestKeptAside)
 
 } // namespace tst_keptaside
 
 #include "tst_keptaside.moc"
+

@@ -63,9 +63,9 @@ void TestIndexVersion::renumbering_data()
     QTest::newRow("backward through three edits")
         << "v3" << "v0" << QList<int>{0, -1, 2, 4, 5, 1, 6, 7} << QList<int>{0, 0, 2, 4, 5, 1, 6, 7}
         << QList<int>{1};
-    // The cleared entry goes on as entry 0 and is moved with it.
-    QTest::newRow("a deleted entry followed on")
-        << "v0" << "x1" << QList<int>{2, 0, 3, -1, 4, 5, 6, 7} << QList<int>{2, 0, 3, 2, 4, 5, 6, 7}
+    // The cleared entry shows 0 and stays there, though entry 0 moves on.
+    QTest::newRow("a deleted entry stays cleared")
+        << "v0" << "x1" << QList<int>{2, 0, 3, -1, 4, 5, 6, 7} << QList<int>{2, 0, 3, 0, 4, 5, 6, 7}
         << QList<int>{3};
     QTest::newRow("back one chain and down the other")
         << "v3" << "w2" << QList<int>{2, 0, 1, 4, 5, -1, 6, 7} << QList<int>{2, 0, 1, 4, 5, 0, 6, 7}

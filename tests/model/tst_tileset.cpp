@@ -482,8 +482,8 @@ void TestTileSet::renumberingFollowsEntries()
     auto now = [&](int index) { return IndexRenumbering(start, tiles.indexVersion()).map(index); };
     QCOMPARE(now(2), -1);
     bool removed = false;
-    // Cleared, the index shows tile 0, which the insert and the move carried to 2.
-    QCOMPARE(IndexRenumbering(start, later).mapCleared(2, &removed), 2);
+    // Cleared, the index shows tile 0, whatever the insert and the move did.
+    QCOMPARE(IndexRenumbering(start, later).mapCleared(2, &removed), 0);
     QVERIFY(removed);
     for (int index : {0, 1, 3, 4, 5})
         QCOMPARE(tiles.entries().at(now(index)), entries.at(index));

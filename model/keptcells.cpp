@@ -1,0 +1,268 @@
+#include "keptcells.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace {
+
+auto keptPlaceOf(const KeptCells::Cell &cell)
+{
+    return std::make_tuple(cell.bits & 1u, cell.y, cell.x);
+}
+
+auto keptPlaceOf(const KeptCells::Place &place)
+{
+    return std::make_tuple(quint32(place.objectLayer), qint32(place.cell.y()), qint32(place.cell.x()));
+}
+
+bool keptBefore(const KeptCells::Cell &a, const KeptCells::Cell &b)
+{
+    return keptPlaceOf(a) < keptPlaceOf(b);
+}
+
+bool keptSamePlace(const KeptCells::Cell &a, const KeptCells::Cell &b)
+{
+    return keptPlaceOf(a) == keptPlaceOf(b);
+}
+
+} // namespace
+
+TileMap::TileData KeptCells::Cell::data() const
+{
+    return TileMap::TileData{index, bool(bits & 2u), bool(bits & 4u), bool(bits & 8u), paletteOffset, bool(bits & 16u)};
+}
+
+KeptCells::Cell KeptCells::make(bool objectLayer, const QPoint &cell, const TileMap::TileData &data, int slot)
+{
+    Cell kept;
+    kept.x = cell.x();
+    kept.y = cell.y();
+    kept.index = data.index;
+    kept.paletteOffset = data.paletteOffset;
+    kept.bits = quint32(objectLayer) | quint32(data.rotate) << 1 | quint32(data.flip) << 2
+                | quint32(data.mirror) << 3 | quint32(data.set) << 4 | quint32(slot) << 5;
+    return kept;
+}
+
+int KeptCells::slotOf(const IndexVersion &version)
+{
+    int free = -1;
+    for (qsizetype i = 0; i < _versions.size(); ++i) {
+        if (_versions.at(i).version == version) {
+            _versions[i].batch = _batch;
+            return int(i);
+        }
+        // A numbering no kept cell names frees its slot, unless it was just
+        // handed out for a batch not added yet.
+        if (free < 0 && _versions.at(i).indexes.isEmpty() && _versions.at(i).batch != _batch)
+            free = int(i);
+    }
+    if (free >= 0) {
+        _versions[free] = {version, {}, _batch};
+        return free;
+    }
+    _versions.append({version, {}, _batch});
+    return int(_versions.size() - 1);
+}
+
+void KeptCells::count(const Cell &cell, int delta)
+{
+    QHash<int, qint64> &indexes = _versions[cell.slot()].indexes;
+    auto it = indexes.find(cell.index);
+    if (it == indexes.end())
+        it = indexes.insert(cell.index, 0);
+    *it += delta;
+    if (*it == 0)
+        indexes.erase(it);
+}
+
+namespace {
+
+constexpr quint32 TakenBit = 1u << 31;
+// A step's few cells join the small run; a batch larger than this, or than
+// an eighth of what is kept, is merged into the large one at once.
+constexpr size_t SmallBatch = 4096;
+
+bool keptTaken(const KeptCells::Cell &cell)
+{
+    return cell.bits & TakenBit;
+}
+
+template<typename Key>
+std::vector<KeptCells::Cell>::const_iterator keptFind(const std::vector<KeptCells::Cell> &cells, const Key &key)
+{
+    const auto at = std::lower_bound(cells.cbegin(), cells.cend(), key,
+                                     [](const KeptCells::Cell &cell, const auto &k) { return keptPlaceOf(cell) < k; });
+    return at != cells.cend() && keptPlaceOf(*at) == key ? at : cells.cend();
+}
+
+// Merges two sorted runs, the first's cell counting where both hold a place.
+// Cells marked taken are left out.
+std::vector<KeptCells::Cell> keptMerge(const std::vector<KeptCells::Cell> &older,
+                                       const std::vector<KeptCells::Cell> &newer, size_t size,
+                                       const std::function<void(const KeptCells::Cell &)> &added)
+{
+    std::vector<KeptCells::Cell> merged;
+    merged.reserve(size);
+    auto kept = older.cbegin();
+    for (const KeptCells::Cell &cell : newer) {
+        while (kept != older.cend() && keptBefore(*kept, cell)) {
+            if (!keptTaken(*kept))
+                merged.push_back(*kept);
+            ++kept;
+        }
+        if (kept != older.cend() && keptSamePlace(*kept, cell) && !keptTaken(*kept))
+            continue;
+        merged.push_back(cell);
+        if (added)
+            added(cell);
+    }
+    for (; kept != older.cend(); ++kept) {
+        if (!keptTaken(*kept))
+            merged.push_back(*kept);
+    }
+    return merged;
+}
+
+} // namespace
+
+void KeptCells::settle()
+{
+    if (_recent.empty() && _taken == 0)
+        return;
+    _cells = keptMerge(_cells, _recent, size_t(size()), {});
+    _recent = {};
+    _taken = 0;
+}
+
+void KeptCells::add(std::vector<Cell> &&batch)
+{
+    ++_batch;
+    if (batch.empty())
+        return;
+    // The first for a place counts: a stable sort keeps the batch's order among equals.
+    if (!std::is_sorted(batch.begin(), batch.end(), keptBefore))
+        std::stable_sort(batch.begin(), batch.end(), keptBefore);
+    batch.erase(std::unique(batch.begin(), batch.end(), keptSamePlace), batch.end());
+    const auto counted = [this](const Cell &cell) { count(cell, 1); };
+
+    if (batch.size() > SmallBatch || batch.size() * 8 > size_t(size())) {
+        settle();
+        _cells = keptMerge(_cells, batch, _cells.size() + batch.size(), counted);
+        // Only the cells for new places were added.
+        if (_cells.capacity() > _cells.size() + _cells.size() / 8)
+            _cells.shrink_to_fit();
+        return;
+    }
+    batch.erase(std::remove_if(batch.begin(), batch.end(),
+                               [this](const Cell &cell) {
+                                   const auto at = keptFind(_cells, keptPlaceOf(cell));
+                                   return at != _cells.cend() && !keptTaken(*at);
+                               }),
+                batch.end());
+    _recent = keptMerge(_recent, batch, _recent.size() + batch.size(), counted);
+    if (_recent.size() > std::max(SmallBatch, _cells.size() / 16))
+        settle();
+}
+
+bool KeptCells::contains(const Place &place) const
+{
+    const auto key = keptPlaceOf(place);
+    const auto at = keptFind(_cells, key);
+    return (at != _cells.cend() && !keptTaken(*at)) || keptFind(_recent, key) != _recent.cend();
+}
+
+std::vector<KeptCells::Cell> KeptCells::take(std::vector<Place> places)
+{
+    std::vector<Cell> taken;
+    if (isEmpty() || places.empty())
+        return taken;
+    std::vector<size_t> fromRecent;
+    for (const Place &place : places) {
+        const auto key = keptPlaceOf(place);
+        const auto at = keptFind(_cells, key);
+        if (at != _cells.cend() && !keptTaken(*at)) {
+            Cell &cell = _cells[size_t(at - _cells.cbegin())];
+            taken.push_back(cell);
+            count(cell, -1);
+            cell.bits |= TakenBit;
+            ++_taken;
+            continue;
+        }
+        const auto recent = keptFind(_recent, key);
+        if (recent != _recent.cend())
+            fromRecent.push_back(size_t(recent - _recent.cbegin()));
+    }
+    if (!fromRecent.empty()) {
+        std::sort(fromRecent.begin(), fromRecent.end());
+        fromRecent.erase(std::unique(fromRecent.begin(), fromRecent.end()), fromRecent.end());
+        size_t out = 0;
+        size_t next = 0;
+        for (size_t i = 0; i < _recent.size(); ++i) {
+            if (next < fromRecent.size() && fromRecent.at(next) == i) {
+                taken.push_back(_recent.at(i));
+                count(_recent.at(i), -1);
+                ++next;
+                continue;
+            }
+            _recent[out++] = _recent.at(i);
+        }
+        _recent.resize(out);
+    }
+    if (_taken * 2 > _cells.size())
+        settle();
+    return taken;
+}
+
+std::vector<KeptCells::Cell> KeptCells::takeAll()
+{
+    settle();
+    std::vector<Cell> taken = std::exchange(_cells, {});
+    for (Version &version : _versions)
+        version.indexes.clear();
+    return taken;
+}
+
+std::vector<KeptCells::Cell> KeptCells::takeIf(const std::function<bool(const Cell &)> &take)
+{
+    settle();
+    std::vector<Cell> taken;
+    size_t out = 0;
+    for (size_t i = 0; i < _cells.size(); ++i) {
+        const Cell cell = _cells.at(i);
+        if (take(cell)) {
+            taken.push_back(cell);
+            count(cell, -1);
+        } else {
+            _cells[out++] = cell;
+        }
+    }
+    _cells.resize(out);
+    if (_cells.capacity() > _cells.size() + _cells.size() / 8 + SmallBatch)
+        _cells.shrink_to_fit();
+    return taken;
+}
+
+void KeptCells::forEach(const std::function<void(const Cell &)> &visit) const
+{
+    auto recent = _recent.cbegin();
+    for (const Cell &cell : _cells) {
+        while (recent != _recent.cend() && keptBefore(*recent, cell))
+            visit(*recent++);
+        if (!keptTaken(cell))
+            visit(cell);
+    }
+    for (; recent != _recent.cend(); ++recent)
+        visit(*recent);
+}
+
+bool KeptCells::any(const std::function<bool(const IndexVersion &, int)> &exists) const
+{
+    for (const Version &version : _versions) {
+        for (auto it = version.indexes.cbegin(); it != version.indexes.cend(); ++it) {
+            if (exists(version.version, it.key()))
+                return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "indexversion.h"
+#include "tilemap.h"
+
+#include <QHash>
+#include <QList>
+#include <QPoint>
+
+#include <functional>
+#include <vector>
+
+// The cells a map keeps aside for undo, sorted by place so that a step finds
+// those at the places it writes without walking the others. A deletion may
+// keep every cell of several large maps: a cell costs 20 bytes, and the
+// numbering its index was taken in is kept once per version, not per cell.
+//
+// Most cells sit in one sorted run; a step's few come and go in a small
+// second run, and a cell taken from the large run is only marked, so that a
+// short stroke on a map that keeps a million cells moves none of them. The
+// runs are joined, and the marks swept, once they grow large.
+class KeptCells
+{
+public:
+    struct Cell
+    {
+        qint32 x = 0;
+        qint32 y = 0;
+        qint32 index = 0;
+        qint32 paletteOffset = 0;
+        // Bit 0 the object layer, bits 1-4 rotate, flip, mirror and set,
+        // bits 5-30 the slot of the cell's numbering, bit 31 a cell taken.
+        quint32 bits = 0;
+
+        bool objectLayer() const { return bits & 1u; }
+        int slot() const { return int((bits >> 5) & SlotMask); }
+        TileMap::TileData data() const;
+    };
+    static constexpr quint32 SlotMask = (1u << 26) - 1;
+
+    // A place in the content's coordinates, and its order: layer, row, column.
+    struct Place
+    {
+        bool objectLayer = false;
+        QPoint cell;
+    };
+
+    bool isEmpty() const { return size() == 0; }
+    qsizetype size() const { return qsizetype(_cells.size() - _taken + _recent.size()); }
+
+    // A cell for a batch; `slot` from slotOf.
+    static Cell make(bool objectLayer, const QPoint &cell, const TileMap::TileData &data, int slot);
+    int slotOf(const IndexVersion &version);
+    const IndexVersion &version(int slot) const { return _versions.at(slot).version; }
+
+    // Adds a batch in any order. A place kept already keeps its older cell,
+    // and within the batch the first cell for a place counts.
+    void add(std::vector<Cell> &&batch);
+    bool contains(const Place &place) const;
+    // Takes the cells at these places, in any order; those not kept are passed
+    // over. The slots of what is taken stay valid until the next slotOf.
+    std::vector<Cell> take(std::vector<Place> places);
+    std::vector<Cell> takeAll();
+    // Takes those for which `take` says so, in one pass.
+    std::vector<Cell> takeIf(const std::function<bool(const Cell &)> &take);
+    // Every kept cell, in the order of their places.
+    void forEach(const std::function<void(const Cell &)> &visit) const;
+
+    // Whether a kept cell names an index for which `exists` holds, asked once
+    // for each numbering and index the cells name.
+    bool any(const std::function<bool(const IndexVersion &, int index)> &exists) const;
+
+private:
+    struct Version
+    {
+        IndexVersion version;
+        // How many kept cells name each index in this numbering.
+        QHash<int, qint64> indexes;
+        quint64 batch = 0;
+    };
+    void count(const Cell &cell, int delta);
+    // Joins the runs and sweeps the marks.
+    void settle();
+
+    std::vector<Cell> _cells;
+    std::vector<Cell> _recent;
+    size_t _taken = 0;
+    QList<Version> _versions;
+    quint64 _batch = 1;
+};
+
+Q_DECLARE_TYPEINFO(KeptCells::Cell, Q_PRIMITIVE_TYPE);
+static_assert(sizeof(KeptCells::Cell) == 20);

@@ -1,0 +1,165 @@
+#include "model/map.h"
+#include "model/tilemap.h"
+#include "model/tileset.h"
+#include "tests/testmain.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace tst_mapkeptcells {
+
+namespace {
+
+struct Fixture
+{
+    std::unique_ptr<QObject> owner = std::make_unique<QObject>();
+    TileSet *tiles = nullptr;
+    Map *map = nullptr;
+
+    Fixture(int width, int height)
+    {
+        tiles = new TileSet(16, owner.get());
+        map = new Map("Level", owner.get());
+        map->setLayers(new TileMap(width, height, owner.get()), new TileMap(width, height, owner.get()));
+        map->setTileSet(tiles);
+    }
+};
+
+TileMap::TileData cell(int index, int offset = 0)
+{
+    TileMap::TileData data;
+    data.index = index;
+    data.paletteOffset = offset;
+    data.set = true;
+    data.flip = index % 2;
+    return data;
+}
+
+using Place = std::pair<bool, QPoint>;
+
+QList<Place> places(const QList<Map::WithheldCell> &cells)
+{
+    QList<Place> result;
+    for (const Map::WithheldCell &kept : cells)
+        result.append({kept.objectLayer, kept.cell});
+    return result;
+}
+
+} // namespace
+
+class TestMapKeptCells : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void foundByPlaceAfterRowsAndColumnsAtTheStart();
+    void onePlaceKeepsItsOlderCell();
+    void putBackAcrossSeveralVersions();
+    void putBackLeavesWhatDoesNotFit();
+};
+
+// Kept cells are stored where the content is: rows and columns added or
+// removed at the start move the place a step asks for, not the cell.
+void TestMapKeptCells::foundByPlaceAfterRowsAndColumnsAtTheStart()
+{
+    Fixture f(6, 6);
+    const IndexVersion version = f.tiles->indexVersion();
+    f.map->withholdCells({{false, QPoint(2, 3), cell(4), version}, {true, QPoint(2, 3), cell(6, 2), version}});
+    f.map->addRows(Lumivex::Begin, 2);
+    f.map->addColumn(Lumivex::Begin);
+
+    QVERIFY(!f.map->keepsCell(false, QPoint(2, 3)));
+    QVERIFY(f.map->keepsCell(false, QPoint(3, 5)));
+    QVERIFY(f.map->keepsCell(true, QPoint(3, 5)));
+    QCOMPARE(f.map->takeWithheldCells({{false, QPoint(2, 3)}}).size(), 0);
+
+    const QList<Map::WithheldCell> taken = f.map->takeWithheldCells({{true, QPoint(3, 5)}, {true, QPoint(0, 0)}});
+    QCOMPARE(taken.size(), 1);
+    QCOMPARE(taken.first().cell, QPoint(3, 5));
+    QCOMPARE(taken.first().data, cell(6, 2));
+    QVERIFY(taken.first().version == version);
+    QVERIFY(f.map->keepsCell(false, QPoint(3, 5)));
+    QVERIFY(!f.map->keepsCell(true, QPoint(3, 5)));
+
+    f.map->removeRow(Lumivex::Begin);
+    QCOMPARE(places(f.map->withheldCells()), QList<Place>({{false, QPoint(3, 4)}}));
+}
+
+// A place kept already keeps the cell a step took first, whatever later
+// steps clear there: that cell is what the first undo gives back.
+void TestMapKeptCells::onePlaceKeepsItsOlderCell()
+{
+    Fixture f(4, 4);
+    const IndexVersion first = IndexVersion::start();
+    const IndexVersion second = first.after({IndexChange::Kind::Delete, 1, 1});
+    f.map->withholdCells({{false, QPoint(1, 1), cell(3), first}, {false, QPoint(1, 1), cell(9), second}});
+    f.map->withholdCells({{false, QPoint(1, 1), cell(5), second}, {false, QPoint(2, 1), cell(7), second}});
+
+    const QList<Map::WithheldCell> kept = f.map->withheldCells();
+    QCOMPARE(kept.size(), 2);
+    QCOMPARE(kept.at(0).data, cell(3));
+    QVERIFY(kept.at(0).version == first);
+    QCOMPARE(kept.at(1).data, cell(7));
+    QVERIFY(kept.at(1).version == second);
+}
+
+// Cells kept by several deletions come back by their own numbering: each
+// version is asked once per index, and only the cells whose tile exists go.
+void TestMapKeptCells::putBackAcrossSeveralVersions()
+{
+    Fixture f(4, 4);
+    const IndexVersion first = IndexVersion::start();
+    const IndexVersion second = first.after({IndexChange::Kind::Delete, 2, 2});
+    const IndexVersion third = second.after({IndexChange::Kind::Delete, 0, 0});
+    f.map->withholdCells({{false, QPoint(0, 0), cell(2), first}, {false, QPoint(1, 0), cell(2), first},
+                          {true, QPoint(3, 3), cell(0), second}, {false, QPoint(2, 2), cell(5), third}});
+
+    int asked = 0;
+    Map::Referents referents;
+    // Tile 2 of the first numbering is back as tile 7, and tile 5 of the
+    // third as tile 1; tile 0 of the second is still gone.
+    referents.tile = [&](const TileMap::TileData &data, const IndexVersion &version) {
+        ++asked;
+        if (version == first && data.index == 2)
+            return 7;
+        if (version == third && data.index == 5)
+            return 1;
+        return -1;
+    };
+    Map::State state = f.map->state();
+    Map::CellPlaces written;
+    QVERIFY(f.map->putBack(state, referents, &written));
+
+    TileMap::TileData back = cell(2);
+    back.index = 7;
+    QCOMPARE(state.tileCells.at(0).at(0), back);
+    QCOMPARE(state.tileCells.at(0).at(1).index, 7);
+    QCOMPARE(state.tileCells.at(2).at(2).index, 1);
+    QCOMPARE(state.objectCells.at(3).at(3), TileMap::TileData());
+    QCOMPARE(written.size(), 3);
+    QCOMPARE(places(f.map->withheldCells()), QList<Place>({{true, QPoint(3, 3)}}));
+    QVERIFY2(asked <= 8, "each numbering and index is asked a bounded number of times, not once per cell");
+}
+
+// What does not fit the shape stays kept until it does.
+void TestMapKeptCells::putBackLeavesWhatDoesNotFit()
+{
+    Fixture f(4, 4);
+    const IndexVersion version = f.tiles->indexVersion();
+    f.map->withholdCells({{false, QPoint(3, 3), cell(2), version}, {false, QPoint(0, 0), cell(3), version}});
+    f.map->removeRow(Lumivex::End);
+    f.map->putBack();
+    QCOMPARE(f.map->tileLayer()->tileAt(QPoint(0, 0)).index, 3);
+    QCOMPARE(places(f.map->withheldCells()), QList<Place>({{false, QPoint(3, 3)}}));
+    f.map->addRow(Lumivex::End);
+    f.map->putBack();
+    QCOMPARE(f.map->tileLayer()->tileAt(QPoint(3, 3)).index, 2);
+    QVERIFY(!f.map->hasWithheldCells());
+}
+
+} // namespace tst_mapkeptcells
+
+using tst_mapkeptcells::TestMapKeptCells;
+LUMIVEX_TEST_MAIN(TestMapKeptCells)
+#include "tst_mapkeptcells.moc"
