@@ -17,6 +17,7 @@
 #include "editors/pixel/tilepickertool.h"
 #include "editors/pixel/tilewindow.h"
 #include "history/deleteblockcommand.h"
+#include "history/documentstep.h"
 #include "history/editrecorder.h"
 #include "model/image.h"
 #include "model/map.h"
@@ -36,6 +37,8 @@
 #include <QScopedValueRollback>
 #include <QUndoStack>
 
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -48,6 +51,40 @@ bool isInside(const QWidget *widget, const QWidget *container)
     }
     return false;
 }
+
+// A step that changed another document than the one whose stack held it,
+// moved on when that one was deleted. The deleted document's stack still owns
+// the step, and lives as long as a step moved from it.
+class MovedStep final : public QUndoCommand, public DocumentStep
+{
+public:
+    MovedStep(std::shared_ptr<QUndoStack> owner, QUndoCommand *step)
+        : QUndoCommand(step->text())
+        , _owner(std::move(owner))
+        , _step(step)
+    {
+    }
+
+    void undo() override { _step->undo(); }
+
+    void redo() override
+    {
+        if (std::exchange(_pushed, false))
+            return;   // applied where it was, as it is here
+        _step->redo();
+    }
+
+    QObject *changedDocument() const override
+    {
+        const auto *recorded = dynamic_cast<const DocumentStep *>(_step);
+        return recorded ? recorded->changedDocument() : nullptr;
+    }
+
+private:
+    std::shared_ptr<QUndoStack> _owner;
+    QUndoCommand *_step;
+    bool _pushed = true;
+};
 
 } // namespace
 
@@ -204,7 +241,52 @@ void DocumentController::keepSavable(QUndoStack *stack)
 
 void DocumentController::removeUndoStack(DocumentKind kind, const QUuid &id)
 {
-    delete _undoStacks.take({kind, id});
+    const DocumentKey key{kind, id};
+    QUndoStack *stack = _undoStacks.take(key);
+    if (!stack)
+        return;
+    _undoGroup.removeStack(stack);
+    // The steps still applied that changed other documents stay undoable:
+    // they go where a new step of theirs would go now. Those undone go with
+    // the stack, as a new step would take them.
+    QList<std::pair<QUndoCommand *, QUndoStack *>> moving;
+    for (int i = 0; i < stack->index(); ++i) {
+        auto *step = const_cast<QUndoCommand *>(stack->command(i));
+        const auto *recorded = dynamic_cast<const DocumentStep *>(step);
+        const std::optional<DocumentKey> changed =
+            recorded ? documentKey(recorded->changedDocument()) : std::nullopt;
+        if (!changed || *changed == key)
+            continue;
+        QUndoStack *active = _undoGroup.activeStack();
+        moving.append({step, active ? active : undoStack(changed->kind, changed->id)});
+    }
+    _savableIndex.remove(stack);
+    if (moving.isEmpty()) {
+        delete stack;
+        return;
+    }
+    stack->disconnect();
+    stack->setParent(nullptr);
+    const std::shared_ptr<QUndoStack> owner(stack);
+    for (const auto &[step, target] : std::as_const(moving))
+        target->push(new MovedStep(owner, step));
+}
+
+std::optional<DocumentKey> DocumentController::documentKey(QObject *document) const
+{
+    Project *open = project();
+    if (!open || !document)
+        return std::nullopt;
+    // Only a document the project still holds takes a step.
+    if (auto *tileSet = qobject_cast<TileSet *>(document); tileSet && open->tileSet(tileSet->id()) == tileSet)
+        return DocumentKey{DocumentKind::TileSet, tileSet->id()};
+    if (auto *bank = qobject_cast<SpriteBank *>(document); bank && open->spriteBank(bank->id()) == bank)
+        return DocumentKey{DocumentKind::SpriteBank, bank->id()};
+    if (auto *blocks = qobject_cast<MapObjects *>(document); blocks && open->blockList(blocks->id()) == blocks)
+        return DocumentKey{DocumentKind::BlockSet, blocks->id()};
+    if (auto *palette = qobject_cast<Palette *>(document); palette && open->palette(palette->id()) == palette)
+        return DocumentKey{DocumentKind::Palette, palette->id()};
+    return std::nullopt;
 }
 
 void DocumentController::closeDocument(DocumentKind kind, const QUuid &id)

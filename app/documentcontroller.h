@@ -12,6 +12,8 @@
 #include <QUndoGroup>
 #include <QUuid>
 
+#include <optional>
+
 class EditRecorder;
 class EditTarget;
 class Image;
@@ -48,6 +50,8 @@ public:
     // Never null: a missing stack is made and joins the group.
     QUndoStack *undoStack(DocumentKind kind, const QUuid &id);
     bool hasUndoStack(DocumentKind kind, const QUuid &id) const { return _undoStacks.contains({kind, id}); }
+    // The stack of a deleted document goes; the steps on it that changed
+    // other documents move on.
     void removeUndoStack(DocumentKind kind, const QUuid &id);
     // A deleted document: its tab closes and its history goes.
     void closeDocument(DocumentKind kind, const QUuid &id);
@@ -87,6 +91,8 @@ private:
     // The stack a recorded model change goes to when no stack is active: that
     // of the document the id belongs to.
     QUndoStack *recordingStack(const QUuid &id);
+    // The kind and id of a document the open project holds.
+    std::optional<DocumentKey> documentKey(QObject *document) const;
     void setEditActionsEnabled(bool enabled);
     // Ties the map editor to the docks: what they choose reaches it.
     void wireMapEditor(MapEditor::View *view);

@@ -4,6 +4,8 @@
 #include <QMap>
 #include <QtGlobal>
 
+#include <functional>
+
 // What the steps of one tile set or sprite bank gave each of its entries, a
 // picture (copy and clear steps) or a place in the order (moves). An entry has
 // what the newest of its steps still applied gave it, or what it had before
@@ -11,20 +13,24 @@
 // nothing now, and the later step's undo then goes back past both. What the
 // list shows therefore depends only on which steps are applied, not on the
 // order they were undone and redone in.
-template<typename T>
+//
+// A change made without a step overrides every step before it as a later step
+// would, one that is never undone: the entry takes what it left as its new
+// base, so that undoing a later step gives back what that step started from,
+// and undoing an earlier one changes nothing. Same tells two values apart.
+template<typename T, typename Same = std::equal_to<T>>
 class EntryLog
 {
 public:
-    // Records an applied step; returns its number. With none of the entry's
-    // steps applied, what it had before this one is what undoing them all
-    // gives: a change made outside the steps since is not undone by them.
+    // Records an applied step; returns its number. A `before` other than what
+    // the log gives the entry now comes from a change made without a step.
     int add(quint64 entry, const T &before, const T &after)
     {
         auto found = _entries.find(entry);
         if (found == _entries.end())
             found = _entries.insert(entry, {before, {}});
-        else if (!found->anyApplied())
-            found->base = before;
+        else
+            follow(*found, before);
         found->steps.insert(_next, {after, true});
         return _next++;
     }
@@ -39,19 +45,18 @@ public:
             found->steps.remove(step);
     }
 
-    // Marks the step applied or not; what the entry is to have now.
-    T set(quint64 entry, int step, bool applied)
+    // Marks the step applied or not; what the entry is to have now. `now` is
+    // what the entry holds at this moment, where the caller can tell: one
+    // other than what the log gave it comes from a change made without a step.
+    T set(quint64 entry, int step, bool applied, const T *now = nullptr)
     {
         Entry &kept = _entries[entry];
+        if (now)
+            follow(kept, *now);
         const auto found = kept.steps.find(step);
         if (found != kept.steps.end())
             found->applied = applied;
-        for (auto it = kept.steps.cend(); it != kept.steps.cbegin();) {
-            --it;
-            if (it->applied)
-                return it->value;
-        }
-        return kept.base;
+        return kept.value();
     }
 
 private:
@@ -65,15 +70,25 @@ private:
         T base;
         QMap<int, Step> steps;
 
-        bool anyApplied() const
+        T value() const
         {
-            for (const Step &step : steps) {
-                if (step.applied)
-                    return true;
+            for (auto it = steps.cend(); it != steps.cbegin();) {
+                --it;
+                if (it->applied)
+                    return it->value;
             }
-            return false;
+            return base;
         }
     };
+
+    static void follow(Entry &kept, const T &now)
+    {
+        if (Same()(kept.value(), now))
+            return;
+        kept.base = now;
+        kept.steps.clear();
+    }
+
     QHash<quint64, Entry> _entries;
     int _next = 0;
 };

@@ -68,12 +68,21 @@ bool PaletteColourCommand::mergeWith(const QUndoCommand *other)
     return true;
 }
 
+QObject *PaletteColourCommand::changedDocument() const
+{
+    return _palette;
+}
+
 void PaletteColourCommand::show(bool applied)
 {
     for (auto it = _steps.cbegin(); it != _steps.cend(); ++it) {
-        const int value = _log->values.set(it.key(), it.value(), applied);
-        if (!_palette)
+        if (!_palette) {
+            _log->values.set(it.key(), it.value(), applied);
             continue;
+        }
+        const int now = it.key() == PaletteLog::TransparentEntry ? _palette->transparencyIndex()
+                                                                  : int(_palette->raw(int(it.key())));
+        const int value = _log->values.set(it.key(), it.value(), applied, &now);
         if (it.key() != PaletteLog::TransparentEntry) {
             // setRaw emits no colourEdited, so undo and redo record nothing new.
             _palette->setRaw(int(it.key()), ushort(value));

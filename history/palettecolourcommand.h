@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documentstep.h"
 #include "entrylog.h"
 
 #include "model/palette.h"
@@ -26,7 +27,7 @@ struct PaletteLog
 // A "Colour" step: palette entries before and after a user edit. Edits of one
 // palette within 400 ms of each other merge into one step. Also the
 // "Transparency" step, which changes the transparent entry and never merges.
-class PaletteColourCommand final : public QUndoCommand
+class PaletteColourCommand final : public QUndoCommand, public DocumentStep
 {
 public:
     static constexpr qint64 MergeWindowMs = 400;
@@ -41,6 +42,7 @@ public:
     void redo() override;
     int id() const override;
     bool mergeWith(const QUndoCommand *other) override;
+    QObject *changedDocument() const override;
 
 private:
     PaletteColourCommand(const QString &text, Palette *palette);

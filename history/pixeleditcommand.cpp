@@ -61,21 +61,26 @@ class EntryPicture final : public PixelEditCommand::Target
 {
 public:
     using Write = void (*)(Set *, quint64, const Value &);
+    using Read = Value (*)(const Set *, quint64);
 
-    EntryPicture(Set *set, quint64 entry, const Value &before, const Value &after, Write write)
+    EntryPicture(Set *set, quint64 entry, const Value &before, const Value &after, Write write, Read read)
         : _set(set)
         , _log(documentLog<Log>(set))
         , _entry(entry)
         , _step(_log->pictures.add(entry, before, after))
         , _write(write)
+        , _read(read)
     {
     }
 
     void show(bool applied) override
     {
-        const Value value = _log->pictures.set(_entry, _step, applied);
-        if (_set)
-            _write(_set, _entry, value);
+        if (!_set) {
+            _log->pictures.set(_entry, _step, applied);
+            return;
+        }
+        const Value now = _read(_set, _entry);
+        _write(_set, _entry, _log->pictures.set(_entry, _step, applied, &now));
     }
 
     bool absorb(Target &newer) override
@@ -94,6 +99,7 @@ private:
     quint64 _entry;
     int _step;
     Write _write;
+    Read _read;
 };
 
 using TilePicture = EntryPicture<TileSet, TileSetLog, TileSetLog::Picture>;
@@ -127,10 +133,14 @@ PixelEditCommand *PixelEditCommand::tileEdit(const QString &text, TileSet *tileS
     auto write = [](TileSet *set, quint64 entry, const TileSetLog::Picture &picture) {
         set->setEntryPicture(entry, picture.image, picture.offset);
     };
+    auto read = [](const TileSet *set, quint64 entry) {
+        const TileSet::TileRecord record = set->entryPicture(entry);
+        return TileSetLog::Picture{record.image, record.offset};
+    };
     return new PixelEditCommand(text,
                                 std::make_unique<TilePicture>(tileSet, tileSet->entries().at(index),
                                                               TileSetLog::Picture{before, offset},
-                                                              TileSetLog::Picture{after, offset}, write),
+                                                              TileSetLog::Picture{after, offset}, write, read),
                                 mergeKey, kind);
 }
 
@@ -140,8 +150,10 @@ PixelEditCommand *PixelEditCommand::spriteEdit(const QString &text, SpriteBank *
     if (!bank || index < 0 || index >= bank->count())
         return nullptr;
     auto write = [](SpriteBank *set, quint64 entry, const QImage &image) { set->setEntryImage(entry, image); };
+    auto read = [](const SpriteBank *set, quint64 entry) { return set->entryImage(entry); };
     return new PixelEditCommand(
-        text, std::make_unique<SpritePicture>(bank, bank->entries().at(index), before, after, write), mergeKey, kind);
+        text, std::make_unique<SpritePicture>(bank, bank->entries().at(index), before, after, write, read), mergeKey,
+        kind);
 }
 
 void PixelEditCommand::undo()

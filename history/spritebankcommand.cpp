@@ -36,6 +36,11 @@ void SpriteBankCommand::redo()
     apply(false);
 }
 
+QObject *SpriteBankCommand::changedDocument() const
+{
+    return _bank;
+}
+
 void SpriteBankCommand::apply(bool undo)
 {
     if (!_bank || !_restoring)
@@ -45,8 +50,10 @@ void SpriteBankCommand::apply(bool undo)
             return;
         // Pictures belong to entries, wherever they are now.
         for (const Picture &picture : std::as_const(_pictures)) {
-            if (_log)
-                _bank->setEntryImage(picture.entry, _log->pictures.set(picture.entry, picture.step, !undo));
+            if (_log) {
+                const QImage now = _bank->entryImage(picture.entry);
+                _bank->setEntryImage(picture.entry, _log->pictures.set(picture.entry, picture.step, !undo, &now));
+            }
         }
         if (!undo) {
             for (const QUuid &animation : std::as_const(_deletedAnimations)) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "documentstep.h"
 #include "entrylog.h"
 #include "structurestep.h"
 
 #include "model/indexversion.h"
 #include "model/map.h"
+#include "model/sameindices.h"
 #include "model/spritebank.h"
 
 #include <QImage>
@@ -25,7 +27,7 @@ struct SpriteBankLog
 {
     static constexpr const char *Name = "lumivex-sprite-bank-log";
     PlaceLog places;
-    EntryLog<QImage> pictures;
+    EntryLog<QImage, SameIndices> pictures;
 };
 
 // A structural change of a sprite bank: a sprite added, deleted, moved,
@@ -38,7 +40,7 @@ struct SpriteBankLog
 // animation the change takes away are taken off and kept by their map or
 // animation, and come back, at their place in the drawing order, when an undo
 // brings it back.
-class SpriteBankCommand final : public QUndoCommand
+class SpriteBankCommand final : public QUndoCommand, public DocumentStep
 {
 public:
     // Runs a write into the model so that the writes are not recorded again;
@@ -59,6 +61,7 @@ public:
 
     void undo() override;
     void redo() override;
+    QObject *changedDocument() const override;
 
     // Puts back the placed sprites of the bank and the cells of its animations
     // that deletions took, wherever what they show exists again.

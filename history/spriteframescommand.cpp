@@ -33,6 +33,7 @@ FramesCommand<AnimationType>::FramesCommand(AnimationType *animation, State befo
                                             IndexVersion version, Restoring restoring)
     : QUndoCommand(QStringLiteral("Edit Frames"))
     , _animation(animation)
+    , _document(animation ? animation->parent() : nullptr)
     , _before(std::move(before))
     , _after(std::move(after))
     , _version(std::move(version))
@@ -41,6 +42,12 @@ FramesCommand<AnimationType>::FramesCommand(AnimationType *animation, State befo
 {
     findChanges();
     claim();
+}
+
+template<typename AnimationType>
+QObject *FramesCommand<AnimationType>::changedDocument() const
+{
+    return _document;
 }
 
 template<typename AnimationType>

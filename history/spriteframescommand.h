@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documentstep.h"
+
 #include "model/animation.h"
 #include "model/indexversion.h"
 #include "model/spriteanim.h"
@@ -37,7 +39,7 @@ size_t qHash(const FramePlace &place, size_t seed = 0) noexcept;
 // the cleared cell. Cells that only stood in for kept ones when the step was
 // made are left as they are.
 template<typename AnimationType>
-class FramesCommand final : public QUndoCommand
+class FramesCommand final : public QUndoCommand, public DocumentStep
 {
 public:
     // Runs a write into the model so that the writes are not recorded again;
@@ -54,6 +56,8 @@ public:
     int id() const override;
     // Steps of the same animation at most 100 ms apart, in the same numbering.
     bool mergeWith(const QUndoCommand *other) override;
+    // The block set or sprite bank that holds the animation.
+    QObject *changedDocument() const override;
 
     // The numbering of the list the animation's cells name now.
     static IndexVersion numbering(const AnimationType *animation);
@@ -64,6 +68,7 @@ private:
     void write(bool undo);
 
     QPointer<AnimationType> _animation;
+    QPointer<QObject> _document;
     State _before;
     State _after;
     IndexVersion _version;

@@ -33,6 +33,11 @@ void TileSetCommand::redo()
     apply(false);
 }
 
+QObject *TileSetCommand::changedDocument() const
+{
+    return _tileSet;
+}
+
 void TileSetCommand::withholdCellsClearedBy(const QList<StructureStep> &steps, Project *project,
                                             const QHash<QUuid, Map::State> &states)
 {
@@ -86,7 +91,9 @@ void TileSetCommand::apply(bool undo)
         // Pictures belong to entries, wherever they are now.
         for (const Picture &picture : std::as_const(_pictures)) {
             if (_log) {
-                const TileSetLog::Picture shown = _log->pictures.set(picture.entry, picture.step, !undo);
+                const TileSet::TileRecord held = _tileSet->entryPicture(picture.entry);
+                const TileSetLog::Picture now{held.image, held.offset};
+                const TileSetLog::Picture shown = _log->pictures.set(picture.entry, picture.step, !undo, &now);
                 _tileSet->setEntryPicture(picture.entry, shown.image, shown.offset);
             }
         }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "documentstep.h"
 #include "entrylog.h"
 #include "structurestep.h"
 
 #include "model/animation.h"
 #include "model/indexversion.h"
 #include "model/map.h"
+#include "model/sameindices.h"
 #include "model/tilemap.h"
 #include "model/tileset.h"
 
@@ -35,8 +37,15 @@ struct TileSetLog
         QImage image;
         int offset = 0;
     };
+    struct SamePicture
+    {
+        bool operator()(const Picture &one, const Picture &other) const
+        {
+            return one.offset == other.offset && sameIndices(one.image, other.image);
+        }
+    };
     PlaceLog places;
-    EntryLog<Picture> pictures;
+    EntryLog<Picture, SamePicture> pictures;
 };
 
 // A structural change of a tile set: a tile inserted, deleted, moved or
@@ -47,7 +56,7 @@ struct TileSetLog
 // change. Cells whose tile the change takes away are cleared and kept by their
 // map or block, and come back when an undo brings the tile back, unless an
 // edit has taken the cell over since; every other cell stays as it is.
-class TileSetCommand final : public QUndoCommand
+class TileSetCommand final : public QUndoCommand, public DocumentStep
 {
 public:
     // Runs a write into the model so that the writes are not recorded again;
@@ -67,6 +76,7 @@ public:
 
     void undo() override;
     void redo() override;
+    QObject *changedDocument() const override;
 
     // Has the maps keep the cells the steps took away, from their states before them.
     static void withholdCellsClearedBy(const QList<StructureStep> &steps, Project *project,

@@ -76,6 +76,11 @@ public:
         const auto withdrawn = _withdrawn.find(entry);
         return withdrawn != _withdrawn.end() ? &withdrawn->kept : nullptr;
     }
+    const Kept *kept(quint64 entry) const
+    {
+        const auto withdrawn = _withdrawn.constFind(entry);
+        return withdrawn != _withdrawn.cend() ? &withdrawn->kept : nullptr;
+    }
     // Lets the list bring what its withdrawn entries keep up to date, as a
     // palette change does.
     template<typename Function>

@@ -17,3 +17,9 @@ inline bool sameIndices(const QImage &a, const QImage &b)
             return false;
     return true;
 }
+
+// sameIndices as a function object, for containers and logs of images.
+struct SameIndices
+{
+    bool operator()(const QImage &a, const QImage &b) const { return sameIndices(a, b); }
+};

@@ -290,6 +290,16 @@ void SpriteBank::setEntryImage(quint64 entry, const QImage &image)
         *kept = image;
 }
 
+QImage SpriteBank::entryImage(quint64 entry) const
+{
+    const int index = indexOfEntry(entry);
+    if (index >= 0)
+        return spriteImage(index);
+    if (const QImage *kept = _order.kept(entry))
+        return *kept;
+    return {};
+}
+
 std::optional<IndexChange> SpriteBank::withdrawEntry(quint64 entry)
 {
     if (_order.holdOut(entry))

@@ -119,6 +119,9 @@ public:
     const QList<OrderKey> &keys() const { return _order.keys(); }
     // Writes the picture of an entry in the bank or kept out of it.
     void setEntryImage(quint64 entry, const QImage &image);
+    // The image of an entry in the bank or kept out of it; null for an entry
+    // the bank does not know.
+    QImage entryImage(quint64 entry) const;
     // One more reason to keep the entry out; the change, when it leaves the
     // bank now. The last sprite of a bank never leaves.
     std::optional<IndexChange> withdrawEntry(quint64 entry);

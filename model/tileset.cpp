@@ -297,6 +297,16 @@ void TileSet::setEntryPicture(quint64 entry, const QImage &image, int offset)
     }
 }
 
+TileSet::TileRecord TileSet::entryPicture(quint64 entry) const
+{
+    const int index = indexOfEntry(entry);
+    if (index >= 0)
+        return {*_tiles.at(index)->image(), _tiles.at(index)->offset()};
+    if (const TileRecord *kept = _order.kept(entry))
+        return *kept;
+    return {};
+}
+
 std::optional<IndexChange> TileSet::withdrawEntry(quint64 entry)
 {
     if (_order.holdOut(entry))

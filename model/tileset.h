@@ -96,6 +96,9 @@ public:
     const QList<OrderKey> &keys() const { return _order.keys(); }
     // Writes the picture and palette offset of an entry in the set or kept out of it.
     void setEntryPicture(quint64 entry, const QImage &image, int offset);
+    // The picture and palette offset of an entry in the set or kept out of
+    // it; a null image for an entry the set does not know.
+    TileRecord entryPicture(quint64 entry) const;
     // One more reason to keep the entry out; the change, when it leaves the set now.
     std::optional<IndexChange> withdrawEntry(quint64 entry);
     // One reason less; the change, when it comes back now, at its key.

@@ -152,6 +152,7 @@ void TileWindow::showTile(int number)
     }
     const int index = number - 1;
     _canvasTile = index;
+    _unrecordedTile = -1;
     QScopedValueRollback<bool> showing(_showing, true);
     _canvas->setImage(*_tileSet->image(index));
     const int offset = _tileSet->tileOffset(index);
@@ -187,6 +188,10 @@ void TileWindow::imageChanged()
     const int index = shownIndex();
     if (index < 0)
         return;
+    if (!_showing && _unrecordedTile != index) {
+        _unrecorded = *_tileSet->image(index);
+        _unrecordedTile = index;
+    }
     _tileSet->setTileImage(index, _canvas->image());
 }
 
@@ -196,6 +201,9 @@ void TileWindow::paletteOffsetChanged(int offset)
     // Showing a tile sets the stepper to its own offset: nothing to write back.
     if (_showing || index < 0)
         return;
+    // A change of its own, made without a step: the next step starts from it.
+    _canvas->endGesture();
+    _unrecordedTile = -1;
     _tileSet->setTileOffset(index, offset - 1);
     _colourSelector->setOffset(offset);
     _canvas->remap(offset);
@@ -258,8 +266,10 @@ void TileWindow::pushEdit(const QString &text, const QImage &before, const QImag
     if (!stack)
         return;
 
+    const QImage from = _unrecordedTile == index ? _unrecorded : before;
+    _unrecordedTile = -1;
     const QVariant mergeKey(QString("%1:%2").arg(_tileSet->id().toString()).arg(index));
-    if (QUndoCommand *command = PixelEditCommand::tileEdit(text, _tileSet, index, before, after, mergeKey, kind))
+    if (QUndoCommand *command = PixelEditCommand::tileEdit(text, _tileSet, index, from, after, mergeKey, kind))
         stack->push(command);
 }
 

@@ -91,5 +91,10 @@ private:
     // The stepper moves before the canvas hears of it: a stroke still open
     // belongs to this tile, not to the one the stepper names now.
     int _canvasTile = -1;
+    // What the tile held before the canvas first wrote into it since the last
+    // step: the canvas shows the tile moved to its palette offset, which the
+    // tile itself may not hold yet.
+    QImage _unrecorded;
+    int _unrecordedTile = -1;
     bool _showing = false;
 };

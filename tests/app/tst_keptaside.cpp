@@ -17,6 +17,11 @@
 #include "editors/pixel/tilepickergrid.h"
 #include "editors/pixel/tilepickertool.h"
 #include "editors/pixel/spritewindow.h"
+#include "editors/pixel/palettewindow.h"
+#include "editors/pixel/tilewindow.h"
+#include "widgets/palettegrid.h"
+#include "widgets/importzxfontdialog.h"
+#include "app/tilemenu.h"
 #include "model/animatedblocks.h"
 #include "model/animationproperties.h"
 #include "model/map.h"
@@ -44,6 +49,7 @@
 #include <QButtonGroup>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -270,6 +276,51 @@ QStringList frameContent(const Project *project)
         }
     }
     return texts;
+}
+
+// The cells of every block's frames, "Door: 14 15".
+QStringList blockFrames(const Project *project)
+{
+    QStringList texts;
+    for (const QPointer<MapObjects> &blocks : project->blockLists()) {
+        for (const QPointer<TileAnimation> &block : blocks->animations()) {
+            QStringList cells;
+            for (const Animation::FrameState &frame : block->state().frames) {
+                for (const auto &row : frame.cells) {
+                    for (const AnimationFrame::Cell &cell : row)
+                        cells << QString::number(cell.index);
+                }
+            }
+            texts << block->name() + QStringLiteral(": ") + cells.join(QLatin1Char(' '));
+        }
+    }
+    return texts;
+}
+
+// The colour words of every palette.
+QStringList paletteWords(const Project *project)
+{
+    QStringList texts;
+    for (const QPointer<Palette> &palette : project->palettes()) {
+        QStringList words;
+        for (int i = 0; i < Palette::ColourCount; ++i)
+            words << QString::number(palette->raw(i), 16);
+        texts << palette->name() + QStringLiteral(": ") + words.join(QLatin1Char(' '));
+    }
+    return texts;
+}
+
+// A tile's palette offset and its pixels at (1,1), (2,2) and (5,5), in hex:
+// "offset 2: 21 23 23".
+QString tilePicture(const TileSet *tiles, int index)
+{
+    const QImage *image = tiles->image(index);
+    if (!image)
+        return QStringLiteral("no tile %1").arg(index);
+    QStringList pixels;
+    for (const int at : {1, 2, 5})
+        pixels << QStringLiteral("%1").arg(image->pixelIndex(at, at), 2, 16, QLatin1Char('0'));
+    return QStringLiteral("offset %1: %2").arg(tiles->tileOffset(index)).arg(pixels.join(QLatin1Char(' ')));
 }
 
 QPointer<Map> mapNamed(const Project *project, const QString &name)
@@ -534,6 +585,102 @@ struct Window
 
     QUndoStack *activeStack() { return window->documentController()->undoGroup()->activeStack(); }
 
+    // Delete in the item's menu in the project browser, the question answered.
+    void deleteInBrowser(const QString &name)
+    {
+        ProjectTree *tree = window->projectWindow()->tree();
+        QTreeWidgetItem *item = BrowserTesting::findItem(tree, name);
+        QVERIFY2(item, qPrintable(name));
+        BrowserTesting::deleteItem(tree, item);
+        QVERIFY(!BrowserTesting::findItem(tree, name));
+    }
+
+    // The palette opened from the browser, one colour chosen in its grid,
+    // made darker with the dock's button and confirmed.
+    void darkenColour(const QString &palette, int index)
+    {
+        doubleClickInBrowser(palette);
+        PaletteWindow *dock = window->paletteWindow();
+        QVERIFY(dock->palette() && dock->palette()->name() == palette);
+        const ushort before = dock->palette()->raw(index);
+        PaletteGrid *grid = dock->grid();
+        QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, QPoint(index % 16 * 16 + 8, index / 16 * 16 + 8));
+        QTest::mouseClick(dock->darkenButton(), Qt::LeftButton);
+        QPushButton *ok = nullptr;
+        for (QPushButton *button : dock->editor()->findChildren<QPushButton *>()) {
+            if (button->text() == QStringLiteral("✓"))
+                ok = button;
+        }
+        QVERIFY(ok && ok->isEnabled());
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QVERIFY(dock->palette()->raw(index) != before);
+    }
+
+    Canvas *tileCanvas() { return window->tileWindow()->canvas(); }
+
+    // A double click on the tile in the picker puts it into the tile editor.
+    void editTile(int index)
+    {
+        QTest::mouseDClick(picker(), Qt::LeftButton, Qt::NoModifier, tileCentre(index));
+        QCOMPARE(window->tileWindow()->tileIndex(), index + 1);
+    }
+
+    // A click with the tile editor's pencil.
+    void drawOnTile(QPoint pixel)
+    {
+        Canvas *canvas = tileCanvas();
+        const QPoint at = canvas->displayRect().topLeft()
+                          + QPoint(pixel.x() * canvas->zoom() + canvas->zoom() / 2,
+                                   pixel.y() * canvas->pixelHeight() + canvas->pixelHeight() / 2);
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    // The tile editor's palette offset typed into its stepper.
+    void stepOffset(int shown)
+    {
+        QSpinBox *stepper = window->tileWindow()->paletteOffset();
+        stepper->selectAll();
+        QTest::keyClicks(stepper, QString::number(shown));
+        QCOMPARE(stepper->value(), shown);
+    }
+
+    // Tile > Import > ZX font, a font of solid glyphs typed in as the file,
+    // going in from the start tile.
+    void importFont(int start)
+    {
+        const QString path = home.filePath(QStringLiteral("font.bin"));
+        QFile font(path);
+        QVERIFY(font.open(QIODevice::WriteOnly));
+        font.write(QByteArray(96 * 8, char(0xf0)));
+        font.close();
+        window->menus()->tileMenu()->spectrumCharsAction()->trigger();
+        ImportZXFontDialog *dialog = window->menus()->tileMenu()->fontDialog();
+        QVERIFY(dialog->isVisible());
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(), path);
+        // The start tile's box comes first, then the bank's.
+        const QList<QSpinBox *> boxes = dialog->findChildren<QSpinBox *>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(boxes.size(), 2);
+        QSpinBox *startTile = boxes.first();
+        startTile->selectAll();
+        QTest::keyClicks(startTile, QString::number(start));
+        QPushButton *ok = nullptr;
+        for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+            if (button->text() == QStringLiteral("Ok"))
+                ok = button;
+        }
+        QVERIFY(ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+    }
+
+    // An entry of the picker's menu on a tile.
+    void pickerMenu(int index, const QString &entry)
+    {
+        QVERIFY(picker()->isVisible());
+        QTest::mouseClick(picker(), Qt::RightButton, Qt::NoModifier, tileCentre(index));
+        clickEntry(picker()->contextMenu(), entry);
+    }
+
     // Edit > Undo, or Ctrl+Z where the keys are, once the Edit menu names the
     // step expected: so each undo is known to reach the right history.
     void undo(const QString &step, bool withKeys)
@@ -619,6 +766,24 @@ void runStep(Window &w, const QString &step)
     } else if (step.startsWith(QStringLiteral("move tile "))) {
         // "move tile 0 to 3", dragged in the tile picker
         w.dragTile(words.at(2).toInt(), words.last().toInt());
+    } else if (step.startsWith(QStringLiteral("delete map "))) {
+        w.deleteInBrowser(words.last());
+    } else if (step.startsWith(QStringLiteral("darken colour "))) {
+        // "darken colour 28 of Dusk"
+        w.darkenColour(words.last(), words.at(2).toInt());
+    } else if (step.startsWith(QStringLiteral("edit tile "))) {
+        w.editTile(words.last().toInt());
+    } else if (step.startsWith(QStringLiteral("draw at "))) {
+        const QStringList xy = words.last().split(QLatin1Char(','));
+        w.drawOnTile(QPoint(xy.at(0).toInt(), xy.at(1).toInt()));
+    } else if (step.startsWith(QStringLiteral("offset "))) {
+        w.stepOffset(words.last().toInt());
+    } else if (step.startsWith(QStringLiteral("import font at "))) {
+        w.importFont(words.last().toInt());
+    } else if (step.startsWith(QStringLiteral("picker "))) {
+        // "picker Insert at 7", "picker Copy Image at 5"
+        const int at = int(words.indexOf(QStringLiteral("at")));
+        w.pickerMenu(words.last().toInt(), words.mid(1, at - 1).join(QLatin1Char(' ')));
     } else if (step.startsWith(QStringLiteral("delete tile "))) {
         w.deleteTile(words.last().toInt());
     } else if (step.startsWith(QStringLiteral("delete sprite "))) {
@@ -662,6 +827,8 @@ private Q_SLOTS:
     void tileLayerUnderBlocksComesBack();
     void redoGivesBackWhatUndoTook_data();
     void redoGivesBackWhatUndoTook();
+    void undoGivesBackWhatTheStepStartedFrom_data();
+    void undoGivesBackWhatTheStepStartedFrom();
 };
 
 void TestKeptAside::initTestCase()
@@ -733,6 +900,17 @@ void TestKeptAside::undoBringsBackWhatWasKeptAside_data()
         << QStringList{"show M1", "delete block Door", "show M1", "click Remove the top row", "show Doors",
                        "undo Delete Animation", "show M1", "undo Remove Rows"}
         << doors;
+    // A deleted document's history goes, but not the steps on it that changed
+    // others: they stay undoable from the tab in front.
+    QTest::newRow("tile gone on M2's history, M2 deleted, undone on M1's")
+        << QStringList{"show M1", "show M2", "delete tile 3", "delete map M2", "undo Delete Tile"}
+        << QStringList{"M1 (0,2) 3", "M1 (3,4) 3"};
+    QTest::newRow("tile in a block gone on M2's history, M2 deleted, undone on M1's")
+        << QStringList{"show M1", "show M2", "delete tile 14", "delete map M2", "undo Delete Tile"}
+        << QStringList{"M1 (4,1) 14"};
+    QTest::newRow("colour changed on M2's history, M2 deleted, undone on M1's")
+        << QStringList{"show M1", "show M2", "darken colour 28 of Dusk", "delete map M2", "show M1", "undo Colour"}
+        << QStringList{};
     QTest::newRow("placed block gone, M1's right column holding half of one removed, undone block set then M1")
         << QStringList{"show M1", "delete block Door", "show M1", "click Remove the right column", "show Doors",
                        "undo Delete Animation", "show M1", "undo Remove Columns"}
@@ -757,6 +935,8 @@ void TestKeptAside::undoBringsBackWhatWasKeptAside()
         QVERIFY(map);
         start << mapContent(w.project(), map);
     }
+    const QStringList startFrames = blockFrames(w.project());
+    const QStringList startColours = paletteWords(w.project());
     QCOMPARE(cellRows(mapNamed(w.project(), QStringLiteral("M1"))), m1Cells);
     QCOMPARE(cellRows(mapNamed(w.project(), QStringLiteral("M2"))), m2Cells);
 
@@ -786,20 +966,27 @@ void TestKeptAside::undoBringsBackWhatWasKeptAside()
         const QStringList content = placements(w.project(), map) + sprites(w.project(), map);
         return content.contains(what) ? line : words.first() + QStringLiteral(" has ") + content.join(QStringLiteral(", "));
     };
-    for (const QString &line : expected)
-        QCOMPARE(shown(line), line);
-    for (int i = 0; i < names.size(); ++i)
-        QCOMPARE(mapContent(w.project(), mapNamed(w.project(), names.at(i))), start.at(i));
+    // Every map left, the blocks and the palettes are as they were.
+    const auto compareWithStart = [&] {
+        for (const QString &line : expected)
+            QCOMPARE(shown(line), line);
+        for (int i = 0; i < names.size(); ++i) {
+            if (const QPointer<Map> map = mapNamed(w.project(), names.at(i)))
+                QCOMPARE(mapContent(w.project(), map), start.at(i));
+        }
+        QCOMPARE(blockFrames(w.project()), startFrames);
+        QCOMPARE(paletteWords(w.project()), startColours);
+    };
+    compareWithStart();
+    if (QTest::currentTestFailed())
+        return;
 
     const QString saved = w.home.filePath(QStringLiteral("saved.lumivex"));
     w.saveAs(saved);
     w.open(w.home.filePath(QStringLiteral("fixture.lumivex")));
     w.open(saved);
     QCOMPARE(outOfRange(w.project()).join(QStringLiteral("; ")), QString());
-    for (const QString &line : expected)
-        QCOMPARE(shown(line), line);
-    for (int i = 0; i < names.size(); ++i)
-        QCOMPARE(mapContent(w.project(), mapNamed(w.project(), names.at(i))), start.at(i));
+    compareWithStart();
 }
 
 void TestKeptAside::tileLayerUnderBlocksComesBack_data()
@@ -904,6 +1091,54 @@ void TestKeptAside::redoGivesBackWhatUndoTook()
     w.redo(step);
     QCOMPARE(content(), before);
     QCOMPARE(outOfRange(w.project()).join(QStringLiteral("; ")), QString());
+}
+
+void TestKeptAside::undoGivesBackWhatTheStepStartedFrom_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("tile");
+    // The tile after the last step, as tilePicture writes it. Tile 2 starts
+    // as all 03 at offset 0; tile 5 all 06. The stepper shows offset + 1.
+    QTest::addColumn<QString>("picture");
+
+    QTest::newRow("pencil, offset stepped, pencil, undone")
+        << QStringList{"show M1", "edit tile 2", "draw at 1,1", "offset 3", "draw at 2,2", "undo Draw"} << 2
+        << "offset 2: 21 23 23";
+    QTest::newRow("pencil, offset stepped, the pencil undone")
+        << QStringList{"show M1", "edit tile 2", "draw at 1,1", "offset 3", "undo Draw"} << 2 << "offset 2: 21 23 23";
+    QTest::newRow("pencil, font imported over the tile, pencil, undone")
+        << QStringList{"show M1", "edit tile 2", "draw at 1,1", "import font at 2", "edit tile 2", "draw at 5,5",
+                       "undo Draw"}
+        << 2 << "offset 0: 07 07 00";
+    QTest::newRow("image pasted, offset stepped, pencil, undone")
+        << QStringList{"show M1", "picker Copy Image at 5", "picker Paste Image at 2", "edit tile 2", "offset 3",
+                       "draw at 2,2", "undo Draw"}
+        << 2 << "offset 2: 26 26 26";
+    QTest::newRow("tile inserted, pencil, undone")
+        << QStringList{"show M1", "picker Insert at 7", "edit tile 7", "draw at 1,1", "undo Draw"} << 7
+        << "offset 1: 00 00 00";
+}
+
+// Undoing a step gives back what the step started from: what the user did
+// without a step before it (the palette offset stepper, a font import) stays,
+// and so do the pixels a tile holds, whatever the tile editor shows of them.
+void TestKeptAside::undoGivesBackWhatTheStepStartedFrom()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, tile);
+    QFETCH(QString, picture);
+    Window w;
+    QVERIFY(w.project());
+    for (const QString &step : steps) {
+        runStep(w, step);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("at the step: ") + step));
+    }
+    const QPointer<TileSet> tiles = w.project()->tileSets().value(0);
+    QVERIFY(tiles);
+    QCOMPARE(tilePicture(tiles, tile), picture);
+    // The editor shows what the tile holds.
+    QCOMPARE(w.window->tileWindow()->paletteOffset()->value(), tiles->tileOffset(tile) + 1);
 }
 
 LUMIVEX_TEST_MAIN(TestKeptAside)

@@ -1,3 +1,4 @@
+#include "history/entrylog.h"
 #include "history/mapeditcommand.h"
 #include "history/palettecolourcommand.h"
 #include "history/pixeleditcommand.h"
@@ -82,6 +83,9 @@ private Q_SLOTS:
     void pixelEditRoundTrip();
     void pixelMerge_data();
     void pixelMerge();
+
+    void entryLogTakesNewBaseAfterChangeWithoutStep_data();
+    void entryLogTakesNewBaseAfterChangeWithoutStep();
 };
 
 void TestUndoCommands::paletteColourRoundTrip()
@@ -429,6 +433,50 @@ void TestUndoCommands::pixelMerge()
     while (stack.canRedo())
         stack.redo();
     QCOMPARE(model, last);
+}
+
+void TestUndoCommands::entryLogTakesNewBaseAfterChangeWithoutStep_data()
+{
+    // One entry's steps, numbered from 1 as they are added: "add <before>
+    // <after>", "undo <n> = <what the entry is to have>", "redo <n> = ...";
+    // "at <v>" says what the entry holds when the step is undone or redone.
+    QTest::addColumn<QStringList>("script");
+    QTest::newRow("steps only: undone in order, back to the start")
+        << QStringList{"add 0 1", "add 1 2", "undo 2 at 2 = 1", "undo 1 at 1 = 0", "redo 1 at 0 = 1"};
+    QTest::newRow("steps only: the older undone first changes nothing")
+        << QStringList{"add 0 1", "add 1 2", "undo 1 at 2 = 2", "undo 2 at 2 = 0", "redo 2 at 0 = 2"};
+    QTest::newRow("a later step starts after a change made without one")
+        << QStringList{"add 0 1", "add 5 6", "undo 2 at 6 = 5", "undo 1 at 5 = 5", "redo 1 at 5 = 5",
+                       "redo 2 at 5 = 6"};
+    QTest::newRow("a change made without a step, then the step undone")
+        << QStringList{"add 0 1", "undo 1 at 5 = 5", "redo 1 at 5 = 5"};
+    QTest::newRow("an undone step redone after a change made without one and a later step")
+        << QStringList{"add 0 1", "undo 1 at 1 = 0", "add 5 6", "redo 1 at 6 = 6", "undo 2 at 6 = 5"};
+    QTest::newRow("without a look at the entry, the log goes by its steps")
+        << QStringList{"add 0 1", "undo 1 = 0", "redo 1 = 1"};
+}
+
+// A change made without a step overrides every step before it: the entry takes
+// it as a new base, which undoing a later step gives back and undoing an
+// earlier one leaves.
+void TestUndoCommands::entryLogTakesNewBaseAfterChangeWithoutStep()
+{
+    QFETCH(QStringList, script);
+    EntryLog<int> log;
+    QList<int> steps;
+    for (const QString &line : script) {
+        const QStringList words = line.split(QLatin1Char(' '));
+        if (words.first() == QStringLiteral("add")) {
+            steps << log.add(7, words.at(1).toInt(), words.at(2).toInt());
+            continue;
+        }
+        const int step = steps.value(words.at(1).toInt() - 1, -1);
+        QVERIFY2(step >= 0, qPrintable(line));
+        const bool applied = words.first() == QStringLiteral("redo");
+        const int held = words.at(2) == QStringLiteral("at") ? words.at(3).toInt() : 0;
+        const int got = log.set(7, step, applied, words.at(2) == QStringLiteral("at") ? &held : nullptr);
+        QVERIFY2(got == words.last().toInt(), qPrintable(QStringLiteral("%1: %2").arg(line).arg(got)));
+    }
 }
 
 LUMIVEX_TEST_MAIN(TestUndoCommands)
