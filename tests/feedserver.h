@@ -52,12 +52,14 @@ struct TestCertificate
         return made;
     }
 
-    // Every request the program makes from now on trusts this certificate.
+    // Every update check from now on trusts this certificate, and no other.
     void trust() const
     {
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.addCaCertificate(certificate);
-        QSslConfiguration::setDefaultConfiguration(configuration);
+        static QTemporaryDir folder;
+        const QString path = folder.filePath("trusted.pem");
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(certificate.toPem()) > 0)
+            qputenv("LUMIVEX_UPDATE_CA", QFile::encodeName(path));
     }
 };
 
