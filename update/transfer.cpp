@@ -2,6 +2,8 @@
 
 #include "unpacker.h"
 
+#include <QFile>
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -44,6 +46,7 @@ struct Transfer::Run
     Answer answer;
     // Set when the transfer was stopped on purpose; `answer.end` says why.
     bool stopped = false;
+    bool added = false;
     // A header block began and has not ended yet.
     bool inHeader = false;
     qint64 length = -1;
@@ -203,15 +206,16 @@ Transfer::Transfer(const Request &request, std::function<void(Answer)> done)
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, run->error);
-    if (!request.certificates.isEmpty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, request.certificates.toLocal8Bit().constData());
+    if (!request.certificatesFile.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, QFile::encodeName(request.certificatesFile).constData());
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, headerCallback);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, run.get());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeCallback);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, run.get());
 
     CURLM *multi = curl_multi_init();
-    curl_multi_add_handle(multi, easy);
+    if (multi && easy && curl_multi_add_handle(multi, easy) == CURLM_OK)
+        run->added = true;
     _multi = multi;
     _thread = std::thread([this, run = run.release()] { Transfer::run(run); });
 }
@@ -231,9 +235,10 @@ void Transfer::run(Run *owned)
 {
     std::unique_ptr<Run> run(owned);
     CURLM *multi = static_cast<CURLM *>(_multi);
-    CURLcode result = CURLE_OK;
+    // Stays so unless the library reports how the transfer ended.
+    CURLcode result = CURLE_FAILED_INIT;
     int running = 1;
-    while (!_cancelled) {
+    while (run->added && !_cancelled) {
         if (curl_multi_perform(multi, &running) != CURLM_OK) {
             result = CURLE_FAILED_INIT;
             break;
@@ -249,7 +254,8 @@ void Transfer::run(Run *owned)
     }
     // Removing the handle of an unfinished transfer closes its connection,
     // and nothing is kept for reuse: the server sees the end here.
-    curl_multi_remove_handle(multi, run->easy);
+    if (run->added)
+        curl_multi_remove_handle(multi, run->easy);
     {
         const std::lock_guard lock(_waking);
         curl_multi_cleanup(multi);

@@ -56,8 +56,9 @@ public:
         QByteArray userAgent;
         QByteArray acceptEncoding;
         int timeout = 5000;
-        // PEM certificates trusted in place of the system's; empty for the system's.
-        QString certificates;
+        // A PEM file of the certificates trusted in place of the system's;
+        // empty for the system's.
+        QString certificatesFile;
         qint64 limit = 0;
     };
 

@@ -214,7 +214,7 @@ void UpdateChecker::get(const QUrl &url)
     request.userAgent = userAgent();
     request.acceptEncoding = Unpacker::acceptedEncodings();
     request.timeout = int(left);
-    request.certificates = trustedCertificatesFile();
+    request.certificatesFile = trustedCertificatesFile();
     request.limit = MaximumFeedSize;
     _hop = url;
     const quint64 serial = ++_serial;
