@@ -150,6 +150,7 @@ int main(int argc, char **argv)
         QByteArray name;
         std::function<void()> serve;
         bool printMemory = false;
+        bool endless = false;
     };
     const auto feedCase = [&](const QByteArray &name, const FeedServer::Response &response) {
         return Case{name, [&server, &window, response] {
@@ -168,7 +169,7 @@ int main(int argc, char **argv)
                         raw = std::make_unique<RawServer>(head, filler, secure ? &certificate : nullptr);
                         window.updates()->checker()->setUrl(raw->url());
                     },
-                    true};
+                    true, !filler.isEmpty()};
     };
     const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
     const QByteArray body = feed(QStringLiteral("0.8.0.0"));
@@ -200,9 +201,16 @@ int main(int argc, char **argv)
                 QByteArray(), false),
         rawCase("endless_status_line_http", "HTTP/1.1 200 ", QByteArray(65536, 'x'), false),
     };
-    // Only the deadline ends these: their memory is the figure to watch.
+    const QByteArray challenge = "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\n\r\n";
+    const QByteArray proxyChallenge = "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"x\"\r\n\r\n";
+    cases << rawCase("endless_401_http", challenge, QByteArray(65536, 'x'), false)
+          << rawCase("endless_407_http", proxyChallenge, QByteArray(65536, 'x'), false);
+    // Endless replies over TLS: their memory is the figure to watch.
     if (!certificate.isNull()) {
-        cases << rawCase("endless_status_line_https", "HTTP/1.1 200 ", QByteArray(65536, 'x'), true)
+        cases << rawCase("endless_401_https", challenge, QByteArray(65536, 'x'), true)
+              << rawCase("endless_407_https", proxyChallenge, QByteArray(65536, 'x'), true)
+              << rawCase("endless_header_line_https", ok + "X-Filler: ", QByteArray(65536, 'x'), true)
+              << rawCase("endless_status_line_https", "HTTP/1.1 200 ", QByteArray(65536, 'x'), true)
               << rawCase("endless_header_block_https", "HTTP/1.1 200 OK\r\n",
                          QByteArray("X-Filler: abcdefghijklmnopqrstuvwxyz0123456789\r\n").repeated(1000), true)
               << rawCase("endless_chunk_size_line_https", ok + "Transfer-Encoding: chunked\r\n\r\n1",
@@ -237,6 +245,16 @@ int main(int argc, char **argv)
         print(benchCase.name + "_" + last.kind.toLatin1() + "_height", last.size.height(), "px");
         if (benchCase.printMemory)
             print(benchCase.name + "_memory", last.grownMegabytes, "MB");
+        // From the answer on screen until the server of an endless reply sees
+        // the connection closed (its own polling adds up to 0.1 s).
+        if (raw && benchCase.endless) {
+            QElapsedTimer closing;
+            closing.start();
+            while (!raw->isClosedByClient() && closing.elapsed() < 30000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (raw->isClosedByClient())
+                print(benchCase.name + "_closed_after_answer", closing.nsecsElapsed() / 1e6, "ms");
+        }
     }
 
     if (!only.isEmpty())

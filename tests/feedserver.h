@@ -52,12 +52,14 @@ struct TestCertificate
         return made;
     }
 
-    // Every request the program makes from now on trusts this certificate.
+    // Every update check from now on trusts this certificate, and no other.
     void trust() const
     {
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.addCaCertificate(certificate);
-        QSslConfiguration::setDefaultConfiguration(configuration);
+        static QTemporaryDir folder;
+        const QString path = folder.filePath("trusted.pem");
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(certificate.toPem()) > 0)
+            qputenv("LUMIVEX_UPDATE_CA", QFile::encodeName(path));
     }
 };
 
@@ -163,7 +165,8 @@ private:
 // A reply written from a thread of its own as fast as the client takes it,
 // as a server elsewhere would: `head` once, then `filler` over and over when
 // there is one, until 512 MiB, 20 s or the client's going. It serves one
-// request on 127.0.0.1, over TLS when given a certificate.
+// request on 127.0.0.1, over TLS when given a certificate, and tells whether
+// the client closed the connection before the filler ran out.
 class RawServer
 {
 public:
@@ -196,6 +199,7 @@ public:
     }
     // Bytes handed to the socket so far, head included.
     qint64 streamed() const { return _streamed; }
+    bool isClosedByClient() const { return _closedByClient; }
 
 private:
     class Listener : public QTcpServer
@@ -235,7 +239,8 @@ private:
             socket = std::make_unique<QTcpSocket>();
             socket->setSocketDescriptor(server.descriptor);
         }
-        QByteArray request;
+        // The request may have come with the end of the handshake.
+        QByteArray request = socket->readAll();
         while (!request.contains("\r\n\r\n") && clock.elapsed() < 10000 && socket->waitForReadyRead(1000))
             request += socket->readAll();
         socket->write(_head);
@@ -250,6 +255,8 @@ private:
             socket->write(_filler);
             _streamed += _filler.size();
         }
+        if (!_stop && !_filler.isEmpty() && socket->state() != QAbstractSocket::ConnectedState)
+            _closedByClient = true;
         while (!_stop && socket->bytesToWrite() > 0 && socket->state() == QAbstractSocket::ConnectedState)
             socket->waitForBytesWritten(100);
         socket->disconnectFromHost();
@@ -265,6 +272,7 @@ private:
     std::atomic<quint16> _port = 0;
     std::atomic<bool> _stop = false;
     std::atomic<qint64> _streamed = 0;
+    std::atomic<bool> _closedByClient = false;
 };
 
 // Compressed bodies as a server sends them with a Content-Encoding.

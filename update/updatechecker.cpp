@@ -1,16 +1,17 @@
 #include "updatechecker.h"
 
+#include "transfer.h"
 #include "unpacker.h"
 #include "version.h"
 
 #include "widgets/boundedtext.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 
 #include <utility>
@@ -73,9 +74,6 @@ QString quoted(const QString &text)
     return shortLine(text, MaximumQuotedLength);
 }
 
-// How much of the body the network layer may hold before it is taken.
-constexpr qint64 ReadChunk = 64 * 1024;
-
 QString tooLarge()
 {
     return unreadable(QStringLiteral("it is larger than 1 MiB"));
@@ -86,29 +84,58 @@ QString sentCompressed(const QString &encoding)
     return QStringLiteral("it was sent compressed as \"%1\"").arg(encoding);
 }
 
-bool isCompressed(const QByteArray &encoding)
+// The standard name of an error status, or none for a code without one.
+QString statusName(int status)
 {
-    return !encoding.isEmpty() && encoding.compare("identity", Qt::CaseInsensitive) != 0;
+    static const QHash<int, QString> names{
+        {400, QStringLiteral("Bad Request")},
+        {401, QStringLiteral("Unauthorized")},
+        {402, QStringLiteral("Payment Required")},
+        {403, QStringLiteral("Forbidden")},
+        {404, QStringLiteral("Not Found")},
+        {405, QStringLiteral("Method Not Allowed")},
+        {406, QStringLiteral("Not Acceptable")},
+        {407, QStringLiteral("Proxy Authentication Required")},
+        {408, QStringLiteral("Request Timeout")},
+        {409, QStringLiteral("Conflict")},
+        {410, QStringLiteral("Gone")},
+        {411, QStringLiteral("Length Required")},
+        {412, QStringLiteral("Precondition Failed")},
+        {413, QStringLiteral("Content Too Large")},
+        {414, QStringLiteral("URI Too Long")},
+        {415, QStringLiteral("Unsupported Media Type")},
+        {416, QStringLiteral("Range Not Satisfiable")},
+        {417, QStringLiteral("Expectation Failed")},
+        {421, QStringLiteral("Misdirected Request")},
+        {422, QStringLiteral("Unprocessable Content")},
+        {425, QStringLiteral("Too Early")},
+        {426, QStringLiteral("Upgrade Required")},
+        {428, QStringLiteral("Precondition Required")},
+        {429, QStringLiteral("Too Many Requests")},
+        {431, QStringLiteral("Request Header Fields Too Large")},
+        {451, QStringLiteral("Unavailable For Legal Reasons")},
+        {500, QStringLiteral("Internal Server Error")},
+        {501, QStringLiteral("Not Implemented")},
+        {502, QStringLiteral("Bad Gateway")},
+        {503, QStringLiteral("Service Unavailable")},
+        {504, QStringLiteral("Gateway Timeout")},
+        {505, QStringLiteral("HTTP Version Not Supported")},
+        {506, QStringLiteral("Variant Also Negotiates")},
+        {507, QStringLiteral("Insufficient Storage")},
+        {508, QStringLiteral("Loop Detected")},
+        {510, QStringLiteral("Not Extended")},
+        {511, QStringLiteral("Network Authentication Required")},
+    };
+    return names.value(status);
 }
 
-int statusOf(const QNetworkReply *reply)
+// The status first, then where it came from.
+QString errorStatus(int status, const QString &address)
 {
-    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-}
-
-// The network layer's sentence for an HTTP error status quotes the address
-// and the server's reason phrase: those are shortened, never the sentence
-// around them. Built again rather than searched, so that the cost follows
-// the length of the texts and nothing more.
-QString networkError(const QNetworkReply *reply)
-{
-    const QString text = reply->errorString();
-    const QString form = QStringLiteral("Error transferring %1 - server replied: %2");
-    const QString address = reply->url().toString();
-    const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    if ((address.size() > MaximumQuotedLength || reason.size() > MaximumQuotedLength) && text == form.arg(address, reason))
-        return form.arg(quoted(address), quoted(reason));
-    return text;
+    const QString name = statusName(status);
+    return QStringLiteral("HTTP status %1%2 from %3")
+        .arg(status)
+        .arg(name.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(name), address);
 }
 
 } // namespace
@@ -145,12 +172,15 @@ bool isSafeLink(const QString &text)
     return url.isValid() && !url.isRelative() && isHttps(url) && !url.host().isEmpty();
 }
 
+QString trustedCertificatesFile()
+{
+    return qEnvironmentVariable("LUMIVEX_UPDATE_CA");
+}
+
 UpdateChecker::UpdateChecker(QObject *parent)
     : QObject(parent)
     , _url(feedUrl())
 {
-    _deadline.setSingleShot(true);
-    connect(&_deadline, &QTimer::timeout, this, [this] { missDeadline(_reply); });
 }
 
 UpdateChecker::~UpdateChecker()
@@ -167,67 +197,39 @@ void UpdateChecker::check()
         return;
     }
     _redirects = 0;
+    _started.start();
     get(_url);
-    _deadline.start(_timeout);
 }
 
 void UpdateChecker::get(const QUrl &url)
 {
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
-    // Named here, so that the network layer leaves a compressed body as it
-    // came: it is unpacked below, never past the feed's limit.
-    request.setRawHeader("Accept-Encoding", Unpacker::acceptedEncodings());
-    request.setTransferTimeout(_timeout);
-    // Redirects are followed here, one request per hop, so that each is
-    // checked (none may leave https) and counted.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-
-    QNetworkReply *reply = _network.get(request);
-    // The network layer runs in a thread of its own and otherwise keeps
-    // reading whatever the server sends, faster than readyRead reports it:
-    // with a bounded buffer it waits until the body has been taken here.
-    reply->setReadBufferSize(ReadChunk);
-    _reply = reply;
+    // Each hop has what is left of the check's time.
+    const qint64 left = _timeout - _started.elapsed();
+    if (left <= 0) {
+        missDeadline(false);
+        return;
+    }
+    Transfer::Request request;
+    request.url = url;
+    request.userAgent = userAgent();
+    request.acceptEncoding = Unpacker::acceptedEncodings();
+    request.timeout = int(left);
+    request.certificatesFile = trustedCertificatesFile();
+    request.limit = MaximumFeedSize;
     _hop = url;
-    _received = 0;
-    _body.clear();
-    _unpacker.reset();
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
-        if (reply == _reply && reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > MaximumFeedSize)
-            fail(tooLarge(), Failure::Unreadable);
-    });
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-        if (reply == _reply)
-            readBody();
-    });
-    // An error can come long before the end of a reply whose rest waits
-    // behind the bounded buffer.
-    connect(reply, &QNetworkReply::errorOccurred, this, [this, reply] {
-        if (reply == _reply)
-            finish();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        if (reply == _reply)
-            finish();
+    const quint64 serial = ++_serial;
+    // The answer comes from the transfer's thread; it is taken here only if
+    // it is still the one awaited.
+    _transfer = std::make_unique<Transfer>(request, [this, serial](const Answer &answer) {
+        QMetaObject::invokeMethod(this, [this, serial, answer] { arrive(serial, answer); }, Qt::QueuedConnection);
     });
 }
 
 void UpdateChecker::drop()
 {
-    _deadline.stop();
-    _received = 0;
-    _body.clear();
-    _unpacker.reset();
-    QNetworkReply *reply = std::exchange(_reply, nullptr);
-    if (!reply)
-        return;
-    disconnect(reply, nullptr, this, nullptr);
-    // Deleting a reply ends its transfer too; aborting one that failed
-    // already would only make the network layer complain.
-    if (reply->error() == QNetworkReply::NoError)
-        reply->abort();
-    reply->deleteLater();
+    ++_serial;
+    // Stops the transfer and closes its connection before it returns.
+    _transfer.reset();
 }
 
 void UpdateChecker::fail(const QString &error, Failure failure, const QString &whole)
@@ -239,54 +241,12 @@ void UpdateChecker::fail(const QString &error, Failure failure, const QString &w
     Q_EMIT failed(shortLine(error, MaximumErrorLength), failure);
 }
 
-void UpdateChecker::missDeadline(const QNetworkReply *reply)
+void UpdateChecker::missDeadline(bool headerComplete)
 {
-    // Until the header is complete the network layer shows nothing of what
-    // came, so an endless header ends here too.
-    if (reply && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+    if (headerComplete)
         fail(QStringLiteral("The update server did not send the whole feed within %1 ms.").arg(_timeout));
     else
         fail(QStringLiteral("The update server did not send a complete header within %1 ms.").arg(_timeout));
-}
-
-void UpdateChecker::readBody()
-{
-    if (!_reply)
-        return;
-    // Read as it arrives, so that an endless body is cut off at the limit.
-    const QByteArray bytes = _reply->read(MaximumFeedSize + 1 - _received);
-    _received += bytes.size();
-    if (_received > MaximumFeedSize) {
-        fail(tooLarge(), Failure::Unreadable);
-        return;
-    }
-    // Only a success status carries the feed; other bodies are only counted.
-    const int status = statusOf(_reply);
-    if (status / 100 == 2)
-        unpack(bytes);
-}
-
-void UpdateChecker::unpack(const QByteArray &bytes)
-{
-    const QByteArray encoding = _reply->rawHeader("Content-Encoding").trimmed();
-    if (!isCompressed(encoding)) {
-        _body += bytes;
-        return;
-    }
-    if (!Unpacker::unpacks(encoding)) {
-        failUnpacking(encoding, QStringLiteral(", which the program cannot unpack"));
-        return;
-    }
-    if (!_unpacker)
-        _unpacker = std::make_unique<Unpacker>();
-    if (!_unpacker->feed(bytes, _body, MaximumFeedSize + 1)) {
-        const QString reason = _unpacker->error();
-        failUnpacking(encoding, QStringLiteral(", but its data could not be unpacked")
-                                    + (reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(quoted(reason))));
-        return;
-    }
-    if (_body.size() > MaximumFeedSize)
-        fail(unreadable(QStringLiteral("it is larger than 1 MiB once unpacked")), Failure::Unreadable);
 }
 
 void UpdateChecker::failUnpacking(const QByteArray &encoding, const QString &why)
@@ -312,45 +272,52 @@ void UpdateChecker::follow(const QUrl &target)
     get(target);
 }
 
-void UpdateChecker::finish()
+void UpdateChecker::arrive(quint64 serial, const Answer &answer)
 {
-    if (!_reply)
+    if (serial != _serial || !_transfer)
         return;
-    if (_reply->error() == QNetworkReply::NoError) {
-        readBody();
-        if (!_reply)
-            return;
+    // The transfer's thread has ended and its connection is closed.
+    _transfer.reset();
+    using End = Answer::End;
+    switch (answer.end) {
+    case End::Failed:
+        fail(answer.error);
+        return;
+    case End::TimedOut:
+        missDeadline(answer.status != 0);
+        return;
+    case End::HeaderTooLarge:
+        fail(QStringLiteral("The update server sent a header larger than the program reads."), Failure::Unreadable);
+        return;
+    case End::TooLarge:
+        fail(tooLarge(), Failure::Unreadable);
+        return;
+    case End::TooLargeUnpacked:
+        fail(unreadable(QStringLiteral("it is larger than 1 MiB once unpacked")), Failure::Unreadable);
+        return;
+    case End::UnknownEncoding:
+        failUnpacking(answer.encoding, QStringLiteral(", which the program cannot unpack"));
+        return;
+    case End::Damaged:
+        failUnpacking(answer.encoding, QStringLiteral(", but its data could not be unpacked")
+                                           + (answer.error.isEmpty() ? QString()
+                                                                     : QStringLiteral(" (%1)").arg(quoted(answer.error))));
+        return;
+    case End::CutShort:
+        failUnpacking(answer.encoding, QStringLiteral(", and the compressed data were cut short"));
+        return;
+    case End::Status:
+    case End::Complete:
+        break;
     }
-    QNetworkReply *reply = std::exchange(_reply, nullptr);
-    disconnect(reply, nullptr, this, nullptr);
-    reply->deleteLater();
-    if (reply->error() == QNetworkReply::OperationCanceledError) {
-        // The network layer's transfer timeout: the same deadline as ours.
-        missDeadline(reply);
+    const int status = answer.status;
+    if (status / 100 == 4 || status / 100 == 5) {
+        const QString address = _hop.toDisplayString();
+        fail(errorStatus(status, quoted(address)), Failure::Unreachable, errorStatus(status, address));
         return;
     }
-    if (reply->error() != QNetworkReply::NoError) {
-        fail(networkError(reply), Failure::Unreachable, reply->errorString());
-        return;
-    }
-    const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
-    if (target.isValid()) {
-        follow(_hop.resolved(target.toUrl()));
-        return;
-    }
-    _deadline.stop();
-    // Error statuses come as errors; of the rest only a success status
-    // carries the feed.
-    const int status = statusOf(reply);
-    if (status / 100 == 1) {
-        // The network layer passes over 100 Continue only, and takes any
-        // other interim answer for the whole reply.
-        const QString name = status == 103 ? QStringLiteral(", early hints") : QString();
-        fail(QStringLiteral("The update server sent an interim answer (HTTP status %1%2) before the feed, "
-                            "and the program cannot read past it.")
-                 .arg(status)
-                 .arg(name),
-             Failure::Unreadable);
+    if (status / 100 == 3 && !answer.location.isEmpty()) {
+        follow(_hop.resolved(QUrl::fromEncoded(answer.location)));
         return;
     }
     if (status / 100 != 2) {
@@ -358,13 +325,7 @@ void UpdateChecker::finish()
              Failure::Unreadable);
         return;
     }
-    if (_unpacker && !_unpacker->isComplete()) {
-        failUnpacking(reply->rawHeader("Content-Encoding").trimmed(),
-                      QStringLiteral(", and the compressed data were cut short"));
-        return;
-    }
-    _unpacker.reset();
-    Q_EMIT fetched(std::exchange(_body, {}));
+    Q_EMIT fetched(answer.body);
 }
 
 std::optional<Release> parseFeed(const QByteArray &feed, const QString &tool, QString &error)

@@ -2,13 +2,10 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QMetaType>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -16,7 +13,8 @@
 
 namespace Update {
 
-class Unpacker;
+struct Answer;
+class Transfer;
 
 // One product entry of the versions feed. Every field is the feed's text as
 // sent: nothing here is trusted or reformatted.
@@ -35,6 +33,10 @@ struct Release
 QUrl defaultFeedUrl();
 QUrl feedUrl();
 QByteArray userAgent();
+// LUMIVEX_UPDATE_CA names a PEM file whose certificates the check trusts in
+// place of the system's, for manual runs against a local server; empty
+// when unset.
+QString trustedCertificatesFile();
 
 // Replies above this size fail: the feed is a few hundred bytes.
 constexpr qint64 MaximumFeedSize = 1024 * 1024;
@@ -73,9 +75,9 @@ public:
     QUrl url() const { return _url; }
     void setUrl(const QUrl &url) { _url = url; }
     int timeout() const { return _timeout; }
-    // Both the idle time the network layer allows and the whole transfer's limit.
+    // The whole check's limit, redirects included.
     void setTimeout(int milliseconds) { _timeout = milliseconds; }
-    bool isChecking() const { return !_reply.isNull(); }
+    bool isChecking() const { return _transfer != nullptr; }
 
 Q_SIGNALS:
     void fetched(QByteArray feed);
@@ -87,25 +89,20 @@ private:
     void drop();
     // `whole` is the error with nothing of the server's cut, for the log.
     void fail(const QString &error, Failure failure = Failure::Unreachable, const QString &whole = QString());
-    void readBody();
-    void finish();
+    void arrive(quint64 serial, const Answer &answer);
     void follow(const QUrl &target);
-    void unpack(const QByteArray &bytes);
     // `why` follows the server's name for its encoding in the message.
     void failUnpacking(const QByteArray &encoding, const QString &why);
-    void missDeadline(const QNetworkReply *reply);
+    void missDeadline(bool headerComplete);
 
-    QNetworkAccessManager _network;
-    QPointer<QNetworkReply> _reply;
+    std::unique_ptr<Transfer> _transfer;
     QUrl _url;
     int _timeout = 5000;
-    // The body as sent, counted against the limit, and the feed it unpacks to.
-    qint64 _received = 0;
-    QByteArray _body;
-    std::unique_ptr<Unpacker> _unpacker;
     QUrl _hop;
     int _redirects = 0;
-    QTimer _deadline;
+    QElapsedTimer _started;
+    // Tells the answer of the current transfer from one already dropped.
+    quint64 _serial = 0;
 };
 
 // None when the feed has no entry `tool` under "tools". Also none, with

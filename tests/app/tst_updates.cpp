@@ -340,14 +340,14 @@ void TestUpdates::serverTextsKeepTheWindowAnswering_data()
     // Each is set beside the same fault with far less text: the window gets
     // the same text for both, so its work does not grow with the server's.
     const QString unreachable = "Check for Updates: Could not reach the update server.\n";
-    QTest::newRow("1 MB reason phrase")
-        << FeedServer::Response{404, "", {}, true, true, QByteArray(1000000, 'x')}
+    QTest::newRow("90 KB reason phrase")
+        << FeedServer::Response{404, "", {}, true, true, QByteArray(90000, 'x')}
         << FeedServer::Response{404, "", {}, true, true, QByteArray(200, 'x')} << false
-        << unreachable + "Error transferring ";
+        << unreachable + "HTTP status 404 (Not Found) from ";
     QTest::newRow("60 KB reason phrase of words")
         << FeedServer::Response{404, "", {}, true, true, QByteArray("word ").repeated(12000)}
         << FeedServer::Response{404, "", {}, true, true, QByteArray("word ").repeated(40)} << false
-        << unreachable + "Error transferring ";
+        << unreachable + "HTTP status 404 (Not Found) from ";
     QTest::newRow("60 KB redirect address")
         << FeedServer::Response{302, "", {{"Location", "http://updates.example/" + QByteArray(60000, 'a')}}, true, true}
         << FeedServer::Response{302, "", {{"Location", "http://updates.example/" + QByteArray(200, 'a')}}, true, true}
@@ -371,8 +371,7 @@ void TestUpdates::serverTextsKeepTheWindowAnswering()
     // The start-up check waits for an answer that never comes; the menu's replaces it.
     _server->setResponse(FeedServer::Response{200, "", {}, true, false});
     MainWindow window;
-    // Reading a megabyte of status line takes the network layer a while; on a
-    // busy machine that must not end as the deadline's message instead.
+    // On a busy machine none of these may end as the deadline's message instead.
     window.updates()->checker()->setTimeout(60000);
 
     struct Answer
@@ -430,62 +429,87 @@ void TestUpdates::hostileReplies_data()
     QTest::addColumn<QByteArray>("head");
     QTest::addColumn<QByteArray>("filler");
     QTest::addColumn<bool>("secure");
-    QTest::addColumn<int>("deadline");
+    // Empty when the update is offered.
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("logged");
-    QTest::addColumn<bool>("bounded");
 
     const QString reached = "Check for Updates: The update server was reached, but the versions feed could not be read.\n";
     const QString unreachable = "Check for Updates: Could not reach the update server.\n";
-    const QString r(QChar::ReplacementCharacter);
-    // Far beyond what any of these takes: the server's reply, not the
-    // deadline, must end the check.
-    const int never = 60000;
 
     const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
     const QString bomb = reached + "The versions feed could not be read: it is larger than 1 MiB once unpacked.";
     QTest::newRow("gzip bomb") << ok + "Content-Encoding: gzip\r\n\r\n" + endlessStart(Format::Gzip) << endlessPiece()
-                               << true << never << bomb << "" << true;
+                               << true << bomb << "";
     QTest::newRow("deflate bomb") << ok + "Content-Encoding: deflate\r\n\r\n" + endlessStart(Format::Zlib) << endlessPiece()
-                                  << false << never << bomb << "" << true;
+                                  << false << bomb << "";
 
+    // The limit moves with the transfer, and holds to the byte.
     const QByteArray body = feed("0.8.0.0");
-    QTest::newRow("early hints, then the feed")
-        << "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n" + ok + "Content-Length: "
-               + QByteArray::number(body.size()) + "\r\n\r\n" + body
-        << QByteArray() << true << never
-        << reached + "The update server sent an interim answer (HTTP status 103, early hints) before the feed, "
-                     "and the program cannot read past it."
-        << "" << true;
+    const auto padded = [&](qint64 size) { return body + QByteArray(size - body.size(), ' '); };
+    const QByteArray exact = compressed(padded(Update::MaximumFeedSize), Format::Gzip);
+    const QByteArray over = compressed(padded(Update::MaximumFeedSize + 1), Format::Gzip);
+    QTest::newRow("gzip unpacking to 1 MiB")
+        << ok + "Content-Encoding: gzip\r\nContent-Length: " + QByteArray::number(exact.size()) + "\r\n\r\n" + exact
+        << QByteArray() << true << "" << "";
+    QTest::newRow("gzip unpacking to 1 MiB and a byte")
+        << ok + "Content-Encoding: gzip\r\nContent-Length: " + QByteArray::number(over.size()) + "\r\n\r\n" + over
+        << QByteArray() << true << bomb << "";
+
+    const QByteArray length = "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+    QTest::newRow("early hints, then a newer feed")
+        << "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n" + ok + length + body
+        << QByteArray() << true << "" << "";
 
     const QByteArray packed = compressed(body, Format::Gzip).chopped(10);
     QTest::newRow("gzip cut short")
         << ok + "Content-Encoding: gzip\r\nContent-Length: " + QByteArray::number(packed.size()) + "\r\n\r\n" + packed
-        << QByteArray() << true << never
+        << QByteArray() << true
         << reached + "The versions feed could not be read: it was sent compressed as \"gzip\", and the compressed data were cut short."
-        << "" << true;
+        << "";
+    // Whatever came of the feed, a reply cut off is a failed connection.
+    QTest::newRow("cut mid-body") << ok + length + body.left(body.size() / 2) << QByteArray() << true
+                                  << unreachable + "Transfer closed with " + QString::number(body.size() - body.size() / 2)
+                                         + " bytes remaining to read"
+                                  << "";
+    QTest::newRow("chunked, cut mid-body")
+        << ok + "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(body.size(), 16) + "\r\n" + body.left(body.size() / 2)
+        << QByteArray() << false << unreachable + "Transfer closed with outstanding read data remaining" << "";
 
+    const QString notFound = unreachable + "HTTP status 404 (Not Found) from {url}";
     QTest::newRow("escape sequences in the reason phrase")
         << QByteArray("HTTP/1.1 404 Not \x1b[31mFound\x1b]0;Lumivex\x07") + '\0' + " \x9b" "2J\r\nContent-Length: 0\r\n\r\n"
-        << QByteArray() << true << never
-        << unreachable + "Error transferring {url} - server replied: Not " + r + "[31mFound" + r + "]0;Lumivex" + r + r + " " + r + "2J"
-        << "Update check failed: Error transferring {url} - server replied: Not " + r + "[31mFound" + r + "]0;Lumivex" + r + r
-               + " " + r + "2J" << true;
+        << QByteArray() << true << unreachable + "Nul byte in header" << "Update check failed: Nul byte in header";
+    QTest::newRow("escape sequences in the reason phrase, no nul")
+        << QByteArray("HTTP/1.1 404 Not \x1b[31mFound\x1b]0;Lumivex\x07 \x9b" "2J\r\nContent-Length: 0\r\n\r\n")
+        << QByteArray() << true << notFound << "Update check failed: HTTP status 404 (Not Found) from {url}";
+    QTest::newRow("404 with a 2 MB body")
+        << "HTTP/1.1 404 Not Found\r\nContent-Length: 2097152\r\n\r\n" + QByteArray(2097152, 'x') << QByteArray() << false
+        << notFound << "";
 
-    // The network layer shows nothing of a reply before its body begins, and
-    // offers no bound on what it keeps of it meanwhile: only the deadline
-    // ends these. Over plain http it reads slowly enough to stay small.
-    const QString noHeader = unreachable + "The update server did not send a complete header within 2000 ms.";
-    QTest::newRow("endless status line over https") << QByteArray("HTTP/1.1 200 ") << QByteArray(65536, 'x') << true
-                                                    << 2000 << noHeader << "" << false;
+    // Authentication challenges with endless bodies: the body is never read.
+    const QByteArray endless(65536, 'x');
+    const QString unauthorized = unreachable + "HTTP status 401 (Unauthorized) from {url}";
+    const QString proxy = unreachable + "HTTP status 407 (Proxy Authentication Required) from {url}";
+    const QByteArray challenge = "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\n\r\n";
+    const QByteArray proxyChallenge = "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"x\"\r\n\r\n";
+    QTest::newRow("401, endless body, http") << challenge << endless << false << unauthorized << "";
+    QTest::newRow("401, endless body, https") << challenge << endless << true << unauthorized << "";
+    QTest::newRow("407, endless body, http") << proxyChallenge << endless << false << proxy << "";
+    QTest::newRow("407, endless body, https") << proxyChallenge << endless << true << proxy << "";
+    QTest::newRow("401, endless chunked body, https")
+        << QByteArray("HTTP/1.1 401 Unauthorized\r\nTransfer-Encoding: chunked\r\n\r\n") << RawServer::blankChunk() << true
+        << unauthorized << "";
+
+    const QString noHeader = reached + "The update server sent a header larger than the program reads.";
+    QTest::newRow("endless status line over https") << QByteArray("HTTP/1.1 200 ") << endless << true << noHeader << "";
+    QTest::newRow("endless header line over https") << ok + "X-Filler: " << endless << true << noHeader << "";
     QTest::newRow("endless header block over https")
         << QByteArray("HTTP/1.1 200 OK\r\n") << QByteArray("X-Filler: abcdefghijklmnopqrstuvwxyz0123456789\r\n").repeated(1000)
-        << true << 2000 << noHeader << "" << false;
+        << true << noHeader << "";
     QTest::newRow("endless chunk-size line over https")
-        << ok + "Transfer-Encoding: chunked\r\n\r\n1" << QByteArray(65536, '0') << true << 2000
-        << unreachable + "The update server did not send the whole feed within 2000 ms." << "" << false;
-    QTest::newRow("endless status line over http") << QByteArray("HTTP/1.1 200 ") << QByteArray(65536, 'x') << false
-                                                   << 2000 << noHeader << "" << true;
+        << ok + "Transfer-Encoding: chunked\r\n\r\n1" << QByteArray(65536, '0') << true
+        << unreachable + "Too long hexadecimal number in chunked-encoding" << "";
+    QTest::newRow("endless status line over http") << QByteArray("HTTP/1.1 200 ") << endless << false << noHeader << "";
 }
 
 void TestUpdates::hostileReplies()
@@ -493,10 +517,8 @@ void TestUpdates::hostileReplies()
     QFETCH(QByteArray, head);
     QFETCH(QByteArray, filler);
     QFETCH(bool, secure);
-    QFETCH(int, deadline);
     QFETCH(QString, message);
     QFETCH(QString, logged);
-    QFETCH(bool, bounded);
 
     _server->setResponse(FeedServer::Response{200, "", {}, true, false});
     MainWindow window;
@@ -504,7 +526,9 @@ void TestUpdates::hostileReplies()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     RawServer raw(head, filler, secure ? &_certificate : nullptr);
     window.updates()->checker()->setUrl(raw.url());
-    window.updates()->checker()->setTimeout(deadline);
+    // Far beyond what any of these takes: the server's reply, not the
+    // deadline, must end the check.
+    window.updates()->checker()->setTimeout(60000);
     message.replace("{url}", raw.url().toString());
     logged.replace("{url}", raw.url().toString());
 
@@ -516,29 +540,32 @@ void TestUpdates::hostileReplies()
     connect(&sample, &QTimer::timeout, &window, [&] { peak = qMax(peak, residentKilobytes()); });
     sample.start();
     checkFromMenu(window);
-    QTRY_VERIFY_WITH_TIMEOUT(shownBox(window), deadline + 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(shownBox(window) || window.updateDialog()->isVisible(), 60000);
     sample.stop();
+    peak = qMax(peak, residentKilobytes());
     const QByteArray file = log->file();
     const QByteArray err = log->err();
     log.reset();
 
     QCOMPARE(shownMessage(window), message);
+    QCOMPARE(window.updateDialog()->isVisible(), message.isEmpty());
     // Nothing the server sent reaches the log as it was.
     QVERIFY2(!holdsControls(file) && !holdsControls(err), file.constData());
     if (!logged.isEmpty()) {
         QVERIFY2(file.contains(" Warning: " + logged.toUtf8() + '\n'), file.constData());
         QVERIFY2(err.contains("Warning: " + logged.toUtf8() + '\n'), err.constData());
     }
-    // Where the check keeps little, it also takes little of an endless reply.
-    if (bounded && !filler.isEmpty())
+    // The check takes little of an endless reply, and leaves it when it ends:
+    // the server sees the connection closed, long before its own limits.
+    if (!filler.isEmpty()) {
         QVERIFY2(raw.streamed() < 16 * Update::MaximumFeedSize, qPrintable(QString::number(raw.streamed())));
-    QTest::mouseClick(shownBox(window)->button(QMessageBox::Ok), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(raw.isClosedByClient(), 15000);
+    }
+    QVERIFY(!window.updates()->checker()->isChecking());
+    if (QMessageBox *box = shownBox(window))
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
 
     const qint64 grown = (peak - idle) / 1024;
-    if (grown >= 16 && !bounded)
-        QSKIP(qPrintable(QString("Over TLS, Qt 6.4 keeps all that comes before the first byte of a reply's body, "
-                                 "and offers no bound but the deadline: %1 MB more while the check ran")
-                             .arg(grown)));
     QVERIFY2(grown < 16, qPrintable(QString("%1 MB more while the check ran").arg(grown)));
 }
 

@@ -34,6 +34,8 @@ private Q_SLOTS:
     void fetchesFeedWithPathAndUserAgent();
     void failures_data();
     void failures();
+    void interimAnswersArePassedOver_data();
+    void interimAnswersArePassedOver();
     void neverAnswering();
     void secondCheckSupersedesFirst();
     void untrustedCertificate();
@@ -296,8 +298,23 @@ void TestUpdateChecker::failures_data()
     const auto unreachable = Update::Failure::Unreachable;
     const auto unreadable = Update::Failure::Unreadable;
     const QString tooLarge = "The versions feed could not be read: it is larger than 1 MiB.";
-    QTest::newRow("404") << FeedServer::Response{404, "not found", {}, true, true} << unreachable << "Error transferring ";
-    QTest::newRow("500") << FeedServer::Response{500, "", {}, true, true} << unreachable << "Error transferring ";
+    QTest::newRow("404") << FeedServer::Response{404, "not found", {}, true, true} << unreachable
+                         << "HTTP status 404 (Not Found) from https://127.0.0.1:";
+    QTest::newRow("500") << FeedServer::Response{500, "", {}, true, true} << unreachable
+                         << "HTTP status 500 (Internal Server Error) from https://127.0.0.1:";
+    QTest::newRow("401 with a challenge")
+        << FeedServer::Response{401, "", {{"WWW-Authenticate", "Basic realm=\"x\""}}, true, true} << unreachable
+        << "HTTP status 401 (Unauthorized) from ";
+    QTest::newRow("status without a name") << FeedServer::Response{599, "", {}, true, true} << unreachable
+                                           << "HTTP status 599 from https://127.0.0.1:";
+    // The status is the cause, not the size of what came with it.
+    const QByteArray twoMegabytes(2 * Update::MaximumFeedSize, 'x');
+    QTest::newRow("404 with a 2 MB body") << FeedServer::Response{404, twoMegabytes, {}, true, true} << unreachable
+                                          << "HTTP status 404 (Not Found) from ";
+    QTest::newRow("404 with 2 MB streamed") << FeedServer::Response{404, twoMegabytes, {}, false, true} << unreachable
+                                            << "HTTP status 404 (Not Found) from ";
+    QTest::newRow("300 with a 2 MB body") << FeedServer::Response{300, twoMegabytes, {}, true, true} << unreadable
+                                          << "The update server answered with the HTTP status 300, not the feed.";
     QTest::newRow("declared over 1 MiB")
         << FeedServer::Response{200, QByteArray(Update::MaximumFeedSize + 1, ' '), {}, true, true} << unreadable << tooLarge;
     QTest::newRow("streamed over 1 MiB")
@@ -307,12 +324,9 @@ void TestUpdateChecker::failures_data()
                          << "The update server answered with the HTTP status 304, not the feed.";
     QTest::newRow("300 without an address") << FeedServer::Response{300, "", {}, true, true} << unreadable
                                             << "The update server answered with the HTTP status 300, not the feed.";
-    FeedServer::Response hints{200, R"({"tools":{}})", {}, true, true};
-    hints.before = "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n";
-    QTest::newRow("early hints, then the feed")
-        << hints << unreadable
-        << "The update server sent an interim answer (HTTP status 103, early hints) before the feed, "
-           "and the program cannot read past it.";
+    const QByteArray feed = "{}";
+    QTest::newRow("cut short") << FeedServer::Response{200, feed, {{"Content-Length", "100"}}, false, true} << unreachable
+                               << "Transfer closed with 98 bytes remaining to read";
 }
 
 void TestUpdateChecker::failures()
@@ -334,6 +348,33 @@ void TestUpdateChecker::failures()
     QCOMPARE(failed.at(0).at(1).value<Update::Failure>(), failure);
     QCOMPARE(fetched.count(), 0);
     QVERIFY(!checker.isChecking());
+}
+
+void TestUpdateChecker::interimAnswersArePassedOver_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::newRow("100") << QByteArray("HTTP/1.1 100 Continue\r\n\r\n");
+    QTest::newRow("102") << QByteArray("HTTP/1.1 102 Processing\r\n\r\n");
+    QTest::newRow("103 with headers of its own")
+        << QByteArray("HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\nContent-Encoding: br\r\n"
+                      "Location: http://elsewhere.example/\r\n\r\n");
+    QTest::newRow("two, 199 last") << QByteArray("HTTP/1.1 103 Early Hints\r\n\r\nHTTP/1.1 199 Misc\r\n\r\n");
+}
+
+void TestUpdateChecker::interimAnswersArePassedOver()
+{
+    QFETCH(QByteArray, before);
+    FeedServer::Response response{200, "the feed", {}, true, true};
+    response.before = before;
+    _server->setResponse(response);
+    Update::UpdateChecker checker;
+    checker.setUrl(_server->url());
+    QSignalSpy fetched(&checker, &Update::UpdateChecker::fetched);
+    QSignalSpy failed(&checker, &Update::UpdateChecker::failed);
+    checker.check();
+    QTRY_VERIFY(fetched.count() + failed.count() > 0);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(0).toString()));
+    QCOMPARE(fetched.at(0).at(0).toByteArray(), QByteArray("the feed"));
 }
 
 void TestUpdateChecker::neverAnswering()
@@ -522,29 +563,35 @@ void TestUpdateChecker::serverTextsStayShort_data()
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("rest");
     QTest::addColumn<QString>("full");
+    QTest::addColumn<Update::Failure>("failure");
 
-    const QByteArray phrase(1000000, 'x');
-    FeedServer::Response reason{404, "", {}, true, true, phrase};
-    QTest::newRow("1 MB reason phrase") << reason << QByteArray() << "Error transferring"
-                                        << " - server replied: xxxxx" << QString::fromLatin1(phrase);
+    const auto unreachable = Update::Failure::Unreachable;
+    const auto unreadable = Update::Failure::Unreadable;
+    // Longer than a header line may be: refused whole, and nothing of it quoted.
+    const QString tooLarge = "The update server sent a header larger than the program reads.";
+    FeedServer::Response reason{404, "", {}, true, true, QByteArray(1000000, 'x')};
+    QTest::newRow("1 MB reason phrase") << reason << QByteArray() << tooLarge << "" << tooLarge << unreadable;
 
-    const QByteArray controls = "Not\x0b Found\x1b[2J" + QByteArray(200, '\x7f');
-    reason.reason = controls;
-    QTest::newRow("control characters in the reason") << reason << QByteArray() << "Error transferring"
-                                                      << " - server replied: Not" << QString::fromLatin1(controls);
+    // The status is named by its number; the server's name for it is not quoted.
+    const QString notFound = "HTTP status 404 (Not Found) from http://127.0.0.1:";
+    reason.reason = QByteArray(90000, 'x');
+    QTest::newRow("90 KB reason phrase") << reason << QByteArray() << notFound << "/lumivex/versions.json" << notFound
+                                         << unreachable;
+    reason.reason = "Not\x0b Found\x1b[2J" + QByteArray(200, '\x7f');
+    QTest::newRow("control characters in the reason") << reason << QByteArray() << notFound << "/lumivex/versions.json"
+                                                      << notFound << unreachable;
 
-    // The network layer drops longer header lines.
     const QByteArray address = "http://updates.example/" + QByteArray(60000, 'a');
     QTest::newRow("60 KB redirect address")
         << FeedServer::Response{302, "", {{"Location", address}}, true, true} << QByteArray()
         << "The update server redirected to \"http://updates.example/aaa" << "\", which is not an https address."
-        << QString::fromLatin1(address);
+        << QString::fromLatin1(address) << unreadable;
 
-    // The network layer's sentence quotes the address too.
+    // The message names the address too.
     const QByteArray path = "/" + QByteArray(60000, 'b');
     QTest::newRow("404 at a 60 KB address")
-        << FeedServer::Response{404, "", {}, true, true, "Gone"} << path << "Error transferring http://127.0.0.1:"
-        << " - server replied: Gone" << QString::fromLatin1(path);
+        << FeedServer::Response{404, "", {}, true, true, "Gone"} << path << notFound << "/bbbbbbb"
+        << QString::fromLatin1(path) << unreachable;
 }
 
 void TestUpdateChecker::serverTextsStayShort()
@@ -554,6 +601,7 @@ void TestUpdateChecker::serverTextsStayShort()
     QFETCH(QString, start);
     QFETCH(QString, rest);
     QFETCH(QString, full);
+    QFETCH(Update::Failure, failure);
 
     static QStringList logged;
     logged.clear();
@@ -566,8 +614,7 @@ void TestUpdateChecker::serverTextsStayShort()
         plain.setRedirect("/lumivex/versions.json", QUrl(QString::fromLatin1(redirectTo)));
     Update::UpdateChecker checker;
     checker.setUrl(plain.url());
-    // The network layer takes a while over a megabyte of status line; on a
-    // busy machine that must not end as the deadline's message instead.
+    // Never reached: each of these ends long before.
     checker.setTimeout(60000);
     QSignalSpy failed(&checker, &Update::UpdateChecker::failed);
     checker.check();
@@ -581,9 +628,8 @@ void TestUpdateChecker::serverTextsStayShort()
     QVERIFY2(error.size() <= Update::MaximumErrorLength, qPrintable(QString::number(error.size())));
     for (const QChar character : error)
         QVERIFY2(!isLayoutControl(character.unicode()), qPrintable(error));
-    QCOMPARE(failed.at(0).at(1).value<Update::Failure>(),
-             response.status == 302 ? Update::Failure::Unreadable : Update::Failure::Unreachable);
-    // The log keeps all the server said.
+    QCOMPARE(failed.at(0).at(1).value<Update::Failure>(), failure);
+    // The log keeps all the message quotes.
     QVERIFY(std::any_of(logged.cbegin(), logged.cend(), [&](const QString &line) { return line.contains(full); }));
 }
 
