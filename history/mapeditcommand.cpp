@@ -607,10 +607,14 @@ void MapEditCommand::applyShape(Side side)
         for (qsizetype y = 0; y < rows.size(); ++y) {
             for (qsizetype x = 0; x < rows.at(y).size(); ++x) {
                 // What the step left as it was stays as it is now, whoever changed it since.
+                // Rows are written only where they differ from the record,
+                // which they share until then: a large map copies little.
                 const QPoint there = QPoint(int(x), int(y)) - shift;
                 if (inside(shown, there) && inside(leaving, there)
                     && record.at(y).at(x) == leaving.at(there.y()).at(there.x())) {
-                    rows[y][x] = shown.at(there.y()).at(there.x());
+                    const TileMap::TileData &now = shown.at(there.y()).at(there.x());
+                    if (rows.at(y).at(x) != now)
+                        rows[y][x] = now;
                     continue;
                 }
                 TileMap::TileData cell = record.at(y).at(x);
@@ -618,7 +622,8 @@ void MapEditCommand::applyShape(Side side)
                 cell.index = tiles.mapCleared(cell.index, &removed);
                 if (removed)
                     cleared.add(objectLayer, QPoint(int(x), int(y)), record.at(y).at(x));
-                rows[y][x] = cell;
+                if (rows.at(y).at(x) != cell)
+                    rows[y][x] = cell;
             }
         }
         // What the side's shape drops is the step's own, which its record

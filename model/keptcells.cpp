@@ -65,7 +65,7 @@ int KeptCells::slotOf(const IndexVersion &version)
     return int(_versions.size() - 1);
 }
 
-void KeptCells::count(const Cell &cell, int delta)
+void KeptCells::count(const Cell &cell, qint64 delta)
 {
     QHash<int, qint64> &indexes = _versions[cell.slot()].indexes;
     auto it = indexes.find(cell.index);
@@ -144,11 +144,35 @@ void KeptCells::add(std::vector<Cell> &&batch)
     if (!std::is_sorted(batch.begin(), batch.end(), keptBefore))
         std::stable_sort(batch.begin(), batch.end(), keptBefore);
     batch.erase(std::unique(batch.begin(), batch.end(), keptSamePlace), batch.end());
-    const auto counted = [this](const Cell &cell) { count(cell, 1); };
+    // Counted by runs: a deletion's cells mostly name one index.
+    Cell run;
+    qint64 length = 0;
+    const auto flush = [&] {
+        if (length)
+            count(run, int(length));
+        length = 0;
+    };
+    const auto counted = [&](const Cell &cell) {
+        if (length && (cell.slot() != run.slot() || cell.index != run.index))
+            flush();
+        run = cell;
+        ++length;
+    };
 
+    if (isEmpty()) {
+        for (const Cell &cell : batch)
+            counted(cell);
+        flush();
+        _cells = std::move(batch);
+        _cells.shrink_to_fit();
+        _recent = {};
+        _taken = 0;
+        return;
+    }
     if (batch.size() > SmallBatch || batch.size() * 8 > size_t(size())) {
         settle();
         _cells = keptMerge(_cells, batch, _cells.size() + batch.size(), counted);
+        flush();
         // Only the cells for new places were added.
         if (_cells.capacity() > _cells.size() + _cells.size() / 8)
             _cells.shrink_to_fit();
@@ -161,6 +185,7 @@ void KeptCells::add(std::vector<Cell> &&batch)
                                }),
                 batch.end());
     _recent = keptMerge(_recent, batch, _recent.size() + batch.size(), counted);
+    flush();
     if (_recent.size() > std::max(SmallBatch, _cells.size() / 16))
         settle();
 }

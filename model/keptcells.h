@@ -78,7 +78,7 @@ private:
         QHash<int, qint64> indexes;
         quint64 batch = 0;
     };
-    void count(const Cell &cell, int delta);
+    void count(const Cell &cell, qint64 delta);
     // Joins the runs and sweeps the marks.
     void settle();
 
