@@ -619,7 +619,9 @@ void MapEditCommand::applyShape(Side side)
                 bool removed = false;
                 mine.index = tiles.mapCleared(mine.index, &removed);
                 const TileMap::TileData &cell = shown.at(y).at(x);
-                if (!inside(leaving, QPoint(int(x), int(y))) || cell != mine)
+                // While the step's own tile is gone, its cell is kept, never
+                // shown: a cell showing tile 0 here is another's, not a stand-in.
+                if (!inside(leaving, QPoint(int(x), int(y))) || removed || cell != mine)
                     claims.cells.append({objectLayer, there - targetOrigin, cell, now});
             }
         }
