@@ -163,7 +163,7 @@ void MapEditCommand::redo()
         // The editor already changed the map: what the map keeps for the
         // places it removed is the step's while it stands.
         if (_map && reshapes())
-            claimOutside(_map->tileLayer() ? _map->tileLayer()->size() : QSize());
+            claimOutside(_map->tileLayer() ? _map->tileLayer()->size() : QSize(), Side::After);
         return;
     }
     apply(Side::After);
@@ -545,6 +545,29 @@ void MapEditCommand::compareInContent(const Map::State &before, const Map::State
     };
     _animations = compare(placements(before.animations, _originBefore), placements(after.animations, _originAfter));
     _sprites = compare(sprites(before.sprites, _originBefore), sprites(after.sprites, _originAfter));
+
+    // The map is in the after shape now; the layers' records give the other.
+    const QSize now = _map && _map->tileLayer() ? _map->tileLayer()->size() : QSize();
+    auto sizeOf = [](const TileMap::Rows &rows) {
+        return QSize(rows.isEmpty() ? 0 : int(rows.first().size()), int(rows.size()));
+    };
+    auto overEdge = [](const QList<Map::PlacedSprite> &list, const QSize &size, const QPoint &origin) {
+        QHash<quint64, QPoint> found;
+        for (const Map::PlacedSprite &sprite : list) {
+            if (sprite.key && !holdsPixel(size, sprite.position))
+                found.insert(sprite.key, sprite.position - origin * 8);
+        }
+        return found;
+    };
+    _overEdgeBefore = overEdge(before.sprites, _tiles.whole ? sizeOf(_tiles.before) : now, _originBefore);
+    _overEdgeAfter = overEdge(after.sprites, _tiles.whole ? sizeOf(_tiles.after) : now, _originAfter);
+}
+
+bool MapEditCommand::overEdge(Side side, const Map::PlacedSprite &sprite, const QPoint &content) const
+{
+    const QHash<quint64, QPoint> &found = side == Side::Before ? _overEdgeBefore : _overEdgeAfter;
+    const auto it = found.constFind(sprite.key);
+    return sprite.key && it != found.cend() && it.value() == content;
 }
 
 IndexVersion MapEditCommand::bankVersion(const QUuid &bank) const
@@ -677,7 +700,9 @@ void MapEditCommand::applyShape(Side side)
     for (Map::PlacedSprite &sprite : sprites) {
         sprite.position += targetOrigin * 8;
         const bool wanted = sprite.key && wantedSprites.contains(sprite.key);
-        if (wanted || holdsPixel(state.tileCells, sprite.position)) {
+        // One the side had over the edge stays there: undo gives back what the step started from.
+        if (wanted || holdsPixel(state.tileCells, sprite.position)
+            || overEdge(side, sprite, sprite.position - targetOrigin * 8)) {
             state.sprites.append(sprite);
         } else {
             Map::PlacedSprite kept = sprite;
@@ -710,7 +735,7 @@ void MapEditCommand::applyShape(Side side)
     _map->withholdSprites(keptSprites);
     _map->withholdPlacements(keptPlacements);
     // What the map keeps for places the side's shape does not hold is the step's too.
-    claimOutside(size);
+    claimOutside(size, side);
     {
         QList<Map::WithheldCell> cells = given.cells;
         for (Map::WithheldCell &entry : cells)
@@ -734,7 +759,7 @@ void MapEditCommand::applyShape(Side side)
     _map->restore(state);
 }
 
-void MapEditCommand::claimOutside(const QSize &size)
+void MapEditCommand::claimOutside(const QSize &size, Side side)
 {
     const QRect bounds(QPoint(0, 0), size);
     const QPoint origin = _map->origin();
@@ -749,15 +774,22 @@ void MapEditCommand::claimOutside(const QSize &size)
         return true;
     });
     _map->withholdCells(cells);
-    QList<Map::WithheldSprite> sprites = _map->takeWithheldSprites();
-    sprites.removeIf([&](const Map::WithheldSprite &entry) {
-        if (entry.outside || holdsPixel(size, entry.sprite.position))
-            return false;
+    QList<Map::WithheldSprite> sprites;
+    for (Map::WithheldSprite entry : _map->takeWithheldSprites()) {
+        if (entry.outside || holdsPixel(size, entry.sprite.position)) {
+            sprites.append(entry);
+            continue;
+        }
         Map::WithheldSprite claimed = entry;
         claimed.sprite.position -= origin * 8;
+        // Kept while it stood on the map, it lies where the side had it over the edge: it comes back there.
+        if (overEdge(side, entry.sprite, claimed.sprite.position)) {
+            entry.outside = true;
+            sprites.append(entry);
+            continue;
+        }
         _shapeClaims.sprites.append(claimed);
-        return true;
-    });
+    }
     _map->withholdSprites(sprites);
     QList<Map::WithheldPlacement> placements = _map->takeWithheldPlacements();
     placements.removeIf([&](const Map::WithheldPlacement &entry) {
