@@ -551,16 +551,30 @@ void MapEditCommand::compareInContent(const Map::State &before, const Map::State
     auto sizeOf = [](const TileMap::Rows &rows) {
         return QSize(rows.isEmpty() ? 0 : int(rows.first().size()), int(rows.size()));
     };
-    auto overEdge = [](const QList<Map::PlacedSprite> &list, const QSize &size, const QPoint &origin) {
+    // What the map keeps aside lies where it lay on both sides; it is given
+    // in the after side's coordinates.
+    QList<Map::PlacedSprite> kept;
+    if (_map) {
+        const QList<Map::WithheldSprite> withheld = _map->takeWithheldSprites();
+        _map->withholdSprites(withheld);
+        for (const Map::WithheldSprite &entry : withheld)
+            kept.append(entry.sprite);
+    }
+    auto overEdge = [](const QList<Map::PlacedSprite> &list, const QPoint &shift, const QSize &size,
+                       const QPoint &origin) {
         QHash<quint64, QPoint> found;
         for (const Map::PlacedSprite &sprite : list) {
-            if (sprite.key && !holdsPixel(size, sprite.position))
-                found.insert(sprite.key, sprite.position - origin * 8);
+            if (sprite.key && !holdsPixel(size, sprite.position + shift * 8))
+                found.insert(sprite.key, sprite.position + shift * 8 - origin * 8);
         }
         return found;
     };
-    _overEdgeBefore = overEdge(before.sprites, _tiles.whole ? sizeOf(_tiles.before) : now, _originBefore);
-    _overEdgeAfter = overEdge(after.sprites, _tiles.whole ? sizeOf(_tiles.after) : now, _originAfter);
+    const QSize sizeBefore = _tiles.whole ? sizeOf(_tiles.before) : now;
+    const QSize sizeAfter = _tiles.whole ? sizeOf(_tiles.after) : now;
+    _overEdgeBefore = overEdge(before.sprites, {}, sizeBefore, _originBefore);
+    _overEdgeBefore.insert(overEdge(kept, _originBefore - _originAfter, sizeBefore, _originBefore));
+    _overEdgeAfter = overEdge(after.sprites, {}, sizeAfter, _originAfter);
+    _overEdgeAfter.insert(overEdge(kept, {}, sizeAfter, _originAfter));
 }
 
 bool MapEditCommand::overEdge(Side side, const Map::PlacedSprite &sprite, const QPoint &content) const

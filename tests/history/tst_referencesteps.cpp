@@ -274,9 +274,14 @@ void TestReferenceSteps::keptAsideFollowsRowsAndColumnsAtTheStart_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QPoint>("offset");
-    QTest::newRow("a row and a column added") << "add" << QPoint(1, 1);
-    QTest::newRow("a row removed") << "remove row" << QPoint(0, -1);
-    QTest::newRow("a column removed") << "remove column" << QPoint(-1, 0);
+    QTest::addColumn<QPoint>("walkerAt");
+    QTest::newRow("a row and a column added") << "add" << QPoint(1, 1) << QPoint(16, 24);
+    QTest::newRow("a row removed") << "remove row" << QPoint(0, -1) << QPoint(16, 24);
+    QTest::newRow("a column removed") << "remove column" << QPoint(-1, 0) << QPoint(16, 24);
+    // Over the top edge, as a drag may leave it: the added row takes it in,
+    // and the undo leaves it where it was.
+    QTest::newRow("a row and a column added, the sprite over the top edge") << "add" << QPoint(1, 1)
+                                                                           << QPoint(16, -4);
 }
 
 // A placement kept aside for a deleted block and a sprite kept aside for a
@@ -286,12 +291,13 @@ void TestReferenceSteps::keptAsideFollowsRowsAndColumnsAtTheStart()
 {
     QFETCH(QString, change);
     QFETCH(QPoint, offset);
+    QFETCH(QPoint, walkerAt);
     Documents d;
     d.map->placeAnimation(d.door, QPoint(2, 3));
     Map::PlacedSprite walker;
     walker.bank = d.bank->id();
     walker.animation = d.walk->id();
-    walker.position = QPoint(16, 24);
+    walker.position = walkerAt;
     d.map->addSprite(walker);
     QUndoStack *blockStack = d.stack(d.blocks->id());
     QUndoStack *bankStack = d.stack(d.bank->id());
@@ -316,7 +322,7 @@ void TestReferenceSteps::keptAsideFollowsRowsAndColumnsAtTheStart()
     blockStack->undo();
     bankStack->undo();
     QCOMPARE(d.map->stateWithoutCells().animations.value(0).area, QRect(QPoint(2, 3) + offset, QSize(2, 1)));
-    QCOMPARE(d.map->sprites().value(0).position, QPoint(16, 24) + offset * 8);
+    QCOMPARE(d.map->sprites().value(0).position, walkerAt + offset * 8);
 
     // Kept aside again, then the map step undone: they come back where they were.
     blockStack->redo();
@@ -325,7 +331,8 @@ void TestReferenceSteps::keptAsideFollowsRowsAndColumnsAtTheStart()
     blockStack->undo();
     bankStack->undo();
     QCOMPARE(d.map->stateWithoutCells().animations.value(0).area, QRect(QPoint(2, 3), QSize(2, 1)));
-    QCOMPARE(d.map->sprites().value(0).position, QPoint(16, 24));
+    QCOMPARE(d.map->sprites().size(), 1);
+    QCOMPARE(d.map->sprites().value(0).position, walkerAt);
 }
 
 LUMIVEX_TEST_MAIN(TestReferenceSteps)
