@@ -1,5 +1,6 @@
 #include "history/deleteblockcommand.h"
 #include "history/editrecorder.h"
+#include "history/framecells.h"
 #include "history/mapeditcommand.h"
 
 #include "model/map.h"
@@ -130,6 +131,8 @@ private Q_SLOTS:
     void undoingABlockDeletionKeepsThePlacementOrder();
     void keptAsideFollowsRowsAndColumnsAtTheStart_data();
     void keptAsideFollowsRowsAndColumnsAtTheStart();
+    void frameCellStaysKeptUntilTheFrameHoldsIt();
+    void framesUndoToANarrowerFrameKeepsWhatItTookOver();
 };
 
 // The block is out of its set while tiles move; undo puts it back on the
@@ -333,6 +336,50 @@ void TestReferenceSteps::keptAsideFollowsRowsAndColumnsAtTheStart()
     QCOMPARE(d.map->stateWithoutCells().animations.value(0).area, QRect(QPoint(2, 3), QSize(2, 1)));
     QCOMPARE(d.map->sprites().size(), 1);
     QCOMPARE(d.map->sprites().value(0).position, walkerAt);
+}
+
+// A kept cell whose tile exists but whose place a smaller frame lacks stays
+// kept, and comes back once the frame holds its place again.
+void TestReferenceSteps::frameCellStaysKeptUntilTheFrameHoldsIt()
+{
+    TileAnimation block;
+    block.setSize(QSize(2, 1));
+    block.addFrame()->setCells({{tile(1), tile(2)}});
+    const QUuid frame = block.frame(0)->id();
+    const IndexVersion now = IndexVersion::start();
+    block.withholdCells({{frame, 0, 2, tile(5), now}});
+    FrameCells::putBack(block, now);
+    QVERIFY(block.holdsCell(frame, 0, 2));
+    QCOMPARE(frameIndices(&block), QList<int>({1, 2}));
+
+    block.setSize(QSize(3, 1));
+    FrameCells::putBack(block, now);
+    QVERIFY(!block.holdsCell(frame, 0, 2));
+    QCOMPARE(frameIndices(&block), QList<int>({1, 2, 5}));
+}
+
+// A frames step that widened the frame over a kept cell took that cell over;
+// its undo narrows the frame again and hands the cell back to be kept, each
+// time it is undone.
+void TestReferenceSteps::framesUndoToANarrowerFrameKeepsWhatItTookOver()
+{
+    Documents d;
+    const QUuid frame = d.door->frame(0)->id();
+    d.door->withholdCells({{frame, 0, 2, tile(5), d.tiles->indexVersion()}});
+    d.door->setSize(QSize(3, 1));
+    QUndoStack *blockStack = d.stack(d.blocks->id());
+    QCOMPARE(blockStack->count(), 1);
+    QCOMPARE(blockStack->text(0), QStringLiteral("Edit Frames"));
+    QVERIFY(!d.door->holdsCell(frame, 0, 2));
+
+    for (int round = 0; round < 2; ++round) {
+        blockStack->undo();
+        QCOMPARE(d.door->size(), QSize(2, 1));
+        QVERIFY(d.door->holdsCell(frame, 0, 2));
+        blockStack->redo();
+        QCOMPARE(d.door->size(), QSize(3, 1));
+        QCOMPARE(frameIndices(d.door), QList<int>({1, 2, 0}));
+    }
 }
 
 LUMIVEX_TEST_MAIN(TestReferenceSteps)
