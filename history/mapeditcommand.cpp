@@ -551,14 +551,17 @@ void MapEditCommand::compareInContent(const Map::State &before, const Map::State
     auto sizeOf = [](const TileMap::Rows &rows) {
         return QSize(rows.isEmpty() ? 0 : int(rows.first().size()), int(rows.size()));
     };
-    // What the map keeps aside lies where it lay on both sides; it is given
-    // in the after side's coordinates.
+    // What the map keeps aside to come back over the edge lies there on
+    // both sides; it is given in the after side's coordinates. What the
+    // change itself leaves off the map is not over its edge but the step's.
     QList<Map::PlacedSprite> kept;
     if (_map) {
         const QList<Map::WithheldSprite> withheld = _map->takeWithheldSprites();
         _map->withholdSprites(withheld);
-        for (const Map::WithheldSprite &entry : withheld)
-            kept.append(entry.sprite);
+        for (const Map::WithheldSprite &entry : withheld) {
+            if (entry.outside)
+                kept.append(entry.sprite);
+        }
     }
     auto overEdge = [](const QList<Map::PlacedSprite> &list, const QPoint &shift, const QSize &size,
                        const QPoint &origin) {
