@@ -163,7 +163,7 @@ void MapEditCommand::redo()
         // The editor already changed the map: what the map keeps for the
         // places it removed is the step's while it stands.
         if (_map && reshapes())
-            claimOutside(_map->tileLayer() ? _map->tileLayer()->size() : QSize());
+            claimOutside(_map->tileLayer() ? _map->tileLayer()->size() : QSize(), Side::After);
         return;
     }
     apply(Side::After);
@@ -561,6 +561,46 @@ void MapEditCommand::compareInContent(const Map::State &before, const Map::State
     };
     _animations = compare(placements(before.animations, _originBefore), placements(after.animations, _originAfter));
     _sprites = compare(sprites(before.sprites, _originBefore), sprites(after.sprites, _originAfter));
+
+    // The map is in the after shape now; the layers' records give the other.
+    const QSize now = _map && _map->tileLayer() ? _map->tileLayer()->size() : QSize();
+    auto sizeOf = [](const TileMap::Rows &rows) {
+        return QSize(rows.isEmpty() ? 0 : int(rows.first().size()), int(rows.size()));
+    };
+    // What the map keeps aside to come back over the edge lies there on
+    // both sides; it is given in the after side's coordinates. What the
+    // change itself leaves off the map is not over its edge but the step's.
+    QList<Map::PlacedSprite> kept;
+    if (_map) {
+        const QList<Map::WithheldSprite> withheld = _map->takeWithheldSprites();
+        _map->withholdSprites(withheld);
+        for (const Map::WithheldSprite &entry : withheld) {
+            if (entry.outside)
+                kept.append(entry.sprite);
+        }
+    }
+    auto overEdge = [](const QList<Map::PlacedSprite> &list, const QPoint &shift, const QSize &size,
+                       const QPoint &origin) {
+        QHash<quint64, QPoint> found;
+        for (const Map::PlacedSprite &sprite : list) {
+            if (sprite.key && !holdsPixel(size, sprite.position + shift * 8))
+                found.insert(sprite.key, sprite.position + shift * 8 - origin * 8);
+        }
+        return found;
+    };
+    const QSize sizeBefore = _tiles.whole ? sizeOf(_tiles.before) : now;
+    const QSize sizeAfter = _tiles.whole ? sizeOf(_tiles.after) : now;
+    _overEdgeBefore = overEdge(before.sprites, {}, sizeBefore, _originBefore);
+    _overEdgeBefore.insert(overEdge(kept, _originBefore - _originAfter, sizeBefore, _originBefore));
+    _overEdgeAfter = overEdge(after.sprites, {}, sizeAfter, _originAfter);
+    _overEdgeAfter.insert(overEdge(kept, {}, sizeAfter, _originAfter));
+}
+
+bool MapEditCommand::overEdge(Side side, const Map::PlacedSprite &sprite, const QPoint &content) const
+{
+    const QHash<quint64, QPoint> &found = side == Side::Before ? _overEdgeBefore : _overEdgeAfter;
+    const auto it = found.constFind(sprite.key);
+    return sprite.key && it != found.cend() && it.value() == content;
 }
 
 IndexVersion MapEditCommand::bankVersion(const QUuid &bank) const
@@ -639,7 +679,9 @@ void MapEditCommand::applyShape(Side side)
                 bool removed = false;
                 mine.index = tiles.mapCleared(mine.index, &removed);
                 const TileMap::TileData &cell = shown.at(y).at(x);
-                if (!inside(leaving, QPoint(int(x), int(y))) || cell != mine)
+                // While the step's own tile is gone, its cell is kept, never
+                // shown: a cell showing tile 0 here is another's, not a stand-in.
+                if (!inside(leaving, QPoint(int(x), int(y))) || removed || cell != mine)
                     claims.cells.append({objectLayer, there - targetOrigin, cell, now});
             }
         }
@@ -695,7 +737,9 @@ void MapEditCommand::applyShape(Side side)
     for (Map::PlacedSprite &sprite : sprites) {
         sprite.position += targetOrigin * 8;
         const bool wanted = sprite.key && wantedSprites.contains(sprite.key);
-        if (wanted || holdsPixel(state.tileCells, sprite.position)) {
+        // One the side had over the edge stays there: undo gives back what the step started from.
+        if (wanted || holdsPixel(state.tileCells, sprite.position)
+            || overEdge(side, sprite, sprite.position - targetOrigin * 8)) {
             state.sprites.append(sprite);
         } else {
             Map::PlacedSprite kept = sprite;
@@ -728,7 +772,7 @@ void MapEditCommand::applyShape(Side side)
     _map->withholdSprites(keptSprites);
     _map->withholdPlacements(keptPlacements);
     // What the map keeps for places the side's shape does not hold is the step's too.
-    claimOutside(size);
+    claimOutside(size, side);
     {
         QList<Map::WithheldCell> cells = given.cells;
         for (Map::WithheldCell &entry : cells)
@@ -749,7 +793,7 @@ void MapEditCommand::applyShape(Side side)
     _map->restore(state);
 }
 
-void MapEditCommand::claimOutside(const QSize &size)
+void MapEditCommand::claimOutside(const QSize &size, Side side)
 {
     const QRect bounds(QPoint(0, 0), size);
     const QPoint origin = _map->origin();
@@ -764,15 +808,22 @@ void MapEditCommand::claimOutside(const QSize &size)
         return true;
     });
     _map->withholdCells(cells);
-    QList<Map::WithheldSprite> sprites = _map->takeWithheldSprites();
-    sprites.removeIf([&](const Map::WithheldSprite &entry) {
-        if (entry.outside || holdsPixel(size, entry.sprite.position))
-            return false;
+    QList<Map::WithheldSprite> sprites;
+    for (Map::WithheldSprite entry : _map->takeWithheldSprites()) {
+        if (entry.outside || holdsPixel(size, entry.sprite.position)) {
+            sprites.append(entry);
+            continue;
+        }
         Map::WithheldSprite claimed = entry;
         claimed.sprite.position -= origin * 8;
+        // Kept while it stood on the map, it lies where the side had it over the edge: it comes back there.
+        if (overEdge(side, entry.sprite, claimed.sprite.position)) {
+            entry.outside = true;
+            sprites.append(entry);
+            continue;
+        }
         _shapeClaims.sprites.append(claimed);
-        return true;
-    });
+    }
     _map->withholdSprites(sprites);
     QList<Map::WithheldPlacement> placements = _map->takeWithheldPlacements();
     placements.removeIf([&](const Map::WithheldPlacement &entry) {

@@ -127,8 +127,12 @@ private:
     // in the content, so that its lists hold only what it added, took or changed.
     void compareInContent(const Map::State &before, const Map::State &after);
     void applyShape(Side side);
-    // Takes over what the map keeps for places a shape of `size` does not hold.
-    void claimOutside(const QSize &size);
+    // Takes over what the map keeps for places a shape of `size` does not
+    // hold, but for sprites the side had over the edge.
+    void claimOutside(const QSize &size, Side side);
+    // Whether a sprite at a place in the content lay over the map's edge,
+    // where the map holds it, when the step found the side.
+    bool overEdge(Side side, const Map::PlacedSprite &sprite, const QPoint &content) const;
     IndexVersion bankVersion(const QUuid &bank) const;
 
     QPointer<Map> _map;
@@ -163,5 +167,10 @@ private:
         QList<Map::WithheldPlacement> placements;
     };
     Claims _shapeClaims;
+    // The sprites each side of a change of shape had with their top left off
+    // the map, by key, at their places in the content: a drag or a file puts
+    // them there, and only a change of shape made now drops them.
+    QHash<quint64, QPoint> _overEdgeBefore;
+    QHash<quint64, QPoint> _overEdgeAfter;
     bool _applied = true;
 };

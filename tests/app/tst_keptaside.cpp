@@ -369,7 +369,8 @@ QStringList outOfRange(const Project *project)
             const SpriteBank *bank = project->spriteBank(sprite.bank);
             const bool named = bank && (sprite.animation.isNull() ? sprite.sprite >= 0 && sprite.sprite < bank->count()
                                                                   : !bank->animation(sprite.animation).isNull());
-            if (!named || !pixels.contains(sprite.position))
+            // A drag may leave a sprite over the edge; it still meets the map.
+            if (!named || !pixels.intersects(QRect(sprite.position, QSize(16, 16))))
                 faults << QStringLiteral("%1: %2 at (%3,%4)")
                               .arg(map->name(), spriteName(project, sprite))
                               .arg(sprite.position.x())
@@ -734,6 +735,25 @@ struct Window
         QTest::mouseRelease(grid, Qt::LeftButton, Qt::NoModifier, cellCentre(QPoint(toColumn, from.y())));
     }
 
+    // In the place-sprite mode, the sprite whose top left is at `from` taken
+    // by a point inside it and dragged so that its top left ends at `to`.
+    void dragSprite(QPoint from, QPoint to)
+    {
+        chooseTool(Lumivex::Ui::PlaceSprite);
+        MapEditor::MapGrid *grid = mapView()->grid();
+        const MapEditor::GridGeometry &geometry = grid->gridGeometry();
+        const QPoint grab(6, 4);
+        const QPoint press = geometry.widgetPointFromMapPixel(from + grab);
+        QTest::mousePress(grid, Qt::LeftButton, Qt::NoModifier, press);
+        for (const QPoint &pixel : {from + grab + (to - from) / 2, to + grab}) {
+            const QPoint at = geometry.widgetPointFromMapPixel(pixel);
+            QMouseEvent move(QEvent::MouseMove, at, grid->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(grid, &move);
+        }
+        QTest::mouseRelease(grid, Qt::LeftButton, Qt::NoModifier, geometry.widgetPointFromMapPixel(to + grab));
+    }
+
     void chooseTool(Lumivex::Ui::ToolButton tool)
     {
         if (mapView()->grid()->mode() != tool)
@@ -802,12 +822,26 @@ void runStep(Window &w, const QString &step)
                            : side == QStringLiteral("bottom") ? int(Qt::AlignBottom | Qt::AlignHCenter)
                                                               : int(Qt::AlignTop | Qt::AlignLeft);
         w.resizeMap(QSize(size.at(0).toInt(), size.at(1).toInt()), anchor);
+    } else if (words.first() == QStringLiteral("drag")) {
+        // "drag sprite at (24,16) to (20,-4)"
+        auto point = [](const QString &text) {
+            const QStringList xy = text.mid(1, text.size() - 2).split(QLatin1Char(','));
+            return QPoint(xy.at(0).toInt(), xy.at(1).toInt());
+        };
+        w.dragSprite(point(words.at(3)), point(words.at(5)));
+    } else if (words.first() == QStringLiteral("see")) {
+        // "see M1 sprite 2 at (20,-4)": the map shows that sprite there, once.
+        const QPointer<Map> map = mapNamed(w.project(), words.at(1));
+        QVERIFY(map);
+        const QString what = words.mid(2).join(QLatin1Char(' '));
+        const QStringList shown = sprites(w.project(), map);
+        QVERIFY2(shown.count(what) == 1, qPrintable(shown.join(QStringLiteral(", "))));
+    } else if (words.first() == QStringLiteral("redo")) {
+        w.redo(rest);
     } else if (words.first() == QStringLiteral("undo")) {
         w.undo(rest, false);
     } else if (words.first() == QStringLiteral("ctrl+z")) {
         w.undo(rest, true);
-    } else if (words.first() == QStringLiteral("redo")) {
-        w.redo(rest);
     } else {
         QFAIL(qPrintable(QStringLiteral("unknown step: ") + step));
     }
@@ -890,6 +924,29 @@ void TestKeptAside::undoBringsBackWhatWasKeptAside_data()
         << QStringList{"show M1", "delete animation Walk", "show M1", "click Add a column at the left",
                        "show Heroes", "undo Delete Animation", "show M1", "undo Add Columns"}
         << QStringList{"M1 Walk at (16,0)", "M1 Walk at (48,24)"};
+
+    // A sprite dragged over the top or left edge lies there while the map
+    // grows at that edge and takes it in; undone, it is back over the edge,
+    // and redone, it is on the map once.
+    const QStringList spriteTwo{"M1 sprite 2 at (24,16)"};
+    QTest::newRow("placed sprite over the top edge, row added at the top, undone and redone")
+        << QStringList{"show M1", "drag sprite at (24,16) to (20,-4)", "see M1 sprite 2 at (20,-4)",
+                       "click Add a row at the top",
+                       "undo Add Rows", "see M1 sprite 2 at (20,-4)", "undo Move Sprite", "redo Move Sprite",
+                       "redo Add Rows", "see M1 sprite 2 at (20,4)", "undo Add Rows", "undo Move Sprite"}
+        << spriteTwo;
+    QTest::newRow("placed sprite over the left edge, column added at the left, undone and redone")
+        << QStringList{"show M1", "drag sprite at (24,16) to (-4,16)", "see M1 sprite 2 at (-4,16)",
+                       "click Add a column at the left",
+                       "undo Add Columns", "see M1 sprite 2 at (-4,16)", "undo Move Sprite", "redo Move Sprite",
+                       "redo Add Columns", "see M1 sprite 2 at (4,16)", "undo Add Columns", "undo Move Sprite"}
+        << spriteTwo;
+    QTest::newRow("placed sprite over the top edge, resized anchored bottom, undone and redone")
+        << QStringList{"show M1", "drag sprite at (24,16) to (20,-4)", "see M1 sprite 2 at (20,-4)",
+                       "resize 8x6 anchored bottom",
+                       "undo Resize Map", "see M1 sprite 2 at (20,-4)", "undo Move Sprite", "redo Move Sprite",
+                       "redo Resize Map", "see M1 sprite 2 at (20,4)", "undo Resize Map", "undo Move Sprite"}
+        << spriteTwo;
 
     const QStringList doors{"M1 Door at (1,0) 2x1", "M1 Door at (6,3) 2x1", "M1 (5,3) 1", "M1 (0,0) 1"};
     QTest::newRow("placed block gone, column added at M1's left, undone block set then M1")

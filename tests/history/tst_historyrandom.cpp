@@ -56,10 +56,11 @@ namespace tst_historyrandom {
 namespace {
 
 // The suite's own seeds: fast enough for every run, and together they make
-// every kind of step.
+// every kind of step. The last ones each caught a fault the others missed.
 const QList<quint32> &fixedSeeds()
 {
-    static const QList<quint32> seeds{1u, 3u, 7u, 42u, 64u, 120u, 213u, 555u, 2024u, 4096u, 31337u, 99991u};
+    static const QList<quint32> seeds{1u, 3u, 7u, 42u, 64u, 120u, 213u, 555u, 2024u, 4096u, 31337u, 99991u,
+                                      391237212u, 1375687981u};
     return seeds;
 }
 

@@ -1,5 +1,6 @@
 #include "history/deleteblockcommand.h"
 #include "history/editrecorder.h"
+#include "history/framecells.h"
 #include "history/mapeditcommand.h"
 
 #include "model/map.h"
@@ -130,6 +131,8 @@ private Q_SLOTS:
     void undoingABlockDeletionKeepsThePlacementOrder();
     void keptAsideFollowsRowsAndColumnsAtTheStart_data();
     void keptAsideFollowsRowsAndColumnsAtTheStart();
+    void frameCellStaysKeptUntilTheFrameHoldsIt();
+    void framesUndoToANarrowerFrameKeepsWhatItTookOver();
 };
 
 // The block is out of its set while tiles move; undo puts it back on the
@@ -274,9 +277,14 @@ void TestReferenceSteps::keptAsideFollowsRowsAndColumnsAtTheStart_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QPoint>("offset");
-    QTest::newRow("a row and a column added") << "add" << QPoint(1, 1);
-    QTest::newRow("a row removed") << "remove row" << QPoint(0, -1);
-    QTest::newRow("a column removed") << "remove column" << QPoint(-1, 0);
+    QTest::addColumn<QPoint>("walkerAt");
+    QTest::newRow("a row and a column added") << "add" << QPoint(1, 1) << QPoint(16, 24);
+    QTest::newRow("a row removed") << "remove row" << QPoint(0, -1) << QPoint(16, 24);
+    QTest::newRow("a column removed") << "remove column" << QPoint(-1, 0) << QPoint(16, 24);
+    // Over the top edge, as a drag may leave it: the added row takes it in,
+    // and the undo leaves it where it was.
+    QTest::newRow("a row and a column added, the sprite over the top edge") << "add" << QPoint(1, 1)
+                                                                           << QPoint(16, -4);
 }
 
 // A placement kept aside for a deleted block and a sprite kept aside for a
@@ -286,12 +294,13 @@ void TestReferenceSteps::keptAsideFollowsRowsAndColumnsAtTheStart()
 {
     QFETCH(QString, change);
     QFETCH(QPoint, offset);
+    QFETCH(QPoint, walkerAt);
     Documents d;
     d.map->placeAnimation(d.door, QPoint(2, 3));
     Map::PlacedSprite walker;
     walker.bank = d.bank->id();
     walker.animation = d.walk->id();
-    walker.position = QPoint(16, 24);
+    walker.position = walkerAt;
     d.map->addSprite(walker);
     QUndoStack *blockStack = d.stack(d.blocks->id());
     QUndoStack *bankStack = d.stack(d.bank->id());
@@ -316,7 +325,7 @@ void TestReferenceSteps::keptAsideFollowsRowsAndColumnsAtTheStart()
     blockStack->undo();
     bankStack->undo();
     QCOMPARE(d.map->stateWithoutCells().animations.value(0).area, QRect(QPoint(2, 3) + offset, QSize(2, 1)));
-    QCOMPARE(d.map->sprites().value(0).position, QPoint(16, 24) + offset * 8);
+    QCOMPARE(d.map->sprites().value(0).position, walkerAt + offset * 8);
 
     // Kept aside again, then the map step undone: they come back where they were.
     blockStack->redo();
@@ -325,7 +334,52 @@ void TestReferenceSteps::keptAsideFollowsRowsAndColumnsAtTheStart()
     blockStack->undo();
     bankStack->undo();
     QCOMPARE(d.map->stateWithoutCells().animations.value(0).area, QRect(QPoint(2, 3), QSize(2, 1)));
-    QCOMPARE(d.map->sprites().value(0).position, QPoint(16, 24));
+    QCOMPARE(d.map->sprites().size(), 1);
+    QCOMPARE(d.map->sprites().value(0).position, walkerAt);
+}
+
+// A kept cell whose tile exists but whose place a smaller frame lacks stays
+// kept, and comes back once the frame holds its place again.
+void TestReferenceSteps::frameCellStaysKeptUntilTheFrameHoldsIt()
+{
+    TileAnimation block;
+    block.setSize(QSize(2, 1));
+    block.addFrame()->setCells({{tile(1), tile(2)}});
+    const QUuid frame = block.frame(0)->id();
+    const IndexVersion now = IndexVersion::start();
+    block.withholdCells({{frame, 0, 2, tile(5), now}});
+    FrameCells::putBack(block, now);
+    QVERIFY(block.holdsCell(frame, 0, 2));
+    QCOMPARE(frameIndices(&block), QList<int>({1, 2}));
+
+    block.setSize(QSize(3, 1));
+    FrameCells::putBack(block, now);
+    QVERIFY(!block.holdsCell(frame, 0, 2));
+    QCOMPARE(frameIndices(&block), QList<int>({1, 2, 5}));
+}
+
+// A frames step that widened the frame over a kept cell took that cell over;
+// its undo narrows the frame again and hands the cell back to be kept, each
+// time it is undone.
+void TestReferenceSteps::framesUndoToANarrowerFrameKeepsWhatItTookOver()
+{
+    Documents d;
+    const QUuid frame = d.door->frame(0)->id();
+    d.door->withholdCells({{frame, 0, 2, tile(5), d.tiles->indexVersion()}});
+    d.door->setSize(QSize(3, 1));
+    QUndoStack *blockStack = d.stack(d.blocks->id());
+    QCOMPARE(blockStack->count(), 1);
+    QCOMPARE(blockStack->text(0), QStringLiteral("Edit Frames"));
+    QVERIFY(!d.door->holdsCell(frame, 0, 2));
+
+    for (int round = 0; round < 2; ++round) {
+        blockStack->undo();
+        QCOMPARE(d.door->size(), QSize(2, 1));
+        QVERIFY(d.door->holdsCell(frame, 0, 2));
+        blockStack->redo();
+        QCOMPARE(d.door->size(), QSize(3, 1));
+        QCOMPARE(frameIndices(d.door), QList<int>({1, 2, 0}));
+    }
 }
 
 LUMIVEX_TEST_MAIN(TestReferenceSteps)
