@@ -41,8 +41,10 @@
 #include <cxxabi.h>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 // QVERIFY2 builds its message even when the check holds; the checks here run
@@ -555,7 +557,8 @@ private:
 
     void step()
     {
-        const Snapshot before = snapshot();
+        // The last visit saw the project as it is now.
+        const Snapshot before = _latest ? *std::exchange(_latest, std::nullopt) : snapshot();
         const QList<Map *> maps = liveMaps();
         Map *map = maps.at(random(int(maps.size())));
         const QSize size = map->tileLayer()->size();
@@ -1414,6 +1417,33 @@ private:
         return key;
     }
 
+    // Two snapshots alike in every part, the keys of the placed sprites too:
+    // what is alike needs no closer look.
+    static bool same(const Snapshot &a, const Snapshot &b)
+    {
+        auto sameTiles = [](const TileSet::State &x, const TileSet::State &y) {
+            return std::equal(x.cbegin(), x.cend(), y.cbegin(), y.cend(),
+                              [](const TileSet::TileRecord &l, const TileSet::TileRecord &r) {
+                                  return bytes(l) == bytes(r);
+                              });
+        };
+        auto sameMaps = [](const std::map<QUuid, Map::State> &x, const std::map<QUuid, Map::State> &y) {
+            return std::equal(x.cbegin(), x.cend(), y.cbegin(), y.cend(), [](const auto &l, const auto &r) {
+                return l.first == r.first && l.second == r.second
+                       && std::equal(l.second.sprites.cbegin(), l.second.sprites.cend(), r.second.sprites.cbegin(),
+                                     r.second.sprites.cend(),
+                                     [](const Map::PlacedSprite &p, const Map::PlacedSprite &q) {
+                                         return p.key == q.key;
+                                     });
+            });
+        };
+        return a.tileEntries == b.tileEntries && a.spriteEntries == b.spriteEntries && a.blocks == b.blocks
+               && a.animations == b.animations && a.blockFrames == b.blockFrames
+               && a.animationFrames == b.animationFrames && a.palettes == b.palettes && a.images == b.images
+               && sameMaps(a.maps, b.maps) && sameTiles(a.tiles, b.tiles)
+               && indices(a.bankImage) == indices(b.bankImage);
+    }
+
     // The project is a function of the steps applied: the first visit of a
     // set of them is recorded, and every later visit shows the same.
     void visit(const QString &where)
@@ -1421,21 +1451,23 @@ private:
         if (QTest::currentTestFailed())
             return;
         Snapshot now = snapshot();
+        _latest = now;
         const auto [found, first] = _visits.try_emplace(appliedSteps());
         Visit &visited = found->second;
         if (first) {
-            visited = {std::move(now), held(), where};
+            visited = {std::move(now), where};
             return;
         }
+        if (same(visited.shot, now))
+            return;
         Parts parts;
         parts.bank = !_bankBroken;
         const QStringList differing = differences(asShown(visited.shot), asShown(now), parts);
         if (differing.isEmpty())
             return;
-        // Named when only cells kept aside differ: what stands in for them.
-        const bool standIns = differences(asShown(visited.shot),
-                                          asShown(withoutStandIns(now, visited.shot, {held(), visited.held})), parts)
-                                  .isEmpty();
+        // Named when only cells kept aside now differ: what stands in for them.
+        const bool standIns =
+            differences(asShown(visited.shot), asShown(withoutStandIns(now, visited.shot, {held()})), parts).isEmpty();
         QTest::qFail(qPrintable(QStringLiteral("After %1 the same steps are applied as after %2, but %3:\n  %4")
                                     .arg(where, visited.when,
                                          standIns ? QStringLiteral("cells that stand in for kept ones differ")
@@ -1668,7 +1700,10 @@ private:
                     differing.append(QStringLiteral("offset want %1, got %2").arg(a.offset).arg(b.offset));
                 if (a.attributes != b.attributes || a.value != b.value)
                     differing.append(QStringLiteral("its attributes"));
-                add(QStringLiteral("tile %1 [entry %2]: %3").arg(k).arg(want.tileEntries.at(k)).arg(differing.join(", ")));
+                add(QStringLiteral("tile %1 [entry %2]: %3")
+                        .arg(k)
+                        .arg(want.tileEntries.at(k))
+                        .arg(differing.join(QStringLiteral(", "))));
             }
         }
         if (parts.bank) {
@@ -2083,7 +2118,6 @@ private:
     struct Visit
     {
         Snapshot shot;
-        Held held;
         QString when;
     };
 
@@ -2463,6 +2497,7 @@ private:
     // Changes made without a step so far.
     qint64 _epoch = 0;
     std::map<std::vector<qint64>, Visit> _visits;
+    std::optional<Snapshot> _latest;
     // Set once the bank kept its last sprite against the steps.
     bool _bankBroken = false;
     // What is under way, for a fatal error's message.
@@ -2484,8 +2519,8 @@ struct SourceKinds
 SourceKinds sourceKinds()
 {
     // A step's text as the sources spell it.
-    const QString text = QStringLiteral(
-        "(?:QStringLiteral|QLatin1String|QString::fromLatin1|QString::fromUtf8|(?:\\w+::)?tr)\\(\\s*\"([^\"]+)\"\\s*\\)");
+    const QString text = QStringLiteral("(?:QStringLiteral|QLatin1String|QString::fromLatin1|QString::fromUtf8|"
+                                        "(?:\\w+::)?tr)\\(\\s*\"([^\"]+)\"\\s*\\)");
     struct Carried
     {
         const char *call;      // what takes the text first
