@@ -833,8 +833,12 @@ private:
                 const bool used = !_project.mapsUsingSpriteBank(id).isEmpty();
                 kind = QStringLiteral("delete the spare bank%1").arg(used ? " (refused)" : "");
                 QCOMPARE(_project.deleteSpriteBank(id), !used);
-                if (!used)
+                if (!used) {
                     forget(id);
+                    // Placed sprites kept aside for an undo may name it: no
+                    // step brings those back now.
+                    madeWithoutStep();
+                }
             }
             break;
         case Op::DeleteSpareMap:
