@@ -198,10 +198,13 @@ struct Parts
 // animations, three maps with content and a picture, every document with its
 // own stack, and the recorder, edited at random with every kind of step the
 // program makes, as its editors make them: structural and palette steps land
-// on whichever stack is active. After every operation nothing names what is
-// not there; every undo and redo changes only what its step made. At the end
-// every stack is undone to its start and redone to its end, once in the order
-// of the pushes and once on stacks drawn at random.
+// on whichever stack is active, the stacks of documents that are deleted
+// later included; changes made without a step come between the steps. After
+// every operation nothing names what is not there; every undo and redo
+// changes only what its step made; the project shows what it showed the first
+// time the same steps were applied. At the end every stack is undone to its
+// start and redone to its end, once in the order of the pushes and once on
+// stacks drawn at random, and every state on the way is checked the same way.
 class RandomHistory
 {
 public:
@@ -2707,8 +2710,8 @@ void TestHistoryRandom::randomEditsUndoExactly()
 }
 
 // The guard: the program has no kind of step that the histories never make.
-// A new undo command class, or a new step of the map grid, the sprite dock or
-// the tile set, fails here until the random history makes it too.
+// A new undo command class, wherever it is declared, or a new text of a step,
+// wherever it is given, fails here until the random history makes it too.
 void TestHistoryRandom::everyKindOfStepIsMade()
 {
     if (made().seeds.size() < fixedSeeds().size())
