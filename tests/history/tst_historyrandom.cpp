@@ -1010,27 +1010,42 @@ private:
         return QStringLiteral("import %1 glyphs of a font at tile %2").arg(glyphs.size() / 8).arg(first);
     }
 
-    // Sprites appended to the bank by an import: no step.
+    // Sprites appended to the bank by an import of sprite data or of a
+    // picture: no step.
     QString appendSprites()
     {
         if (_bank->count() >= 12)
             return QStringLiteral("append sprites (enough)");
         const int count = 1 + random(2);
-        QByteArray pixels(count * SpriteBank::SpriteBytes, Qt::Uninitialized);
-        for (char &pixel : pixels)
-            pixel = char(random(256));
-        const QString file = temporaryFile(QStringLiteral("sprites.spr"), pixels);
+        const bool picture = random(2);
         const QList<quint64> before = _bank->entries();
         QString error;
-        if (file.isEmpty() || !_bank->importBinary(file, &error))
-            return QStringLiteral("append sprites (failed: %1)").arg(error);
+        if (picture) {
+            QImage image(16 * count, 16, QImage::Format_RGB32);
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x)
+                    image.setPixel(x, y, qRgb(random(256), random(256), random(256)));
+            }
+            if (!_files)
+                _files = std::make_unique<QTemporaryDir>();
+            const QString file = _files->filePath(QStringLiteral("sprites.png"));
+            if (!image.save(file, "PNG") || _bank->importImage(file, &error) < 0)
+                return QStringLiteral("append a picture of sprites (failed: %1)").arg(error);
+        } else {
+            QByteArray pixels(count * SpriteBank::SpriteBytes, Qt::Uninitialized);
+            for (char &pixel : pixels)
+                pixel = char(random(256));
+            const QString file = temporaryFile(QStringLiteral("sprites.spr"), pixels);
+            if (file.isEmpty() || !_bank->importBinary(file, &error))
+                return QStringLiteral("append sprites (failed: %1)").arg(error);
+        }
         const Snapshot now = snapshot();
         for (const quint64 entry : now.spriteEntries) {
             if (!before.contains(entry))
                 _appended.insert(entry, now.spritePicture(entry));
         }
         madeWithoutStep();
-        return QStringLiteral("append %1 sprites").arg(count);
+        return QStringLiteral("append %1 sprites%2").arg(count).arg(picture ? " of a picture" : "");
     }
 
     // What the pixel editors call their steps: the tools, the canvas's
