@@ -19,6 +19,7 @@
 #include "history/deleteblockcommand.h"
 #include "history/documentstep.h"
 #include "history/editrecorder.h"
+#include "history/movedstep.h"
 #include "model/image.h"
 #include "model/map.h"
 #include "model/mapobjects.h"
@@ -51,40 +52,6 @@ bool isInside(const QWidget *widget, const QWidget *container)
     }
     return false;
 }
-
-// A step that changed another document than the one whose stack held it,
-// moved on when that one was deleted. The deleted document's stack still owns
-// the step, and lives as long as a step moved from it.
-class MovedStep final : public QUndoCommand, public DocumentStep
-{
-public:
-    MovedStep(std::shared_ptr<QUndoStack> owner, QUndoCommand *step)
-        : QUndoCommand(step->text())
-        , _owner(std::move(owner))
-        , _step(step)
-    {
-    }
-
-    void undo() override { _step->undo(); }
-
-    void redo() override
-    {
-        if (std::exchange(_pushed, false))
-            return;   // applied where it was, as it is here
-        _step->redo();
-    }
-
-    QObject *changedDocument() const override
-    {
-        const auto *recorded = dynamic_cast<const DocumentStep *>(_step);
-        return recorded ? recorded->changedDocument() : nullptr;
-    }
-
-private:
-    std::shared_ptr<QUndoStack> _owner;
-    QUndoCommand *_step;
-    bool _pushed = true;
-};
 
 } // namespace
 

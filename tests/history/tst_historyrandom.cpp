@@ -1,5 +1,6 @@
 #include "history/deleteblockcommand.h"
 #include "history/editrecorder.h"
+#include "history/movedstep.h"
 #include "history/mapeditcommand.h"
 #include "history/palettecolourcommand.h"
 #include "history/pixeleditcommand.h"
@@ -29,16 +30,23 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 // QVERIFY2 builds its message even when the check holds; the checks here run
 // millions of times, so they build it only when they fail.
@@ -64,6 +72,14 @@ const QList<quint32> &fixedSeeds()
     return seeds;
 }
 
+// Seeds found with the history as it was before it made sprites over the
+// edges, changes without a step and the rest: they replay that history, so
+// that they keep making what they were pinned for.
+bool plainHistory(quint32 seed)
+{
+    return seed == 391237212u || seed == 1375687981u;
+}
+
 // What the histories made, for the guard: the class of every step pushed, and
 // the text of every step as "Class: text".
 struct Made
@@ -79,24 +95,20 @@ Made &made()
     return record;
 }
 
-// The undo command class a step is, by the name its header declares.
+// The undo command class a step is, as its source names it: without
+// namespaces or template arguments.
 QString commandClass(const QUndoCommand *command)
 {
-    if (dynamic_cast<const TileSetCommand *>(command))
-        return QStringLiteral("TileSetCommand");
-    if (dynamic_cast<const SpriteBankCommand *>(command))
-        return QStringLiteral("SpriteBankCommand");
-    if (dynamic_cast<const MapEditCommand *>(command))
-        return QStringLiteral("MapEditCommand");
-    if (dynamic_cast<const DeleteBlockCommand *>(command))
-        return QStringLiteral("DeleteBlockCommand");
-    if (dynamic_cast<const PaletteColourCommand *>(command))
-        return QStringLiteral("PaletteColourCommand");
-    if (dynamic_cast<const PixelEditCommand *>(command))
-        return QStringLiteral("PixelEditCommand");
-    if (dynamic_cast<const SpriteFramesCommand *>(command) || dynamic_cast<const BlockFramesCommand *>(command))
-        return QStringLiteral("FramesCommand");
-    return QString::fromLatin1(typeid(*command).name());
+    const char *mangled = typeid(*command).name();
+    int status = 0;
+    char *demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    QString name = QString::fromLatin1(status == 0 && demangled ? demangled : mangled);
+    std::free(demangled);
+    if (const qsizetype angle = name.indexOf(QLatin1Char('<')); angle >= 0)
+        name.truncate(angle);
+    if (const qsizetype colons = name.lastIndexOf(QStringLiteral("::")); colons >= 0)
+        name.remove(0, colons + 2);
+    return name;
 }
 
 QByteArray bytes(const TileSet::TileRecord &tile)
@@ -187,15 +199,19 @@ struct Parts
 // animations, three maps with content and a picture, every document with its
 // own stack, and the recorder, edited at random with every kind of step the
 // program makes, as its editors make them: structural and palette steps land
-// on whichever stack is active. After every operation nothing names what is
-// not there; every undo and redo changes only what its step made. At the end
-// every stack is undone to its start and redone to its end, once in the order
-// of the pushes and once on stacks drawn at random.
+// on whichever stack is active, the stacks of documents that are deleted
+// later included; changes made without a step come between the steps. After
+// every operation nothing names what is not there; every undo and redo
+// changes only what its step made; the project shows what it showed the first
+// time the same steps were applied. At the end every stack is undone to its
+// start and redone to its end, once in the order of the pushes and once on
+// stacks drawn at random, and every state on the way is checked the same way.
 class RandomHistory
 {
 public:
-    explicit RandomHistory(quint32 seed)
+    RandomHistory(quint32 seed, bool plain)
         : _random(seed)
+        , _plain(plain)
     {
         _palette = _project.createPalette(DefaultPalette, "Colours");
         _sparePalette = _project.createPalette(DefaultPalette, "Spare colours");
@@ -256,7 +272,14 @@ public:
             }
         }
         _routes = {_tiles->id(), _bank->id(), _blocks->id(), _maps.at(0)->id(), _maps.at(1)->id(), _palette->id()};
-        _stackOrder = _routes + QList<QUuid>{_maps.at(2)->id(), _image->id(), _sparePalette->id()};
+        // The tabs of documents that go: steps of others land on their stacks too.
+        if (!_plain)
+            _routes += {_maps.at(2)->id(), _image->id()};
+        _stackOrder = _routes;
+        for (const QUuid &id : {_maps.at(2)->id(), _image->id(), _sparePalette->id()}) {
+            if (!_stackOrder.contains(id))
+                _stackOrder.append(id);
+        }
         _names[_palette->id()] = _palette->name();
         _names[_sparePalette->id()] = _sparePalette->name();
         _names[_tiles->id()] = _tiles->name();
@@ -319,6 +342,7 @@ private:
         PlaceBlock, RemoveBlock, Reshape,
         DeleteSpareBank, DeleteSpareMap, DeleteImage, DeleteSparePalette,
         UndoRedo,
+        DragOverEdge, PaletteOffset, ImportFont, AppendSprites, UndoThenRedo, Cycle,
     };
 
     struct Weighted
@@ -326,47 +350,54 @@ private:
         int weight;
         Op op;
         const char *name;
+        bool extended;   // not made by the plain history
     };
 
     static constexpr Weighted Operations[] = {
-        {3, Op::InsertTile, "insert tile"},
-        {3, Op::DeleteTile, "delete tile"},
-        {2, Op::MoveTile, "move tile"},
-        {2, Op::CopyTile, "copy tile"},
-        {1, Op::PaintTile, "paint tile"},
-        {2, Op::AddSprite, "add sprite"},
-        {3, Op::DeleteSprite, "delete sprite"},
-        {2, Op::MoveSprite, "move sprite"},
-        {1, Op::CopySprite, "copy sprite"},
-        {1, Op::ClearSprite, "clear sprite"},
-        {1, Op::PaintSprite, "paint sprite"},
-        {1, Op::AddAnimation, "add animation"},
-        {1, Op::DeleteAnimation, "delete animation"},
-        {3, Op::AnimationFrames, "animation frames"},
-        {1, Op::AddBlock, "add block"},
-        {2, Op::DeleteBlock, "delete block"},
-        {3, Op::BlockFrames, "block frames"},
-        {1, Op::Colour, "colour"},
-        {1, Op::Transparency, "transparency"},
-        {1, Op::PaintImage, "paint image"},
-        {4, Op::Stroke, "stroke"},
-        {2, Op::Fill, "fill"},
-        {1, Op::Clear, "clear"},
-        {1, Op::Cut, "cut"},
-        {2, Op::Paste, "paste"},
-        {3, Op::PlaceSprite, "place sprite"},
-        {1, Op::PlaceSpareSprite, "place spare sprite"},
-        {2, Op::DragSprite, "drag sprite"},
-        {1, Op::SpriteProperties, "sprite properties"},
-        {2, Op::DeletePlacedSprite, "delete placed sprite"},
-        {3, Op::PlaceBlock, "place block"},
-        {2, Op::RemoveBlock, "remove block"},
-        {9, Op::Reshape, "reshape"},
-        {1, Op::DeleteSpareBank, "delete spare bank"},
-        {1, Op::DeleteSpareMap, "delete spare map"},
-        {1, Op::DeleteImage, "delete image"},
-        {1, Op::DeleteSparePalette, "delete spare palette"},
-        {22, Op::UndoRedo, "undo redo"},
+        {3, Op::InsertTile, "insert tile", false},
+        {3, Op::DeleteTile, "delete tile", false},
+        {2, Op::MoveTile, "move tile", false},
+        {2, Op::CopyTile, "copy tile", false},
+        {1, Op::PaintTile, "paint tile", false},
+        {2, Op::AddSprite, "add sprite", false},
+        {3, Op::DeleteSprite, "delete sprite", false},
+        {2, Op::MoveSprite, "move sprite", false},
+        {1, Op::CopySprite, "copy sprite", false},
+        {1, Op::ClearSprite, "clear sprite", false},
+        {1, Op::PaintSprite, "paint sprite", false},
+        {1, Op::AddAnimation, "add animation", false},
+        {1, Op::DeleteAnimation, "delete animation", false},
+        {3, Op::AnimationFrames, "animation frames", false},
+        {1, Op::AddBlock, "add block", false},
+        {2, Op::DeleteBlock, "delete block", false},
+        {3, Op::BlockFrames, "block frames", false},
+        {1, Op::Colour, "colour", false},
+        {1, Op::Transparency, "transparency", false},
+        {1, Op::PaintImage, "paint image", false},
+        {4, Op::Stroke, "stroke", false},
+        {2, Op::Fill, "fill", false},
+        {1, Op::Clear, "clear", false},
+        {1, Op::Cut, "cut", false},
+        {2, Op::Paste, "paste", false},
+        {3, Op::PlaceSprite, "place sprite", false},
+        {1, Op::PlaceSpareSprite, "place spare sprite", false},
+        {2, Op::DragSprite, "drag sprite", false},
+        {1, Op::SpriteProperties, "sprite properties", false},
+        {2, Op::DeletePlacedSprite, "delete placed sprite", false},
+        {3, Op::PlaceBlock, "place block", false},
+        {2, Op::RemoveBlock, "remove block", false},
+        {9, Op::Reshape, "reshape", false},
+        {1, Op::DeleteSpareBank, "delete spare bank", false},
+        {1, Op::DeleteSpareMap, "delete spare map", false},
+        {1, Op::DeleteImage, "delete image", false},
+        {1, Op::DeleteSparePalette, "delete spare palette", false},
+        {22, Op::UndoRedo, "undo redo", false},
+        {2, Op::DragOverEdge, "drag sprite over the edge", true},
+        {1, Op::PaletteOffset, "palette offset", true},
+        {1, Op::ImportFont, "import font", true},
+        {1, Op::AppendSprites, "append sprites", true},
+        {4, Op::UndoThenRedo, "undo then redo", true},
+        {3, Op::Cycle, "undo and redo around other stacks", true},
     };
 
     // Whatever was added after the start, with the numbering its cells were
@@ -515,21 +546,23 @@ private:
 
     const Weighted &chooseOperation()
     {
+        auto weight = [this](const Weighted &weighted) { return _plain && weighted.extended ? 0 : weighted.weight; };
         int total = 0;
         for (const Weighted &weighted : Operations)
-            total += weighted.weight;
+            total += weight(weighted);
         int pick = random(total);
         for (const Weighted &weighted : Operations) {
-            if (pick < weighted.weight)
+            if (pick < weight(weighted))
                 return weighted;
-            pick -= weighted.weight;
+            pick -= weight(weighted);
         }
         return Operations[0];
     }
 
     void step()
     {
-        const Snapshot before = snapshot();
+        // The last visit saw the project as it is now.
+        const Snapshot before = _latest ? *std::exchange(_latest, std::nullopt) : snapshot();
         const QList<Map *> maps = liveMaps();
         Map *map = maps.at(random(int(maps.size())));
         const QSize size = map->tileLayer()->size();
@@ -540,7 +573,7 @@ private:
         const Weighted &chosen = chooseOperation();
         const Op op = chosen.op;
         _doing = QStringLiteral("operation %1, %2").arg(_operation).arg(QLatin1String(chosen.name));
-        _pushing = op != Op::UndoRedo;
+        _pushing = op != Op::UndoRedo && op != Op::UndoThenRedo && op != Op::Cycle;
         const QString on = QStringLiteral(" (active: %1)").arg(name(_route));
         const QString onMap = QStringLiteral(" on %1").arg(map->name());
         QString kind;
@@ -804,8 +837,12 @@ private:
                 const bool used = !_project.mapsUsingSpriteBank(id).isEmpty();
                 kind = QStringLiteral("delete the spare bank%1").arg(used ? " (refused)" : "");
                 QCOMPARE(_project.deleteSpriteBank(id), !used);
-                if (!used)
+                if (!used) {
                     forget(id);
+                    // Placed sprites kept aside for an undo may name it: no
+                    // step brings those back now.
+                    madeWithoutStep();
+                }
             }
             break;
         case Op::DeleteSpareMap:
@@ -836,6 +873,40 @@ private:
         case Op::UndoRedo:
             undoOrRedo(before, random(3) != 0, kind);
             break;
+        case Op::DragOverEdge:
+            if (!map->sprites().isEmpty()) {
+                const int index = random(int(map->sprites().size()));
+                Map::PlacedSprite sprite = map->sprites().at(index);
+                sprite.position = overTheEdge(size);
+                _outside.insert(sprite.key);
+                kind = QStringLiteral("drag placed sprite %1 over the edge to %2").arg(index).arg(text(sprite.position))
+                       + onMap;
+                mapEdit(map, "Move Sprite", [&] { map->setSprite(index, sprite); });
+            }
+            break;
+        case Op::PaletteOffset: {
+            // The tile editor's stepper writes the shown tile's offset, with no step.
+            const int index = random(tiles);
+            const int offset = random(16);
+            kind = QStringLiteral("palette offset of tile %1 to %2").arg(index).arg(offset);
+            if (_tiles->tileOffset(index) != offset) {
+                _tiles->setTileOffset(index, offset);
+                madeWithoutStep({index});
+            }
+            break;
+        }
+        case Op::ImportFont:
+            kind = importFont();
+            break;
+        case Op::AppendSprites:
+            kind = appendSprites();
+            break;
+        case Op::UndoThenRedo:
+            kind = undoThenRedo(before);
+            break;
+        case Op::Cycle:
+            kind = cycle();
+            break;
         }
         _pushing = false;
         QCoreApplication::processEvents();
@@ -844,17 +915,189 @@ private:
             std::fprintf(stderr, "%d: %s\n", _operation, qPrintable(kind));
         if (QTest::currentTestFailed())
             return;
-        checkValid(QStringLiteral("%1 at operation %2").arg(kind.isEmpty() ? QStringLiteral("nothing") : kind)
-                       .arg(_operation));
+        const QString where =
+            QStringLiteral("%1 at operation %2").arg(kind.isEmpty() ? QStringLiteral("nothing") : kind).arg(_operation);
+        checkValid(where);
+        visit(where);
     }
 
-    // A deleted document's history goes with it, as in the program.
+    // A deleted document's own steps go with it; the applied steps of other
+    // documents on its stack move to the stacks of what they changed, as the
+    // program moves them, and undo as before. The plain history drops the
+    // stack: only the document's own steps were on it.
     void forget(const QUuid &id)
     {
         _gone.insert(id);
+        _routes.removeAll(id);
+        const auto found = _stacks.find(id);
+        if (found == _stacks.end())
+            return;
+        if (!_plain) {
+            const std::shared_ptr<QUndoStack> owner(found->second.release());
+            owner->disconnect();
+            // The deleted document no longer counts among the applied steps.
+            madeWithoutStep();
+            for (int i = 0; i < owner->index(); ++i) {
+                auto *step = const_cast<QUndoCommand *>(owner->command(i));
+                const auto *recorded = dynamic_cast<const DocumentStep *>(step);
+                const QUuid changed = recorded ? documentId(recorded->changedDocument()) : QUuid();
+                if (changed.isNull() || changed == id || _gone.contains(changed))
+                    continue;
+                _pushing = true;
+                stack(changed)->push(new MovedStep(owner, step));
+                _pushing = false;
+                if (!_stackOrder.contains(changed))
+                    _stackOrder.append(changed);
+            }
+        }
         _stacks.erase(id);
         _pushOrder.remove(id);
         _stackOrder.removeAll(id);
+    }
+
+    static QUuid documentId(QObject *document)
+    {
+        if (auto *tiles = qobject_cast<TileSet *>(document))
+            return tiles->id();
+        if (auto *bank = qobject_cast<SpriteBank *>(document))
+            return bank->id();
+        if (auto *blocks = qobject_cast<MapObjects *>(document))
+            return blocks->id();
+        if (auto *palette = qobject_cast<Palette *>(document))
+            return palette->id();
+        return QUuid();
+    }
+
+    // Where a drag can leave a sprite: partly or wholly past an edge or a
+    // corner of a map of `size` cells.
+    QPoint overTheEdge(const QSize &size)
+    {
+        const int width = 8 * size.width();
+        const int height = 8 * size.height();
+        auto past = [this] { return random(2) ? 1 + random(15) : 16 + random(24); };
+        QPoint at(random(width), random(height));
+        const int sides = random(4) == 0 ? 2 : 1;
+        for (int n = 0; n < sides; ++n) {
+            switch (random(4)) {
+            case 0:
+                at.setX(-past());
+                break;
+            case 1:
+                at.setY(-past());
+                break;
+            case 2:
+                at.setX(width - 16 + past());
+                break;
+            default:
+                at.setY(height - 16 + past());
+                break;
+            }
+        }
+        return at;
+    }
+
+    // A change made without a step: no set of applied steps shows what it
+    // showed before. The start takes what it wrote over the tiles the start
+    // has, as undoing every step no longer takes that away.
+    void madeWithoutStep(const QList<int> &tiles = {})
+    {
+        ++_epoch;
+        const TileSet::State now = _tiles->state();
+        for (const int index : tiles) {
+            const qsizetype k = _start.tileEntries.indexOf(_tiles->entries().value(index));
+            if (k < 0 || index >= now.size())
+                continue;
+            _start.tiles[k].image = now.at(index).image;
+            _start.tiles[k].offset = now.at(index).offset;
+        }
+    }
+
+    QString temporaryFile(const QString &name, const QByteArray &bytes)
+    {
+        if (!_files)
+            _files = std::make_unique<QTemporaryDir>();
+        const QString path = _files->filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return QString();
+        return path;
+    }
+
+    // Tile > Import ZX font over a few tiles: pictures and offsets, no step.
+    QString importFont()
+    {
+        const int tiles = _tiles->count();
+        const int first = random(tiles);
+        QByteArray glyphs(8 * (1 + random(3)), Qt::Uninitialized);
+        for (char &row : glyphs)
+            row = char(random(256));
+        const int fore = random(16);
+        const int back = random(16);
+        const int offset = random(16);
+        const QString file = temporaryFile(QStringLiteral("font.ch8"), glyphs);
+        if (file.isEmpty() || !_tiles->importZXFont(first, fore, back, offset, file))
+            return QStringLiteral("import a font (failed)");
+        QList<int> written;
+        for (int index = first; index < std::min<int>(tiles, first + int(glyphs.size() / 8)); ++index)
+            written.append(index);
+        madeWithoutStep(written);
+        return QStringLiteral("import %1 glyphs of a font at tile %2").arg(glyphs.size() / 8).arg(first);
+    }
+
+    // Sprites appended to the bank by an import of sprite data or of a
+    // picture: no step.
+    QString appendSprites()
+    {
+        if (_bank->count() >= 12)
+            return QStringLiteral("append sprites (enough)");
+        const int count = 1 + random(2);
+        const bool picture = random(2);
+        const QList<quint64> before = _bank->entries();
+        QString error;
+        if (picture) {
+            QImage image(16 * count, 16, QImage::Format_RGB32);
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x)
+                    image.setPixel(x, y, qRgb(random(256), random(256), random(256)));
+            }
+            if (!_files)
+                _files = std::make_unique<QTemporaryDir>();
+            const QString file = _files->filePath(QStringLiteral("sprites.png"));
+            if (!image.save(file, "PNG") || _bank->importImage(file, &error) < 0)
+                return QStringLiteral("append a picture of sprites (failed: %1)").arg(error);
+        } else {
+            QByteArray pixels(count * SpriteBank::SpriteBytes, Qt::Uninitialized);
+            for (char &pixel : pixels)
+                pixel = char(random(256));
+            const QString file = temporaryFile(QStringLiteral("sprites.spr"), pixels);
+            if (file.isEmpty() || !_bank->importBinary(file, &error))
+                return QStringLiteral("append sprites (failed: %1)").arg(error);
+        }
+        const Snapshot now = snapshot();
+        for (const quint64 entry : now.spriteEntries) {
+            if (!before.contains(entry))
+                _appended.insert(entry, now.spritePicture(entry));
+        }
+        madeWithoutStep();
+        return QStringLiteral("append %1 sprites%2").arg(count).arg(picture ? " of a picture" : "");
+    }
+
+    // What the pixel editors call their steps: the tools, the canvas's
+    // transforms and the lists' pastes. The plain history only draws.
+    QString pixelText()
+    {
+        static const QStringList texts{
+            QStringLiteral("Draw"),   QStringLiteral("Line"),        QStringLiteral("Rectangle"),
+            QStringLiteral("Filled Rectangle"), QStringLiteral("Circle"), QStringLiteral("Fill"),
+            QStringLiteral("Erase"),  QStringLiteral("Paste"),       QStringLiteral("Rotate"),
+            QStringLiteral("Flip"),   QStringLiteral("Mirror"),      QStringLiteral("Scroll"),
+            QStringLiteral("Paste Image")};
+        return _plain ? texts.first() : texts.at(random(int(texts.size())));
+    }
+
+    static PixelEditCommand::Kind pixelKind(const QString &text)
+    {
+        return text == QLatin1String("Scroll") ? PixelEditCommand::Scroll : PixelEditCommand::NoMerge;
     }
 
     QString paintTile(int index)
@@ -870,9 +1113,9 @@ private:
             return QStringLiteral("paint tile %1 (no change)").arg(index);
         _tiles->setTileImage(index, after);
         // As the tile editor and the picker's Clear Tile push it.
-        const QString text = clear ? QStringLiteral("Clear Tile") : QStringLiteral("Draw");
+        const QString text = clear ? QStringLiteral("Clear Tile") : pixelText();
         stack(_tiles->id())->push(
-            PixelEditCommand::tileEdit(text, _tiles, index, before, after, QVariant(), PixelEditCommand::NoMerge));
+            PixelEditCommand::tileEdit(text, _tiles, index, before, after, QVariant(), pixelKind(text)));
         return QStringLiteral("%1 tile %2").arg(clear ? "clear" : "paint").arg(index);
     }
 
@@ -886,8 +1129,9 @@ private:
             return QStringLiteral("paint sprite %1 (no change)").arg(index);
         _bank->setImage(index, after);
         // As the sprite editor pushes it.
-        stack(_bank->id())->push(PixelEditCommand::spriteEdit(QStringLiteral("Draw"), _bank, index, before, after,
-                                                              QVariant(), PixelEditCommand::NoMerge));
+        const QString text = pixelText();
+        stack(_bank->id())->push(
+            PixelEditCommand::spriteEdit(text, _bank, index, before, after, QVariant(), pixelKind(text)));
         return QStringLiteral("paint sprite %1").arg(index);
     }
 
@@ -909,8 +1153,8 @@ private:
             if (image)
                 image->setImage(picture);
         };
-        stack(_image->id())->push(
-            new PixelEditCommand(QStringLiteral("Draw"), before, after, apply, QVariant(), PixelEditCommand::NoMerge));
+        const QString step = pixelText();
+        stack(_image->id())->push(new PixelEditCommand(step, before, after, apply, QVariant(), pixelKind(step)));
         return QStringLiteral("paint %1 of the image").arg(text(area));
     }
 
@@ -933,6 +1177,7 @@ private:
             return QStringLiteral("add block (refused)");
         _names[block->id()] = QStringLiteral("%1 %2").arg(block->name()).arg(_names.size());
         _added[block->id()] = {true, block->state(), _tiles->entries()};
+        madeWithoutStep();
         return source ? QStringLiteral("copy block %1 as %2").arg(name(source->id()), name(block->id()))
                       : QStringLiteral("add block %1").arg(name(block->id()));
     }
@@ -951,6 +1196,7 @@ private:
         Added added{false, {}, _bank->entries()};
         static_cast<Animation::State &>(added.state) = animation->state();
         _added[animation->id()] = added;
+        madeWithoutStep();
         return source ? QStringLiteral("copy animation %1 as %2").arg(name(source->id()), name(animation->id()))
                       : QStringLiteral("add animation %1").arg(name(animation->id()));
     }
@@ -1066,6 +1312,9 @@ private:
         QUndoStack *s = stack(id);
         const QUndoCommand *command = s->command(undo ? s->index() - 1 : s->index());
         const QString text = command->text();
+        // A step moved from a deleted document's stack is judged as the step it moves.
+        if (const auto *moved = dynamic_cast<const MovedStep *>(command))
+            command = moved->step();
         const QString kindOfStep = commandClass(command);
         kind = QStringLiteral("%1 \"%2\" on the stack of %3").arg(undo ? "undo" : "redo", text, name(id));
         const QString where = QStringLiteral("%1 at operation %2").arg(kind).arg(_operation);
@@ -1079,6 +1328,7 @@ private:
         const bool paletteStep =
             kindOfStep == QLatin1String("PaletteColourCommand");
         _doing = QStringLiteral("%1 at operation %2").arg(kind).arg(_operation);
+        _bankBroken = _bankBroken || keepsLastSprite(command, undo);
         undo ? s->undo() : s->redo();
         const Snapshot after = snapshot();
 
@@ -1111,6 +1361,178 @@ private:
             checkBankStep(before, after, text, where);
         if (blockStep)
             checkBlockStep(before, after, where);
+    }
+
+    // The stacks, in their fixed order, that can undo or redo.
+    QList<QUuid> ready(bool undo, const QUuid &except = QUuid()) const
+    {
+        QList<QUuid> ids;
+        for (const QUuid &id : std::as_const(_stackOrder)) {
+            const auto found = _stacks.find(id);
+            if (id != except && found != _stacks.end()
+                && (undo ? found->second->canUndo() : found->second->canRedo()))
+                ids.append(id);
+        }
+        return ids;
+    }
+
+    // A bank keeps its last sprite: deletions redone, or adds undone, out of
+    // the order they were made in may together ask for more sprites than it
+    // has. Its sprites are then no longer a function of the steps applied.
+    bool keepsLastSprite(const QUndoCommand *command, bool undo) const
+    {
+        return dynamic_cast<const SpriteBankCommand *>(command) && _bank->count() == 1
+               && command->text() == (undo ? QStringLiteral("Add Sprite") : QStringLiteral("Delete Sprite"));
+    }
+
+    // One undo or redo on a stack, checked as every operation is; what it was.
+    QString move(const QUuid &id, bool undo, const QString &why)
+    {
+        QUndoStack *s = _stacks.at(id).get();
+        const QUndoCommand *command = s->command(undo ? s->index() - 1 : s->index());
+        const QString done =
+            QStringLiteral("%1 \"%2\" on the stack of %3").arg(undo ? "undo" : "redo", command->text(), name(id));
+        _bankBroken = _bankBroken || keepsLastSprite(command, undo);
+        _doing = QStringLiteral("%1, %2, at operation %3").arg(done, why).arg(_operation);
+        undo ? s->undo() : s->redo();
+        if (_trace)
+            std::fprintf(stderr, "  %s\n", qPrintable(done));
+        checkValid(_doing);
+        visit(_doing);
+        return done;
+    }
+
+    // Undo then redo, or redo then undo, on one stack: nothing changes.
+    QString undoThenRedo(const Snapshot &before)
+    {
+        const bool undo = random(3) != 0;
+        QList<QUuid> ids = ready(undo);
+        if (ids.isEmpty())
+            return QStringLiteral("undo then redo (nothing to do)");
+        const QUuid id = ids.at(random(int(ids.size())));
+        const QString why = undo ? QStringLiteral("then redone") : QStringLiteral("then undone");
+        const QString first = move(id, undo, why);
+        if (QTest::currentTestFailed())
+            return first;
+        move(id, !undo, QStringLiteral("after it was undone"));
+        const QString kind = first + QStringLiteral(" and back");
+        if (QTest::currentTestFailed())
+            return kind;
+        Parts parts;
+        parts.bank = !_bankBroken;
+        const QStringList changed = differences(asShown(before), asShown(snapshot()), parts);
+        if (!changed.isEmpty())
+            QTest::qFail(qPrintable(QStringLiteral("%1 at operation %2 changed:\n  %3")
+                                        .arg(kind)
+                                        .arg(_operation)
+                                        .arg(changed.join(QStringLiteral("\n  ")))),
+                         __FILE__, __LINE__);
+        return kind;
+    }
+
+    // A few undos on one stack, undos on others, then the redos on the first
+    // and, mostly, on the others again.
+    QString cycle()
+    {
+        const QList<QUuid> ids = ready(true);
+        if (ids.isEmpty())
+            return QStringLiteral("cycle (nothing to undo)");
+        const QUuid id = ids.at(random(int(ids.size())));
+        const int depth = 1 + random(std::min(3, _stacks.at(id)->index()));
+        QStringList done;
+        for (int n = 0; n < depth && !QTest::currentTestFailed(); ++n)
+            done.append(move(id, true, QStringLiteral("undoing in a cycle")));
+        QList<QUuid> others;
+        for (int n = 1 + random(3); n > 0 && !QTest::currentTestFailed(); --n) {
+            const QList<QUuid> candidates = ready(true, id);
+            if (candidates.isEmpty())
+                break;
+            others.prepend(candidates.at(random(int(candidates.size()))));
+            done.append(move(others.first(), true, QStringLiteral("between the undos and redos of a cycle")));
+        }
+        for (int n = 0; n < depth && !QTest::currentTestFailed(); ++n)
+            done.append(move(id, false, QStringLiteral("redoing in a cycle")));
+        if (random(3) != 0) {
+            for (const QUuid &other : std::as_const(others)) {
+                if (QTest::currentTestFailed())
+                    break;
+                done.append(move(other, false, QStringLiteral("redoing the others after a cycle")));
+            }
+        }
+        return QStringLiteral("cycle: ") + done.join(QStringLiteral("; "));
+    }
+
+    // Which steps are applied, and after which changes made without a step:
+    // the newest applied step of every stack, by the order of the pushes.
+    std::vector<qint64> appliedSteps() const
+    {
+        std::vector<qint64> key;
+        for (const auto &[id, stack] : _stacks) {
+            if (stack->index() > 0)
+                key.push_back(_pushOrder.value(id).value(stack->index() - 1, -1));
+        }
+        std::sort(key.begin(), key.end());
+        key.insert(key.begin(), _epoch);
+        return key;
+    }
+
+    // Two snapshots alike in every part, the keys of the placed sprites too:
+    // what is alike needs no closer look.
+    static bool same(const Snapshot &a, const Snapshot &b)
+    {
+        auto sameTiles = [](const TileSet::State &x, const TileSet::State &y) {
+            return std::equal(x.cbegin(), x.cend(), y.cbegin(), y.cend(),
+                              [](const TileSet::TileRecord &l, const TileSet::TileRecord &r) {
+                                  return bytes(l) == bytes(r);
+                              });
+        };
+        auto sameMaps = [](const std::map<QUuid, Map::State> &x, const std::map<QUuid, Map::State> &y) {
+            return std::equal(x.cbegin(), x.cend(), y.cbegin(), y.cend(), [](const auto &l, const auto &r) {
+                return l.first == r.first && l.second == r.second
+                       && std::equal(l.second.sprites.cbegin(), l.second.sprites.cend(), r.second.sprites.cbegin(),
+                                     r.second.sprites.cend(),
+                                     [](const Map::PlacedSprite &p, const Map::PlacedSprite &q) {
+                                         return p.key == q.key;
+                                     });
+            });
+        };
+        return a.tileEntries == b.tileEntries && a.spriteEntries == b.spriteEntries && a.blocks == b.blocks
+               && a.animations == b.animations && a.blockFrames == b.blockFrames
+               && a.animationFrames == b.animationFrames && a.palettes == b.palettes && a.images == b.images
+               && sameMaps(a.maps, b.maps) && sameTiles(a.tiles, b.tiles)
+               && indices(a.bankImage) == indices(b.bankImage);
+    }
+
+    // The project is a function of the steps applied: the first visit of a
+    // set of them is recorded, and every later visit shows the same.
+    void visit(const QString &where)
+    {
+        if (QTest::currentTestFailed())
+            return;
+        Snapshot now = snapshot();
+        _latest = now;
+        const auto [found, first] = _visits.try_emplace(appliedSteps());
+        Visit &visited = found->second;
+        if (first) {
+            visited = {std::move(now), where};
+            return;
+        }
+        if (same(visited.shot, now))
+            return;
+        Parts parts;
+        parts.bank = !_bankBroken;
+        const QStringList differing = differences(asShown(visited.shot), asShown(now), parts);
+        if (differing.isEmpty())
+            return;
+        // Named when only cells kept aside now differ: what stands in for them.
+        const bool standIns =
+            differences(asShown(visited.shot), asShown(withoutStandIns(now, visited.shot, {held()})), parts).isEmpty();
+        QTest::qFail(qPrintable(QStringLiteral("After %1 the same steps are applied as after %2, but %3:\n  %4")
+                                    .arg(where, visited.when,
+                                         standIns ? QStringLiteral("cells that stand in for kept ones differ")
+                                                  : QStringLiteral("the project differs"),
+                                         differing.join(QStringLiteral("\n  ")))),
+                     __FILE__, __LINE__);
     }
 
     // A tile set step keeps every other tile as it was and every cell on its
@@ -1326,10 +1748,21 @@ private:
                         .arg(entriesText(want.tileEntries), entriesText(got.tileEntries)));
             for (qsizetype k = 0; k < want.tileEntries.size(); ++k) {
                 const qsizetype at = got.tileEntries.indexOf(want.tileEntries.at(k));
-                if (at >= 0 && bytes(want.tiles.at(k)) != bytes(got.tiles.at(at)))
-                    add(QStringLiteral("tile %1 [entry %2]: its picture, offset or attributes differ")
-                            .arg(k)
-                            .arg(want.tileEntries.at(k)));
+                if (at < 0 || bytes(want.tiles.at(k)) == bytes(got.tiles.at(at)))
+                    continue;
+                const TileSet::TileRecord &a = want.tiles.at(k);
+                const TileSet::TileRecord &b = got.tiles.at(at);
+                QStringList differing;
+                if (indices(a.image) != indices(b.image))
+                    differing.append(QStringLiteral("its picture"));
+                if (a.offset != b.offset)
+                    differing.append(QStringLiteral("offset want %1, got %2").arg(a.offset).arg(b.offset));
+                if (a.attributes != b.attributes || a.value != b.value)
+                    differing.append(QStringLiteral("its attributes"));
+                add(QStringLiteral("tile %1 [entry %2]: %3")
+                        .arg(k)
+                        .arg(want.tileEntries.at(k))
+                        .arg(differing.join(QStringLiteral(", "))));
             }
         }
         if (parts.bank) {
@@ -1555,7 +1988,8 @@ private:
     }
 
     // After every step nothing names a tile, sprite, block or animation that
-    // is not there, and whatever is placed lies inside its map.
+    // is not there, and whatever is placed lies inside its map, but for
+    // sprites dragged over its edges.
     void checkValid(const QString &where)
     {
         for (const QList<OrderKey> *keys : {&_tiles->keys(), &_bank->keys()}) {
@@ -1598,7 +2032,7 @@ private:
             const QRect pixels(0, 0, 8 * cells.width(), 8 * cells.height());
             quint64 key = 0;
             for (const Map::PlacedSprite &sprite : map->sprites()) {
-                HISTORY_CHECK(pixels.contains(sprite.position),
+                HISTORY_CHECK(pixels.contains(sprite.position) || _outside.contains(sprite.key),
                          qPrintable(QStringLiteral("%1: %2 places %3 outside its %4 cells")
                                         .arg(where, map->name(), spriteText(sprite), text(cells.size()))));
                 const SpriteBank *bank = sprite.bank == _bank->id() ? _bank.data() : _spare.data();
@@ -1739,6 +2173,13 @@ private:
         QHash<QUuid, QSet<FramePlace>> frames;
     };
 
+    // The first visit of a set of applied steps.
+    struct Visit
+    {
+        Snapshot shot;
+        QString when;
+    };
+
     Held held() const
     {
         Held held;
@@ -1802,6 +2243,7 @@ private:
     Snapshot expectedStart(const Snapshot &got) const
     {
         Snapshot want = _start;
+        withAppended(want, got);
         auto translate = [](const Added &added, const QList<quint64> &now, auto state, const auto &gotFrames,
                             const QUuid &id) {
             const auto shown = gotFrames.find(id);
@@ -1840,6 +2282,58 @@ private:
         return want;
     }
 
+    // Sprites appended without a step stay when every step is undone: the
+    // start's sprites keep the start's order, the appended ones stand where
+    // `got` has them, and whatever names the start's sprites is renumbered.
+    void withAppended(Snapshot &want, const Snapshot &got) const
+    {
+        if (_appended.isEmpty())
+            return;
+        QList<quint64> entries;
+        qsizetype next = 0;
+        for (const quint64 entry : got.spriteEntries) {
+            if (_appended.contains(entry))
+                entries.append(entry);
+            else if (want.spriteEntries.contains(entry) && next < want.spriteEntries.size())
+                entries.append(want.spriteEntries.at(next++));
+        }
+        entries += want.spriteEntries.mid(next);
+        for (auto it = _appended.cbegin(); it != _appended.cend(); ++it) {
+            if (!entries.contains(it.key()))
+                entries.append(it.key());
+        }
+        QImage pictures(16, 16 * int(entries.size()), QImage::Format_Indexed8);
+        pictures.setColorTable(want.bankImage.colorTable());
+        pictures.fill(0u);
+        for (qsizetype k = 0; k < entries.size(); ++k) {
+            const quint64 entry = entries.at(k);
+            const QByteArray picture = _appended.contains(entry) ? _appended.value(entry) : want.spritePicture(entry);
+            for (int y = 0; y < 16; ++y)
+                std::memcpy(pictures.scanLine(16 * int(k) + y), picture.constData() + 16 * y,
+                            size_t(std::min<qsizetype>(16, std::max<qsizetype>(0, picture.size() - 16 * y))));
+        }
+        auto renumbered = [&want, &entries](int index) {
+            const qsizetype at = entries.indexOf(want.spriteEntries.value(index));
+            return at < 0 ? index : int(at);
+        };
+        for (auto &[id, state] : want.maps) {
+            for (Map::PlacedSprite &sprite : state.sprites) {
+                if (sprite.bank == _bank->id() && sprite.animation.isNull())
+                    sprite.sprite = renumbered(sprite.sprite);
+            }
+        }
+        for (auto &[id, state] : want.animationFrames) {
+            for (Animation::FrameState &frame : state.frames) {
+                for (AnimationFrame::Row &row : frame.cells) {
+                    for (AnimationFrame::Cell &cell : row)
+                        cell.index = renumbered(cell.index);
+                }
+            }
+        }
+        want.spriteEntries = entries;
+        want.bankImage = pictures;
+    }
+
     // Undoes every step in the reverse order of the pushes; the stacks in the
     // order of the steps undone.
     QList<QUuid> unwind()
@@ -1856,13 +2350,14 @@ private:
                     newest = it->first;
                 }
             }
-            if (latest < 0)
+            if (latest < 0 || QTest::currentTestFailed())
                 break;
             const QUndoStack *stack = _stacks.at(newest).get();
             _doing = QStringLiteral("undo \"%1\" on the stack of %2, unwinding in the reverse order of the pushes")
                          .arg(stack->command(stack->index() - 1)->text(), name(newest));
             _stacks.at(newest)->undo();
             undone.prepend(newest);
+            visit(_doing);
         }
         return undone;
     }
@@ -1884,7 +2379,7 @@ private:
                 if (undo ? index > 0 : (end != ends.end() && index < end->second))
                     ready.append(id);
             }
-            if (ready.isEmpty())
+            if (ready.isEmpty() || QTest::currentTestFailed())
                 break;
             const QUuid id = ready.at(random(int(ready.size())));
             QUndoStack *chosen = _stacks.at(id).get();
@@ -1893,15 +2388,15 @@ private:
             // A bank keeps its last sprite: deletions redone, or adds undone,
             // out of the order they were made in may together ask for more
             // sprites than it has.
-            if (dynamic_cast<const SpriteBankCommand *>(command) && _bank->count() == 1
-                && command->text() == (undo ? QStringLiteral("Add Sprite") : QStringLiteral("Delete Sprite")))
-                lastSpriteKept = true;
+            if (keepsLastSprite(command, undo))
+                lastSpriteKept = _bankBroken = true;
             _doing = QStringLiteral("%1 \"%2\" on the stack of %3, after %4 in a random order across the stacks")
                          .arg(undo ? "undo" : "redo", command->text(), name(id))
                          .arg(done.size() - 1);
             undo ? chosen->undo() : chosen->redo();
             if (_trace)
                 std::fprintf(stderr, "%s %s\n", undo ? "undo" : "redo", qPrintable(done.first()));
+            visit(_doing);
         }
         return done;
     }
@@ -1951,7 +2446,7 @@ private:
     {
         const Snapshot got = asShown(snapshot());
         Parts parts;
-        parts.bank = !lastSpriteKept;
+        parts.bank = !lastSpriteKept && !_bankBroken;
         const QStringList differing = differences(asShown(expectedStart(got)), got, parts);
         HISTORY_CHECK(differing.isEmpty(),
                  qPrintable(QStringLiteral("%1, the start is not back:\n  %2").arg(when, differing.join("\n  "))));
@@ -1961,7 +2456,7 @@ private:
     {
         const Snapshot replayed = asShown(withoutStandIns(snapshot(), end, {held(), endHeld}));
         Parts parts;
-        parts.bank = !lastSpriteKept;
+        parts.bank = !lastSpriteKept && !_bankBroken;
         const QStringList differing = differences(asShown(end), replayed, parts);
         HISTORY_CHECK(differing.isEmpty(), qPrintable(QStringLiteral("%1, the state after the last operation is not "
                                                                 "back:\n  %2")
@@ -1979,6 +2474,8 @@ private:
         for (const auto &[id, stack] : _stacks)
             endIndex[id] = stack->index();
         const QList<QUuid> undone = unwind();
+        if (QTest::currentTestFailed())
+            return;
         compareWithStart(QStringLiteral("Undone in the reverse order of the pushes"));
         if (QTest::currentTestFailed())
             return;
@@ -1987,6 +2484,9 @@ private:
             _doing = QStringLiteral("redo \"%1\" on the stack of %2, redoing in the order of the pushes")
                          .arg(stack->command(stack->index())->text(), name(id));
             _stacks.at(id)->redo();
+            visit(_doing);
+            if (QTest::currentTestFailed())
+                return;
         }
         compareWithEnd(end, endHeld, QStringLiteral("Redone in the order of the pushes"));
         if (QTest::currentTestFailed())
@@ -1994,6 +2494,8 @@ private:
 
         bool lastSpriteKept = false;
         const QStringList undoOrder = shuffle(true, endIndex, lastSpriteKept);
+        if (QTest::currentTestFailed())
+            return;
         compareWithStart(QStringLiteral("Undone in a random order across the stacks (the last first: %1)")
                              .arg(lastOf(undoOrder)),
                          lastSpriteKept);
@@ -2001,6 +2503,8 @@ private:
             return;
         lastSpriteKept = false;
         const QStringList redoOrder = shuffle(false, endIndex, lastSpriteKept);
+        if (QTest::currentTestFailed())
+            return;
         compareWithEnd(end, endHeld,
                        QStringLiteral("Redone in a random order across the stacks (the last first: %1)")
                            .arg(lastOf(redoOrder)),
@@ -2010,6 +2514,8 @@ private:
     // LUMIVEX_HISTORY_TRACE=1 prints every operation and every step of the shuffles.
     const bool _trace = qEnvironmentVariableIntValue("LUMIVEX_HISTORY_TRACE") != 0;
     QRandomGenerator _random;
+    // The history as it was before it made the operations that are not plain.
+    const bool _plain;
     Project _project;
     QPointer<Palette> _palette;
     QPointer<Palette> _sparePalette;   // edited, then deleted
@@ -2042,6 +2548,17 @@ private:
     int _operation = 0;
     std::unique_ptr<EditRecorder> _recorder;
     Snapshot _start;
+    // Sprites dragged over an edge: they may lie outside their map.
+    QSet<quint64> _outside;
+    // Sprites appended without a step, with their pictures.
+    QHash<quint64, QByteArray> _appended;
+    std::unique_ptr<QTemporaryDir> _files;
+    // Changes made without a step so far.
+    qint64 _epoch = 0;
+    std::map<std::vector<qint64>, Visit> _visits;
+    std::optional<Snapshot> _latest;
+    // Set once the bank kept its last sprite against the steps.
+    bool _bankBroken = false;
     // What is under way, for a fatal error's message.
     QString _doing;
     static inline RandomHistory *_running = nullptr;
@@ -2049,8 +2566,8 @@ private:
 };
 
 // Every kind of step the program can make, read from its sources: the undo
-// command classes, and the texts of the steps its map grid, sprite dock,
-// animation editor and tile set make, by the class that carries them.
+// command classes wherever they are declared, and the texts its steps are
+// given, by the class that carries them.
 struct SourceKinds
 {
     QStringList classes;
@@ -2060,49 +2577,121 @@ struct SourceKinds
 
 SourceKinds sourceKinds()
 {
-    struct Pattern
+    // A step's text as the sources spell it.
+    const QString text = QStringLiteral("(?:QStringLiteral|QLatin1String|QString::fromLatin1|QString::fromUtf8|"
+                                        "(?:\\w+::)?tr)\\(\\s*\"([^\"]+)\"\\s*\\)");
+    struct Carried
     {
-        const char *folder;
-        const char *files;
-        bool recursive;
-        const char *expression;
-        const char *carrier;   // null: the expression finds classes
+        const char *call;      // what takes the text first
+        const char *carrier;   // the class of the step; null: the class of the function it is in
     };
-    static const Pattern patterns[] = {
-        {"history", "*.h", false, "class\\s+(\\w+)\\s+(?:final\\s+)?:\\s*public\\s+QUndoCommand\\b", nullptr},
-        {"editors/map", "*.cpp", false, "endEdit\\(\\s*(?:\\w+::)?tr\\(\\s*\"([^\"]+)\"\\s*\\)\\s*\\)",
-         "MapEditCommand"},
-        {"editors", "*.cpp", true, "endChange\\(\\s*(?:\\w+::)?tr\\(\\s*\"([^\"]+)\"\\s*\\)\\s*\\)",
-         "SpriteBankCommand"},
-        {"editors", "*.cpp", true, "structural\\(\\s*(?:\\w+::)?tr\\(\\s*\"([^\"]+)\"\\s*\\)", "SpriteBankCommand"},
-        {"model", "tileset.cpp", false, "structureChanged\\(\\s*tr\\(\\s*\"([^\"]+)\"\\s*\\)\\s*\\)", "TileSetCommand"},
+    static const Carried carried[] = {
+        {"endEdit", "MapEditCommand"},
+        {"endChange", "SpriteBankCommand"},
+        {"structural", "SpriteBankCommand"},
+        {"structureChanged", nullptr},
+        {"commitEdit", "PixelEditCommand"},
+        {"applyTransform", "PixelEditCommand"},
+        {"spriteEdited", "PixelEditCommand"},
+        {"tileEdit", "PixelEditCommand"},
     };
+    // Whose structureChanged makes which step.
+    static const QHash<QString, QString> structural{{QStringLiteral("TileSet"), QStringLiteral("TileSetCommand")},
+                                                    {QStringLiteral("SpriteBank"),
+                                                     QStringLiteral("SpriteBankCommand")}};
     SourceKinds kinds;
+    QHash<QString, QString> sources;
     const QDir root(QStringLiteral(LUMIVEX_SOURCE_DIR));
-    for (const Pattern &pattern : patterns) {
-        const QRegularExpression expression(QString::fromLatin1(pattern.expression));
-        QDirIterator files(root.filePath(QString::fromLatin1(pattern.folder)), {QString::fromLatin1(pattern.files)},
-                           QDir::Files,
-                           pattern.recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
-        int found = 0;
+    static const QStringList skipped{QStringLiteral("tests"), QStringLiteral("bench"), QStringLiteral("fuzz"),
+                                     QStringLiteral("build"), QStringLiteral("tools"), QStringLiteral("scripts")};
+    for (const QString &folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (skipped.contains(folder) || folder.startsWith(QLatin1Char('.')))
+            continue;
+        QDirIterator files(root.filePath(folder), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                           QDirIterator::Subdirectories);
         while (files.hasNext()) {
             QFile file(files.next());
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const QString source = QString::fromUtf8(file.readAll());
-            for (const QRegularExpressionMatch &match : expression.globalMatch(source)) {
-                ++found;
-                const QString name = match.captured(1);
-                if (!pattern.carrier)
-                    kinds.classes.append(name);
-                else
-                    kinds.texts.append(QString::fromLatin1(pattern.carrier) + QStringLiteral(": ") + name);
+            if (file.open(QIODevice::ReadOnly))
+                sources.insert(root.relativeFilePath(file.fileName()), QString::fromUtf8(file.readAll()));
+        }
+    }
+    // Classes that derive from QUndoCommand, or from one that does.
+    const QRegularExpression declaration(
+        QStringLiteral("\\b(?:class|struct)\\s+(\\w+)\\s*(?:final\\s*)?:([^{;]*)\\{"));
+    QSet<QString> commands{QStringLiteral("QUndoCommand")};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const QString &source : std::as_const(sources)) {
+            for (const QRegularExpressionMatch &match : declaration.globalMatch(source)) {
+                if (commands.contains(match.captured(1)))
+                    continue;
+                for (QString base : match.captured(2).split(QLatin1Char(','))) {
+                    // The last name of the base, without access, namespaces or template arguments.
+                    base = base.section(QLatin1Char('<'), 0, 0).simplified();
+                    const QString name = base.section(QLatin1Char(' '), -1).section(QStringLiteral("::"), -1);
+                    if (commands.contains(name)) {
+                        commands.insert(match.captured(1));
+                        kinds.classes.append(match.captured(1));
+                        grew = true;
+                        break;
+                    }
+                }
             }
         }
-        // A pattern that finds nothing no longer reads the program: the guard would be blind.
+    }
+    if (kinds.classes.isEmpty())
+        kinds.errors.append(QStringLiteral("no class of the sources derives from QUndoCommand"));
+    // The class whose member function holds `at`: the last definition before it.
+    const QRegularExpression definition(QStringLiteral("\\b(\\w+)(?:<[^<>()]*>)?::~?\\w+\\s*\\("));
+    auto enclosing = [&definition](const QString &source, qsizetype at) {
+        QString found;
+        for (const QRegularExpressionMatch &match : definition.globalMatch(source.left(at)))
+            found = match.captured(1);
+        return found;
+    };
+    auto add = [&kinds](const QString &carrier, const QString &step) {
+        kinds.texts.append(carrier + QStringLiteral(": ") + step);
+    };
+    for (const Carried &call : carried) {
+        const QRegularExpression expression(QStringLiteral("\\b%1\\(\\s*").arg(QLatin1String(call.call)) + text);
+        int found = 0;
+        for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+            for (const QRegularExpressionMatch &match : expression.globalMatch(it.value())) {
+                ++found;
+                if (call.carrier) {
+                    add(QString::fromLatin1(call.carrier), match.captured(1));
+                    continue;
+                }
+                const QString owner = enclosing(it.value(), match.capturedStart());
+                if (structural.contains(owner))
+                    add(structural.value(owner), match.captured(1));
+                else
+                    kinds.errors.append(QStringLiteral("%1: a structural step \"%2\" of %3, which makes no known step")
+                                            .arg(it.key(), match.captured(1), owner));
+            }
+        }
+        // A call that takes no text any more: the guard would be blind to it.
         if (found == 0)
-            kinds.errors.append(QStringLiteral("%1/%2 no longer holds what /%3/ looks for")
-                                    .arg(pattern.folder, pattern.files, pattern.expression));
+            kinds.errors.append(QStringLiteral("no source gives %1 a step's text").arg(QLatin1String(call.call)));
+    }
+    // Texts the command classes give themselves or each other, and those the
+    // pixel tools name their edits by.
+    const QRegularExpression own(QStringLiteral("\\b(\\w+)\\(\\s*") + text);
+    const QRegularExpression toolText(QStringLiteral("::editText\\(\\)\\s*const\\s*\\{([^}]*)\\}"));
+    const QRegularExpression anyText(text);
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        for (const QRegularExpressionMatch &match : own.globalMatch(it.value())) {
+            const QString called = match.captured(1);
+            if (called == QLatin1String("QUndoCommand")) {
+                add(enclosing(it.value(), match.capturedStart()), match.captured(2));
+            } else if (commands.contains(called)) {
+                add(called, match.captured(2));
+            }
+        }
+        for (const QRegularExpressionMatch &body : toolText.globalMatch(it.value())) {
+            for (const QRegularExpressionMatch &match : anyText.globalMatch(body.captured(1)))
+                add(QStringLiteral("PixelEditCommand"), match.captured(1));
+        }
     }
     kinds.classes.removeDuplicates();
     kinds.texts.removeDuplicates();
@@ -2165,7 +2754,7 @@ void TestHistoryRandom::randomEditsUndoExactly()
     if (_budgetMs > 0 && _fresh.hasExpired(_budgetMs))
         return;
     ++_freshRun;
-    RandomHistory history(seed);
+    RandomHistory history(seed, plainHistory(seed));
     history.run(400);
     // Kinds made up to a failure count too: the guard names what no seed made.
     if (_budgetMs == 0 && qEnvironmentVariableIsEmpty("LUMIVEX_HISTORY_SEEDS"))
@@ -2173,8 +2762,8 @@ void TestHistoryRandom::randomEditsUndoExactly()
 }
 
 // The guard: the program has no kind of step that the histories never make.
-// A new undo command class, or a new step of the map grid, the sprite dock or
-// the tile set, fails here until the random history makes it too.
+// A new undo command class, wherever it is declared, or a new text of a step,
+// wherever it is given, fails here until the random history makes it too.
 void TestHistoryRandom::everyKindOfStepIsMade()
 {
     if (made().seeds.size() < fixedSeeds().size())
