@@ -31,6 +31,7 @@
 #include "widgets/messagedialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -46,6 +47,7 @@
 #include <QToolButton>
 #include <QUndoStack>
 
+#include <functional>
 #include <memory>
 
 namespace tst_menusinwindow {
@@ -63,6 +65,22 @@ QStringList shownTexts(const QWidget *dialog)
             texts << label->text();
     }
     return texts;
+}
+
+// The paths this process's file system watchers watch, as the kernel counts
+// them: one inotify watch each.
+int watchedPaths()
+{
+    int watches = 0;
+    const QDir descriptors(QStringLiteral("/proc/self/fdinfo"));
+    for (const QString &name : descriptors.entryList(QDir::Files)) {
+        QFile info(descriptors.filePath(name));
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : info.readAll().split('\n'))
+            watches += line.startsWith("inotify wd:") ? 1 : 0;
+    }
+    return watches;
 }
 
 QPushButton *buttonWithText(const QWidget *parent, const QString &text)
@@ -129,6 +147,8 @@ private Q_SLOTS:
     void palettesPastTheFileAreRefused();
     void stepsPastTheFileAreTakenBack_data();
     void stepsPastTheFileAreTakenBack();
+    void closedFileDialogsWatchNothing_data();
+    void closedFileDialogsWatchNothing();
 };
 
 void TestMenusInWindow::menusFollowTheCurrentDocuments()
@@ -617,6 +637,84 @@ void TestMenusInWindow::stepsPastTheFileAreTakenBack()
 }
 
 LUMIVEX_TEST_MAIN(TestMenusInWindow)
+
+void TestMenusInWindow::closedFileDialogsWatchNothing_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("keepsFolder");   // File > Open starts in the last project's folder
+    QTest::newRow("File > Open") << "File" << "Open" << false;
+    QTest::newRow("File > Save As") << "File" << "Save As" << true;
+    QTest::newRow("Palette > Import") << "Palette" << "Import" << true;
+    QTest::newRow("Palette > Export") << "Palette" << "Export" << true;
+    QTest::newRow("Tiles > Export Attributes") << "Tiles" << "Export Attributes" << true;
+    QTest::newRow("Map > Import") << "Map" << "Import" << true;
+    QTest::newRow("Map > Export") << "Map" << "Export" << true;
+    QTest::newRow("Sprites > Import") << "Sprites" << "Import" << true;
+    QTest::newRow("Sprites > Export Data") << "Sprites" << "Export Data" << true;
+}
+
+// A file dialog watches the folder it shows, and reads it again whenever
+// another program writes there: once closed it watches nothing, so an idle
+// program does no work. It still opens where the user left it.
+void TestMenusInWindow::closedFileDialogsWatchNothing()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, entry);
+    QFETCH(bool, keepsFolder);
+    WindowFixture f;
+    Project *project = f.window->project();
+    const QUuid palette = project->createPalette(DefaultPalette, QStringLiteral("Dusk"))->id();
+    const QUuid tiles = project->createTileSet(QStringLiteral("Walls"), palette, 8)->id();
+    const QUuid map = project->createMap(QStringLiteral("Keep"), tiles, QSize(4, 4))->id();
+    const QPointer<SpriteBank> bank = project->createSpriteBank(Lumivex::EightBit, QStringLiteral("Heroes"), palette);
+    ProjectWindow *browser = f.window->projectWindow();
+    Q_EMIT browser->selectedPaletteChanged(palette);
+    Q_EMIT browser->selectedMapChanged(map);
+    Q_EMIT browser->selectedSpritesChanged(bank->id());
+
+    QMenu *shown = nullptr;
+    for (QAction *action : f.window->menuBar()->actions()) {
+        if (action->text() == menu)
+            shown = action->menu();
+    }
+    QVERIFY(shown);
+    QAction *chosen = nullptr;
+    for (QAction *action : shown->actions()) {
+        if (action->text() == entry)
+            chosen = action;
+    }
+    QVERIFY(chosen && chosen->isEnabled());
+
+    QTemporaryDir folder;
+    const int idle = watchedPaths();
+    // Save As waits in its dialog: the dialog is seen to from the event loop.
+    const auto openAndClose = [&](const std::function<void(QFileDialog *)> &use) {
+        bool used = false;
+        QTimer::singleShot(0, f.window.get(), [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (dialog) {
+                use(dialog);
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            }
+            used = true;
+        });
+        f.chooseFromMenu(shown, chosen);
+        QTRY_VERIFY(used);
+    };
+    int watching = 0;
+    openAndClose([&](QFileDialog *dialog) {
+        dialog->setDirectory(folder.path());
+        watching = watchedPaths();
+    });
+    QVERIFY(watching > idle);
+    QTRY_COMPARE(watchedPaths(), idle);
+
+    QString reopened;
+    openAndClose([&](QFileDialog *dialog) { reopened = QDir(dialog->directory()).absolutePath(); });
+    QCOMPARE(reopened == QDir(folder.path()).absolutePath(), keepsFolder);
+    QTRY_COMPARE(watchedPaths(), idle);
+}
 
 } // namespace tst_menusinwindow
 
