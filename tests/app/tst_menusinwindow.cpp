@@ -12,6 +12,7 @@
 #include "editors/map/mapeditorview.h"
 #include "editors/map/mapgrid.h"
 #include "editors/map/mapspriteswindow.h"
+#include "editors/map/maptoolbar.h"
 #include "editors/map/spriteanimselector.h"
 #include "editors/pixel/tilepickergrid.h"
 #include "editors/pixel/tilepickertool.h"
@@ -141,6 +142,8 @@ private Q_SLOTS:
     void mapSizeRefusalsAreShown();
     void undoKeysInANumberField_data();
     void undoKeysInANumberField();
+    void undoKeysInAFieldOutsideTheHistory_data();
+    void undoKeysInAFieldOutsideTheHistory();
     void mapCellsPastTheFileAreRefused_data();
     void mapCellsPastTheFileAreRefused();
     void palettesPastTheFileAreRefused_data();
@@ -323,6 +326,9 @@ void TestMenusInWindow::undoKeysInANumberField_data()
     QTest::newRow("undo over a cleared field") << QStringList({"type", "return", "clear", "undo"}) << true;
     QTest::newRow("redo after Edit > Undo") << QStringList({"type", "return", "Edit > Undo", "redo"}) << false;
     QTest::newRow("redo over a cleared field") << QStringList({"type", "return", "undo", "clear", "redo"}) << false;
+    // Nothing is left to undo, so no step puts the field's value back.
+    QTest::newRow("undo over a cleared field with nothing to undo")
+        << QStringList({"type", "return", "Edit > Undo", "clear", "undo"}) << true;
 }
 
 // Undo and Redo pressed in a number field reach the document's history, as
@@ -363,6 +369,7 @@ void TestMenusInWindow::undoKeysInANumberField()
                 QTest::keyClick(width, Qt::Key_Backspace);
         } else if (step == QLatin1String("return")) {
             QTest::keyClick(width, Qt::Key_Return);
+
         } else if (step == QLatin1String("Edit > Undo")) {
             EditMenu *edit = f.window->menus()->editMenu();
             f.chooseFromMenu(edit, edit->undoAction());
@@ -380,6 +387,63 @@ void TestMenusInWindow::undoKeysInANumberField()
     QCOMPARE(width->text(), QString::number(door->size().width()));
     QCOMPARE(f.window->menus()->editMenu()->redoAction()->isEnabled(), undone);
     QCOMPARE(QApplication::focusWidget(), width);
+}
+
+void TestMenusInWindow::undoKeysInAFieldOutsideTheHistory_data()
+{
+    QTest::addColumn<QString>("toolTip");   // of the field in the window
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("Viewport width") << "Size in cells of the viewport" << "12";
+    QTest::newRow("Background") << "Tile index to be used as a background" << "5";
+    QTest::newRow("Transparency") << "Sets the transparency index of the tile set (0-15) or off" << "7";
+    QTest::newRow("Snap") << "Sets the snap to grid size" << "4";
+    QTest::newRow("Tile palette offset") << "" << "3";
+}
+
+// A number field whose value no step records: the undo key undoes the typing,
+// as in any text field, and leaves the map's steps alone.
+void TestMenusInWindow::undoKeysInAFieldOutsideTheHistory()
+{
+    QFETCH(QString, toolTip);
+    QFETCH(QString, typed);
+    WindowFixture f;
+    Project *project = f.window->project();
+    const QUuid palette = project->createPalette(DefaultPalette, QStringLiteral("Dusk"))->id();
+    const QUuid tiles = project->createTileSet(QStringLiteral("Walls"), palette, 8)->id();
+    const QUuid map = project->createMap(QStringLiteral("Keep"), tiles, QSize(8, 8))->id();
+    Q_EMIT f.window->projectWindow()->selectedMapChanged(map);
+    auto *view = qobject_cast<MapEditor::View *>(f.window->tabView()->currentWidget());
+    QVERIFY(view);
+    TilePickerGrid *picker = f.window->tilePickerTool()->grid();
+    QTest::mouseClick(picker, Qt::LeftButton, {}, WindowGestures::tileCentre(picker, 2));
+    MapEditor::MapGrid *grid = view->grid();
+    QTest::mouseClick(grid, Qt::LeftButton, {},
+                      grid->gridGeometry().widgetRectFromCells(QRect(1, 1, 1, 1)).center());
+    QUndoStack *stack = f.window->documentController()->undoStack(DocumentKind::Map, map);
+    QCOMPARE(stack->count(), 1);
+
+    QSpinBox *field = f.window->tileWindow()->paletteOffset();
+    if (!toolTip.isEmpty()) {
+        field = nullptr;
+        for (QSpinBox *box : f.window->mapToolBar()->findChildren<QSpinBox *>()) {
+            if (!field && box->toolTip() == toolTip)
+                field = box;
+        }
+    }
+    QVERIFY(field && field->isVisible() && field->isEnabled());
+    const int before = field->value();
+    const QString shown = field->text();
+    QTest::mouseClick(field, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), field);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, typed);
+    QCOMPARE(field->text(), typed);
+    QTest::keySequence(field, QKeySequence(QKeySequence::Undo));
+
+    QCOMPARE(field->text(), shown);
+    QCOMPARE(field->value(), before);
+    QCOMPARE(stack->index(), 1);
+    QCOMPARE(QApplication::focusWidget(), field);
 }
 
 void TestMenusInWindow::mapCellsPastTheFileAreRefused_data()
