@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/lazydialog.h"
+#include "widgets/lazyfiledialog.h"
 #include "widgets/projectdialog.h"
 
 #include <QAction>
@@ -85,7 +86,7 @@ private:
     QAction _quit;
     QMenu _recentMenu;
     QAction _clear;
-    LazyDialog<QFileDialog> _openDialog;
+    LazyFileDialog _openDialog;
     LazyDialog<ProjectDialog> _newProjectDialog;
     QDir _lastDirectory;
 };

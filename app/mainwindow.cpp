@@ -393,8 +393,6 @@ void MainWindow::showEvent(QShowEvent *event)
         _menuBar.viewMenu()->setChecked(ViewMenu::StatusBar, statusBar()->isVisible());
         _updates.checkOnStartup();
         fitOnScreen();
-        // Some window managers frame the window only after it is shown.
-        _fitPending = frameGeometry().size() == size();
     }
     QMainWindow::showEvent(event);
 }
@@ -402,27 +400,25 @@ void MainWindow::showEvent(QShowEvent *event)
 bool MainWindow::event(QEvent *event)
 {
     const bool handled = QMainWindow::event(event);
-    // The docks made as members send their child events before _fitPending
+    // The docks made as members send their child events before _fittedFrame
     // is set: look at the event's type first.
-    if ((event->type() == QEvent::Move || event->type() == QEvent::WindowActivate) && _fitPending) {
-        // Framed now, or active without a frame: either way the last look.
-        if (frameGeometry().size() != size() || event->type() == QEvent::WindowActivate) {
-            _fitPending = false;
-            fitOnScreen();
-        }
-    }
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowActivate) && _fittedFrame
+        && *_fittedFrame != frameGeometry().size() - size())
+        fitOnScreen();
     return handled;
 }
 
 void MainWindow::fitOnScreen()
 {
+    const QSize frame = frameGeometry().size() - size();
+    _fittedFrame = frame;
     const QScreen *shown = screen();
     if (!shown || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
     // The default 1024 x 768 and its title bar are taller than a 768-pixel
     // screen: the status bar would sit below its edge.
     const QRect available = shown->availableGeometry();
-    const QSize frame = frameGeometry().size() - size();
     const QSize fitted = size().boundedTo(available.size() - frame);
     if (fitted != size())
         resize(fitted);

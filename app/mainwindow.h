@@ -28,6 +28,8 @@
 #include <QMessageBox>
 #include <QUuid>
 
+#include <optional>
+
 class Project;
 
 // The one top-level window: owns the shell objects, reacts to the project
@@ -117,8 +119,10 @@ private:
     ProjectController _projectController;
     AppState _appState;
     bool _firstShow = false;
-    // Set while the window waits for the window manager to frame it.
-    bool _fitPending = false;
+    // How much the frame added when the window was last fitted, unset before
+    // the first show. A window manager may frame the window only after it is
+    // shown, even after it is active: a new frame size means fitting again.
+    std::optional<QSize> _fittedFrame;
     PreferencesDialog _preferencesDialog;
     LazyDialog<MessageDialog> _messageDialog;
     UpdateDialog _updateDialog;

@@ -3,6 +3,7 @@
 #include "warningbox.h"
 
 #include "widgets/lazydialog.h"
+#include "widgets/lazyfiledialog.h"
 #include "widgets/mapdialog.h"
 
 #include <QAction>
@@ -55,8 +56,8 @@ private:
     QAction _export;
     QAction _import;
     LazyDialog<MapDialog> _mapDialog;
-    LazyDialog<QFileDialog> _exportDialog;
-    LazyDialog<QFileDialog> _importDialog;
+    LazyFileDialog _exportDialog;
+    LazyFileDialog _importDialog;
     QPointer<Project> _project;
     QUuid _mapId;
     WarningBox _warningBox;

@@ -63,7 +63,7 @@ PaletteMenu::PaletteMenu(QWidget *parent)
     , _export(QStringLiteral("Export"))
     , _importDialog([this, parent] {
         auto *dialog = new QFileDialog(parent, QStringLiteral("Import Palette"));
-        dialog->setNameFilters({QStringLiteral("Palette (*.pal *.npl)"), QStringLiteral("Images (*.png *.bmp)")});
+        dialog->setNameFilters({QStringLiteral("Palette (*.pal *.npl *.nxp)"), QStringLiteral("Images (*.png *.bmp)")});
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         connect(dialog, &QDialog::accepted, this, &PaletteMenu::importAccepted);
         return dialog;

@@ -4,6 +4,7 @@
 
 #include "model/project.h"
 #include "widgets/lazydialog.h"
+#include "widgets/lazyfiledialog.h"
 #include "widgets/palettedialog.h"
 
 #include <QAction>
@@ -57,8 +58,8 @@ private:
     QAction _import;
     QAction _nameEntry;
     QAction _export;
-    LazyDialog<QFileDialog> _importDialog;
-    LazyDialog<QFileDialog> _exportDialog;
+    LazyFileDialog _importDialog;
+    LazyFileDialog _exportDialog;
     LazyDialog<PaletteDialog> _paletteDialog;
     WarningBox _warningBox;
 };

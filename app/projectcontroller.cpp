@@ -35,9 +35,11 @@ ProjectController::ProjectController(QWidget *parent, FileMenu *fileMenu)
         return int(Cancel);
     };
     _saveFileChooser = [this]() -> QString {
-        if (_saveDialog->exec() != QDialog::Accepted)
+        // The dialog is let go once it finishes, and deleted only later.
+        QFileDialog *dialog = _saveDialog.get();
+        if (dialog->exec() != QDialog::Accepted)
             return {};
-        const QStringList files = _saveDialog->selectedFiles();
+        const QStringList files = dialog->selectedFiles();
         return files.isEmpty() ? QString() : files.first();
     };
 

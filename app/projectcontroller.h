@@ -2,7 +2,7 @@
 
 #include "model/project.h"
 #include "storage/projectstore.h"
-#include "widgets/lazydialog.h"
+#include "widgets/lazyfiledialog.h"
 
 #include <QByteArray>
 #include <QFileDialog>
@@ -80,7 +80,7 @@ private:
     ProjectStore _store;
     QPointer<Project> _project;
     QByteArray _savedDigest;
-    LazyDialog<QFileDialog> _saveDialog;
+    LazyFileDialog _saveDialog;
     std::function<bool()> _backupOnSave;
     std::function<bool()> _isClean;
     std::function<void()> _markClean;

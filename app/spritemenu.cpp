@@ -132,12 +132,6 @@ void SpriteMenu::removeSpriteBank(QPointer<SpriteBank> sprites)
     }
 }
 
-QString SpriteMenu::importFile()
-{
-    const QStringList files = _importFileDialog->selectedFiles();
-    return files.isEmpty() ? QString() : files.first();
-}
-
 void SpriteMenu::importFailed(const QString &file, const QString &error)
 {
     if (_warningBox) {
@@ -148,7 +142,9 @@ void SpriteMenu::importFailed(const QString &file, const QString &error)
 
 void SpriteMenu::importFileSelected()
 {
-    const QString file = importFile();
+    const QStringList files = _importFileDialog->selectedFiles();
+    _importFile = files.isEmpty() ? QString() : files.first();
+    const QString file = _importFile;
     if (!_project || file.isEmpty())
         return;
     if (QFileInfo(file).suffix().toLower() == QLatin1String("spr")) {

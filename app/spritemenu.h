@@ -6,6 +6,7 @@
 #include "editors/pixel/importimagedialog.h"
 #include "editors/pixel/spritedialog.h"
 #include "widgets/lazydialog.h"
+#include "widgets/lazyfiledialog.h"
 #include "widgets/paletteselectordialog.h"
 
 #include <QAction>
@@ -62,7 +63,9 @@ public Q_SLOTS:
     void importImage(SpriteEditor::ImportImageDialog::ImportActions actions, QUuid paletteId);
 
 private:
-    QString importFile();
+    // The file chosen in the import file dialog, which is gone by the time
+    // the import's own dialog is answered.
+    const QString &importFile() const { return _importFile; }
     // Whether the project has room for what importing the file adds, saying
     // why not when it has none.
     bool hasRoomFor(const QString &file, bool newBank, bool newPalette);
@@ -70,7 +73,8 @@ private:
 
     QPointer<Project> _project;
     QPointer<SpriteBank> _currentBank;
-    LazyDialog<QFileDialog> _importFileDialog;
+    LazyFileDialog _importFileDialog;
+    QString _importFile;
     QActionGroup _bankGroup;
     QAction _new;
     QAction _import;
@@ -80,6 +84,6 @@ private:
     LazyDialog<SpriteEditor::ImportBinaryDialog> _binaryDialog;
     LazyDialog<SpriteEditor::ImportImageDialog> _imageDialog;
     LazyDialog<PaletteSelectorDialog> _paletteDialog;
-    LazyDialog<QFileDialog> _exportFileDialog;
+    LazyFileDialog _exportFileDialog;
     WarningBox _warningBox;
 };

@@ -6,6 +6,7 @@
 #include "editors/pixel/tileexportdialog.h"
 #include "widgets/importzxfontdialog.h"
 #include "widgets/lazydialog.h"
+#include "widgets/lazyfiledialog.h"
 #include "widgets/paletteselectordialog.h"
 #include "widgets/tilesetdialog.h"
 
@@ -96,6 +97,6 @@ private:
     LazyDialog<PaletteSelectorDialog> _paletteDialog;
     LazyDialog<ImportZXFontDialog> _fontDialog;
     LazyDialog<TileEditor::ExportDialog> _exportDialog;
-    LazyDialog<QFileDialog> _attributesDialog;
+    LazyFileDialog _attributesDialog;
     WarningBox _warningBox;
 };

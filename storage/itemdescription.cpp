@@ -525,10 +525,13 @@ bool readFrames(Animation *animation, const QJsonArray &frames, const QString &c
         keepIds ? QStringLiteral("block animation") : QStringLiteral("sprite animation"), animation->name());
     DescriptionFields list(QJsonObject{{QStringLiteral("frames"), frames}}, where, error);
     for (qsizetype f = 0; f < frames.size(); ++f) {
-        if (reading.frameCells < cellsPerFrame || !reading.spendItem()) {
+        if (reading.frameCells < cellsPerFrame) {
             error = budgetMessage();
             return false;
         }
+        // A frame is an item too: past that limit, the items are the cause.
+        if (!reading.spendItem(error))
+            return false;
         reading.frameCells -= cellsPerFrame;
 
         DescriptionFields element(list.objectAt(frames, f, "frames"),

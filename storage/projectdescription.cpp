@@ -122,7 +122,7 @@ bool readImage(Project *project, const QJsonObject &object, const EntryReader &r
         },
         reading.decodedAhead(entry), &fit);
     if (overBudget) {
-        error = QStringLiteral("The project file holds more images than can be loaded");
+        error = QStringLiteral("The project file holds more image pixels than can be loaded");
         return false;
     }
     if (pixels.isNull()) {

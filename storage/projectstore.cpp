@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 
 namespace {
 
@@ -75,6 +76,17 @@ QString exportDetails(const QString &dir)
 ProjectStore::ProjectStore(QObject *parent)
     : QObject(parent)
 {
+    // Qt's image reader refuses a picture past its allocation limit, counted
+    // at four bytes a pixel or more whatever the format, and its default of
+    // 128 MB comes before the project file's own pixel budget: a picture the
+    // budget allows would be called damaged. Raised once, before any read.
+    [[maybe_unused]] static const bool raised = [] {
+        constexpr qint64 megabytes = ProjectLimits::MaxTotalImagePixels * 4 >> 20;
+        const int limit = QImageReader::allocationLimit();
+        if (limit != 0 && limit < megabytes)
+            QImageReader::setAllocationLimit(int(megabytes));
+        return true;
+    }();
 }
 
 ProjectStore::~ProjectStore()

@@ -20,9 +20,13 @@ About::About(QWidget *parent)
     setContentsMargins(5, 5, 5, 5);
     auto *layout = new QVBoxLayout(this);
 
-    auto *version = new QLabel(QString("%1 v%2 - Qt %3")
-                                   .arg(QGuiApplication::applicationDisplayName(),
-                                        QCoreApplication::applicationVersion(),
+    // The display name the program gives itself at start already holds the
+    // version (and the build date): the version is then not named again.
+    const QString name = QGuiApplication::applicationDisplayName();
+    const QString number = QCoreApplication::applicationVersion();
+    const bool named = !number.isEmpty() && name.contains(QStringLiteral("v") + number);
+    auto *version = new QLabel(QString("%1 - Qt %2")
+                                   .arg(named ? name : QString("%1 v%2").arg(name, number),
                                         QString::fromLatin1(qVersion())),
                                this);
     version->setFixedHeight(20);

@@ -5,7 +5,14 @@
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QSpinBox>
+
+namespace {
+
+constexpr char OwnKeys[] = "lumivexOwnUndoKeys";
+
+} // namespace
 
 FieldUndoKeys::FieldUndoKeys(QWidget *anchor, QAction *undo, QAction *redo, QObject *parent)
     : QObject(parent)
@@ -21,6 +28,11 @@ FieldUndoKeys::~FieldUndoKeys()
 {
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void FieldUndoKeys::leaveKeysTo(QSpinBox *field)
+{
+    field->setProperty(OwnKeys, true);
 }
 
 QSpinBox *FieldUndoKeys::fieldOf(QObject *watched) const
@@ -55,6 +67,16 @@ bool FieldUndoKeys::eventFilter(QObject *watched, QEvent *event)
     // that follows comes here and runs the action once.
     if (event->type() == QEvent::ShortcutOverride)
         return true;
+    if (field->property(OwnKeys).toBool()) {
+        // The field's own undo, as its line edit does it. A special value's
+        // text ("None", "Off") stands for the minimum, which the spin box
+        // would take only once the field is left.
+        if (auto *edit = field->findChild<QLineEdit *>())
+            action == _undo ? edit->undo() : edit->redo();
+        if (!field->specialValueText().isEmpty() && field->text() == field->specialValueText())
+            field->setValue(field->minimum());
+        return true;
+    }
     // Showing the field's own value again drops what was typed, silently.
     field->setValue(field->value());
     action->trigger();

@@ -23,6 +23,12 @@ public:
     FieldUndoKeys(QWidget *anchor, QAction *undo, QAction *redo, QObject *parent = nullptr);
     ~FieldUndoKeys() override;
 
+    // For a number field whose value no step records (a view setting, or a
+    // value written into the document without a step): the history has
+    // nothing of it to undo, so the keys stay the field's and undo its typing,
+    // as in any text field.
+    static void leaveKeysTo(QSpinBox *field);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dialogbase.h"
-#include "lazydialog.h"
+#include "lazyfiledialog.h"
 
 #include "model/tileset.h"
 
@@ -38,7 +38,7 @@ Q_SIGNALS:
     void accepted(int index, int foreIndex, int backIndex, int offset, const QString &file);
 
 private:
-    LazyDialog<QFileDialog> _fileDialog;
+    LazyFileDialog _fileDialog;
     QPointer<QSpinBox> _startTile;
     QPointer<ColourSelector> _colours;
     QPointer<QSpinBox> _bank;

@@ -5,11 +5,11 @@
 #include <functional>
 #include <utility>
 
-// A dialog built the first time it is asked for. A file dialog costs tens of
-// milliseconds to build (its style icons and its file system model), and the
-// main window owns a dozen the user may never open. The holder deletes what it
-// built, so the dialog lives exactly as long as a member in its place would,
-// and it keeps its state (folder, filter) between openings.
+// A dialog built the first time it is asked for. A dialog costs milliseconds
+// to build, and the main window owns a dozen the user may never open. The
+// holder deletes what it built, so the dialog lives exactly as long as a
+// member in its place would, and it keeps its state between openings. File
+// dialogs have LazyFileDialog, which lets them go once they close.
 template <typename Dialog>
 class LazyDialog final
 {

@@ -1,5 +1,6 @@
 #include "maptoolbar.h"
 
+#include "widgets/fieldundokeys.h"
 #include "widgets/themediconengine.h"
 
 #include <QAction>
@@ -66,6 +67,9 @@ ToolBar::ToolBar(QWidget *parent)
     connect(&_backgroundBox, &QSpinBox::valueChanged, this, &ToolBar::backgroundTileIndexChanged);
     for (QSpinBox *box : {&_widthBox, &_heightBox})
         connect(box, &QSpinBox::valueChanged, this, [this] { Q_EMIT viewPortChanged(viewportSize()); });
+    // The view's settings, and values the map takes without a step.
+    for (QSpinBox *box : {&_widthBox, &_heightBox, &_backgroundBox, &_transparencyBox, &_snapBox})
+        FieldUndoKeys::leaveKeysTo(box);
 }
 
 void ToolBar::setTilesVisible(bool visible)

@@ -9,6 +9,7 @@
 #include "model/lumivex.h"
 #include "widgets/colourpalette.h"
 #include "widgets/lazydialog.h"
+#include "widgets/lazyfiledialog.h"
 #include "widgets/messagedialog.h"
 #include "widgets/toolpalette.h"
 
@@ -93,7 +94,7 @@ private:
     QPointer<ToolPalette> _toolPalette;
     QPointer<ColourPalette> _colourPalette;
     QPointer<ViewBuilder> _builder;
-    mutable LazyDialog<QFileDialog> _exportDialog{[this] { return makeExportDialog(); }};
+    mutable LazyFileDialog _exportDialog{[this] { return makeExportDialog(); }};
     QPointer<QMenu> _gridMenu;
     mutable LazyDialog<MessageDialog> _messageDialog{[this] { return new MessageDialog(this); }};
     QPointer<QUndoStack> _undoStack;

@@ -2,7 +2,7 @@
 
 #include "model/tileset.h"
 #include "widgets/dialogbase.h"
-#include "widgets/lazydialog.h"
+#include "widgets/lazyfiledialog.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -42,7 +42,7 @@ private Q_SLOTS:
 
 private:
     QPointer<TileSet> _tileSet;
-    mutable LazyDialog<QFileDialog> _fileDialog;
+    mutable LazyFileDialog _fileDialog;
     QPointer<QLineEdit> _fileName;
     QPointer<QPushButton> _browse;
     QPointer<QSpinBox> _startBlock;

@@ -1,5 +1,7 @@
 #include "tilesheet.h"
 
+#include "widgets/fieldundokeys.h"
+
 #include <QStandardItem>
 
 namespace {
@@ -38,6 +40,8 @@ TileSheet::TileSheet(QWidget *parent)
     }
 
     _value.setRange(0, 255);
+    // The tile takes its value without a step.
+    FieldUndoKeys::leaveKeysTo(&_value);
     _value.setMinimumHeight(_value.sizeHint().height());
 
     _solidEdges.setAllCheckedText(tr("All Sides"));

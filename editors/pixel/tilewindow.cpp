@@ -2,6 +2,7 @@
 
 #include "model/sameindices.h"
 #include "widgets/expandable.h"
+#include "widgets/fieldundokeys.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
@@ -34,6 +35,8 @@ TileWindow::TileWindow(QWidget *parent)
     _paletteOffset->setRange(1, 16);
     _paletteOffset->setValue(1);
     _paletteOffset->setSingleStep(1);
+    // The tile takes its offset without a step.
+    FieldUndoKeys::leaveKeysTo(_paletteOffset);
 
     auto *content = new QWidget(this);
     content->setObjectName("tileWidget");

@@ -12,6 +12,7 @@
 #include "editors/map/mapeditorview.h"
 #include "editors/map/mapgrid.h"
 #include "editors/map/mapspriteswindow.h"
+#include "editors/map/maptoolbar.h"
 #include "editors/map/spriteanimselector.h"
 #include "editors/pixel/tilepickergrid.h"
 #include "editors/pixel/tilepickertool.h"
@@ -31,6 +32,7 @@
 #include "widgets/messagedialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -46,6 +48,7 @@
 #include <QToolButton>
 #include <QUndoStack>
 
+#include <functional>
 #include <memory>
 
 namespace tst_menusinwindow {
@@ -63,6 +66,22 @@ QStringList shownTexts(const QWidget *dialog)
             texts << label->text();
     }
     return texts;
+}
+
+// The paths this process's file system watchers watch, as the kernel counts
+// them: one inotify watch each.
+int watchedPaths()
+{
+    int watches = 0;
+    const QDir descriptors(QStringLiteral("/proc/self/fdinfo"));
+    for (const QString &name : descriptors.entryList(QDir::Files)) {
+        QFile info(descriptors.filePath(name));
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : info.readAll().split('\n'))
+            watches += line.startsWith("inotify wd:") ? 1 : 0;
+    }
+    return watches;
 }
 
 QPushButton *buttonWithText(const QWidget *parent, const QString &text)
@@ -123,12 +142,16 @@ private Q_SLOTS:
     void mapSizeRefusalsAreShown();
     void undoKeysInANumberField_data();
     void undoKeysInANumberField();
+    void undoKeysInAFieldOutsideTheHistory_data();
+    void undoKeysInAFieldOutsideTheHistory();
     void mapCellsPastTheFileAreRefused_data();
     void mapCellsPastTheFileAreRefused();
     void palettesPastTheFileAreRefused_data();
     void palettesPastTheFileAreRefused();
     void stepsPastTheFileAreTakenBack_data();
     void stepsPastTheFileAreTakenBack();
+    void closedFileDialogsWatchNothing_data();
+    void closedFileDialogsWatchNothing();
 };
 
 void TestMenusInWindow::menusFollowTheCurrentDocuments()
@@ -303,6 +326,9 @@ void TestMenusInWindow::undoKeysInANumberField_data()
     QTest::newRow("undo over a cleared field") << QStringList({"type", "return", "clear", "undo"}) << true;
     QTest::newRow("redo after Edit > Undo") << QStringList({"type", "return", "Edit > Undo", "redo"}) << false;
     QTest::newRow("redo over a cleared field") << QStringList({"type", "return", "undo", "clear", "redo"}) << false;
+    // Nothing is left to undo, so no step puts the field's value back.
+    QTest::newRow("undo over a cleared field with nothing to undo")
+        << QStringList({"type", "return", "Edit > Undo", "clear", "undo"}) << true;
 }
 
 // Undo and Redo pressed in a number field reach the document's history, as
@@ -343,6 +369,7 @@ void TestMenusInWindow::undoKeysInANumberField()
                 QTest::keyClick(width, Qt::Key_Backspace);
         } else if (step == QLatin1String("return")) {
             QTest::keyClick(width, Qt::Key_Return);
+
         } else if (step == QLatin1String("Edit > Undo")) {
             EditMenu *edit = f.window->menus()->editMenu();
             f.chooseFromMenu(edit, edit->undoAction());
@@ -360,6 +387,63 @@ void TestMenusInWindow::undoKeysInANumberField()
     QCOMPARE(width->text(), QString::number(door->size().width()));
     QCOMPARE(f.window->menus()->editMenu()->redoAction()->isEnabled(), undone);
     QCOMPARE(QApplication::focusWidget(), width);
+}
+
+void TestMenusInWindow::undoKeysInAFieldOutsideTheHistory_data()
+{
+    QTest::addColumn<QString>("toolTip");   // of the field in the window
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("Viewport width") << "Size in cells of the viewport" << "12";
+    QTest::newRow("Background") << "Tile index to be used as a background" << "5";
+    QTest::newRow("Transparency") << "Sets the transparency index of the tile set (0-15) or off" << "7";
+    QTest::newRow("Snap") << "Sets the snap to grid size" << "4";
+    QTest::newRow("Tile palette offset") << "" << "3";
+}
+
+// A number field whose value no step records: the undo key undoes the typing,
+// as in any text field, and leaves the map's steps alone.
+void TestMenusInWindow::undoKeysInAFieldOutsideTheHistory()
+{
+    QFETCH(QString, toolTip);
+    QFETCH(QString, typed);
+    WindowFixture f;
+    Project *project = f.window->project();
+    const QUuid palette = project->createPalette(DefaultPalette, QStringLiteral("Dusk"))->id();
+    const QUuid tiles = project->createTileSet(QStringLiteral("Walls"), palette, 8)->id();
+    const QUuid map = project->createMap(QStringLiteral("Keep"), tiles, QSize(8, 8))->id();
+    Q_EMIT f.window->projectWindow()->selectedMapChanged(map);
+    auto *view = qobject_cast<MapEditor::View *>(f.window->tabView()->currentWidget());
+    QVERIFY(view);
+    TilePickerGrid *picker = f.window->tilePickerTool()->grid();
+    QTest::mouseClick(picker, Qt::LeftButton, {}, WindowGestures::tileCentre(picker, 2));
+    MapEditor::MapGrid *grid = view->grid();
+    QTest::mouseClick(grid, Qt::LeftButton, {},
+                      grid->gridGeometry().widgetRectFromCells(QRect(1, 1, 1, 1)).center());
+    QUndoStack *stack = f.window->documentController()->undoStack(DocumentKind::Map, map);
+    QCOMPARE(stack->count(), 1);
+
+    QSpinBox *field = f.window->tileWindow()->paletteOffset();
+    if (!toolTip.isEmpty()) {
+        field = nullptr;
+        for (QSpinBox *box : f.window->mapToolBar()->findChildren<QSpinBox *>()) {
+            if (!field && box->toolTip() == toolTip)
+                field = box;
+        }
+    }
+    QVERIFY(field && field->isVisible() && field->isEnabled());
+    const int before = field->value();
+    const QString shown = field->text();
+    QTest::mouseClick(field, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), field);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, typed);
+    QCOMPARE(field->text(), typed);
+    QTest::keySequence(field, QKeySequence(QKeySequence::Undo));
+
+    QCOMPARE(field->text(), shown);
+    QCOMPARE(field->value(), before);
+    QCOMPARE(stack->index(), 1);
+    QCOMPARE(QApplication::focusWidget(), field);
 }
 
 void TestMenusInWindow::mapCellsPastTheFileAreRefused_data()
@@ -617,6 +701,84 @@ void TestMenusInWindow::stepsPastTheFileAreTakenBack()
 }
 
 LUMIVEX_TEST_MAIN(TestMenusInWindow)
+
+void TestMenusInWindow::closedFileDialogsWatchNothing_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("keepsFolder");   // File > Open starts in the last project's folder
+    QTest::newRow("File > Open") << "File" << "Open" << false;
+    QTest::newRow("File > Save As") << "File" << "Save As" << true;
+    QTest::newRow("Palette > Import") << "Palette" << "Import" << true;
+    QTest::newRow("Palette > Export") << "Palette" << "Export" << true;
+    QTest::newRow("Tiles > Export Attributes") << "Tiles" << "Export Attributes" << true;
+    QTest::newRow("Map > Import") << "Map" << "Import" << true;
+    QTest::newRow("Map > Export") << "Map" << "Export" << true;
+    QTest::newRow("Sprites > Import") << "Sprites" << "Import" << true;
+    QTest::newRow("Sprites > Export Data") << "Sprites" << "Export Data" << true;
+}
+
+// A file dialog watches the folder it shows, and reads it again whenever
+// another program writes there: once closed it watches nothing, so an idle
+// program does no work. It still opens where the user left it.
+void TestMenusInWindow::closedFileDialogsWatchNothing()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, entry);
+    QFETCH(bool, keepsFolder);
+    WindowFixture f;
+    Project *project = f.window->project();
+    const QUuid palette = project->createPalette(DefaultPalette, QStringLiteral("Dusk"))->id();
+    const QUuid tiles = project->createTileSet(QStringLiteral("Walls"), palette, 8)->id();
+    const QUuid map = project->createMap(QStringLiteral("Keep"), tiles, QSize(4, 4))->id();
+    const QPointer<SpriteBank> bank = project->createSpriteBank(Lumivex::EightBit, QStringLiteral("Heroes"), palette);
+    ProjectWindow *browser = f.window->projectWindow();
+    Q_EMIT browser->selectedPaletteChanged(palette);
+    Q_EMIT browser->selectedMapChanged(map);
+    Q_EMIT browser->selectedSpritesChanged(bank->id());
+
+    QMenu *shown = nullptr;
+    for (QAction *action : f.window->menuBar()->actions()) {
+        if (action->text() == menu)
+            shown = action->menu();
+    }
+    QVERIFY(shown);
+    QAction *chosen = nullptr;
+    for (QAction *action : shown->actions()) {
+        if (action->text() == entry)
+            chosen = action;
+    }
+    QVERIFY(chosen && chosen->isEnabled());
+
+    QTemporaryDir folder;
+    const int idle = watchedPaths();
+    // Save As waits in its dialog: the dialog is seen to from the event loop.
+    const auto openAndClose = [&](const std::function<void(QFileDialog *)> &use) {
+        bool used = false;
+        QTimer::singleShot(0, f.window.get(), [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (dialog) {
+                use(dialog);
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            }
+            used = true;
+        });
+        f.chooseFromMenu(shown, chosen);
+        QTRY_VERIFY(used);
+    };
+    int watching = 0;
+    openAndClose([&](QFileDialog *dialog) {
+        dialog->setDirectory(folder.path());
+        watching = watchedPaths();
+    });
+    QVERIFY(watching > idle);
+    QTRY_COMPARE(watchedPaths(), idle);
+
+    QString reopened;
+    openAndClose([&](QFileDialog *dialog) { reopened = QDir(dialog->directory()).absolutePath(); });
+    QCOMPARE(reopened == QDir(folder.path()).absolutePath(), keepsFolder);
+    QTRY_COMPARE(watchedPaths(), idle);
+}
 
 } // namespace tst_menusinwindow
 

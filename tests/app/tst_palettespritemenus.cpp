@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -88,6 +89,7 @@ private Q_SLOTS:
     void paletteImport_data();
     void paletteImport();
     void paletteFromPicture();
+    void paletteImportListsWhatImports();
     void paletteExport_data();
     void paletteExport();
     void spriteMenuEntries();
@@ -264,6 +266,38 @@ void TestPaletteSpriteMenus::paletteFromPicture()
              QStringList({"Import Error: The picture many.png has more than 256 colours",
                           "Import Error: Cannot read the picture broken.png\n"
                               + QDir::toNativeSeparators(f.path(QStringLiteral("broken.png"))) + ": Not an image"}));
+}
+
+// The import dialog lists every kind of file the import reads, each under
+// its filter, and nothing else.
+void TestPaletteSpriteMenus::paletteImportListsWhatImports()
+{
+    PaletteSpriteMenusFixture f;
+    PaletteMenu menu;
+    menu.setProject(f.project.get());
+    for (const char *name : {"a.pal", "b.npl", "c.nxp", "d.png", "e.bmp", "f.txt"})
+        QVERIFY(writeFile(f.path(QString::fromLatin1(name)), QByteArray(512, '\0')));
+    menu.importAction()->trigger();
+    QFileDialog *dialog = menu.importDialog();
+    QVERIFY(dialog->isVisible());
+    dialog->setDirectory(f.dir.path());
+    auto *view = dialog->findChild<QListView *>(QStringLiteral("listView"));
+    QVERIFY(view);
+    const auto listed = [view] {
+        QStringList names;
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row)
+            names << view->model()->index(row, 0, root).data().toString();
+        names.sort();
+        return names;
+    };
+    const QStringList filters = dialog->nameFilters();
+    QCOMPARE(filters.size(), 2);
+    dialog->selectNameFilter(filters.at(0));
+    QTRY_COMPARE(listed(), QStringList({"a.pal", "b.npl", "c.nxp"}));
+    dialog->selectNameFilter(filters.at(1));
+    QTRY_COMPARE(listed(), QStringList({"d.png", "e.bmp"}));
+    static_cast<QDialog *>(dialog)->reject();
 }
 
 void TestPaletteSpriteMenus::paletteExport_data()

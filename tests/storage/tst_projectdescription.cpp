@@ -869,7 +869,7 @@ void TestProjectDescription::itemsWithoutDataAreCapped()
     QVERIFY(!readFrames(&animation, QJsonArray{QJsonObject(), QJsonObject(), QJsonObject()},
                         QStringLiteral("tileData"), true, error, budgets));
     QCOMPARE(animation.frameCount(), 2);
-    QCOMPARE(error, QStringLiteral("The project file holds more animation frames than can be loaded"));
+    QCOMPARE(error, QStringLiteral("The project file holds more items than can be loaded"));
 }
 
 // A value of the wrong type, a number that is no whole number within int, or

@@ -26,6 +26,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <barrier>
 #include <csignal>
 #include <thread>
@@ -278,6 +279,8 @@ private Q_SLOTS:
     void hostileDescriptionIsRefusedQuickly_data();
     void hostileDescriptionIsRefusedQuickly();
     void imagesOfAnySizeAndScratchReopen();
+    void imagesUpToThePixelBudget_data();
+    void imagesUpToThePixelBudget();
     void picturesDecodedAheadAsTheReaderDoes_data();
     void picturesDecodedAheadAsTheReaderDoes();
     void manyPicturesLoadAsBefore_data();
@@ -1836,6 +1839,49 @@ void TestProjectStore::imagesOfAnySizeAndScratchReopen()
     QCOMPARE(read->mode(), Lumivex::Layer2_256x192);
     QCOMPARE(Fixture::pixels(read->image()), Fixture::pixels(Fixture::pattern(100, 50, 3)));
     QCOMPARE(check.project()->scratchImage().convertToFormat(QImage::Format_ARGB32), scratch);
+}
+
+void TestProjectStore::imagesUpToThePixelBudget_data()
+{
+    QTest::addColumn<int>("rows");   // of 8192 pixels
+    QTest::addColumn<QString>("message");
+    QTest::newRow("2^25 pixels and a row") << 4097 << QString();
+    QTest::newRow("2^26 pixels") << 8192 << QString();
+    QTest::newRow("2^26 pixels and a row")
+        << 8193 << QStringLiteral("The project file holds more image pixels than can be loaded");
+}
+
+// An image loads as long as the project file's pixel budget allows it, and a
+// larger one is refused for that budget, not as damaged.
+void TestProjectStore::imagesUpToThePixelBudget()
+{
+    QFETCH(int, rows);
+    QFETCH(QString, message);
+    ProjectStore source;
+    Project *project = source.create(QStringLiteral("Wide"));
+    const QPointer<Image> image = project->createImage(Lumivex::Layer2_256x192, QStringLiteral("Vast"), QUuid());
+    Entries entries = projectEntries(project, true);
+    QImage picture(8192, rows, QImage::Format_Indexed8);
+    picture.setColorTable(QList<QRgb>(256, qRgb(1, 2, 3)));
+    picture.fill(1);
+    const auto entry = std::find_if(entries.keyBegin(), entries.keyEnd(),
+                                    [](const QString &name) { return name.startsWith(QLatin1String("images/")); });
+    QVERIFY(entry != entries.keyEnd());
+    entries.insert(*entry, encodePng(picture));
+    const QString path = _dir.filePath(QStringLiteral("wide.lumivex"));
+    QVERIFY(Fixture::writeArchive(path, entries));
+
+    ProjectStore store;
+    store.create(QStringLiteral("loading..."));
+    QSignalSpy errors(&store, &ProjectStore::loadError);
+    QCOMPARE(store.load(path), message.isEmpty());
+    if (message.isEmpty()) {
+        QCOMPARE(errors.size(), 0);
+        QCOMPARE(store.project()->image(image->id())->image().size(), picture.size());
+    } else {
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors.at(0).at(0).toString(), message);
+    }
 }
 
 // The link stays a link; the file it names gets the new project and keeps the

@@ -21,6 +21,8 @@ private slots:
     void longVersionIsElided();
     void oneCheckPerShowing();
     void layout();
+    void versionShownOnce_data();
+    void versionShownOnce();
 };
 
 void TestAboutBox::initTestCase()
@@ -130,6 +132,28 @@ void TestAboutBox::layout()
 }
 
 LUMIVEX_TEST_MAIN(TestAboutBox)
+
+void TestAboutBox::versionShownOnce_data()
+{
+    QTest::addColumn<QString>("displayName");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("name alone") << "Lumivex" << "Lumivex v1.2.3 - Qt %1";
+    // As the program names itself at start.
+    QTest::newRow("name with version and date") << "Lumivex v1.2.3 [2026-10-15]" << "Lumivex v1.2.3 [2026-10-15] - Qt %1";
+}
+
+void TestAboutBox::versionShownOnce()
+{
+    QFETCH(QString, displayName);
+    QFETCH(QString, line);
+    QApplication::setApplicationDisplayName(displayName);
+    About about;
+    QApplication::setApplicationDisplayName("Lumivex");
+    QStringList texts;
+    for (QLabel *label : about.findChildren<QLabel *>())
+        texts << label->text();
+    QVERIFY2(texts.contains(line.arg(qVersion())), qPrintable(texts.join('|')));
+}
 
 } // namespace tst_aboutbox
 

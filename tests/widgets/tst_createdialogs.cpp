@@ -481,8 +481,8 @@ void TestCreateDialogs::zxFontFileDialog()
     QSignalSpy accepted(&dialog, &ImportZXFontDialog::accepted);
     dialog.show(fixture.tiles1.get());
 
-    // The file dialog is built when first asked for; its set-up and its
-    // folder must hold from the first opening to the next.
+    // The file dialog is built when asked for; its set-up and its folder
+    // must hold from the first opening to the next.
     for (int opening = 0; opening < 2; ++opening) {
         button<QPushButton>(dialog, "...")->click();
         const QList<QFileDialog *> built = dialog.findChildren<QFileDialog *>();
@@ -498,6 +498,9 @@ void TestCreateDialogs::zxFontFileDialog()
         files->selectFile(path);
         static_cast<QDialog *>(files)->accept();
         QCOMPARE(field<QLineEdit>(dialog, "File")->text(), path);
+        // A closed file dialog goes once the event loop runs.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(dialog.findChildren<QFileDialog *>().isEmpty());
     }
 
     // A name typed over the picked one is the one handed over.
