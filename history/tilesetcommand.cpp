@@ -54,6 +54,16 @@ void TileSetCommand::withholdCellsClearedBy(const QList<StructureStep> &steps, P
         for (qsizetype k = 0; k < steps.size(); ++k) {
             const StructureStep &step = steps.at(k);
             Map::ClearedCells cleared = map->clearing(step.before);
+            // Counted first: a deletion may clear a million cells, and
+            // growing the list step by step would copy them several times.
+            qsizetype count = 0;
+            for (const TileMap::Rows *rows : {&state.tileCells, &state.objectCells}) {
+                for (const TileMap::Row &row : *rows) {
+                    for (const TileMap::TileData &data : row)
+                        count += step.change.forward(data.index) < 0;
+                }
+            }
+            cleared.reserve(count);
             for (const bool objectLayer : {false, true}) {
                 TileMap::Rows &rows = objectLayer ? state.objectCells : state.tileCells;
                 const bool last = k + 1 == steps.size();

@@ -254,6 +254,7 @@ public:
             _cells.push_back(KeptCells::make(objectLayer, cell, data, 0));
         }
         bool isEmpty() const { return _cells.empty(); }
+        void reserve(qsizetype count) { _cells.reserve(size_t(count)); }
 
     private:
         friend class Map;

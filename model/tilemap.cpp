@@ -547,20 +547,18 @@ void TileMap::adjustTileIndices(int index, int delta)
         return;
     keepAll();
     bool changed = false;
+    const auto moves = [index](int cell) { return cell >= index; };
     for (Row &row : _rows) {
+        // A row is written only when it holds a cell the change moves: the
+        // rows stay shared with the copies an undo step holds.
+        const Row &cells = std::as_const(row);
+        if (std::none_of(cells.cbegin(), cells.cend(), [&moves](const TileData &cell) { return moves(cell.index); }))
+            continue;
         for (TileData &cell : row) {
-            if (delta < 0) {
-                if (cell.index == index) {
-                    cell.index = 0;
-                    changed = true;
-                } else if (cell.index > index) {
-                    cell.index += delta;
-                    changed = true;
-                }
-            } else if (cell.index >= index) {
-                cell.index += delta;
-                changed = true;
-            }
+            if (!moves(cell.index))
+                continue;
+            cell.index = delta < 0 && cell.index == index ? 0 : cell.index + delta;
+            changed = true;
         }
     }
     if (!changed)
