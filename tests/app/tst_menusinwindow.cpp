@@ -589,18 +589,23 @@ void TestMenusInWindow::stepsPastTheFileAreTakenBack()
     auto *view = qobject_cast<MapEditor::View *>(f.window->tabView()->currentWidget());
     QVERIFY(view);
     QUndoStack *stack = f.window->documentController()->undoStack(DocumentKind::Map, level->id());
-    if (step == "insert tile") {
-        TilePickerGrid *picker = f.window->tilePickerTool()->grid();
-        QTest::mouseClick(picker, Qt::RightButton, {}, WindowGestures::tileCentre(picker, 3));
-        WindowGestures::clickMenuEntry(picker->contextMenu(), QStringLiteral("Insert"));
-    } else if (step == "place sprite") {
-        QListWidget *list = f.window->mapSpritesWindow()->selector()->spriteList();
-        f.window->mapSpritesWindow()->raise();
-        QTRY_VERIFY(list->isVisible());
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-        QCOMPARE(view->grid()->mode(), Lumivex::Ui::PlaceSprite);
-        QTest::mouseClick(view->grid(), Qt::LeftButton, {},
-                          view->grid()->gridGeometry().widgetPointFromMapPixel(QPoint(40, 40)));
+    const auto takeStep = [&] {
+        if (step == "insert tile") {
+            TilePickerGrid *picker = f.window->tilePickerTool()->grid();
+            QTest::mouseClick(picker, Qt::RightButton, {}, WindowGestures::tileCentre(picker, 3));
+            WindowGestures::clickMenuEntry(picker->contextMenu(), QStringLiteral("Insert"));
+        } else {
+            QListWidget *list = f.window->mapSpritesWindow()->selector()->spriteList();
+            f.window->mapSpritesWindow()->raise();
+            QTRY_VERIFY(list->isVisible());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+            QCOMPARE(view->grid()->mode(), Lumivex::Ui::PlaceSprite);
+            QTest::mouseClick(view->grid(), Qt::LeftButton, {},
+                              view->grid()->gridGeometry().widgetPointFromMapPixel(QPoint(40, 40)));
+        }
+    };
+    if (step != "undo removed row") {
+        takeStep();
     } else {
         QTest::mouseClick(buttonWithToolTip(view->verticalBar(), QStringLiteral("Remove the bottom row")),
                           Qt::LeftButton);
@@ -623,6 +628,14 @@ void TestMenusInWindow::stepsPastTheFileAreTakenBack()
     } else {
         QCOMPARE(level->state(), levelBefore);
         QVERIFY(!f.window->documentController()->undoGroup()->activeStack()->canUndo());
+        // The same step again at once is taken back as well.
+        takeStep();
+        QTRY_VERIFY(box->isVisible());
+        QVERIFY2(shownTexts(box).contains(why), qPrintable(shownTexts(box).join(" | ")));
+        box->close();
+        QVERIFY(projectOverLimits(project).isEmpty());
+        QCOMPARE(tiles->count(), 8);
+        QCOMPARE(level->state(), levelBefore);
     }
 }
 
