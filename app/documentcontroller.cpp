@@ -505,6 +505,10 @@ void DocumentController::setActiveBlockEditor(QUuid blocksId)
     if (index >= 0) {
         tabs->setCurrentIndex(index);
     } else if (const QPointer<BlockEditor::View> view = tabs->addBlockEditor(blocks)) {
+        view->setRoomCheck([this](qint64 items, qint64 frameCells) {
+            return projectOverLimits(project(), {.items = items, .frameCells = frameCells});
+        });
+        connect(view, &BlockEditor::View::error, this, &DocumentController::error);
         // A block's deletion takes its placements off the maps, in one step
         // on the block set's stack.
         view->setDeletion([this, blocks](TileAnimation *block) {

@@ -723,12 +723,13 @@ void TestMenusInWindow::spriteStepsPastTheFileAreRefused_data()
                           "one bank.");
     QTest::newRow("sprite animation added") << "add animation" << items.arg(2);
     QTest::newRow("frame added to a sprite animation") << "add frame" << items.arg(1);
+    QTest::newRow("block added to a block set") << "add block" << items.arg(2);
 }
 
-// The sprite bank's own steps stop where a project file does: a bank holds as
-// many sprites as one picture strip can be saved with, and an animation or
-// frame past the item limit is refused. What the user had is saved and read
-// back.
+// The sprite bank's and block set's own steps stop where a project file does:
+// a bank holds as many sprites as one picture strip can be saved with, and an
+// animation, block or frame past the item limit is refused. What the user had
+// is saved and read back.
 void TestMenusInWindow::spriteStepsPastTheFileAreRefused()
 {
     QFETCH(QString, step);
@@ -739,6 +740,7 @@ void TestMenusInWindow::spriteStepsPastTheFileAreRefused()
     const QPointer<TileSet> tiles = project->createTileSet(QStringLiteral("Walls"), palette, 8);
     const QPointer<SpriteBank> bank = project->createSpriteBank(Lumivex::EightBit, QStringLiteral("Heroes"), palette);
     QPointer<SpriteAnim> walk;
+    const QPointer<MapObjects> doors = project->createBlockList(QStringLiteral("Doors"), tiles->id());
     if (step == "add sprite") {
         QImage strip(SpriteBank::SpriteSize, SpriteBank::SpriteSize * SpriteBank::MaxCount, QImage::Format_Indexed8);
         strip.setColorTable(bank->image().colorTable());
@@ -763,8 +765,13 @@ void TestMenusInWindow::spriteStepsPastTheFileAreRefused()
     QVERIFY(projectOverLimits(project).isEmpty());
     const int sprites = bank->count();
 
-    Q_EMIT f.window->projectWindow()->selectedSpritesChanged(bank->id());
-    if (step == "add sprite") {
+    if (step == "add block") {
+        Q_EMIT f.window->projectWindow()->selectedBlocksChanged(doors->id());
+        auto *view = qobject_cast<BlockEditor::View *>(f.window->tabView()->currentWidget());
+        QVERIFY(view);
+        QTest::mouseClick(buttonWithToolTip(view->animationList(), QStringLiteral("Add a new animation")),
+                          Qt::LeftButton);
+    } else if (Q_EMIT f.window->projectWindow()->selectedSpritesChanged(bank->id()); step == "add sprite") {
         SpriteEditor::SpriteList *list = f.window->spriteWindow()->spriteList();
         QTRY_VERIFY(list->isVisible());
         const int cell = list->cellSize();
@@ -795,6 +802,7 @@ void TestMenusInWindow::spriteStepsPastTheFileAreRefused()
     QVERIFY(projectOverLimits(project).isEmpty());
     QCOMPARE(bank->count(), sprites);
     QCOMPARE(bank->animations().size(), walk ? 1 : 0);
+    QVERIFY(doors->animations().isEmpty());
     if (walk)
         QCOMPARE(walk->frameCount(), 1);
 
