@@ -314,6 +314,29 @@ void DocumentController::openProject(Project *project)
     ImageEditor::View *scratch = _views.tabView->scratchEditor();
     scratch->setImage(project->scratchImage());
     scratch->setPalette(project->scratchPalette());
+    // Without a palette of its own the scratch picture follows the first
+    // palette as palettes are made and deleted.
+    const auto followPalette = [this, open = QPointer<Project>(project), scratch] {
+        // Queued after a deletion: the project may be closed by then.
+        if (!open || open != this->project())
+            return;
+        const QPointer<Palette> palette = open->scratchPalette();
+        if (scratch->canvas()->palette() == palette)
+            return;
+        scratch->setPalette(palette);
+        if (_views.tabView->currentWidget() == scratch)
+            _views.paletteWindow->setPalette(palette);
+    };
+    const auto watchPalette = [scratch, followPalette](const QPointer<Palette> &palette) {
+        if (palette)
+            connect(palette, &QObject::destroyed, scratch, followPalette, Qt::QueuedConnection);
+    };
+    for (const QPointer<Palette> &palette : project->palettes())
+        watchPalette(palette);
+    connect(project, &Project::paletteCreated, scratch, [watchPalette, followPalette](QPointer<Palette> palette) {
+        watchPalette(palette);
+        followPalette();
+    });
     scratch->setUndoStack(undoStack(DocumentKind::Scratch, QUuid()));
 
     // A map and a block set may share an id: an id names the first kind of
@@ -506,10 +529,17 @@ void DocumentController::setActiveSpriteEditor(QUuid spriteBankId)
     dock->raise();
     DocumentTabView *tabs = _views.tabView;
     const int index = tabs->findTab(DocumentKind::SpriteBank, spriteBankId);
-    if (index >= 0)
+    if (index >= 0) {
         tabs->setCurrentIndex(index);
-    else if (bank)
-        tabs->addSpriteEditor(bank);
+    } else if (bank) {
+        const QPointer<SpriteEditor::View> view = tabs->addSpriteEditor(bank);
+        if (view) {
+            view->setRoomCheck([this](qint64 items, qint64 frameCells) {
+                return projectOverLimits(project(), {.items = items, .frameCells = frameCells});
+            });
+            connect(view, &SpriteEditor::View::error, this, &DocumentController::error);
+        }
+    }
     _views.menuBar->spriteMenu()->setSpriteBank(bank);
 }
 
@@ -524,6 +554,10 @@ void DocumentController::setActiveBlockEditor(QUuid blocksId)
     if (index >= 0) {
         tabs->setCurrentIndex(index);
     } else if (const QPointer<BlockEditor::View> view = tabs->addBlockEditor(blocks)) {
+        view->setRoomCheck([this](qint64 items, qint64 frameCells) {
+            return projectOverLimits(project(), {.items = items, .frameCells = frameCells});
+        });
+        connect(view, &BlockEditor::View::error, this, &DocumentController::error);
         // A block's deletion takes its placements off the maps, in one step
         // on the block set's stack.
         view->setDeletion([this, blocks](TileAnimation *block) {

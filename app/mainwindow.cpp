@@ -120,6 +120,7 @@ MainWindow::MainWindow(QWidget *parent)
             [this](const QString &message) { statusBar()->showMessage(message, 3000); });
     connect(&_documentController, &DocumentController::error, this,
             [this](const QString &message) { showError(message); });
+    connect(&_spriteWindow, &SpriteWindow::error, this, [this](const QString &message) { showError(message); });
 
     _projectController.setBackupOnSave([this] { return _preferencesDialog.generalPage()->backupOnSave(); });
     _projectController.setCleanHooks([this] { return _documentController.isClean(); },

@@ -165,7 +165,7 @@ bool MapImporter::importMapImage(const QFileInfo &file)
     Palette colours;
     const QList<QRgb> bankColours = slicer.bankColours();
     for (int i = 0; i < Palette::ColourCount; ++i)
-        colours.setColour(i, QColor::fromRgb(bankColours.value(i)), false);
+        colours.setColour(i, QColor::fromRgb(slicer.drawnColour(bankColours.value(i))), false);
 
     const QString name = file.baseName();
     const QPointer<TileSet> tiles = addTileSet(name, colours);
@@ -174,7 +174,10 @@ bool MapImporter::importMapImage(const QFileInfo &file)
     for (int i = 0; i < count; ++i) {
         Tile *tile = tiles->tile(i);
         tile->setOffset(slicer.cellBank(i));
-        tile->setImage(slicer.cellTileImage(i));
+        // In the palette's colours, as every view of the tiles draws them.
+        QImage image = slicer.cellTileImage(i);
+        image.setColorTable(colours.colourTable());
+        tile->setImage(image);
     }
 
     const QPointer<Map> map = _project->createMap(name, tiles->id(), grid);

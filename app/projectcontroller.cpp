@@ -111,7 +111,8 @@ void ProjectController::newProject(QString name)
 void ProjectController::createProject(const QString &name)
 {
     close();
-    _project = _store.create(name, false);
+    // With the standard palette, so that the scratch picture can be drawn at once.
+    _project = _store.create(name, true);
     if (_project) {
         Q_EMIT projectOpened(_project);
         markSaved();

@@ -171,8 +171,12 @@ bool SpriteMenu::hasRoomFor(const QString &file, bool newBank, bool newPalette)
             sprites = qint64(size.width() / SpriteBank::SpriteSize) * (size.height() / SpriteBank::SpriteSize);
     }
     const qint64 palettes = newPalette ? 1 : 0;
-    const QString problem =
-        projectOverLimits(_project, {.palettes = palettes, .sprites = sprites, .items = palettes + (newBank ? 1 : 0)});
+    // A new bank starts with one sprite.
+    const qint64 held = newBank || !_currentBank ? 1 : _currentBank->count();
+    const QString problem = projectOverLimits(_project, {.palettes = palettes,
+                                                         .sprites = sprites,
+                                                         .items = palettes + (newBank ? 1 : 0),
+                                                         .bankSprites = held + sprites});
     if (problem.isEmpty())
         return true;
     importFailed(file, problem);

@@ -197,8 +197,13 @@ bool ImageSlicer::convert()
         NxImage converter;
         converter.setImage(_source);
         _pictureColourCount = converter.colourCount();
-        if (!converter.hasTooManyColours())
+        if (!converter.hasTooManyColours()) {
             _indexed = converter.toIndexed();
+            const QList<QRgb> snapped = converter.colours();
+            const QList<QRgb> drawn = converter.drawnColours();
+            for (qsizetype i = 0; i < snapped.size() && i < drawn.size(); ++i)
+                _drawnColours.insert(snapped.at(i), drawn.at(i));
+        }
     }
     if (_pictureColourCount > NxImage::MaxColours) {
         _error = tr("The picture has %1 colours; at most %2 can be imported.")
@@ -351,6 +356,11 @@ QList<QRgb> ImageSlicer::bankColours() const
         all.append(bank.colours);
     all.resize(BankCount * BankSize, qRgba(0, 0, 0, 255));
     return all;
+}
+
+QRgb ImageSlicer::drawnColour(QRgb snapped) const
+{
+    return _drawnColours.value(snapped | 0xFF000000u, snapped);
 }
 
 QImage ImageSlicer::cellImage(int cell) const

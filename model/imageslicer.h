@@ -60,6 +60,11 @@ public:
     QList<CellRef> cellMap() const { return _cellMap; }
     QList<QRgb> colours() const { return _colours; }
     QList<QRgb> bankColours() const;
+    // The picture's own colour first met among those that snap to a colour of
+    // colours() or bankColours(); the colour itself for any other. A palette
+    // made from the picture packs these, so that the levels a Next picture
+    // was drawn in are kept, as a palette read from the picture keeps them.
+    QRgb drawnColour(QRgb snapped) const;
 
     QImage cellImage(int cell) const;
     QImage cellTileImage(int cell) const;
@@ -90,6 +95,7 @@ private:
     // The picture in its own indexed colours, converted once for every slicing.
     QImage _indexed;
     int _pictureColourCount = -1;
+    QHash<QRgb, QRgb> _drawnColours;
     // The pixels of every distinct cell, one after another, and the cells by a
     // hash that is the same in every orientation and rarely shared otherwise.
     QByteArray _cellPixels;

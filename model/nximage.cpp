@@ -329,6 +329,7 @@ bool NxImage::setImage(const QImage &source)
     // New colours in the order met. Branch-free, as this runs per pixel: every
     // colour is written at the end of the list, and kept there when new.
     QRgb met[SnappedColourCount + 1];
+    QRgb drawn[SnappedColourCount + 1];
     int metCount = 0;
     const int width = image.width();
     const int height = image.height();
@@ -339,6 +340,7 @@ bool NxImage::setImage(const QImage &source)
             const int green = qGreen(line[x]);
             const int blue = qBlue(line[x]);
             const QRgb snapped = qRgb(snap[red], snap[green], snap[blue]);
+            drawn[metCount] = line[x] | 0xFF000000u;
             line[x] = snapped;
             const int place = (level[red] * 17 + level[green]) * 17 + level[blue];
             met[metCount] = snapped;
@@ -349,6 +351,8 @@ bool NxImage::setImage(const QImage &source)
     const qsizetype before = _colours.size();
     _colours.resize(before + metCount);
     std::copy(met, met + metCount, _colours.begin() + before);
+    _drawnColours.resize(before + metCount);
+    std::copy(drawn, drawn + metCount, _drawnColours.begin() + before);
     _image = image;
     return true;
 }

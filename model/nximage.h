@@ -55,9 +55,14 @@ public:
     // Distinct snapped colours (opaque), in order of first use.
     QList<QRgb> colours() const { return _colours; }
     int colourCount() const { return int(_colours.size()); }
+    // For each of colours(), the picture's own colour first met that snaps to
+    // it (opaque): packing that one keeps the level a Next picture was drawn
+    // in, where the snapped one may not (219 snaps to 224, a level higher).
+    QList<QRgb> drawnColours() const { return _drawnColours; }
     bool hasTooManyColours() const { return _colours.size() > MaxColours; }
 
 private:
     QImage _image;
     QList<QRgb> _colours;
+    QList<QRgb> _drawnColours;
 };

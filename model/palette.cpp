@@ -316,13 +316,22 @@ bool Palette::importData(QString fileName, QString *why)
             *why = problem + QLatin1Char('\n') + holds;
         return false;
     };
-    QFile file(fileName);
-    if (!file.exists())
+    const QFileInfo info(fileName);
+    if (!info.exists())
         return refuse(QStringLiteral("%1 does not exist").arg(shown));
+    // A pipe has no size, and opening one for reading would wait for a writer.
+    if (!info.isFile())
+        return refuse(QStringLiteral("%1 is not a palette file: it holds %2 bytes").arg(shown).arg(info.size()));
+    // The size is taken from the file opened, so a file taken away meanwhile
+    // is told as missing rather than as empty.
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!file.exists())
+            return refuse(QStringLiteral("%1 does not exist").arg(shown));
+        return refuse(QStringLiteral("%1 cannot be read: %2").arg(shown, file.errorString()));
+    }
     if (file.size() != expected)
         return refuse(QStringLiteral("%1 is not a palette file: it holds %2 bytes").arg(shown).arg(file.size()));
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(QStringLiteral("%1 cannot be read: %2").arg(shown, file.errorString()));
     // Ask for one byte more, so a file that grew since the size test is refused
     // rather than read in part.
     const QByteArray bytes = file.read(expected + 1);

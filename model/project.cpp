@@ -230,7 +230,12 @@ void Project::setScratchPalette(QPointer<Palette> palette)
 
 QPointer<Palette> Project::scratchPalette() const
 {
-    return palette(_scratchPaletteId);
+    if (const QPointer<Palette> own = palette(_scratchPaletteId))
+        return own;
+    // Without one of its own the scratch picture is drawn in the first palette,
+    // so that it can be seen and drawn on in any project that has one.
+    const QList<QPointer<Palette>> all = palettes();
+    return all.isEmpty() ? nullptr : all.first();
 }
 
 void Project::keepUnreadableScratch(const QByteArray &bytes)

@@ -77,7 +77,9 @@ public:
     QUuid scratchPaletteId() const { return _scratchPaletteId; }
     void setScratchPaletteId(const QUuid &id) { _scratchPaletteId = id; }
     void setScratchPalette(QPointer<Palette> palette);
-    // Null unless a palette is registered under the scratch palette id.
+    // The palette registered under the scratch palette id; without one, the
+    // first palette (which the id does not name, so it stays deletable); null
+    // in a project without palettes.
     QPointer<Palette> scratchPalette() const;
 
     // The palette registered last by addPalette; null once it is deleted.

@@ -68,6 +68,10 @@ bool SpriteBank::isValidBankImage(const QImage &image, QString *error)
         problem = tr("The sprite image is %1 pixels high, which is not a whole number of %2-pixel sprites.")
                       .arg(image.height())
                       .arg(SpriteSize);
+    else if (image.height() / SpriteSize > MaxCount)
+        problem = tr("The sprite image holds %1 sprites; a sprite bank holds at most %2.")
+                      .arg(image.height() / SpriteSize)
+                      .arg(MaxCount);
     if (error)
         *error = problem;
     return problem.isEmpty();
@@ -210,7 +214,7 @@ bool SpriteBank::appendSprites(qint64 n)
     if (n <= 0)
         return true;
     const qint64 rows = qint64(_image.height()) + n * SpriteSize;
-    if (rows > MaxBankRows)
+    if (rows > MaxBankRows || count() + n > MaxCount)
         return false;
     QImage grown(SpriteSize, int(rows), QImage::Format_Indexed8);
     if (grown.isNull())

@@ -33,6 +33,9 @@ class SpriteBank final : public QObject
 public:
     static constexpr int SpriteSize = 16;
     static constexpr int SpriteBytes = SpriteSize * SpriteSize;
+    // A bank is saved as one PNG strip of 16 rows a sprite, and PNG readers
+    // and writers refuse more than 1,000,000 rows.
+    static constexpr int MaxCount = 1000000 / SpriteSize;
 
     struct State
     {
@@ -62,8 +65,8 @@ public:
     int count() const { return _image.height() / SpriteSize; }
     QImage image() const { return _image; }
 
-    // Whether an image can be the whole bank image: indexed, 16 pixels wide and
-    // at least one whole sprite tall.
+    // Whether an image can be the whole bank image: indexed, 16 pixels wide,
+    // at least one whole sprite tall and no more than MaxCount sprites.
     static bool isValidBankImage(const QImage &image, QString *error = nullptr);
     // Replaces the whole bank image; refuses (returns false, fills error, keeps
     // the old image) anything isValidBankImage rejects. No signal.

@@ -182,7 +182,7 @@ int SpriteBank::importImageWithPalette(const QString &fileName, QString *error)
         Palette packed;
         const QList<QRgb> colours = slicer.colours();
         for (int i = 0; i < colours.size() && i < Palette::ColourCount; ++i)
-            packed.setColour(i, QColor::fromRgb(colours.at(i) | 0xFF000000u), false);
+            packed.setColour(i, QColor::fromRgb(slicer.drawnColour(colours.at(i)) | 0xFF000000u), false);
         for (int i = 0; i < Palette::ColourCount; ++i)
             _palette->setRaw(i, packed.raw(i));
     }

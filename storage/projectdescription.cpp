@@ -293,7 +293,10 @@ QString projectOverLimits(const Project *project, const ProjectGrowth &growth)
     }
     for (const QPointer<SpriteBank> &bank : project->spriteBanks()) {
         ++documents;
-        if (bank->count() > ProjectLimits::MaxSprites || !ProjectReading::spend(budgets.sprites, bank->count()))
+        if (bank->count() > ProjectLimits::MaxSprites)
+            return QStringLiteral("Sprite bank \"%1\" holds more sprites than a project file can hold in one bank")
+                .arg(bank->name());
+        if (!ProjectReading::spend(budgets.sprites, bank->count()))
             return tooMany("sprites");
         for (const QPointer<SpriteAnim> &animation : bank->animations()) {
             if (!animation)
@@ -339,6 +342,7 @@ QString projectOverLimits(const Project *project, const ProjectGrowth &growth)
         {growth.sprites, budgets.sprites, ProjectLimits::MaxTotalSprites, "sprites"},
         {growth.imagePixels, budgets.imagePixels, ProjectLimits::MaxTotalImagePixels, "image pixels"},
         {growth.items, budgets.items, ProjectLimits::MaxItems, "items"},
+        {growth.frameCells, budgets.frameCells, ProjectLimits::MaxFrameCells, "animation frame cells"},
     };
     const QLocale locale(QLocale::English);
     for (const auto &kind : grown) {
@@ -348,6 +352,10 @@ QString projectOverLimits(const Project *project, const ProjectGrowth &growth)
                 .arg(QLatin1String(kind.what), locale.toString(kind.limit - kind.left), locale.toString(kind.added),
                      locale.toString(kind.limit));
     }
+    if (growth.bankSprites > ProjectLimits::MaxSprites)
+        return QStringLiteral("That would give a sprite bank %1 sprites, and a project file holds at most %2 in one "
+                              "bank.")
+            .arg(locale.toString(growth.bankSprites), locale.toString(ProjectLimits::MaxSprites));
     return {};
 }
 
@@ -392,7 +400,9 @@ QByteArray writeProjectJson(Project *project, bool withOpenDocuments)
                                              });
     // An id that names no palette is written as none: read back, it would
     // take the first palette, one the scratch picture never had.
-    const QPointer<Palette> scratchPalette = project->scratchPalette();
+    // The scratch picture's own palette only: without one it is drawn in the
+    // first palette, after a reopen as well.
+    const QPointer<Palette> scratchPalette = project->palette(project->scratchPaletteId());
     root.insert(QStringLiteral("scratchPalette"), idText(scratchPalette ? scratchPalette->id() : QUuid()));
     if (withOpenDocuments)
         root.insert(QStringLiteral("opendocuments"), QJsonArray::fromStringList(project->openDocuments()));
@@ -648,7 +658,8 @@ bool readProjectFrom(Project *project, const EntryReader &reader, QString &error
 
     // A file without the key, or one naming a palette it does not hold, shows
     // the scratch picture in its first palette. The null id is the scratch
-    // picture saved without a palette, and it comes back without one.
+    // picture saved without a palette of its own, and it comes back without
+    // one, drawn in the first palette again.
     const bool savedWithoutPalette = !scratchPaletteValue.isUndefined() && scratchPalette.isNull();
     const QList<QPointer<Palette>> palettes = project->palettes();
     if (!project->palette(project->scratchPaletteId()) && !palettes.isEmpty() && !savedWithoutPalette)

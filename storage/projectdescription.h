@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/spritebank.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -23,7 +25,7 @@ using EntryReader = std::function<QByteArray(const QString &name)>;
 namespace ProjectLimits {
 inline constexpr int FormatVersion = 2;
 inline constexpr qint64 MaxTiles = 65536;
-inline constexpr qint64 MaxSprites = 65536;
+inline constexpr qint64 MaxSprites = SpriteBank::MaxCount;
 inline constexpr qint64 MaxMapSide = 65535;
 inline constexpr int MaxAnimationSide = 16;
 // How far from a map's corner placed blocks (in cells) and placed sprites (in
@@ -134,6 +136,10 @@ struct ProjectGrowth
     qint64 imagePixels = 0;
     // Documents, animations, placed blocks and sprites, and frames.
     qint64 items = 0;
+    // Cells of animation frames.
+    qint64 frameCells = 0;
+    // What the one sprite bank the step fills holds after it.
+    qint64 bankSprites = 0;
 };
 
 // Why the reader would refuse the project once saved, or an empty text when it

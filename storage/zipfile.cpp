@@ -13,6 +13,11 @@
 
 #include <zip.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 // Deflate cannot expand data by more than about 1032:1, so a larger claim is
@@ -285,25 +290,50 @@ bool ZipFile::openRead(const QString &path)
 {
     if (_archive)
         return false;
+    // One descriptor gives libzip both the size and the bytes: given the path,
+    // it would take the size with one stat and the bytes from a second open,
+    // and a file renamed onto the path between the two mixes both files.
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_error_set(&error, ZIP_ER_OPEN, errno);
+        setError(path, &error);
+        zip_error_fini(&error);
+        return false;
+    }
+    // Kept for a second look at a refused archive; libzip closes its own.
+    QFile spare;
+    const int spareDescriptor = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (spareDescriptor >= 0)
+        spare.open(spareDescriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    FILE *stream = ::fdopen(descriptor, "rb");
+    if (!stream) {
+        ::close(descriptor);
+        setError(path, ZIP_ER_MEMORY);
+        return false;
+    }
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t *source = zip_source_file_create(QFile::encodeName(path).constData(), 0, -1, &error);
+    zip_source_t *source = zip_source_filep_create(stream, 0, -1, &error);
     if (!source) {
+        std::fclose(stream);
         setError(path, &error);
         zip_error_fini(&error);
         return false;
     }
     zip_error_fini(&error);
+    if (_openHook)
+        _openHook();
     int code = 0;
     if (openSource(source, path, code))
         return true;
-    if (code == ZIP_ER_NOENT) {
-        QFile file(path);
-        const qint64 size = file.open(QIODevice::ReadOnly) ? file.size() : 0;
+    if (code == ZIP_ER_NOENT && spare.isOpen()) {
+        const qint64 size = spare.size();
         const QString mark = markWithoutZip64(
-            [&file, size](qint64 offset, qint64 length) {
-                return offset >= 0 && offset <= size && file.seek(offset) ? file.read(qMin(length, size - offset))
-                                                                           : QByteArray();
+            [&spare, size](qint64 offset, qint64 length) {
+                return offset >= 0 && offset <= size && spare.seek(offset) ? spare.read(qMin(length, size - offset))
+                                                                            : QByteArray();
             },
             size);
         if (!mark.isEmpty())

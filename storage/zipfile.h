@@ -68,6 +68,9 @@ public:
     // Called once while close() writes, when libzip's own temporary file is on
     // disk; returning false cancels the writing. Lets a test stop a save there.
     void setWriteHook(std::function<bool()> hook) { _writeHook = std::move(hook); }
+    // Called once by openRead() between opening the file and reading it; lets
+    // a test put another file on the path there.
+    void setOpenHook(std::function<void()> hook) { _openHook = std::move(hook); }
 
     // Releases the archive without writing anything.
     void discard();
@@ -113,5 +116,6 @@ private:
     mutable QString _reason;
     QString _repeatedEntry;
     std::function<bool()> _writeHook;
+    std::function<void()> _openHook;
     bool _writeCancelled = false;
 };

@@ -55,9 +55,19 @@ void View::setQuestion(Question question)
     _question = question ? std::move(question) : Question(askWithMessageBox);
 }
 
+bool View::hasRoomFor(qint64 items, qint64 frameCells)
+{
+    const QString problem = _roomCheck ? _roomCheck(items, frameCells) : QString();
+    if (problem.isEmpty())
+        return true;
+    Q_EMIT error(problem);
+    return false;
+}
+
 void View::addNewAnimation()
 {
-    if (!_blocks)
+    // A new block has one frame of one cell.
+    if (!_blocks || !hasRoomFor(2, 1))
         return;
     QPointer<TileAnimation> animation;
     {
@@ -75,6 +85,9 @@ void View::addNewAnimation()
 void View::cloneAnimation(Animation *animation)
 {
     if (!animation || !_blocks)
+        return;
+    const qint64 frames = animation->frameCount();
+    if (!hasRoomFor(1 + frames, qint64(animation->size().width()) * animation->size().height() * frames))
         return;
     QPointer<TileAnimation> copy;
     {

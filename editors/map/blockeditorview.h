@@ -45,10 +45,17 @@ public:
     using Deletion = std::function<void(TileAnimation *block)>;
     void setDeletion(Deletion deletion) { _deletion = std::move(deletion); }
 
+    // Why the project has no room for that many more items (blocks and
+    // frames) and frame cells; empty when it has. A refused new or cloned
+    // block is not made, and error says why.
+    using RoomCheck = std::function<QString(qint64 items, qint64 frameCells)>;
+    void setRoomCheck(RoomCheck check) { _roomCheck = std::move(check); }
+
 Q_SIGNALS:
     void animationAdded(TileAnimation *animation);
     // The user confirmed the deletion; the block is still in the list and the set.
     void animationRemoved(TileAnimation *animation);
+    void error(QString message);
 
 private Q_SLOTS:
     void addNewAnimation();
@@ -60,12 +67,15 @@ private:
 
     // Lists the blocks an undo or redo put back into the set or took out of it.
     void followBlockSet();
+    // False, having said why, when the project has no room for the growth.
+    bool hasRoomFor(qint64 items, qint64 frameCells);
 
     QPointer<MapObjects> _blocks;
     AnimationEditor::AnimationListWidget _animationList;
     QPointer<AnimationEditorWidget> _editor;
     Question _question;
     Deletion _deletion;
+    RoomCheck _roomCheck;
     // Set while the view changes the set itself and lists the change its own way.
     bool _changingSet = false;
 };

@@ -261,9 +261,19 @@ void View::setEditingEnabled(bool enabled)
     _toolPalette->setEnabled(enabled);
 }
 
+bool View::hasRoomFor(qint64 items, qint64 frameCells)
+{
+    const QString problem = _roomCheck ? _roomCheck(items, frameCells) : QString();
+    if (problem.isEmpty())
+        return true;
+    Q_EMIT error(problem);
+    return false;
+}
+
 void View::addAnimation()
 {
-    if (!_sprites)
+    // A new animation has one frame of one cell.
+    if (!_sprites || !hasRoomFor(2, 1))
         return;
     _timer.stop();
     const QPointer<SpriteAnim> animation = _sprites->addAnimation();
@@ -317,6 +327,8 @@ void View::animButtonClicked(AnimationControlWidget::Action action, bool checked
         _frameEditor->lastFrame();
         break;
     case AnimationControlWidget::AddFrame:
+        if (!hasRoomFor(1, qint64(animation->size().width()) * animation->size().height()))
+            break;
         _frameEditor->addFrame();
         _controls->setFrame(_frameEditor->currentFrameIndex() + 1, animation->frameCount());
         break;
@@ -423,6 +435,9 @@ void View::cloneAnimation(Animation *animation)
 {
     const QPointer<SpriteAnim> source = qobject_cast<SpriteAnim *>(animation);
     if (!_sprites || !source)
+        return;
+    const qint64 frames = source->frameCount();
+    if (!hasRoomFor(1 + frames, qint64(source->size().width()) * source->size().height() * frames))
         return;
     _timer.stop();
     const QPointer<SpriteAnim> copy = _sprites->addAnimation();

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 class Animation;
 class QLineEdit;
 class QSpinBox;
@@ -72,6 +74,13 @@ public:
     View(SpriteBank *sprites, QWidget *parent = nullptr);
     ~View() override;
 
+    // Why the project has no room for that many more items (animations and
+    // frames) and frame cells; empty when it has.
+    using RoomCheck = std::function<QString(qint64 items, qint64 frameCells)>;
+    // Adding an animation or a frame asks first and, refused, adds nothing
+    // and emits error.
+    void setRoomCheck(RoomCheck check) { _roomCheck = std::move(check); }
+
     QPointer<SpriteBank> sprites() const { return _sprites; }
     AnimationEditor::AnimationListWidget *animationList() const;
     ToolBar *toolBar() const { return _toolBar; }
@@ -81,6 +90,9 @@ public:
     // The preview's clock; each timeout shows the next frame.
     const QTimer &previewTimer() const { return _timer; }
     int playFrame() const { return _playFrame; }
+
+Q_SIGNALS:
+    void error(QString message);
 
 private Q_SLOTS:
     void addAnimation();
@@ -101,6 +113,8 @@ private:
     // Lists what the bank holds now: an undo may take an animation out or put
     // one back.
     void followAnimations();
+    // False, having said why, when the project has no room for the growth.
+    bool hasRoomFor(qint64 items, qint64 frameCells);
 
     QPointer<SpriteBank> _sprites;
     QPointer<AnimationEditor::AnimationListWidget> _animationList;
@@ -110,6 +124,7 @@ private:
     QPointer<AnimationEditor::FrameEditorWidget> _frameEditor;
     QTimer _timer;
     int _playFrame = 0;
+    RoomCheck _roomCheck;
 };
 
 } // namespace SpriteEditor

@@ -7,6 +7,7 @@
 
 #include <QBoxLayout>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QUndoStack>
 
 
@@ -118,6 +119,12 @@ void SpriteWindow::setSprites(QPointer<SpriteBank> sprites)
 
     using SpriteEditor::SpriteList;
     connect(&_spriteList, &SpriteList::addSprite, this, [this] {
+        if (_sprites && _sprites->count() >= SpriteBank::MaxCount) {
+            Q_EMIT error(tr("The sprite bank \"%1\" holds %2 sprites, as many as a project file can hold in one "
+                            "bank.")
+                             .arg(_sprites->name(), QLocale(QLocale::English).toString(SpriteBank::MaxCount)));
+            return;
+        }
         structural(tr("Add Sprite"), [](SpriteBank &bank) { bank.addSprite(); });
     });
     connect(&_spriteList, &SpriteList::deleteRequested, this, [this](int index) {

@@ -53,6 +53,10 @@ public:
     NumberRange *spriteNumber() { return &_spriteNumber; }
     SpriteEditor::SpriteList *spriteList() { return &_spriteList; }
 
+Q_SIGNALS:
+    // A step refused, and why.
+    void error(QString message);
+
 public Q_SLOTS:
     void setSprites(QPointer<SpriteBank> sprites);
     void setSpritePalette(Palette *palette);

@@ -121,7 +121,7 @@ void TestBrowserInWindow::imagesComeBackWithTheProject()
     w.fileMenu()->recentMenu()->actions().value(0)->trigger();
     QVERIFY(w.project());
 
-    QCOMPARE(visibleTree(w.tree()), QStringList({"Castle", "  Palettes", "    Dusk", "  Images", "    Title"}));
+    QCOMPARE(visibleTree(w.tree()), QStringList({"Castle", "  Palettes", "    Dusk", "    Standard Next", "  Images", "    Title"}));
     view = w.imageTab(QStringLiteral("Title"));
     QVERIFY(view);
     QCOMPARE(w.tabs()->count(), 1);
@@ -155,7 +155,7 @@ void TestBrowserInWindow::imageRenameCopyAndDelete()
     w.rename(QStringLiteral("Title (copy)"), QStringLiteral("Intro"));
     const QUuid copyId = DocumentTabView::documentId(copy);
     QCOMPARE(w.project()->image(copyId)->name(), QStringLiteral("Intro"));
-    QCOMPARE(visibleTree(w.tree()).mid(3), QStringList({"  Images", "    Intro", "    Title"}));
+    QCOMPARE(visibleTree(w.tree()).mid(4), QStringList({"  Images", "    Intro", "    Title"}));
 
     deleteItem(w.tree(), w.item(QStringLiteral("Title")));
     QVERIFY(!w.project()->image(id));
@@ -173,7 +173,7 @@ void TestBrowserInWindow::imageRenameCopyAndDelete()
     QCOMPARE(w.tabs()->count(), 0);
     deleteItem(w.tree(), w.item(QStringLiteral("Dusk")));
     QVERIFY(!palette);
-    QCOMPARE(visibleTree(w.tree()), QStringList({"Castle"}));
+    QCOMPARE(visibleTree(w.tree()), QStringList({"Castle", "  Palettes", "    Standard Next"}));
 }
 
 // A palette that nothing uses yet is listed, shown in the palette dock on a
@@ -184,7 +184,7 @@ void TestBrowserInWindow::paletteOnItsOwnIsShownAndManaged()
     const QPointer<Palette> sunset = w.project()->createPalette(DefaultPalette, QStringLiteral("Sunset"));
     PaletteWindow *dock = w.window->paletteWindow();
     QVERIFY(!dock->isActive());
-    QCOMPARE(visibleTree(w.tree()), QStringList({"Castle", "  Palettes", "    Sunset"}));
+    QCOMPARE(visibleTree(w.tree()), QStringList({"Castle", "  Palettes", "    Standard Next", "    Sunset"}));
 
     doubleClick(w.tree(), w.item(QStringLiteral("Sunset")));
     QVERIFY(dock->isActive());
@@ -195,17 +195,19 @@ void TestBrowserInWindow::paletteOnItsOwnIsShownAndManaged()
     contextMenu(w.tree(), w.item(QStringLiteral("Sunset")), QStringLiteral("Copy"));
     QVERIFY(w.item(QStringLiteral("Sunset (copy)")));
     w.rename(QStringLiteral("Sunset (copy)"), QStringLiteral("Dawn"));
-    QCOMPARE(visibleTree(w.tree()), QStringList({"Castle", "  Palettes", "    Dawn", "    Sunset"}));
+    QCOMPARE(visibleTree(w.tree()), QStringList({"Castle", "  Palettes", "    Dawn", "    Standard Next", "    Sunset"}));
     QStringList names = w.project()->paletteNames();
     names.sort();
-    QCOMPARE(names, QStringList({"Dawn", "Sunset"}));
+    QCOMPARE(names, QStringList({"Dawn", "Standard Next", "Sunset"}));
 
     doubleClick(w.tree(), w.item(QStringLiteral("Dawn")));
     QCOMPARE(dock->windowTitle(), QStringLiteral("Palette: Dawn"));
     deleteItem(w.tree(), w.item(QStringLiteral("Dawn")));
-    QCOMPARE(w.project()->paletteNames(), QStringList({"Sunset"}));
+    names = w.project()->paletteNames();
+    names.sort();
+    QCOMPARE(names, QStringList({"Standard Next", "Sunset"}));
     QVERIFY(!dock->palette());
-    QCOMPARE(visibleTree(w.tree()), QStringList({"Castle", "  Palettes", "    Sunset"}));
+    QCOMPARE(visibleTree(w.tree()), QStringList({"Castle", "  Palettes", "    Standard Next", "    Sunset"}));
 }
 
 void TestBrowserInWindow::deleteAsksFirst_data()

@@ -13,7 +13,10 @@
 #include "editors/map/mapgrid.h"
 #include "editors/map/mapspriteswindow.h"
 #include "editors/map/maptoolbar.h"
+#include "editors/map/animationcontrolwidget.h"
+#include "editors/map/spriteanimationeditor.h"
 #include "editors/map/spriteanimselector.h"
+#include "editors/pixel/spritelist.h"
 #include "editors/pixel/tilepickergrid.h"
 #include "editors/pixel/tilepickertool.h"
 #include "editors/pixel/spritewindow.h"
@@ -21,11 +24,13 @@
 #include "model/map.h"
 #include "model/mapobjects.h"
 #include "model/palette.h"
+#include "model/spriteanim.h"
 #include "model/project.h"
 #include "model/spritebank.h"
 #include "model/tileanimation.h"
 #include "model/tileset.h"
 #include "storage/projectdescription.h"
+#include "storage/projectstore.h"
 #include "temporaryhome.h"
 #include "windowgestures.h"
 #include "tests/testmain.h"
@@ -41,6 +46,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -152,6 +158,10 @@ private Q_SLOTS:
     void stepsPastTheFileAreTakenBack();
     void closedFileDialogsWatchNothing_data();
     void closedFileDialogsWatchNothing();
+    void importRoadsKeepTheLevels_data();
+    void importRoadsKeepTheLevels();
+    void spriteStepsPastTheFileAreRefused_data();
+    void spriteStepsPastTheFileAreRefused();
 };
 
 void TestMenusInWindow::menusFollowTheCurrentDocuments()
@@ -574,7 +584,7 @@ void TestMenusInWindow::palettesPastTheFileAreRefused()
         QTest::mouseClick(buttonWithText(dialog, QStringLiteral("Ok")), Qt::LeftButton);
     } else if (step == "copy") {
         ProjectTree *tree = f.window->projectWindow()->tree();
-        QTreeWidgetItem *item = BrowserTesting::findItem(tree, QStringLiteral("Dusk 0"));
+        QTreeWidgetItem *item = BrowserTesting::findItem(tree, QStringLiteral("Dusk 1"));
         tree->scrollToItem(item);
         QCOMPARE(BrowserTesting::contextMenu(tree, item, QStringLiteral("Copy")).isEmpty(), false);
     } else if (step == "import") {
@@ -663,18 +673,23 @@ void TestMenusInWindow::stepsPastTheFileAreTakenBack()
     auto *view = qobject_cast<MapEditor::View *>(f.window->tabView()->currentWidget());
     QVERIFY(view);
     QUndoStack *stack = f.window->documentController()->undoStack(DocumentKind::Map, level->id());
-    if (step == "insert tile") {
-        TilePickerGrid *picker = f.window->tilePickerTool()->grid();
-        QTest::mouseClick(picker, Qt::RightButton, {}, WindowGestures::tileCentre(picker, 3));
-        WindowGestures::clickMenuEntry(picker->contextMenu(), QStringLiteral("Insert"));
-    } else if (step == "place sprite") {
-        QListWidget *list = f.window->mapSpritesWindow()->selector()->spriteList();
-        f.window->mapSpritesWindow()->raise();
-        QTRY_VERIFY(list->isVisible());
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-        QCOMPARE(view->grid()->mode(), Lumivex::Ui::PlaceSprite);
-        QTest::mouseClick(view->grid(), Qt::LeftButton, {},
-                          view->grid()->gridGeometry().widgetPointFromMapPixel(QPoint(40, 40)));
+    const auto takeStep = [&] {
+        if (step == "insert tile") {
+            TilePickerGrid *picker = f.window->tilePickerTool()->grid();
+            QTest::mouseClick(picker, Qt::RightButton, {}, WindowGestures::tileCentre(picker, 3));
+            WindowGestures::clickMenuEntry(picker->contextMenu(), QStringLiteral("Insert"));
+        } else {
+            QListWidget *list = f.window->mapSpritesWindow()->selector()->spriteList();
+            f.window->mapSpritesWindow()->raise();
+            QTRY_VERIFY(list->isVisible());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+            QCOMPARE(view->grid()->mode(), Lumivex::Ui::PlaceSprite);
+            QTest::mouseClick(view->grid(), Qt::LeftButton, {},
+                              view->grid()->gridGeometry().widgetPointFromMapPixel(QPoint(40, 40)));
+        }
+    };
+    if (step != "undo removed row") {
+        takeStep();
     } else {
         QTest::mouseClick(buttonWithToolTip(view->verticalBar(), QStringLiteral("Remove the bottom row")),
                           Qt::LeftButton);
@@ -697,7 +712,192 @@ void TestMenusInWindow::stepsPastTheFileAreTakenBack()
     } else {
         QCOMPARE(level->state(), levelBefore);
         QVERIFY(!f.window->documentController()->undoGroup()->activeStack()->canUndo());
+        // The same step again at once is taken back as well.
+        takeStep();
+        QTRY_VERIFY(box->isVisible());
+        QVERIFY2(shownTexts(box).contains(why), qPrintable(shownTexts(box).join(" | ")));
+        box->close();
+        QVERIFY(projectOverLimits(project).isEmpty());
+        QCOMPARE(tiles->count(), 8);
+        QCOMPARE(level->state(), levelBefore);
     }
+}
+
+void TestMenusInWindow::importRoadsKeepTheLevels_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::newRow("Palette > Import") << "palette";
+    QTest::newRow("Map > Import") << "map";
+    QTest::newRow("Sprites > Import with a new palette") << "sprites";
+}
+
+// A picture drawn in the Next's own colours, every level on every channel:
+// each import road gives the new palette the levels it was drawn in, and the
+// imported tiles are drawn as the palette shows them.
+void TestMenusInWindow::importRoadsKeepTheLevels()
+{
+    QFETCH(QString, road);
+    WindowFixture f;
+    // What the usual Next converters expand levels 0-7 to.
+    const int values[8] = {0, 36, 73, 109, 146, 182, 219, 255};
+    QImage picture(128, 16, QImage::Format_RGB32);
+    QList<ushort> words;
+    for (int i = 0; i < 8; ++i) {
+        const int red = i;
+        const int green = (i + 3) % 8;
+        const int blue = (i + 5) % 8;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x)
+                picture.setPixel(i * 16 + x, y, qRgb(values[red], values[green], values[blue]));
+        }
+        words << ushort((red << 13) | (green << 10) | ((blue >> 1) << 8) | (blue & 1));
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("levels.png"));
+    QVERIFY(picture.save(file));
+
+    MenuBar *menus = f.window->menus();
+    if (road == "palette") {
+        f.chooseFromMenu(menus->paletteMenu(), menus->paletteMenu()->importAction());
+        chooseFile(menus->paletteMenu()->importDialog(), file);
+    } else if (road == "map") {
+        f.chooseFromMenu(menus->mapMenu(), menus->mapMenu()->importAction());
+        chooseFile(menus->mapMenu()->importDialog(), file);
+    } else {
+        f.chooseFromMenu(menus->spriteMenu(), menus->spriteMenu()->importAction());
+        chooseFile(menus->spriteMenu()->importFileDialog(), file);
+        QDialog *dialog = menus->spriteMenu()->imageDialog();
+        QTRY_VERIFY(dialog->isVisible());
+        for (QRadioButton *button : dialog->findChildren<QRadioButton *>()) {
+            if (button->text() == QStringLiteral("Create a new palette from the image"))
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+        QTest::mouseClick(buttonWithText(dialog, QStringLiteral("Ok")), Qt::LeftButton);
+    }
+
+    Project *project = f.window->project();
+    QPointer<Palette> palette;
+    for (const QPointer<Palette> &each : project->palettes()) {
+        if (each->name() == QStringLiteral("levels"))
+            palette = each;
+    }
+    QVERIFY(palette);
+    for (int i = 0; i < words.size(); ++i)
+        QVERIFY2(palette->raw(i) == words.at(i),
+                 qPrintable(QStringLiteral("entry %1: %2, drawn as %3").arg(i).arg(palette->raw(i), 4, 16).arg(words.at(i), 4, 16)));
+    if (road == "map") {
+        const QPointer<TileSet> tiles = project->tileSets().value(0);
+        QVERIFY(tiles);
+        for (int i = 0; i < 8; ++i) {
+            const QImage tile = *tiles->tile(i)->image();
+            QCOMPARE(QColor(tile.pixel(0, 0)), QColor(palette->colourTable().at(tile.pixelIndex(0, 0))));
+        }
+    }
+}
+
+void TestMenusInWindow::spriteStepsPastTheFileAreRefused_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("why");
+    const QString items = QStringLiteral("That would give the project more items than a project file can hold: it "
+                                         "has 16,384, this adds %1, and a project file holds at most 16,384.");
+    QTest::newRow("sprite added to a full bank")
+        << "add sprite"
+        << QStringLiteral("The sprite bank \"Heroes\" holds 62,500 sprites, as many as a project file can hold in "
+                          "one bank.");
+    QTest::newRow("sprite animation added") << "add animation" << items.arg(2);
+    QTest::newRow("frame added to a sprite animation") << "add frame" << items.arg(1);
+    QTest::newRow("block added to a block set") << "add block" << items.arg(2);
+}
+
+// The sprite bank's and block set's own steps stop where a project file does:
+// a bank holds as many sprites as one picture strip can be saved with, and an
+// animation, block or frame past the item limit is refused. What the user had
+// is saved and read back.
+void TestMenusInWindow::spriteStepsPastTheFileAreRefused()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, why);
+    WindowFixture f;
+    Project *project = f.window->project();
+    const QUuid palette = project->createPalette(DefaultPalette, QStringLiteral("Dusk"))->id();
+    const QPointer<TileSet> tiles = project->createTileSet(QStringLiteral("Walls"), palette, 8);
+    const QPointer<SpriteBank> bank = project->createSpriteBank(Lumivex::EightBit, QStringLiteral("Heroes"), palette);
+    QPointer<SpriteAnim> walk;
+    const QPointer<MapObjects> doors = project->createBlockList(QStringLiteral("Doors"), tiles->id());
+    if (step == "add sprite") {
+        QImage strip(SpriteBank::SpriteSize, SpriteBank::SpriteSize * SpriteBank::MaxCount, QImage::Format_Indexed8);
+        strip.setColorTable(bank->image().colorTable());
+        strip.fill(1);
+        QVERIFY(bank->setBankImage(strip));
+    } else {
+        walk = bank->addAnimation();
+        // As many placed sprites as leave room for no more items.
+        const QPointer<Map> level = project->createMap(QStringLiteral("Level"), tiles->id(), QSize(32, 32));
+        Map::PlacedSprite hero;
+        hero.bank = bank->id();
+        hero.position = QPoint(8, 8);
+        int low = 0;
+        int high = int(ProjectLimits::MaxItems);
+        while (low < high) {
+            const int middle = (low + high + 1) / 2;
+            level->setSprites(QList<Map::PlacedSprite>(middle, hero));
+            projectOverLimits(project).isEmpty() ? low = middle : high = middle - 1;
+        }
+        level->setSprites(QList<Map::PlacedSprite>(low, hero));
+    }
+    QVERIFY(projectOverLimits(project).isEmpty());
+    const int sprites = bank->count();
+
+    if (step == "add block") {
+        Q_EMIT f.window->projectWindow()->selectedBlocksChanged(doors->id());
+        auto *view = qobject_cast<BlockEditor::View *>(f.window->tabView()->currentWidget());
+        QVERIFY(view);
+        QTest::mouseClick(buttonWithToolTip(view->animationList(), QStringLiteral("Add a new animation")),
+                          Qt::LeftButton);
+    } else if (Q_EMIT f.window->projectWindow()->selectedSpritesChanged(bank->id()); step == "add sprite") {
+        SpriteEditor::SpriteList *list = f.window->spriteWindow()->spriteList();
+        QTRY_VERIFY(list->isVisible());
+        const int cell = list->cellSize();
+        QTest::mouseClick(list, Qt::LeftButton, {}, list->cellPosition(bank->count()) + QPoint(cell / 2, cell / 2));
+    } else {
+        auto *view = qobject_cast<SpriteEditor::View *>(f.window->tabView()->currentWidget());
+        QVERIFY(view);
+        if (step == "add animation") {
+            QTest::mouseClick(buttonWithToolTip(view->animationList(), QStringLiteral("Add a new animation")),
+                              Qt::LeftButton);
+        } else {
+            QListWidget *list = view->animationList()->list();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+            QToolButton *add = nullptr;
+            for (QToolButton *button : view->controls()->findChildren<QToolButton *>()) {
+                if (button->defaultAction() && button->defaultAction()->text() == QStringLiteral("Add a frame"))
+                    add = button;
+            }
+            QVERIFY(add);
+            QTest::mouseClick(add, Qt::LeftButton);
+        }
+    }
+
+    MessageDialog *box = f.window->messageDialog();
+    QTRY_VERIFY(box->isVisible());
+    QVERIFY2(shownTexts(box).contains(why), qPrintable(shownTexts(box).join(" | ")));
+    box->close();
+    QVERIFY(projectOverLimits(project).isEmpty());
+    QCOMPARE(bank->count(), sprites);
+    QCOMPARE(bank->animations().size(), walk ? 1 : 0);
+    QVERIFY(doors->animations().isEmpty());
+    if (walk)
+        QCOMPARE(walk->frameCount(), 1);
+
+    const QString file = f.home.filePath(QStringLiteral("heroes.lumivex"));
+    f.window->projectController()->setSaveFileChooser([file] { return file; });
+    Q_EMIT f.window->menus()->fileMenu()->saveProject();
+    QCOMPARE(f.window->projectController()->filePath(), file);
+    ProjectStore reopened;
+    reopened.create(QStringLiteral("loading..."));
+    QVERIFY(reopened.load(file));
+    QCOMPARE(reopened.project()->spriteBanks().value(0)->count(), sprites);
 }
 
 LUMIVEX_TEST_MAIN(TestMenusInWindow)

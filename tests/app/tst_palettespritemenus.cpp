@@ -181,6 +181,8 @@ void TestPaletteSpriteMenus::paletteImport_data()
     // 16 colours of 2 bytes: a palette of another kind, told apart from a damaged one.
     QTest::newRow("nxp of 16 colours") << "sprites.nxp" << -480
                                        << "sprites.nxp is not a palette file: it holds 32 bytes" + holds;
+    // No file written at all.
+    QTest::newRow("missing pal") << "colours.pal" << -513 << "colours.pal does not exist" + holds;
 }
 
 void TestPaletteSpriteMenus::paletteImport()
@@ -194,7 +196,8 @@ void TestPaletteSpriteMenus::paletteImport()
     menu.setWarningBox(f.warnings.box());
     menu.setProject(f.project.get());
     const QByteArray bytes = extra < 0 ? paletteBytes().left(512 + extra) : paletteBytes(extra);
-    QVERIFY(writeFile(f.path(file), bytes));
+    if (512 + extra >= 0)
+        QVERIFY(writeFile(f.path(file), bytes));
     const QStringList before = paletteNames(*f.project);
 
     menu.importAction()->trigger();

@@ -182,7 +182,9 @@ void TestProjectController::newProjectIsClean()
     Q_EMIT f.menu.newProject(QStringLiteral("Fresh"));
     QCOMPARE(opened.size(), 1);
     QCOMPARE(f.controller.project()->name(), QStringLiteral("Fresh"));
-    QVERIFY(f.controller.project()->palettes().isEmpty());
+    // The one palette the scratch picture is drawn in.
+    QCOMPARE(f.controller.project()->paletteNames(), QStringList({"Standard Next"}));
+    QCOMPARE(f.controller.project()->scratchPalette(), f.controller.project()->palettes().first());
     QVERIFY(!f.controller.isDirty());
     Q_EMIT f.menu.closeProject();
     QVERIFY(f.asked.isEmpty());
@@ -227,7 +229,7 @@ void TestProjectController::newSaveSaveAsOpenClose()
     Q_EMIT f.menu.openProject(f.path(QStringLiteral("first.lumivex")));
     QVERIFY(f.controller.project());
     QCOMPARE(f.controller.project()->name(), QStringLiteral("Castle"));
-    QCOMPARE(f.controller.project()->palettes().size(), 1);
+    QCOMPARE(f.controller.project()->palettes().size(), 2);
     QCOMPARE(f.controller.filePath(), f.path(QStringLiteral("first.lumivex")));
     QVERIFY(!f.controller.isDirty());
     QCOMPARE(f.menu.recentFiles(), QStringList({f.path("first.lumivex"), f.path("second.lumivex")}));

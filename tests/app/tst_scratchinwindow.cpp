@@ -1,3 +1,4 @@
+#include "app/documenttabview.h"
 #include "app/mainwindow.h"
 
 #include "editors/pixel/canvas.h"
@@ -23,6 +24,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QTabBar>
 #include <QMimeData>
 #include <QToolButton>
 #include <QTest>
@@ -72,10 +74,21 @@ struct Window : BrowserTesting::WindowWithProject
 {
     FileMenu *fileMenu() const { return window->menus()->fileMenu(); }
 
+    // The menu entry, or a click on the tab once it is open.
     Canvas *showScratch() const
     {
-        window->menus()->viewMenu()->scratchAction()->trigger();
         ImageEditor::View *scratch = window->tabView()->scratchEditor();
+        DocumentTabView *tabs = window->tabView();
+        if (const int index = tabs->indexOf(scratch); index >= 0) {
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs->tabBar()->tabRect(index).center());
+        } else {
+            // The entry stays ticked after a project closes with the tab open,
+            // and then takes two choices to show it again.
+            QAction *entry = window->menus()->viewMenu()->scratchAction();
+            entry->trigger();
+            if (tabs->indexOf(scratch) < 0)
+                entry->trigger();
+        }
         return window->tabView()->currentWidget() == scratch ? scratch->canvas() : nullptr;
     }
 };
@@ -91,8 +104,8 @@ private Q_SLOTS:
     void unreadableScratchIsToldAndKept();
     void brokenReferencesAreToldFirst();
     void pastedIndexesSurviveASave();
-    void scratchComesBackWithItsPalette_data();
-    void scratchComesBackWithItsPalette();
+    void scratchIsDrawnInAPalette_data();
+    void scratchIsDrawnInAPalette();
     void oversizedScratchIsRefusedUninflated();
     void shortColourTableIsWrittenWhole();
 };
@@ -205,45 +218,59 @@ void TestScratchInWindow::pastedIndexesSurviveASave()
     QCOMPARE(indexes(reopened.project()->scratchImage()), indexes(pasted));
 }
 
-void TestScratchInWindow::scratchComesBackWithItsPalette_data()
+void TestScratchInWindow::scratchIsDrawnInAPalette_data()
 {
-    QTest::addColumn<bool>("dangling");
-    QTest::newRow("saved without a palette") << false;
-    QTest::newRow("read naming a palette the file does not hold") << true;
+    QTest::addColumn<QString>("start");
+    QTest::newRow("File > New") << "new";
+    QTest::newRow("read without palettes, one made since") << "no palettes";
+    QTest::newRow("read naming a palette the file does not hold, one made since") << "dangling";
 }
 
-// The scratch picture had no palette when it was saved; a palette made since
-// stays its own after a reopen, and can still be deleted.
-void TestScratchInWindow::scratchComesBackWithItsPalette()
+// The scratch picture can be seen and drawn on in every project: in its own
+// palette, else in the first one, made after it was read or not; and so it
+// comes back after a save and a reopen.
+void TestScratchInWindow::scratchIsDrawnInAPalette()
 {
-    QFETCH(bool, dangling);
+    QFETCH(QString, start);
     Window w;
     const QString file = w.home.filePath(QStringLiteral("sketch.lumivex"));
-    if (dangling) {
-        QVERIFY(writeProjectFile(file, encodePng(Fixture::pattern(256, 192, 2)),
-                                 [](Project *project) { project->setScratchPaletteId(QUuid::createUuid()); }));
+    if (start == "new") {
+        w.controller()->setSaveFileChooser([file] { return file; });
+    } else {
+        QImage blank(64, 48, QImage::Format_Indexed8);
+        blank.setColorTable(QList<QRgb>(256, qRgb(0, 0, 0)));
+        blank.fill(0);
+        QVERIFY(writeProjectFile(file, encodePng(blank), [&start](Project *project) {
+            if (start == "dangling")
+                project->setScratchPaletteId(QUuid::createUuid());
+        }));
         Q_EMIT w.fileMenu()->openProject(file);
         QVERIFY(w.project());
-    } else {
-        w.controller()->setSaveFileChooser([file] { return file; });
+        QVERIFY(!w.project()->scratchPalette());
+        QVERIFY(w.showScratch());
+        w.project()->createPalette(DefaultPalette, QStringLiteral("Dusk"));
     }
-    QVERIFY(!w.project()->scratchPalette());
-    w.project()->createPalette(DefaultPalette, QStringLiteral("Orphan"));
-    QVERIFY(w.showScratch());
-    QVERIFY(!w.window->paletteWindow()->palette());
+    Canvas *canvas = w.showScratch();
+    QVERIFY(canvas);
+    QVERIFY(canvas->palette());
+    QCOMPARE(canvas->palette(), w.project()->scratchPalette());
+    QCOMPARE(w.window->paletteWindow()->palette(), w.project()->scratchPalette());
+
+    const QPoint at = canvasPoint(canvas, QPoint(3, 3));
+    const QRgb before = canvas->grab().toImage().pixel(at);
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, at);
+    const QRgb drawn = canvas->grab().toImage().pixel(at);
+    QVERIFY2(drawn != before, "the stroke changed no visible pixel");
+
     Q_EMIT w.fileMenu()->saveProject();
     QCOMPARE(w.controller()->filePath(), file);
-
     w.fileMenu()->closeAction()->trigger();
     Q_EMIT w.fileMenu()->openProject(file);
     QVERIFY(w.project());
-    QVERIFY(!w.project()->scratchPalette());
-    QVERIFY(!w.window->tabView()->scratchEditor()->canvas()->palette());
-    const QList<QPointer<Palette>> palettes = w.project()->palettes();
-    QCOMPARE(palettes.size(), 1);
-    QVERIFY(!w.project()->isPaletteUsed(palettes.first()->id()));
-    QCOMPARE(BrowserTesting::deleteItem(w.tree(), BrowserTesting::findItem(w.tree(), QStringLiteral("Orphan"))).size(), 1);
-    QVERIFY(w.project()->palettes().isEmpty());
+    canvas = w.showScratch();
+    QVERIFY(canvas);
+    QVERIFY(canvas->palette());
+    QCOMPARE(canvas->grab().toImage().pixel(canvasPoint(canvas, QPoint(3, 3))), drawn);
 }
 
 // A scratch entry that inflates past what the largest scratch picture needs

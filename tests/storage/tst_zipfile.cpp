@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <cstdio>
+
 namespace tst_zipfile {
 
 namespace {
@@ -61,6 +63,8 @@ private Q_SLOTS:
     void openWriteFailsWhereNothingCanBeCreated();
     void damagedEntries_data();
     void damagedEntries();
+    void readsTheFileItOpened_data();
+    void readsTheFileItOpened();
 };
 
 void TestZipFile::writeThenRead()
@@ -274,6 +278,48 @@ void TestZipFile::damagedEntries()
     QVERIFY(zip.contains(QStringLiteral("second")));
     QVERIFY(zip.read(QStringLiteral("second")).isNull());
     QCOMPARE(zip.read(QStringLiteral("first")), QByteArray("intact"));
+}
+
+void TestZipFile::readsTheFileItOpened_data()
+{
+    QTest::addColumn<int>("openedSize");
+    QTest::addColumn<int>("renamedSize");
+    QTest::newRow("a larger file renamed on") << 100 << 200000;
+    QTest::newRow("a smaller file renamed on") << 200000 << 100;
+}
+
+// Another program's save renames a new file onto the path while the archive
+// is being opened: what is read is the file that was opened, whole.
+void TestZipFile::readsTheFileItOpened()
+{
+    QFETCH(int, openedSize);
+    QFETCH(int, renamedSize);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("project.zip"));
+    const QString saved = dir.filePath(QStringLiteral("saved.zip"));
+    const auto write = [](const QString &file, const QByteArray &data) {
+        ZipFile zip;
+        return zip.openWrite(file) && zip.write(QStringLiteral("data"), data) && zip.close();
+    };
+    // Data that hardly deflates, so that the two archives differ in size.
+    QByteArray opened(openedSize, Qt::Uninitialized);
+    QByteArray renamed(renamedSize, Qt::Uninitialized);
+    for (int i = 0; i < opened.size(); ++i)
+        opened[i] = char((i * 2654435761u) >> 24);
+    for (int i = 0; i < renamed.size(); ++i)
+        renamed[i] = char((i * 2246822519u) >> 23);
+    QVERIFY(write(path, opened));
+    QVERIFY(write(saved, renamed));
+
+    ZipFile reader;
+    bool hooked = false;
+    // As a save does: one rename, replacing the file on the path.
+    reader.setOpenHook([&] {
+        hooked = std::rename(QFile::encodeName(saved).constData(), QFile::encodeName(path).constData()) == 0;
+    });
+    QVERIFY2(reader.openRead(path), qPrintable(reader.errorString()));
+    QVERIFY(hooked);
+    QCOMPARE(reader.read(QStringLiteral("data")), opened);
 }
 
 LUMIVEX_TEST_MAIN(TestZipFile)
