@@ -70,9 +70,10 @@ void putBack(Animation &animation, const IndexVersion &now)
     Animation::State state = animation.state();
     QList<Animation::WithheldCell> kept;
     bool changed = false;
+    Renumberings renumberings;
     for (const Animation::WithheldCell &entry : withheld) {
         bool removed = false;
-        const int index = IndexRenumbering(entry.version, now).mapCleared(entry.cell.index, &removed);
+        const int index = renumberings.between(entry.version, now).mapCleared(entry.cell.index, &removed);
         if (removed) {
             kept.append(entry);
             continue;

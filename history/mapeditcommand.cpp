@@ -386,6 +386,12 @@ QList<std::pair<bool, QPoint>> MapEditCommand::writtenPlaces() const
 {
     // The cells this step writes: those it changes.
     QList<std::pair<bool, QPoint>> written;
+    qsizetype most = 0;
+    for (const LayerChange *change : {&_tiles, &_objects}) {
+        for (const Span &span : change->spans)
+            most += span.before.size();
+    }
+    written.reserve(most);
     for (const bool objectLayer : {false, true}) {
         const LayerChange &change = objectLayer ? _objects : _tiles;
         for (const Span &span : change.spans) {
@@ -406,10 +412,17 @@ QList<Map::WithheldCell> MapEditCommand::claimCells(Side side)
     // walks all that the map keeps.
     QList<Map::WithheldCell> claimed = _map->takeWithheldCells(writtenPlaces());
     const IndexVersion now = _map->tileSet() ? _map->tileSet()->indexVersion() : IndexVersion();
-    auto exists = [&now](const Map::WithheldCell &cell) {
-        return IndexRenumbering(cell.version, now).map(cell.data.index) >= 0;
+    // Kept cells share a few numberings: each is renumbered from once.
+    QList<std::pair<IndexVersion, IndexRenumbering>> renumberings;
+    auto exists = [&now, &renumberings](const Map::WithheldCell &cell) {
+        for (const auto &[version, renumbering] : std::as_const(renumberings)) {
+            if (version == cell.version)
+                return renumbering.map(cell.data.index) >= 0;
+        }
+        renumberings.append({cell.version, IndexRenumbering(cell.version, now)});
+        return renumberings.last().second.map(cell.data.index) >= 0;
     };
-    if (side == Side::After) {
+    if (side == Side::After && !_released.isEmpty()) {
         // Cells the last undo gave back, or showed again because their tiles
         // were back, lie under what this step writes now while their tiles exist.
         // Looked up by place: a large fill may have given back every cell.
@@ -446,6 +459,7 @@ void MapEditCommand::apply(Side side)
 {
     if (!_map)
         return;
+    _renumberings.clear();
     if (reshapes()) {
         applyShape(side);
         return;
@@ -489,7 +503,8 @@ void MapEditCommand::apply(Side side)
         const bool gone = namesGone(entry.sprite)
                           || (entry.sprite.animation.isNull()
                               && (!bank
-                                  || IndexRenumbering(entry.version, bank->indexVersion()).map(entry.sprite.sprite) < 0));
+                                  || _renumberings.between(entry.version, bank->indexVersion()).map(entry.sprite.sprite)
+                                         < 0));
         if (gone)
             released.append(entry);
     }
@@ -529,7 +544,7 @@ std::optional<Map::PlacedSprite> MapEditCommand::translated(Map::PlacedSprite sp
     const QPointer<SpriteBank> bank = _banks.value(sprite.bank);
     if (!sprite.animation.isNull() || !bank)
         return sprite;
-    sprite.sprite = IndexRenumbering(_bankVersions.value(sprite.bank), bank->indexVersion()).map(sprite.sprite);
+    sprite.sprite = _renumberings.between(_bankVersions.value(sprite.bank), bank->indexVersion()).map(sprite.sprite);
     if (sprite.sprite < 0)
         return std::nullopt;   // its bank entry is gone
     return sprite;

@@ -173,4 +173,6 @@ private:
     QHash<quint64, QPoint> _overEdgeBefore;
     QHash<quint64, QPoint> _overEdgeAfter;
     bool _applied = true;
+    // What the sprites are renumbered by while the step is written.
+    mutable Renumberings _renumberings;
 };

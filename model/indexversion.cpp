@@ -151,3 +151,13 @@ int IndexRenumbering::mapCleared(int index, bool *removed) const
 {
     return trace(index, Gone::Cleared, removed);
 }
+
+const IndexRenumbering &Renumberings::between(const IndexVersion &from, const IndexVersion &to)
+{
+    for (const Made &made : std::as_const(_made)) {
+        if (made.from == from && made.to == to)
+            return made.renumbering;
+    }
+    _made.append({from, to, IndexRenumbering(from, to)});
+    return _made.last().renumbering;
+}

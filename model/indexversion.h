@@ -91,3 +91,21 @@ private:
 
     QList<Step> _steps;
 };
+
+// Renumberings between versions, each made once: many kept things share the
+// few versions they were taken at, and are renumbered by version, not one by one.
+class Renumberings
+{
+public:
+    const IndexRenumbering &between(const IndexVersion &from, const IndexVersion &to);
+    void clear() { _made.clear(); }
+
+private:
+    struct Made
+    {
+        IndexVersion from;
+        IndexVersion to;
+        IndexRenumbering renumbering;
+    };
+    QList<Made> _made;
+};

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -345,8 +346,10 @@ QList<Map::WithheldCell> Map::takeWithheldCells(const QList<std::pair<bool, QPoi
     inContent.reserve(size_t(places.size()));
     for (const auto &[objectLayer, cell] : places)
         inContent.push_back({objectLayer, cell - _origin});
+    const std::vector<KeptCells::Cell> taken = _keptCells.take(std::move(inContent));
     QList<WithheldCell> cells;
-    for (const KeptCells::Cell &cell : _keptCells.take(std::move(inContent)))
+    cells.reserve(qsizetype(taken.size()));
+    for (const KeptCells::Cell &cell : taken)
         cells.append(withheld(cell));
     return cells;
 }
@@ -405,13 +408,15 @@ Map::Referents Map::referents() const
         return tiles ? IndexRenumbering(version, tiles->indexVersion()).map(cell.index) : -1;
     };
     const QPointer<const Project> project = qobject_cast<const Project *>(parent());
-    referents.sprite = [project](PlacedSprite sprite, const IndexVersion &version) -> std::optional<PlacedSprite> {
+    const auto renumberings = std::make_shared<Renumberings>();
+    referents.sprite = [project, renumberings](PlacedSprite sprite,
+                                               const IndexVersion &version) -> std::optional<PlacedSprite> {
         const QPointer<SpriteBank> bank = project ? project->spriteBank(sprite.bank) : nullptr;
         if (!bank)
             return std::nullopt;
         if (!sprite.animation.isNull())
             return bank->animation(sprite.animation) ? std::optional(sprite) : std::nullopt;
-        sprite.sprite = IndexRenumbering(version, bank->indexVersion()).map(sprite.sprite);
+        sprite.sprite = renumberings->between(version, bank->indexVersion()).map(sprite.sprite);
         return sprite.sprite >= 0 ? std::optional(sprite) : std::nullopt;
     };
     referents.block = [tiles](const QUuid &id) {
