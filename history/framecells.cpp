@@ -1,24 +1,6 @@
 #include "framecells.h"
 
-#include <QSet>
-
-namespace {
-
-struct KeptFramePlace
-{
-    QUuid frame;
-    int row = 0;
-    int column = 0;
-
-    bool operator==(const KeptFramePlace &) const = default;
-};
-
-size_t qHash(const KeptFramePlace &place, size_t seed = 0)
-{
-    return qHashMulti(seed, place.frame, place.row, place.column);
-}
-
-} // namespace
+#include <algorithm>
 
 namespace FrameCells {
 
@@ -26,17 +8,12 @@ bool renumber(const Animation &animation, Animation::State &state, const IndexCh
               const IndexVersion &was, QList<Animation::WithheldCell> &cleared)
 {
     bool changed = false;
-    // The kept places, looked up per cleared cell: a block's frames may hold
-    // tens of thousands of cells of one tile.
-    QSet<KeptFramePlace> held;
-    for (const Animation::WithheldCell &kept : animation.withheldCells())
-        held.insert({kept.frame, kept.row, kept.column});
     for (Animation::FrameState &frame : state.frames) {
         for (qsizetype row = 0; row < frame.cells.size(); ++row) {
             for (qsizetype column = 0; column < frame.cells.at(row).size(); ++column) {
                 // A cell kept already only stands in for the kept one, and
                 // keeps showing what it shows.
-                if (!held.isEmpty() && held.contains({frame.id, int(row), int(column)}))
+                if (animation.holdsCell(frame.id, int(row), int(column)))
                     continue;
                 AnimationFrame::Cell &cell = frame.cells[row][column];
                 const int index = change.forward(cell.index);
@@ -64,13 +41,19 @@ void follow(Animation &animation, const IndexChange &change, const IndexVersion 
 
 void putBack(Animation &animation, const IndexVersion &now)
 {
-    const QList<Animation::WithheldCell> withheld = animation.takeWithheldCells();
-    if (withheld.isEmpty())
+    // Nothing is taken while no kept cell's tile or sprite exists again.
+    Renumberings renumberings;
+    const QList<Animation::WithheldCell> &held = animation.withheldCells();
+    if (std::all_of(held.cbegin(), held.cend(), [&](const Animation::WithheldCell &entry) {
+            bool removed = false;
+            renumberings.between(entry.version, now).mapCleared(entry.cell.index, &removed);
+            return removed;
+        }))
         return;
+    const QList<Animation::WithheldCell> withheld = animation.takeWithheldCells();
     Animation::State state = animation.state();
     QList<Animation::WithheldCell> kept;
     bool changed = false;
-    Renumberings renumberings;
     for (const Animation::WithheldCell &entry : withheld) {
         bool removed = false;
         const int index = renumberings.between(entry.version, now).mapCleared(entry.cell.index, &removed);

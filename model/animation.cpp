@@ -8,28 +8,6 @@
 #include <climits>
 #include <utility>
 
-namespace {
-
-struct FramePlace
-{
-    QUuid frame;
-    int row = 0;
-    int column = 0;
-
-    bool operator==(const FramePlace &) const = default;
-};
-
-size_t qHash(const FramePlace &place, size_t seed = 0)
-{
-    return qHashMulti(seed, place.frame, place.row, place.column);
-}
-
-FramePlace placeOf(const Animation::WithheldCell &cell)
-{
-    return {cell.frame, cell.row, cell.column};
-}
-
-} // namespace
 
 Animation::Animation(int kind, const QString &name, QObject *parent)
     : QObject(parent)
@@ -101,9 +79,6 @@ void Animation::renumberCells(const Change &change)
     // A cell kept for an undo is stood in for by what it shows: it keeps
     // showing that, whatever the list does, so that the picture at any set of
     // applied steps is the same however it was reached.
-    QSet<FramePlace> held;
-    for (const WithheldCell &cell : std::as_const(_withheldCells))
-        held.insert(placeOf(cell));
     for (const auto &frame : std::as_const(_frames)) {
         if (!frame)
             continue;
@@ -111,7 +86,7 @@ void Animation::renumberCells(const Change &change)
         for (qsizetype r = 0; r < frame->_rows.size(); ++r) {
             AnimationFrame::Row &row = frame->_rows[r];
             for (qsizetype c = 0; c < row.size(); ++c) {
-                if (!held.isEmpty() && held.contains({id, int(r), int(c)}))
+                if (holdsCell(id, int(r), int(c)))
                     continue;
                 row[c].index = change(row.at(c).index);
             }
@@ -197,22 +172,22 @@ void Animation::withholdCells(const QList<WithheldCell> &cells)
     if (cells.isEmpty())
         return;
     // By place, in one pass: a deletion may take every cell of every frame.
-    QHash<FramePlace, qsizetype> latest;
+    QHash<CellPlace, qsizetype> latest;
     latest.reserve(cells.size());
     for (qsizetype i = 0; i < cells.size(); ++i)
-        latest.insert(placeOf(cells.at(i)), i);
-    _withheldCells.removeIf([&latest](const WithheldCell &kept) { return latest.contains(placeOf(kept)); });
-    for (qsizetype i = 0; i < cells.size(); ++i) {
-        if (latest.value(placeOf(cells.at(i))) == i)
-            _withheldCells.append(cells.at(i));
+        latest.insert({cells.at(i).frame, cells.at(i).row, cells.at(i).column}, i);
+    if (!_withheldCells.isEmpty()) {
+        _withheldCells.removeIf([&latest](const WithheldCell &kept) {
+            return latest.contains({kept.frame, kept.row, kept.column});
+        });
     }
-}
-
-bool Animation::holdsCell(const QUuid &frame, int row, int column) const
-{
-    return std::any_of(_withheldCells.cbegin(), _withheldCells.cend(), [&](const WithheldCell &cell) {
-        return cell.frame == frame && cell.row == row && cell.column == column;
-    });
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        const WithheldCell &cell = cells.at(i);
+        if (latest.value({cell.frame, cell.row, cell.column}) != i)
+            continue;
+        _withheldCells.append(cell);
+        _withheldPlaces.insert({cell.frame, cell.row, cell.column});
+    }
 }
 
 QImage Animation::thumbnail(const QSize &size) const

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QSet>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -96,10 +97,17 @@ public:
     // Kept for undo only; never saved. A cell withheld again replaces what
     // was kept for it.
     void withholdCells(const QList<WithheldCell> &cells);
-    QList<WithheldCell> takeWithheldCells() { return std::exchange(_withheldCells, {}); }
     const QList<WithheldCell> &withheldCells() const { return _withheldCells; }
+    QList<WithheldCell> takeWithheldCells()
+    {
+        _withheldPlaces.clear();
+        return std::exchange(_withheldCells, {});
+    }
     // Whether a cell is kept: then it shows only what stands in for it.
-    bool holdsCell(const QUuid &frame, int row, int column) const;
+    bool holdsCell(const QUuid &frame, int row, int column) const
+    {
+        return !_withheldPlaces.isEmpty() && _withheldPlaces.contains({frame, row, column});
+    }
 
     // Frame 0 drawn cell by cell through cellImage() and scaled into size,
     // keeping its aspect ratio. A null image when there is nothing to draw.
@@ -146,4 +154,19 @@ private:
     QSize _size;
     int _delay = 0;
     QList<WithheldCell> _withheldCells;
+    // Where they are, found at once: a block's frames may hold tens of
+    // thousands of cells of one tile.
+    struct CellPlace
+    {
+        QUuid frame;
+        int row = 0;
+        int column = 0;
+
+        bool operator==(const CellPlace &) const = default;
+        friend size_t qHash(const CellPlace &place, size_t seed = 0)
+        {
+            return qHashMulti(seed, place.frame, place.row, place.column);
+        }
+    };
+    QSet<CellPlace> _withheldPlaces;
 };

@@ -278,25 +278,6 @@ QStringList frameContent(const Project *project)
     return texts;
 }
 
-// The cells of every block's frames, "Door: 14 15".
-QStringList blockFrames(const Project *project)
-{
-    QStringList texts;
-    for (const QPointer<MapObjects> &blocks : project->blockLists()) {
-        for (const QPointer<TileAnimation> &block : blocks->animations()) {
-            QStringList cells;
-            for (const Animation::FrameState &frame : block->state().frames) {
-                for (const auto &row : frame.cells) {
-                    for (const AnimationFrame::Cell &cell : row)
-                        cells << QString::number(cell.index);
-                }
-            }
-            texts << block->name() + QStringLiteral(": ") + cells.join(QLatin1Char(' '));
-        }
-    }
-    return texts;
-}
-
 // The colour words of every palette.
 QStringList paletteWords(const Project *project)
 {
@@ -992,7 +973,7 @@ void TestKeptAside::undoBringsBackWhatWasKeptAside()
         QVERIFY(map);
         start << mapContent(w.project(), map);
     }
-    const QStringList startFrames = blockFrames(w.project());
+    const QStringList startFrames = frameContent(w.project());
     const QStringList startColours = paletteWords(w.project());
     QCOMPARE(cellRows(mapNamed(w.project(), QStringLiteral("M1"))), m1Cells);
     QCOMPARE(cellRows(mapNamed(w.project(), QStringLiteral("M2"))), m2Cells);
@@ -1031,7 +1012,7 @@ void TestKeptAside::undoBringsBackWhatWasKeptAside()
             if (const QPointer<Map> map = mapNamed(w.project(), names.at(i)))
                 QCOMPARE(mapContent(w.project(), map), start.at(i));
         }
-        QCOMPARE(blockFrames(w.project()), startFrames);
+        QCOMPARE(frameContent(w.project()), startFrames);
         QCOMPARE(paletteWords(w.project()), startColours);
     };
     compareWithStart();
