@@ -152,8 +152,9 @@ void EditRecorder::trackTileSet(TileSet *tileSet)
                 continue;
             const Tile *tile = tileSet->tile(now);
             if (!sameIndices(*tile->image(), was.image) || tile->offset() != was.offset)
-                pictures.append(
-                    {entry, log->pictures.add(entry, {was.image, was.offset}, {*tile->image(), tile->offset()})});
+                pictures.append({entry, log->pictures.add(entry, {was.image, was.offset},
+                                                          {*tile->image(), tile->offset()},
+                                                          tileSet->unrecordedChanges(entry))});
         }
         // The blocks followed the change without telling anyone.
         refreshAnimationStates();

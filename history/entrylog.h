@@ -18,19 +18,21 @@
 // would, one that is never undone: the entry takes what it left as its new
 // base, so that undoing a later step gives back what that step started from,
 // and undoing an earlier one changes nothing. Same tells two values apart.
+// Where the owner counts such changes (`unrecorded`), the log also sees one
+// that a later change without a step has put back.
 template<typename T, typename Same = std::equal_to<T>>
 class EntryLog
 {
 public:
     // Records an applied step; returns its number. A `before` other than what
     // the log gives the entry now comes from a change made without a step.
-    int add(quint64 entry, const T &before, const T &after)
+    int add(quint64 entry, const T &before, const T &after, quint64 unrecorded = 0)
     {
         auto found = _entries.find(entry);
         if (found == _entries.end())
-            found = _entries.insert(entry, {before, {}});
+            found = _entries.insert(entry, {before, {}, unrecorded});
         else
-            follow(*found, before);
+            follow(*found, before, unrecorded);
         found->steps.insert(_next, {after, true});
         return _next++;
     }
@@ -48,11 +50,11 @@ public:
     // Marks the step applied or not; what the entry is to have now. `now` is
     // what the entry holds at this moment, where the caller can tell: one
     // other than what the log gave it comes from a change made without a step.
-    T set(quint64 entry, int step, bool applied, const T *now = nullptr)
+    T set(quint64 entry, int step, bool applied, const T *now = nullptr, quint64 unrecorded = 0)
     {
         Entry &kept = _entries[entry];
         if (now)
-            follow(kept, *now);
+            follow(kept, *now, unrecorded);
         const auto found = kept.steps.find(step);
         if (found != kept.steps.end())
             found->applied = applied;
@@ -69,6 +71,7 @@ private:
     {
         T base;
         QMap<int, Step> steps;
+        quint64 unrecorded = 0;
 
         T value() const
         {
@@ -81,12 +84,13 @@ private:
         }
     };
 
-    static void follow(Entry &kept, const T &now)
+    static void follow(Entry &kept, const T &now, quint64 unrecorded)
     {
-        if (Same()(kept.value(), now))
+        if (kept.unrecorded == unrecorded && Same()(kept.value(), now))
             return;
         kept.base = now;
         kept.steps.clear();
+        kept.unrecorded = unrecorded;
     }
 
     QHash<quint64, Entry> _entries;

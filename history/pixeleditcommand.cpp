@@ -54,6 +54,18 @@ private:
     PixelEditCommand::Apply _apply;
 };
 
+// How many changes made without a step wrote the entry: a sprite bank has
+// none that write a sprite it holds.
+quint64 unrecordedChanges(const TileSet *set, quint64 entry)
+{
+    return set->unrecordedChanges(entry);
+}
+
+quint64 unrecordedChanges(const SpriteBank *, quint64)
+{
+    return 0;
+}
+
 // One entry's picture in its set's log. Set is TileSet or SpriteBank, Log
 // its log, Value what the log keeps of a picture.
 template<typename Set, typename Log, typename Value>
@@ -67,7 +79,7 @@ public:
         : _set(set)
         , _log(documentLog<Log>(set))
         , _entry(entry)
-        , _step(_log->pictures.add(entry, before, after))
+        , _step(_log->pictures.add(entry, before, after, unrecordedChanges(set, entry)))
         , _write(write)
         , _read(read)
     {
@@ -80,7 +92,8 @@ public:
             return;
         }
         const Value now = _read(_set, _entry);
-        _write(_set, _entry, _log->pictures.set(_entry, _step, applied, &now));
+        const quint64 unrecorded = unrecordedChanges(_set.data(), _entry);
+        _write(_set, _entry, _log->pictures.set(_entry, _step, applied, &now, unrecorded));
     }
 
     bool absorb(Target &newer) override

@@ -103,7 +103,8 @@ void TileSetCommand::apply(bool undo)
             if (_log) {
                 const TileSet::TileRecord held = _tileSet->entryPicture(picture.entry);
                 const TileSetLog::Picture now{held.image, held.offset};
-                const TileSetLog::Picture shown = _log->pictures.set(picture.entry, picture.step, !undo, &now);
+                const TileSetLog::Picture shown = _log->pictures.set(picture.entry, picture.step, !undo, &now,
+                                                                     _tileSet->unrecordedChanges(picture.entry));
                 _tileSet->setEntryPicture(picture.entry, shown.image, shown.offset);
             }
         }

@@ -75,6 +75,7 @@ bool TileSet::importNxt(QString filename)
         Tile *tile = _tiles.at(j);
         tile->setOffset(0);
         tile->setImage(image);
+        changedWithoutStep(int(j));
     }
     return true;
 }
@@ -140,6 +141,7 @@ bool TileSet::importZXFont(int index, int foreIndex, int backIndex, int offset, 
         Tile *tile = _tiles.at(t);
         tile->setOffset(offset);
         tile->setImage(image);
+        changedWithoutStep(t);
         Q_EMIT tileChanged(t);
     }
     return result;

@@ -48,8 +48,15 @@ void TileSet::setTileImage(int index, const QImage &image)
 
 void TileSet::setTileOffset(int index, int offset)
 {
-    if (isValid(index))
-        _tiles.at(index)->setOffset(offset);
+    if (!isValid(index) || _tiles.at(index)->offset() == offset)
+        return;
+    _tiles.at(index)->setOffset(offset);
+    changedWithoutStep(index);
+}
+
+void TileSet::changedWithoutStep(int index)
+{
+    ++_unrecorded[_order.entries().at(index)];
 }
 
 int TileSet::tileOffset(int index) const
@@ -156,6 +163,7 @@ void TileSet::importImage(int index, QImage image, int offset)
     Tile *tile = _tiles.at(index);
     tile->setOffset(offset);
     tile->setImage(tileImage);
+    changedWithoutStep(index);
     Q_EMIT tileChanged(index);
 }
 

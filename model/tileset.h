@@ -60,7 +60,8 @@ public:
     QImage *image(int index) const;
     // Emits tileChanged, so that maps and views drop what they drew of the tile.
     void setTileImage(int index, const QImage &image);
-    // No signal: callers follow with setTileImage or notifyImageChanged.
+    // No signal: callers follow with setTileImage or notifyImageChanged. A
+    // change made without a step, as the imports of pictures into tiles are.
     void setTileOffset(int index, int offset);
     // 0 for an index outside the set.
     int tileOffset(int index) const;
@@ -107,6 +108,10 @@ public:
     OrderKey entryKey(quint64 entry) const { return _order.key(entry); }
     // Gives an entry another key, which moves it when it is in the set.
     std::optional<IndexChange> setEntryKey(quint64 entry, const OrderKey &key);
+    // How many changes made without a step wrote the entry's picture: the
+    // undo log tells by it that one came, even when a later one put back
+    // what it found.
+    quint64 unrecordedChanges(quint64 entry) const { return _unrecorded.value(entry); }
 
     // Block sets register themselves by id; a second registration of an id changes
     // nothing. MapObjects is only declared here, so the id is read where the
@@ -184,6 +189,7 @@ private:
     Tile *tileFrom(const TileRecord &record);
     // Takes the tile at index out, kept with its entry for an undo; the entry.
     quint64 withdrawTile(int index);
+    void changedWithoutStep(int index);
 
     QUuid _id;
     QString _name;
@@ -194,5 +200,6 @@ private:
     IndexVersion _indexVersion = IndexVersion::start();
     // One entry per tile, in the order of the tiles; deleted tiles are kept with theirs.
     EntryOrder<TileRecord> _order;
+    QHash<quint64, quint64> _unrecorded;
     mutable MissingIndexLog _missingTiles{"Image index out of range"};
 };

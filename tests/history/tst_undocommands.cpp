@@ -439,7 +439,8 @@ void TestUndoCommands::entryLogTakesNewBaseAfterChangeWithoutStep_data()
 {
     // One entry's steps, numbered from 1 as they are added: "add <before>
     // <after>", "undo <n> = <what the entry is to have>", "redo <n> = ...";
-    // "at <v>" says what the entry holds when the step is undone or redone.
+    // "at <v>" says what the entry holds when the step is undone or redone;
+    // "changed <n>", how many changes made without a step its owner counted.
     QTest::addColumn<QStringList>("script");
     QTest::newRow("steps only: undone in order, back to the start")
         << QStringList{"add 0 1", "add 1 2", "undo 2 at 2 = 1", "undo 1 at 1 = 0", "redo 1 at 0 = 1"};
@@ -452,6 +453,10 @@ void TestUndoCommands::entryLogTakesNewBaseAfterChangeWithoutStep_data()
         << QStringList{"add 0 1", "undo 1 at 5 = 5", "redo 1 at 5 = 5"};
     QTest::newRow("an undone step redone after a change made without one and a later step")
         << QStringList{"add 0 1", "undo 1 at 1 = 0", "add 5 6", "redo 1 at 6 = 6", "undo 2 at 6 = 5"};
+    QTest::newRow("changes made without a step that put the entry back, then the step undone")
+        << QStringList{"add 0 1", "undo 1 at 1 changed 2 = 1", "redo 1 at 1 changed 2 = 1"};
+    QTest::newRow("a later step starts after changes made without one that put the entry back")
+        << QStringList{"add 0 1", "add 1 2 changed 2", "undo 2 at 2 changed 2 = 1", "undo 1 at 1 changed 2 = 1"};
     QTest::newRow("without a look at the entry, the log goes by its steps")
         << QStringList{"add 0 1", "undo 1 = 0", "redo 1 = 1"};
 }
@@ -465,16 +470,21 @@ void TestUndoCommands::entryLogTakesNewBaseAfterChangeWithoutStep()
     EntryLog<int> log;
     QList<int> steps;
     for (const QString &line : script) {
-        const QStringList words = line.split(QLatin1Char(' '));
+        QStringList words = line.split(QLatin1Char(' '));
+        quint64 changed = 0;
+        if (const qsizetype at = words.indexOf(QStringLiteral("changed")); at >= 0) {
+            changed = words.at(at + 1).toULongLong();
+            words.remove(at, 2);
+        }
         if (words.first() == QStringLiteral("add")) {
-            steps << log.add(7, words.at(1).toInt(), words.at(2).toInt());
+            steps << log.add(7, words.at(1).toInt(), words.at(2).toInt(), changed);
             continue;
         }
         const int step = steps.value(words.at(1).toInt() - 1, -1);
         QVERIFY2(step >= 0, qPrintable(line));
         const bool applied = words.first() == QStringLiteral("redo");
         const int held = words.at(2) == QStringLiteral("at") ? words.at(3).toInt() : 0;
-        const int got = log.set(7, step, applied, words.at(2) == QStringLiteral("at") ? &held : nullptr);
+        const int got = log.set(7, step, applied, words.at(2) == QStringLiteral("at") ? &held : nullptr, changed);
         QVERIFY2(got == words.last().toInt(), qPrintable(QStringLiteral("%1: %2").arg(line).arg(got)));
     }
 }
