@@ -19,8 +19,6 @@
 
 namespace {
 
-using Places = QSet<std::pair<bool, QPoint>>;   // (object layer, cell)
-
 // The same placed sprite: by its key, or for one without a key by what it shows.
 // Whether a map pixel lies on a map of this size in cells.
 bool holdsPixel(const QSize &cells, const QPoint &pixel)
@@ -57,7 +55,7 @@ MapEditCommand::MapEditCommand(const QString &text, Map *map, Map::State &&befor
     if (reshapes())
         compareInContent(before, after);
     else
-        claimCells(Side::After);
+        claimCells(Side::After, writtenPlaces());
 }
 
 MapEditCommand::MapEditCommand(const QString &text, Map *map, Map::KeptRows &&kept, Map::State &&before,
@@ -76,7 +74,7 @@ MapEditCommand::MapEditCommand(const QString &text, Map *map, Map::KeptRows &&ke
     if (reshapes())
         compareInContent(before, after);
     else
-        claimCells(Side::After);
+        claimCells(Side::After, writtenPlaces());
 }
 
 void MapEditCommand::keepNumberings(const BankLookup &banks)
@@ -384,8 +382,11 @@ void MapEditCommand::writeSprites(QList<Map::PlacedSprite> &list, const ListChan
 
 QList<std::pair<bool, QPoint>> MapEditCommand::writtenPlaces() const
 {
-    // The cells this step writes: those it changes.
+    // The cells this step writes: those it changes. Asked only while kept
+    // cells may lie there, which is seldom.
     QList<std::pair<bool, QPoint>> written;
+    if (!_map || (!_map->hasWithheldCells() && _claimedCells.isEmpty() && _released.isEmpty()))
+        return written;
     qsizetype most = 0;
     for (const LayerChange *change : {&_tiles, &_objects}) {
         for (const Span &span : change->spans)
@@ -404,13 +405,13 @@ QList<std::pair<bool, QPoint>> MapEditCommand::writtenPlaces() const
     return written;
 }
 
-QList<Map::WithheldCell> MapEditCommand::claimCells(Side side)
+QList<Map::WithheldCell> MapEditCommand::claimCells(Side side, const QList<std::pair<bool, QPoint>> &written)
 {
     if (!_map || (!_map->hasWithheldCells() && _claimedCells.isEmpty() && _released.isEmpty()))
         return {};   // the common case: no deletion has taken cells from this map
     // The kept cells where this step writes are found by place; a step never
     // walks all that the map keeps.
-    QList<Map::WithheldCell> claimed = _map->takeWithheldCells(writtenPlaces());
+    QList<Map::WithheldCell> claimed = _map->takeWithheldCells(written);
     const IndexVersion now = _map->tileSet() ? _map->tileSet()->indexVersion() : IndexVersion();
     // Kept cells share a few numberings: each is renumbered from once.
     QList<std::pair<IndexVersion, IndexRenumbering>> renumberings;
@@ -467,7 +468,8 @@ void MapEditCommand::apply(Side side)
     const IndexRenumbering tiles(_tileVersion, _map->tileSet() ? _map->tileSet()->indexVersion() : IndexVersion());
     // Taken over while this step showed its after side, a kept cell lay under
     // what the step wrote: its tile is back, so undoing the step shows it.
-    const QList<Map::WithheldCell> underneath = claimCells(side);
+    const QList<std::pair<bool, QPoint>> written = writtenPlaces();
+    const QList<Map::WithheldCell> underneath = claimCells(side, written);
     Map::State state = _map->state();
     Map::ClearedCells cleared = _map->clearing(_tileVersion);
     write(state.tileCells, _tiles, side, false, tiles, cleared);
@@ -528,11 +530,11 @@ void MapEditCommand::apply(Side side)
     withheld += released;
     _claimedSprites = claimed;
     _map->withholdSprites(withheld);
-    // What the step wrote where the map still keeps a cell only stands in for it.
-    if (_map->hasWithheldCells()) {
-        const QList<std::pair<bool, QPoint>> written = writtenPlaces();
+    // What the step wrote where the map still keeps a cell only stands in
+    // for it. A map that kept nothing before keeps only what the step itself
+    // cleared, which shows 0 already.
+    if (!written.isEmpty() && _map->hasWithheldCells())
         _map->showStandIns(state, &written);
-    }
     _map->putBack(state);
     _map->restore(state);
 }

@@ -115,7 +115,8 @@ private:
     void writePlacements(QList<Map::PlacedAnimation> &placements, Side side);
     // Takes over the kept cells this step writes, and gives back those it took
     // before whose tiles are still gone; returns the others.
-    QList<Map::WithheldCell> claimCells(Side side);
+    QList<Map::WithheldCell> claimCells(Side side, const QList<std::pair<bool, QPoint>> &written);
+    // The cells the step writes, while the map keeps or the step claimed any.
     QList<std::pair<bool, QPoint>> writtenPlaces() const;
     void apply(Side side);
     // A step that changed the map's shape: what lies in both shapes stays as

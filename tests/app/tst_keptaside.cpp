@@ -555,11 +555,7 @@ struct Window
         QVERIFY(anchors && anchors->button(anchor));
         QTest::mouseClick(anchors->button(anchor), Qt::LeftButton);
         QCOMPARE(dialog->anchor(), anchor);
-        QPushButton *ok = nullptr;
-        for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
-            if (button->text() == QStringLiteral("Ok"))
-                ok = button;
-        }
+        QPushButton *ok = WindowGestures::buttonWithText(dialog, QStringLiteral("Ok"));
         QVERIFY(ok);
         QTest::mouseClick(ok, Qt::LeftButton);
         QVERIFY(!dialog->isVisible());
@@ -588,11 +584,7 @@ struct Window
         PaletteGrid *grid = dock->grid();
         QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, QPoint(index % 16 * 16 + 8, index / 16 * 16 + 8));
         QTest::mouseClick(dock->darkenButton(), Qt::LeftButton);
-        QPushButton *ok = nullptr;
-        for (QPushButton *button : dock->editor()->findChildren<QPushButton *>()) {
-            if (button->text() == QStringLiteral("✓"))
-                ok = button;
-        }
+        QPushButton *ok = WindowGestures::buttonWithText(dock->editor(), QStringLiteral("✓"));
         QVERIFY(ok && ok->isEnabled());
         QTest::mouseClick(ok, Qt::LeftButton);
         QVERIFY(dock->palette()->raw(index) != before);
@@ -645,11 +637,7 @@ struct Window
         QSpinBox *startTile = boxes.first();
         startTile->selectAll();
         QTest::keyClicks(startTile, QString::number(start));
-        QPushButton *ok = nullptr;
-        for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
-            if (button->text() == QStringLiteral("Ok"))
-                ok = button;
-        }
+        QPushButton *ok = WindowGestures::buttonWithText(dialog, QStringLiteral("Ok"));
         QVERIFY(ok);
         QTest::mouseClick(ok, Qt::LeftButton);
         QVERIFY(!dialog->isVisible());

@@ -90,14 +90,7 @@ int watchedPaths()
     return watches;
 }
 
-QPushButton *buttonWithText(const QWidget *parent, const QString &text)
-{
-    for (QPushButton *button : parent->findChildren<QPushButton *>()) {
-        if (button->isVisible() && button->text() == text)
-            return button;
-    }
-    return nullptr;
-}
+using WindowGestures::buttonWithText;
 
 QPushButton *buttonWithToolTip(const QWidget *parent, const QString &toolTip)
 {

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 
@@ -17,6 +18,16 @@
 // a menu's entries and the docks' tabs.
 
 namespace WindowGestures {
+
+// The shown push button of that text inside a window or dialog.
+inline QPushButton *buttonWithText(const QWidget *parent, const QString &text)
+{
+    for (QPushButton *button : parent->findChildren<QPushButton *>()) {
+        if (button->isVisible() && button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
 
 // The centre of a tile in the picker.
 inline QPoint tileCentre(const TilePickerGrid *grid, int index)
