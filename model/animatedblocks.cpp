@@ -1,5 +1,7 @@
 #include "animatedblocks.h"
 
+#include <algorithm>
+#include <atomic>
 #include <utility>
 
 AnimatedBlocks::AnimatedBlocks(QObject* parent)
@@ -7,12 +9,19 @@ AnimatedBlocks::AnimatedBlocks(QObject* parent)
 {
 }
 
+quint64 AnimatedBlocks::newKey()
+{
+    // Maps may be read on other threads while a project loads.
+    static std::atomic<quint64> next{1};
+    return next++;
+}
+
 void AnimatedBlocks::add(const QRect& area, const QUuid& animationId)
 {
     auto* placement = new AnimationProperties(this);
     placement->setArea(area);
     placement->setAnimationId(animationId);
-    _placements.append(placement);
+    add(placement);
 }
 
 void AnimatedBlocks::add(AnimationProperties* placement)
@@ -21,7 +30,14 @@ void AnimatedBlocks::add(AnimationProperties* placement)
         return;
     if (placement->parent() != this)
         placement->setParent(this);
-    _placements.append(placement);
+    if (!placement->key())
+        placement->setKey(newKey());
+    // Keys grow as blocks are placed: a new one goes last, one put back by an
+    // undo goes where it was among those still here.
+    const quint64 key = placement->key();
+    const auto at = std::upper_bound(_placements.cbegin(), _placements.cend(), key,
+                                     [](quint64 k, const QPointer<AnimationProperties>& p) { return p && k < p->key(); });
+    _placements.insert(at - _placements.cbegin(), placement);
 }
 
 bool AnimatedBlocks::remove(const QRect& area)

@@ -9,8 +9,9 @@
 #include <QRect>
 #include <QUuid>
 
-// The animated blocks placed on one map, in placement order. Emits nothing:
-// the map announces its own changes.
+// The animated blocks placed on one map, in the order of their keys, which
+// is the order they were placed in. Emits nothing: the map announces its own
+// changes.
 class AnimatedBlocks final : public QObject
 {
     Q_OBJECT
@@ -20,9 +21,12 @@ public:
 
     const QList<QPointer<AnimationProperties>>& placements() const { return _placements; }
 
+    // A new placement, drawn over all others.
     void add(const QRect& area, const QUuid& animationId);
-    // Takes a placement made by the caller; it becomes a child of this object.
+    // Takes a placement made by the caller; it becomes a child of this object,
+    // put in its place by its key, or given a new key, drawn over all others.
     void add(AnimationProperties* placement);
+    static quint64 newKey();
 
     // Drops and deletes every placement whose area equals `area` exactly.
     bool remove(const QRect& area);

@@ -29,10 +29,15 @@ public:
     int startFrame() const { return _startFrame; }
     void setStartFrame(int frame) { _startFrame = frame; }
 
+    // Its place in the map's drawing order; 0 until the map gives it one.
+    quint64 key() const { return _key; }
+    void setKey(quint64 key) { _key = key; }
+
 private:
     QUuid _animationId;
     QRect _area;
     int _initialDelay = 0;
     int _repeatDelay = 0;
     int _startFrame = 0;
+    quint64 _key = 0;
 };

@@ -517,7 +517,15 @@ bool Map::putBack(State &state, const Referents &referents, CellPlaces *written)
         return a.position < b.position;
     });
     for (const WithheldPlacement &entry : std::as_const(back)) {
-        state.animations.insert(std::clamp<qsizetype>(entry.position, 0, state.animations.size()), entry.placement);
+        // A placement goes back to its place in the drawing order by its key;
+        // the position is for one that never had a key.
+        qsizetype at = std::clamp<qsizetype>(entry.position, 0, state.animations.size());
+        if (const quint64 key = entry.placement.key) {
+            at = std::upper_bound(state.animations.cbegin(), state.animations.cend(), key,
+                                  [](quint64 k, const PlacedAnimation &p) { return k < p.key; })
+                 - state.animations.cbegin();
+        }
+        state.animations.insert(at, entry.placement);
         changed = true;
     }
     return changed;
@@ -614,6 +622,7 @@ void Map::addAnimation(const PlacedAnimation &placement)
     properties->setInitialDelay(placement.initialDelay);
     properties->setRepeatDelay(placement.repeatDelay);
     properties->setStartFrame(placement.startFrame);
+    properties->setKey(placement.key);
     _animatedBlocks->add(properties);
 }
 
@@ -831,7 +840,7 @@ Map::State Map::stateWithoutCells() const
         if (!placement)
             continue;
         result.animations.append({placement->animationId(), placement->area(), placement->initialDelay(),
-                                  placement->repeatDelay(), placement->startFrame()});
+                                  placement->repeatDelay(), placement->startFrame(), placement->key()});
     }
     result.sprites = _sprites;
     result.origin = _origin;
@@ -850,7 +859,11 @@ void Map::restore(const State &state)
     change.reshaped = (_tileLayer ? _tileLayer->size() : QSize()) != tileSize
                       || (_objectLayer ? _objectLayer->size() : QSize()) != objectSize;
     // Most steps leave the placements alone: keep their objects then.
-    if (stateWithoutCells().animations != state.animations) {
+    const QList<PlacedAnimation> placements = stateWithoutCells().animations;
+    const bool samePlacements =
+        std::equal(placements.cbegin(), placements.cend(), state.animations.cbegin(), state.animations.cend(),
+                   [](const PlacedAnimation &a, const PlacedAnimation &b) { return a.isSame(b); });
+    if (!samePlacements) {
         _animatedBlocks->clear();
         for (const PlacedAnimation &placement : state.animations)
             addAnimation(placement);

@@ -75,8 +75,18 @@ public:
         int initialDelay = 0;
         int repeatDelay = 0;
         int startFrame = 0;
+        // Which placement this is, while the project is open, as a placed
+        // sprite's key: the map draws its placements in the order of their
+        // keys, so blocks that overlap (one put back by an undo under one
+        // placed since) are drawn alike whatever the path. Not compared.
+        quint64 key = 0;
 
-        bool operator==(const PlacedAnimation &) const = default;
+        bool operator==(const PlacedAnimation &other) const
+        {
+            return animation == other.animation && area == other.area && initialDelay == other.initialDelay
+                   && repeatDelay == other.repeatDelay && startFrame == other.startFrame;
+        }
+        bool isSame(const PlacedAnimation &other) const { return key == other.key && *this == other; }
     };
 
     // What a deletion of a tile or a sprite took from the map, kept until an

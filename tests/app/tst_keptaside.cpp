@@ -11,6 +11,7 @@
 #include "editors/map/blockeditorview.h"
 #include "editors/map/mapeditorview.h"
 #include "editors/map/mapgrid.h"
+#include "editors/map/maptoolbar.h"
 #include "editors/map/maptoolpalette.h"
 #include "editors/map/spriteanimationeditor.h"
 #include "editors/pixel/spritelist.h"
@@ -117,7 +118,8 @@ void setCells(Map *map, const QStringList &rows)
 }
 
 // Writes the fixture: a tile set Walls of tiles 0..15, a bank Heroes of four
-// sprites with an animation Walk, a block set Doors with the block Door, and
+// sprites with an animation Walk, a block set Doors with the blocks Door and
+// Lamp (1x1, placed nowhere), and
 // the maps M1 and M2. On M1: single sprite 1 at (8, 8) and on the bottom row
 // at (40, 32), sprite 2 at (24, 16), Walk at (16, 0) and (48, 24), in the
 // drawing order sprite 1, sprite 2, Walk, sprite 1, Walk.
@@ -142,6 +144,9 @@ void writeFixture(const QString &path)
     const QPointer<TileAnimation> door = blocks->addAnimation(QStringLiteral("Door"));
     door->setSize(QSize(2, 1));
     door->addFrame()->setCells({{{14, 0, false, false, false}, {15, 0, false, false, false}}});
+    const QPointer<TileAnimation> lamp = blocks->addAnimation(QStringLiteral("Lamp"));
+    lamp->setSize(QSize(1, 1));
+    lamp->addFrame()->setCells({{{10, 0, false, false, false}}});
 
     const QPointer<Map> m1 = project->createMap(QStringLiteral("M1"), tiles->id(), QSize(8, 5));
     setCells(m1, m1Cells);
@@ -524,6 +529,33 @@ struct Window
         deleteAnimation(view->animationList(), name);
     }
 
+    // The block chosen in the Map Objects dock and placed with a click on a
+    // cell of the current map, the mouse coming to the cell first.
+    void placeBlock(const QString &name, QPoint cell)
+    {
+        clickDockTab(QStringLiteral("Map Objects"));
+        QListWidget *list = window->blockSelectorWindow()->animationList()->list();
+        const QList<QListWidgetItem *> items = list->findItems(name, Qt::MatchStartsWith);
+        QCOMPARE(items.size(), 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(items.first()).center());
+        QCOMPARE(mapView()->grid()->mode(), Lumivex::Ui::PlaceAnim);
+        // A map starts with its object layer hidden: shown with the tool bar's button.
+        Map *map = mapView()->grid()->map();
+        if (!map->objectLayer()->isVisible()) {
+            MapEditor::ToolBar *bar = mapView()->toolBar();
+            QAction *objects = nullptr;
+            for (QAction *action : bar->actions()) {
+                if (action->text() == QStringLiteral("Objects"))
+                    objects = action;
+            }
+            QVERIFY(objects);
+            QTest::mouseClick(bar->widgetForAction(objects), Qt::LeftButton);
+            QVERIFY(map->objectLayer()->isVisible());
+        }
+        moveOnMap(cell, Qt::NoButton);
+        QTest::mouseClick(mapView()->grid(), Qt::LeftButton, Qt::NoModifier, cellCentre(cell));
+    }
+
     // One of the buttons at the ends of the current map's scroll bars.
     void clickEdgeButton(const QString &toolTip)
     {
@@ -781,6 +813,10 @@ void runStep(Window &w, const QString &step)
         w.deleteBlock(words.last());
     } else if (step.startsWith(QStringLiteral("delete animation "))) {
         w.deleteSpriteAnimation(words.last());
+    } else if (step.startsWith(QStringLiteral("place block "))) {
+        // "place block Lamp at (1,0)"
+        const QStringList xy = words.last().mid(1, words.last().size() - 2).split(QLatin1Char(','));
+        w.placeBlock(words.at(2), QPoint(xy.at(0).toInt(), xy.at(1).toInt()));
     } else if (words.first() == QStringLiteral("click")) {
         w.clickEdgeButton(rest);
     } else if (words.first() == QStringLiteral("resize")) {
@@ -1092,6 +1128,12 @@ void TestKeptAside::redoGivesBackWhatUndoTook_data()
     QTest::newRow("tile deleted on M1's history, tile 0 moved on M2's")
         << QStringList{"show M1", "delete tile 5", "show M2", "move tile 0 to 3", "show M1"}
         << QStringLiteral("Delete Tile");
+    // Door comes back under the Lamp placed over it since; the Lamp, placed
+    // last, stays drawn over it.
+    QTest::newRow("block deleted on the block set's history, another placed over one of its placements on M1's")
+        << QStringList{"show M1", "delete block Door", "show M1", "place block Lamp at (1,0)", "show Doors",
+                       "undo Delete Animation", "show M1"}
+        << QStringLiteral("Place Animation");
 }
 
 // Undo then redo on any history changes nothing the user sees, whatever
