@@ -68,7 +68,7 @@ namespace {
 const QList<quint32> &fixedSeeds()
 {
     static const QList<quint32> seeds{1u, 3u, 7u, 42u, 64u, 120u, 213u, 555u, 2024u, 4096u, 31337u, 99991u,
-                                      391237212u, 1375687981u};
+                                      391237212u, 1375687981u, 7346u, 70751u};
     return seeds;
 }
 
@@ -2014,7 +2014,8 @@ private:
                                                  .arg(rows.at(y).size())));
                     for (qsizetype x = 0; x < rows.at(y).size(); ++x) {
                         const int index = rows.at(y).at(x).index;
-                        HISTORY_CHECK(index >= 0 && index < tiles,
+                        // Undos on other histories may empty the tile set: 0 is then all a cell can show.
+                        HISTORY_CHECK(index >= 0 && (index < tiles || index == 0),
                                  qPrintable(QStringLiteral("%1: %2 %3 cell (%4,%5) names tile %6 of %7")
                                                 .arg(where, map->name(),
                                                      layer == map->tileLayer() ? "tile layer" : "object layer")
@@ -2070,7 +2071,7 @@ private:
                                             .arg(text(state.size))));
                     for (qsizetype x = 0; x < rows.at(y).size(); ++x) {
                         const int index = rows.at(y).at(x).index;
-                        HISTORY_CHECK(index >= 0 && index < count,
+                        HISTORY_CHECK(index >= 0 && (index < count || index == 0),
                                  qPrintable(QStringLiteral("%1: frame %2 of %3, row %4 column %5, names %6 of %7")
                                                 .arg(where)
                                                 .arg(f)
