@@ -217,6 +217,8 @@ void DocumentController::removeUndoStack(DocumentKind kind, const QUuid &id)
     // they go where a new step of theirs would go now. Those undone go with
     // the stack, as a new step would take them.
     QList<std::pair<QUndoCommand *, QUndoStack *>> moving;
+    QUndoStack *active = _undoGroup.activeStack();
+    const bool activeCanRedo = active && active->canRedo();
     for (int i = 0; i < stack->index(); ++i) {
         auto *step = const_cast<QUndoCommand *>(stack->command(i));
         const auto *recorded = dynamic_cast<const DocumentStep *>(step);
@@ -224,8 +226,14 @@ void DocumentController::removeUndoStack(DocumentKind kind, const QUuid &id)
             recorded ? documentKey(recorded->changedDocument()) : std::nullopt;
         if (!changed || *changed == key)
             continue;
-        QUndoStack *active = _undoGroup.activeStack();
-        moving.append({step, active ? active : undoStack(changed->kind, changed->id)});
+        QUndoStack *own = undoStack(changed->kind, changed->id);
+        // A push drops the history's redo steps: while the one in front has
+        // some, the step goes to its document's own history where that has
+        // none and the user can reach it (a tile set's or bank's through its
+        // editor, a block set's through its tab).
+        const bool ownReachable = changed->kind != DocumentKind::Palette;
+        const bool toOwn = !active || (activeCanRedo && ownReachable && own && !own->canRedo());
+        moving.append({step, toOwn ? own : active});
     }
     _savableIndex.remove(stack);
     if (moving.isEmpty()) {

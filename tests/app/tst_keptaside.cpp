@@ -482,6 +482,21 @@ struct Window
         clickEntry(list->menu(), QStringLiteral("Delete"));
     }
 
+    // A click on the tile editor's first-tile button: the tile set's history
+    // takes Undo, and nothing is edited.
+    void clickTileEditor()
+    {
+        // A question box may have taken the activation: a click comes back to the window.
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        clickDockTab(window->tileWindow()->windowTitle());
+        QPushButton *first = WindowGestures::buttonWithText(window->tileWindow()->tileNumber(), QStringLiteral("⇤"));
+        QVERIFY(first && first->isVisible());
+        QTest::mouseClick(first, Qt::LeftButton);
+        QCOMPARE(activeStack(), window->documentController()->undoStack(DocumentKind::TileSet,
+                                                                           window->tileWindow()->tileSet()->id()));
+    }
+
     // A click on the Sprites dock's first sprite: the bank's history takes Undo.
     void clickSpritesDock()
     {
@@ -782,6 +797,8 @@ void runStep(Window &w, const QString &step)
     if (words.first() == QStringLiteral("show")) {
         if (rest == QStringLiteral("Sprites dock"))
             w.clickSpritesDock();
+        else if (rest == QStringLiteral("tile editor"))
+            w.clickTileEditor();
         else
             w.show(rest);
     } else if (step.startsWith(QStringLiteral("move tile "))) {
@@ -970,6 +987,13 @@ void TestKeptAside::undoBringsBackWhatWasKeptAside_data()
     QTest::newRow("tile in a block gone on M2's history, M2 deleted, undone on M1's")
         << QStringList{"show M1", "show M2", "delete tile 14", "delete map M2", "undo Delete Tile"}
         << QStringList{"M1 (4,1) 14"};
+    // M1's history can redo: the step moves to the tile set's own history
+    // rather than drop that.
+    QTest::newRow("tile gone on M2's history, M2 deleted while M1's can redo, undone on the tile set's")
+        << QStringList{"show M1", "show M2", "delete tile 3", "show M1", "drag sprite at (24,16) to (32,16)",
+                       "undo Move Sprite", "delete map M2", "redo Move Sprite", "undo Move Sprite",
+                       "show tile editor", "undo Delete Tile"}
+        << QStringList{"M1 (0,2) 3", "M1 (3,4) 3", "M1 sprite 2 at (24,16)"};
     QTest::newRow("colour changed on M2's history, M2 deleted, undone on M1's")
         << QStringList{"show M1", "show M2", "darken colour 28 of Dusk", "delete map M2", "show M1", "undo Colour"}
         << QStringList{};
