@@ -528,6 +528,16 @@ void DocumentController::wireMapEditor(MapEditor::View *view)
     connect(blocksDock, &BlockSelectorWindow::selectedItemChanged, view, &MapEditor::View::setMapObject);
 }
 
+template<typename View>
+void DocumentController::checkRoom(View *view)
+{
+    // What an animation editor adds must fit the project file.
+    view->setRoomCheck([this](qint64 items, qint64 frameCells) {
+        return projectOverLimits(project(), {.items = items, .frameCells = frameCells});
+    });
+    connect(view, &View::error, this, &DocumentController::error);
+}
+
 void DocumentController::setActiveSpriteEditor(QUuid spriteBankId)
 {
     Project *open = project();
@@ -540,13 +550,8 @@ void DocumentController::setActiveSpriteEditor(QUuid spriteBankId)
     if (index >= 0) {
         tabs->setCurrentIndex(index);
     } else if (bank) {
-        const QPointer<SpriteEditor::View> view = tabs->addSpriteEditor(bank);
-        if (view) {
-            view->setRoomCheck([this](qint64 items, qint64 frameCells) {
-                return projectOverLimits(project(), {.items = items, .frameCells = frameCells});
-            });
-            connect(view, &SpriteEditor::View::error, this, &DocumentController::error);
-        }
+        if (const QPointer<SpriteEditor::View> view = tabs->addSpriteEditor(bank))
+            checkRoom(view.data());
     }
     _views.menuBar->spriteMenu()->setSpriteBank(bank);
 }
@@ -562,10 +567,7 @@ void DocumentController::setActiveBlockEditor(QUuid blocksId)
     if (index >= 0) {
         tabs->setCurrentIndex(index);
     } else if (const QPointer<BlockEditor::View> view = tabs->addBlockEditor(blocks)) {
-        view->setRoomCheck([this](qint64 items, qint64 frameCells) {
-            return projectOverLimits(project(), {.items = items, .frameCells = frameCells});
-        });
-        connect(view, &BlockEditor::View::error, this, &DocumentController::error);
+        checkRoom(view.data());
         // A block's deletion takes its placements off the maps, in one step
         // on the block set's stack.
         view->setDeletion([this, blocks](TileAnimation *block) {

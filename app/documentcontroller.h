@@ -91,6 +91,9 @@ private:
     // The stack a recorded model change goes to when no stack is active: that
     // of the document the id belongs to.
     QUndoStack *recordingStack(const QUuid &id);
+    // A new sprite or block editor refuses what the project file cannot hold.
+    template<typename View>
+    void checkRoom(View *view);
     // The kind and id of a document the open project holds.
     std::optional<DocumentKey> documentKey(QObject *document) const;
     void setEditActionsEnabled(bool enabled);

@@ -414,14 +414,8 @@ QList<Map::WithheldCell> MapEditCommand::claimCells(Side side, const QList<std::
     QList<Map::WithheldCell> claimed = _map->takeWithheldCells(written);
     const IndexVersion now = _map->tileSet() ? _map->tileSet()->indexVersion() : IndexVersion();
     // Kept cells share a few numberings: each is renumbered from once.
-    QList<std::pair<IndexVersion, IndexRenumbering>> renumberings;
-    auto exists = [&now, &renumberings](const Map::WithheldCell &cell) {
-        for (const auto &[version, renumbering] : std::as_const(renumberings)) {
-            if (version == cell.version)
-                return renumbering.map(cell.data.index) >= 0;
-        }
-        renumberings.append({cell.version, IndexRenumbering(cell.version, now)});
-        return renumberings.last().second.map(cell.data.index) >= 0;
+    auto exists = [this, &now](const Map::WithheldCell &cell) {
+        return _renumberings.between(cell.version, now).map(cell.data.index) >= 0;
     };
     if (side == Side::After && !_released.isEmpty()) {
         // Cells the last undo gave back, or showed again because their tiles

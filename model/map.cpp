@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -96,7 +97,12 @@ void Map::setTileSet(QPointer<TileSet> tiles)
     _tileSet = tiles;
     if (_tileSet) {
         connect(_tileSet, &TileSet::tileDeleted, this, [this](int index) { shiftTileIndices(index, -1); });
-        connect(_tileSet, &TileSet::tileInserted, this, [this](int index) { shiftTileIndices(index, 1); });
+        connect(_tileSet, &TileSet::tileInserted, this, [this](int index) {
+            shiftTileIndices(index, 1);
+            _standInsMoved |= index == 0;
+        });
+        connect(_tileSet, &TileSet::tileSwapped, this,
+                [this](int first, int second) { _standInsMoved |= first == 0 || second == 0; });
     }
     if (!_tileLayer) {
         qWarning("_tileMap==nullptr");
@@ -112,7 +118,10 @@ void Map::setTileSet(QPointer<TileSet> tiles)
 
 void Map::keepStandIns()
 {
-    if (_keptCells.isEmpty())
+    // What stands in for a kept cell shows tile 0: only a change that gave
+    // tile 0's cells another index moved it, and only then are the kept
+    // cells walked.
+    if (!std::exchange(_standInsMoved, false) || _keptCells.isEmpty())
         return;
     State now = state();
     bool changed = false;
@@ -404,11 +413,12 @@ Map::Referents Map::referents() const
 {
     Referents referents;
     const QPointer<TileSet> tiles = _tileSet;
-    referents.tile = [tiles](const TileMap::TileData &cell, const IndexVersion &version) {
-        return tiles ? IndexRenumbering(version, tiles->indexVersion()).map(cell.index) : -1;
+    // Kept things share a few numberings: each is renumbered from once.
+    const auto renumberings = std::make_shared<Renumberings>();
+    referents.tile = [tiles, renumberings](const TileMap::TileData &cell, const IndexVersion &version) {
+        return tiles ? renumberings->between(version, tiles->indexVersion()).map(cell.index) : -1;
     };
     const QPointer<const Project> project = qobject_cast<const Project *>(parent());
-    const auto renumberings = std::make_shared<Renumberings>();
     referents.sprite = [project, renumberings](PlacedSprite sprite,
                                                const IndexVersion &version) -> std::optional<PlacedSprite> {
         const QPointer<SpriteBank> bank = project ? project->spriteBank(sprite.bank) : nullptr;

@@ -392,6 +392,9 @@ private:
     QList<WithheldSprite> _withheldSprites;
     QList<WithheldPlacement> _withheldPlacements;
     QPoint _origin;
+    // The layers gave the cells of tile 0, and so what stands in for kept
+    // cells, another index since keepStandIns last ran.
+    bool _standInsMoved = false;
     bool _spriteLayerVisible = true;
     bool _gridVisible = false;
     int _tileTransparencyIndex = -1;
