@@ -134,7 +134,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(&_projectController, &ProjectController::saveFinished, this, &MainWindow::saveFinished);
     connect(&_projectController, &ProjectController::projectOpened, this, &MainWindow::projectOpened);
     connect(&_projectController, &ProjectController::referencesDropped, this, &MainWindow::showDroppedReferences);
-    connect(&_projectController, &ProjectController::loadWarning, this, &MainWindow::showLoadWarning);
+    connect(&_projectController, &ProjectController::loadWarning, this, &MainWindow::showWarning);
     connect(&_projectController, &ProjectController::projectClosing, this, &MainWindow::projectClosing);
     connect(&_projectController, &ProjectController::projectClosed, this, &MainWindow::projectClosed);
     connect(&_projectController, &ProjectController::error, this, &MainWindow::showError);
@@ -179,6 +179,8 @@ void MainWindow::setupWindow()
     ProjectStore *store = _projectController.store();
     connect(store, &ProjectStore::loadError, this, &MainWindow::showError);
     connect(store, &ProjectStore::saveError, this, &MainWindow::showError);
+    // A save can warn twice: each waits for the box before it.
+    connect(store, &ProjectStore::saveWarning, this, &MainWindow::showWarning);
 }
 
 void MainWindow::showError(QString message, QString details)
@@ -273,7 +275,7 @@ void MainWindow::showDroppedReferences(const QList<Project::BrokenReference> &re
         lines.join(QLatin1Char('\n')));
 }
 
-void MainWindow::showLoadWarning(QString message, QString details)
+void MainWindow::showWarning(QString message, QString details)
 {
     // One dialog shows every message: the broken references of the same load
     // must not be replaced before they are read.

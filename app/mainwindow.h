@@ -90,7 +90,7 @@ private:
     void projectOpened(Project *project);
     void showDroppedReferences(const QList<Project::BrokenReference> &references);
     // As showError, after any message the dialog shows now has been answered.
-    void showLoadWarning(QString message, QString details);
+    void showWarning(QString message, QString details);
     void projectClosing();
     void projectClosed();
     void saveFinished();

@@ -18,6 +18,7 @@
 #include "model/tileset.h"
 
 #include <QDebug>
+#include <QLocale>
 #include <QSignalBlocker>
 #include <QtEndian>
 
@@ -456,6 +457,18 @@ bool readSpriteBank(Project *project, const QJsonObject &object, const EntryRead
     bool overBudget = false;
     const QString entry = QStringLiteral("sprite/%1.png").arg(idText(bank->id()));
     const QByteArray bytes = reader(entry);
+    // The decoder refuses such a strip before it says its size, as it would
+    // a damaged one; the user is told the limit, as the editor tells it.
+    const QSize strip = pngHeaderSize(bytes);
+    if (strip.width() == SpriteBank::SpriteSize && strip.height() % SpriteBank::SpriteSize == 0
+        && strip.height() / SpriteBank::SpriteSize > ProjectLimits::MaxSprites) {
+        const QLocale locale(QLocale::English);
+        error = QStringLiteral("The sprite bank \"%1\" holds %2 sprites, more than the %3 a project file can hold in "
+                               "one bank")
+                    .arg(name, locale.toString(strip.height() / SpriteBank::SpriteSize),
+                         locale.toString(ProjectLimits::MaxSprites));
+        return false;
+    }
     PngDataFit fit;
     const QImage image = decodeIndexedPng(
         bytes,

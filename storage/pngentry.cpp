@@ -36,6 +36,22 @@ QSize declaredPngSize(const QByteArray &bytes)
     return declared;
 }
 
+QSize pngHeaderSize(const QByteArray &bytes)
+{
+    static constexpr uchar signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    if (bytes.size() < 8 + 8 + 13 || std::memcmp(data, signature, 8) != 0 || qFromBigEndian<quint32>(data + 8) != 13
+        || std::memcmp(data + 12, "IHDR", 4) != 0)
+        return {};
+    const quint32 width = qFromBigEndian<quint32>(data + 16);
+    const quint32 height = qFromBigEndian<quint32>(data + 20);
+    // PNG's own bound on either side.
+    constexpr quint32 Most = 0x7FFFFFFF;
+    if (width == 0 || height == 0 || width > Most || height > Most)
+        return {};
+    return QSize(int(width), int(height));
+}
+
 namespace {
 
 // Bytes of image data a PNG header's size calls for: every row of every pass,

@@ -83,6 +83,11 @@ QByteArray encodePng(const QImage &image);
 // invalid when the bytes are not a readable PNG.
 QSize declaredPngSize(const QByteArray &bytes);
 
+// The size a PNG's header chunk names, read from the bytes alone: the decoder
+// refuses a header past its own limit of a million rows before it tells the
+// size. Invalid when the bytes do not start with a PNG header chunk.
+QSize pngHeaderSize(const QByteArray &bytes);
+
 // Decodes a PNG in whatever format it holds; the declared size must pass
 // `accept` before anything is decoded, and the image data must then fit it
 // exactly (see pngDataFit; fit, when given, gets the result). A grey picture

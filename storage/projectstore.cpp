@@ -122,18 +122,19 @@ bool ProjectStore::load(const QString &path)
         return false;
     }
     ZipFile zip;
+    if (_openHook)
+        zip.setOpenHook(_openHook);
     if (!zip.openRead(path)) {
         qWarning() << "ProjectStore: cannot open" << path << zip.errorString();
         if (!zip.repeatedEntry().isEmpty())
             return refuseRepeatedEntry(zip.repeatedEntry(), path);
-        // Where the path leads nowhere, why; the system's reason when the
-        // file cannot be read at all, libzip's when it is not an archive it
-        // can open.
+        // Where a path that could not be opened leads nowhere, why; otherwise
+        // what the reader found in the file it opened. The path is not opened
+        // again: it may hold another file by now, or a named pipe that would
+        // wait for a writer.
         QString reason;
-        if (!reachedPath(path, &reason).isEmpty()) {
-            QFile probe(path);
-            reason = probe.open(QIODevice::ReadOnly) ? zip.errorReason() : probe.errorString();
-        }
+        if (!zip.isFileRefused() || !reachedPath(path, &reason).isEmpty())
+            reason = zip.errorReason();
         Q_EMIT loadError(QStringLiteral("Invalid project file"), failureDetails(reason, path));
         return false;
     }
@@ -347,7 +348,7 @@ bool ProjectStore::save(bool backup)
     // The new file's bytes and its name must be on the disk before it takes
     // the old one's place, or a power cut could leave an empty file there.
     QString syncError;
-    if (!syncToDisk(temporary, &syncError) || !syncToDisk(folder, &syncError)) {
+    if (!flush(temporary, &syncError) || !flush(folder, &syncError)) {
         qWarning() << "ProjectStore: cannot flush" << temporary << syncError;
         return failSave(QStringLiteral("Could not finish writing the project file"), syncError, temporary);
     }
@@ -356,24 +357,31 @@ bool ProjectStore::save(bool backup)
 
     // The backup is a second name of the old file, so the path keeps it until
     // the new one replaces it; it reaches ".bak" in one rename over an older one.
+    // A backup that could not be made does not stop the save, but the user is
+    // told: the version it exists to keep is then nowhere on disk.
+    QString noBackup;
+    const QString backupFile = QFileInfo(backupName(path)).fileName();
     if (backup && old.exists()) {
         const QString second = temporaryName(path);
         QString backupError;
         if (!mayReplace(backupName(path), &backupError)) {
-            qWarning() << "ProjectStore: may not replace the backup" << backupName(path) << backupError;
+            noBackup = QStringLiteral("You may not replace %1: %2.").arg(backupFile, backupError);
         } else if (second.isEmpty() || !linkOrCopy(path, second, &backupError)) {
-            qWarning() << "ProjectStore: could not keep a backup of" << path << backupError;
+            noBackup = QStringLiteral("The previous version could not be kept beside the project file: %1.")
+                           .arg(second.isEmpty() ? QStringLiteral("no free name") : backupError);
         } else {
             if (!reached(SaveStep::BackupLinked))
                 return false;
             if (!replaceFile(second, backupName(path), &backupError))
-                qWarning() << "ProjectStore: could not keep a backup of" << path << backupError;
+                noBackup = QStringLiteral("%1 could not be replaced: %2.").arg(backupFile, backupError);
             // Renaming onto a name of the same file does nothing: the backup
             // already was this file.
             QFile::remove(second);
             if (!reached(SaveStep::BackupMade))
                 return false;
         }
+        if (!noBackup.isEmpty())
+            qWarning() << "ProjectStore: could not keep a backup of" << path << noBackup;
     }
 
     QString renameError;
@@ -383,16 +391,41 @@ bool ProjectStore::save(bool backup)
     }
     if (!reached(SaveStep::Replaced))
         return false;
-    if (!syncToDisk(folder, &syncError)) {
+    // The new file is in place whatever follows: the save has succeeded.
+    const bool flushed = flush(folder, &syncError);
+    if (!flushed)
         qWarning() << "ProjectStore: cannot flush" << folder << syncError;
-        return failSave(QStringLiteral("Could not finish writing the project file"), syncError, {});
-    }
 
     // Only once this save's own lock is gone can it find the folder free.
     lock.release();
     removeOrphanedTemporaries(path);
     Q_EMIT showMessage(QStringLiteral("Saved %1 to %2").arg(_project->name(), _path), 2500);
+    if (!noBackup.isEmpty()) {
+        QString lost = QStringLiteral("The version this save replaced is not kept anywhere");
+        lost += QFileInfo(backupName(path)).isFile() ? QStringLiteral("; %1 holds an older one.").arg(backupFile)
+                                                     : QStringLiteral(".");
+        Q_EMIT saveWarning(QStringLiteral("The project was saved, but no backup was made"),
+                           failureDetails(noBackup + QLatin1Char('\n') + lost, _path));
+    }
+    if (!flushed)
+        Q_EMIT saveWarning(QStringLiteral("The project was saved, but it may not be on the disk yet"),
+                           failureDetails(QStringLiteral("The system could not flush the project's folder to the "
+                                                         "disk: %1. Until it does, a power cut could lose the save.")
+                                              .arg(syncError),
+                                          _path));
     return true;
+}
+
+bool ProjectStore::flush(const QString &path, QString *error)
+{
+    if (_syncFault) {
+        const QString fault = _syncFault(path);
+        if (!fault.isEmpty()) {
+            *error = fault;
+            return false;
+        }
+    }
+    return syncToDisk(path, error);
 }
 
 bool ProjectStore::reached(SaveStep step)

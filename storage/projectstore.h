@@ -42,6 +42,8 @@ public:
     // stays so: every file the save makes has its permissions. Once saved,
     // what interrupted saves of the same file left beside it is removed, but
     // never the files of a save still under way, in this program or another.
+    // A backup that could not be made, or a folder that could not be flushed
+    // once the new file is in place, leaves the save done and emits saveWarning.
     bool save(bool backup);
     // Takes the path and saves without backup; a failure empties the path again.
     bool saveAs(const QString &path);
@@ -65,6 +67,14 @@ public:
     // would, leaving every file as it is. For tests.
     void setSaveStepHook(std::function<bool(SaveStep)> hook) { _saveStepHook = std::move(hook); }
 
+    // Called before each flush to disk of the save's file or folder, with its
+    // path; a text makes that flush fail with it as the reason. For tests.
+    void setSyncFault(std::function<QString(const QString &path)> fault) { _syncFault = std::move(fault); }
+
+    // Called by load() between opening the file and reading it; lets a test
+    // put another file on the path there.
+    void setOpenHook(std::function<void()> hook) { _openHook = std::move(hook); }
+
     // SHA-1 of what a save would write, less the open documents; null without a project.
     QByteArray contentHash() const;
 
@@ -74,6 +84,9 @@ Q_SIGNALS:
     // plain words or as the system gives it, and the file; it may be empty.
     void loadError(QString message, QString details);
     void saveError(QString message, QString details);
+    // After a save that succeeded short of something the user relies on: the
+    // backup, or the certainty that the file is on the disk.
+    void saveWarning(QString message, QString details);
     void showMessage(QString message, int timeout);
     // After a load that went ahead without something the file holds; details
     // as the errors carry them.
@@ -91,8 +104,12 @@ private:
     // Emits saveError; the temporary file, when given, is removed.
     bool failSave(const QString &message, const QString &reason, const QString &temporary);
     bool reached(SaveStep step);
+    // syncToDisk, or the fault a test set.
+    bool flush(const QString &path, QString *error);
 
     QString _path;
     QPointer<Project> _project;
     std::function<bool(SaveStep)> _saveStepHook;
+    std::function<void()> _openHook;
+    std::function<QString(const QString &)> _syncFault;
 };

@@ -37,7 +37,9 @@ public:
     // Closes, so an archive open for writing is finished with what it holds.
     ~ZipFile() override;
 
-    // False for a file that cannot be read or is not a ZIP archive.
+    // False for a file that cannot be read or is not a ZIP archive; a path to
+    // anything but a regular file (a named pipe, a device, a folder) is refused
+    // without waiting and without reading from it.
     bool openRead(const QString &path);
     // The same for an archive held in memory; the bytes are shared, not copied.
     bool openReadData(const QByteArray &data);
@@ -74,6 +76,10 @@ public:
 
     // Releases the archive without writing anything.
     void discard();
+
+    // Whether the last openRead() failed at the file itself, before reading:
+    // it could not be opened or is no regular file, as errorReason() says.
+    bool isFileRefused() const { return _fileRefused; }
 
     // The entry name an archive that could not be opened holds twice, when
     // that is why; empty otherwise.
@@ -118,4 +124,5 @@ private:
     std::function<bool()> _writeHook;
     std::function<void()> _openHook;
     bool _writeCancelled = false;
+    bool _fileRefused = false;
 };

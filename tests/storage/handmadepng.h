@@ -59,4 +59,24 @@ inline QByteArray indexedPng(const QImage &picture, int depth, int colours, int 
            + chunk("IDAT", data) + chunk("IEND", {});
 }
 
+// A PNG of palette indexes, eight bits a pixel, every pixel 0: its data
+// deflates to little however large the size, even past what the image
+// library itself reads or writes.
+inline QByteArray blankIndexedPng(int width, int height)
+{
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(quint32(width), header.data());
+    qToBigEndian<quint32>(quint32(height), header.data() + 4);
+    header[8] = 8;
+    header[9] = 3;
+    const QByteArray raw(qsizetype(height) * (1 + width), '\0');
+    uLongf size = compressBound(uLong(raw.size()));
+    QByteArray data(qsizetype(size), '\0');
+    compress2(reinterpret_cast<Bytef *>(data.data()), &size, reinterpret_cast<const Bytef *>(raw.constData()),
+              uLong(raw.size()), 9);
+    data.resize(qsizetype(size));
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("PLTE", QByteArray(3, '\0'))
+           + chunk("IDAT", data) + chunk("IEND", {});
+}
+
 } // namespace HandMadePng

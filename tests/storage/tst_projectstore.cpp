@@ -1,3 +1,4 @@
+#include "handmadepng.h"
 #include "projectfixture.h"
 
 #include "storage/pngentry.h"
@@ -5,6 +6,7 @@
 #include "storage/projectfile.h"
 #include "storage/projectstore.h"
 #include "storage/zipfile.h"
+#include "tests/namedpipe.h"
 #include "tests/testfiles.h"
 #include "tests/testmain.h"
 
@@ -29,6 +31,7 @@
 #include <algorithm>
 #include <barrier>
 #include <csignal>
+#include <cstdio>
 #include <thread>
 
 #include <sys/resource.h>
@@ -36,6 +39,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 
 namespace tst_projectstore {
 
@@ -272,6 +276,8 @@ private Q_SLOTS:
     void sizesThatDisagreeWithTheData();
     void sizesMarkedForZip64AreNamed_data();
     void sizesMarkedForZip64AreNamed();
+    void refusedFileIsJudgedAsOpened_data();
+    void refusedFileIsJudgedAsOpened();
     void repeatedEntriesAreNamed_data();
     void repeatedEntriesAreNamed();
     void unreadableEntriesFailTheLoad_data();
@@ -611,6 +617,7 @@ void TestProjectStore::backupKeepsThePreviousFile()
 
     // Nothing to back up yet: the save still succeeds and makes no ".bak".
     QSignalSpy errors(&store, &ProjectStore::saveError);
+    QSignalSpy warnings(&store, &ProjectStore::saveWarning);
     QVERIFY(store.save(true));
     QVERIFY(!QFile::exists(backup));
     const QByteArray first = readFile(path);
@@ -627,6 +634,7 @@ void TestProjectStore::backupKeepsThePreviousFile()
     QVERIFY(store.save(false));
     QCOMPARE(readFile(backup), first);
     QCOMPARE(errors.size(), 0);
+    QCOMPARE(warnings.size(), 0);
     QCOMPARE(folderContents(dir.path()), QStringList({QStringLiteral("b.lumivex"), QStringLiteral("b.lumivex.bak")}));
 
     ProjectStore check;
@@ -735,12 +743,19 @@ void TestProjectStore::filesTheUserMayNotWrite()
     store.create(QStringLiteral("Mine"));
     store.setFileName(path);
     QSignalSpy errors(&store, &ProjectStore::saveError);
+    QSignalSpy warnings(&store, &ProjectStore::saveWarning);
     if (file == QLatin1String("another user's backup")) {
-        // The save goes on without the backup it may not replace.
+        // The save goes on without the backup it may not replace, and says so.
         QVERIFY(store.save(true));
         QCOMPARE(projectNameIn(path), QStringLiteral("Mine"));
         QCOMPARE(readFile(backup), QByteArray("their backup"));
         QCOMPARE(errors.size(), 0);
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings.at(0).at(0).toString(), QStringLiteral("The project was saved, but no backup was made"));
+        QCOMPARE(warnings.at(0).at(1).toString(),
+                 QStringLiteral("You may not replace castle.lumivex.bak: Permission denied.\nThe version this save "
+                                "replaced is not kept anywhere; castle.lumivex.bak holds an older one.\nFile: %1")
+                     .arg(path));
     } else {
         QVERIFY(saveAs ? !store.saveAs(path) : !store.save(true));
         QCOMPARE(errors.size(), 1);
@@ -778,6 +793,10 @@ void TestProjectStore::failuresSayWhy_data()
     QTest::newRow("save below a file") << "file as folder save" << "Could not create the project file" << file;
     QTest::newRow("save onto a full disk") << "full disk" << "Could not finish writing the project file"
                                            << "File too large";
+    // Opening one as a file would wait for good, or read from a device.
+    QTest::newRow("open a named pipe") << "named pipe" << "Invalid project file" << "It is a named pipe, not a file.";
+    QTest::newRow("open a device") << "device" << "Invalid project file" << "It is a device, not a file.";
+    QTest::newRow("open a folder") << "folder" << "Invalid project file" << "It is a folder, not a file.";
 }
 
 void TestProjectStore::failuresSayWhy()
@@ -791,8 +810,19 @@ void TestProjectStore::failuresSayWhy()
     Project *project = store.create(QStringLiteral("Castle"));
     QSignalSpy loadErrors(&store, &ProjectStore::loadError);
     QSignalSpy saveErrors(&store, &ProjectStore::saveError);
+    std::unique_ptr<NamedPipe> pipe;
 
     if (situation == QLatin1String("missing file")) {
+        QVERIFY(!store.load(path));
+    } else if (situation == QLatin1String("named pipe")) {
+        pipe = std::make_unique<NamedPipe>(path);
+        QVERIFY(pipe->isMade());
+        QVERIFY(!store.load(path));
+    } else if (situation == QLatin1String("device")) {
+        path = QStringLiteral("/dev/zero");
+        QVERIFY(!store.load(path));
+    } else if (situation == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("castle.lumivex")));
         QVERIFY(!store.load(path));
     } else if (situation == QLatin1String("not an archive")) {
         QVERIFY(writeFile(path, "just some text"));
@@ -1346,6 +1376,14 @@ void TestProjectStore::malformedFiles_data()
     QTest::newRow("sprite picture half a sprite") << Damage{
         [firstOf](Entries &e, Project *) { e.insert(firstOf(e, QStringLiteral("sprite/")), encodePng(Fixture::pattern(16, 8, 0))); },
         QStringLiteral("Project has a missing sprite anim")};
+    // Taller than the image library reads: the limit is named all the same.
+    QTest::newRow("sprite picture of 62,501 sprites") << Damage{
+        [firstOf](Entries &e, Project *) {
+            e.insert(firstOf(e, QStringLiteral("sprite/")),
+                     HandMadePng::blankIndexedPng(16, (SpriteBank::MaxCount + 1) * 16));
+        },
+        QStringLiteral("The sprite bank \"Hero\" holds 62,501 sprites, more than the 62,500 a project file can hold "
+                       "in one bank")};
     QTest::newRow("sprite picture not a PNG") << Damage{
         [firstOf](Entries &e, Project *) { e.insert(firstOf(e, QStringLiteral("sprite/")), QByteArray(300, 'x')); },
         QStringLiteral("Project has a missing sprite anim")};
@@ -1563,6 +1601,58 @@ void TestProjectStore::sizesMarkedForZip64AreNamed()
         QCOMPARE(error.at(0).toString(), QStringLiteral("Invalid project file"));
         QCOMPARE(error.at(1).toString(), cause + QStringLiteral("\nFile: ") + path);
     }
+}
+
+// Why a file was refused is told from the file that was opened, however the
+// path changes meanwhile: it is not opened again.
+void TestProjectStore::refusedFileIsJudgedAsOpened_data()
+{
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("text, then removed") << "text" << "removed" << "Not a zip archive";
+    QTest::newRow("text, then a folder put there") << "text" << "folder" << "Not a zip archive";
+    QTest::newRow("sizes marked for ZIP64, then a project put there")
+        << "marked" << "project"
+        << "The entry scratch.png is marked as larger than 4 GB without saying how large.";
+}
+
+void TestProjectStore::refusedFileIsJudgedAsOpened()
+{
+    QFETCH(QString, opened);
+    QFETCH(QString, then);
+    QFETCH(QString, cause);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("castle.lumivex"));
+    const QString other = dir.filePath(QStringLiteral("other.lumivex"));
+    ProjectStore source;
+    fillOneOfEach(source.create(QStringLiteral("Source")));
+    QVERIFY(source.saveAs(other));
+    if (opened == QLatin1String("text")) {
+        QVERIFY(writeFile(path, "just some text"));
+    } else {
+        QByteArray bytes = readFile(other);
+        QVERIFY(markForZip64(bytes, QStringLiteral("scratch.png"), true, 24));
+        QVERIFY(writeFile(path, bytes));
+    }
+
+    ProjectStore store;
+    store.create(QStringLiteral("loading..."));
+    bool hooked = false;
+    store.setOpenHook([&] {
+        if (then == QLatin1String("removed"))
+            hooked = QFile::remove(path);
+        else if (then == QLatin1String("folder"))
+            hooked = QFile::remove(path) && QDir(dir.path()).mkdir(QStringLiteral("castle.lumivex"));
+        else
+            hooked = std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0;
+    });
+    QSignalSpy errors(&store, &ProjectStore::loadError);
+    QVERIFY(!store.load(path));
+    QVERIFY(hooked);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Invalid project file"));
+    QCOMPARE(errors.at(0).at(1).toString(), cause + QStringLiteral("\nFile: ") + path);
 }
 
 // Two entries of one name: which one is meant cannot be told, and the message
