@@ -32,10 +32,13 @@
 #include <barrier>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <functional>
@@ -797,6 +800,7 @@ void TestProjectStore::failuresSayWhy_data()
     QTest::newRow("open a named pipe") << "named pipe" << "Invalid project file" << "It is a named pipe, not a file.";
     QTest::newRow("open a device") << "device" << "Invalid project file" << "It is a device, not a file.";
     QTest::newRow("open a folder") << "folder" << "Invalid project file" << "It is a folder, not a file.";
+    QTest::newRow("open a socket") << "socket" << "Invalid project file" << "It is a socket, not a file.";
 }
 
 void TestProjectStore::failuresSayWhy()
@@ -823,6 +827,17 @@ void TestProjectStore::failuresSayWhy()
         QVERIFY(!store.load(path));
     } else if (situation == QLatin1String("folder")) {
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("castle.lumivex")));
+        QVERIFY(!store.load(path));
+    } else if (situation == QLatin1String("socket")) {
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(socket >= 0);
+        const auto closeSocket = qScopeGuard([socket] { ::close(socket); });
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        QCOMPARE(::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
         QVERIFY(!store.load(path));
     } else if (situation == QLatin1String("not an archive")) {
         QVERIFY(writeFile(path, "just some text"));
