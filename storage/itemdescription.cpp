@@ -457,8 +457,9 @@ bool readSpriteBank(Project *project, const QJsonObject &object, const EntryRead
     bool overBudget = false;
     const QString entry = QStringLiteral("sprite/%1.png").arg(idText(bank->id()));
     const QByteArray bytes = reader(entry);
-    // The decoder refuses such a strip before it says its size, as it would
-    // a damaged one; the user is told the limit, as the editor tells it.
+    // Past the limit a strip is taller than the million rows the decoder
+    // reads, and it refuses the strip as it would a damaged one; the user is
+    // told the limit instead, as the editor tells it.
     const QSize strip = pngHeaderSize(bytes);
     if (strip.width() == SpriteBank::SpriteSize && strip.height() % SpriteBank::SpriteSize == 0
         && strip.height() / SpriteBank::SpriteSize > ProjectLimits::MaxSprites) {
