@@ -182,6 +182,7 @@ UpdateChecker::UpdateChecker(QObject *parent)
     , _url(feedUrl())
 {
     _deadline.setSingleShot(true);
+    _deadline.setTimerType(Qt::PreciseTimer);
     connect(&_deadline, &QTimer::timeout, this, [this] {
         if (_transfer)
             missDeadline(_transfer->stage());
