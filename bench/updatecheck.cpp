@@ -162,11 +162,12 @@ int main(int argc, char **argv)
     const TestCertificate certificate = TestCertificate::make();
     if (!certificate.isNull())
         certificate.trust();
-    const auto rawCase = [&](const QByteArray &name, const QByteArray &head, const QByteArray &filler, bool secure) {
+    const auto rawCase = [&](const QByteArray &name, const QByteArray &head, const QByteArray &filler, bool secure,
+                             const RawServerOptions &options = {}) {
         return Case{name,
-                    [&raw, &window, &certificate, head, filler, secure] {
+                    [&raw, &window, &certificate, head, filler, secure, options] {
                         raw.reset();
-                        raw = std::make_unique<RawServer>(head, filler, secure ? &certificate : nullptr);
+                        raw = std::make_unique<RawServer>(head, filler, secure ? &certificate : nullptr, options);
                         window.updates()->checker()->setUrl(raw->url());
                     },
                     true, !filler.isEmpty()};
@@ -214,7 +215,15 @@ int main(int argc, char **argv)
               << rawCase("endless_header_block_https", "HTTP/1.1 200 OK\r\n",
                          QByteArray("X-Filler: abcdefghijklmnopqrstuvwxyz0123456789\r\n").repeated(1000), true)
               << rawCase("endless_chunk_size_line_https", ok + "Transfer-Encoding: chunked\r\n\r\n1",
-                         QByteArray(65536, '0'), true);
+                         QByteArray(65536, '0'), true)
+              << rawCase("endless_trailers_https", ok + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n",
+                         "X-Trailer: " + QByteArray(1000, 't') + "\r\n", true);
+        // Offered HTTP/2, a client would get empty data and unknown frames
+        // without end; over HTTP/1.1 it gets the feed.
+        RawServerOptions http2;
+        http2.http2Filler = (RawServer::frame(0, 0, 1) + RawServer::frame(0xee, 0, 0, QByteArray(8, 'f'))).repeated(4096);
+        cases << rawCase("http2_control_frames_https", ok + "Content-Length: " + QByteArray::number(body.size())
+                             + "\r\n\r\n" + body, QByteArray(), true, http2);
     }
     // A word on the command line runs only the cases whose names hold it.
     const QString only = QCoreApplication::arguments().value(1);

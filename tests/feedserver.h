@@ -15,6 +15,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <atomic>
@@ -30,16 +31,20 @@ struct TestCertificate
 
     bool isNull() const { return certificate.isNull() || key.isNull(); }
 
-    static TestCertificate make()
+    // `subject` as openssl's -subj takes it, in UTF-8; without the address,
+    // the certificate names its host by the common name alone.
+    static TestCertificate make(const QByteArray &subject = "/CN=127.0.0.1", bool address = true)
     {
         QTemporaryDir folder;
         const QString keyFile = folder.filePath("key.pem");
         const QString certificateFile = folder.filePath("certificate.pem");
         QProcess openssl;
-        openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                                  "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
-                                  "-addext", "subjectAltName=IP:127.0.0.1",
-                                  "-keyout", keyFile, "-out", certificateFile});
+        QStringList arguments{"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                              "-nodes", "-days", "2", "-utf8", "-subj", QString::fromUtf8(subject),
+                              "-keyout", keyFile, "-out", certificateFile};
+        if (address)
+            arguments << "-addext" << "subjectAltName=IP:127.0.0.1";
+        openssl.start("openssl", arguments);
         if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
             return TestCertificate();
         QFile keyData(keyFile);
@@ -79,6 +84,8 @@ public:
         QByteArray reason = "Status";
         // Sent ahead of the status line, such as an interim answer.
         QByteArray before = {};
+        // How long the server takes before it answers, in milliseconds.
+        int delay = 0;
     };
 
 
@@ -151,8 +158,15 @@ private:
                 reply += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
             for (const auto &header : response.headers)
                 reply += header.first + ": " + header.second + "\r\n";
-            socket->write(reply + "\r\n" + response.body);
-            socket->disconnectFromHost();
+            reply += "\r\n" + response.body;
+            const auto send = [socket, reply] {
+                socket->write(reply);
+                socket->disconnectFromHost();
+            };
+            if (response.delay > 0)
+                QTimer::singleShot(response.delay, socket, send);
+            else
+                send();
         });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
@@ -160,6 +174,16 @@ private:
     std::unique_ptr<QTcpServer> _server;
     Response _response;
     QHash<QByteArray, Response> _routes;
+};
+
+struct RawServerOptions
+{
+    // Keeps the connection open after the head, sending nothing more.
+    bool hold = false;
+    // Over TLS, HTTP/2 is offered too; a client that takes it gets the
+    // server's settings and then these frames over and over in place of the
+    // head and filler.
+    QByteArray http2Filler = {};
 };
 
 // A reply written from a thread of its own as fast as the client takes it,
@@ -170,11 +194,14 @@ private:
 class RawServer
 {
 public:
+    using Options = RawServerOptions;
+
     explicit RawServer(const QByteArray &head, const QByteArray &filler = QByteArray(),
-                       const TestCertificate *certificate = nullptr)
+                       const TestCertificate *certificate = nullptr, const Options &options = {})
         : _head(head)
         , _filler(filler)
         , _certificate(certificate)
+        , _options(options)
         , _thread(QThread::create([this] { run(); }))
     {
         _thread->start();
@@ -193,6 +220,23 @@ public:
     }
     static QByteArray blankChunk() { return "10000\r\n" + QByteArray(0x10000, ' ') + "\r\n"; }
 
+    // One HTTP/2 frame.
+    static QByteArray frame(quint8 type, quint8 flags, quint32 stream, const QByteArray &payload = QByteArray())
+    {
+        QByteArray bytes;
+        const quint32 length = quint32(payload.size());
+        bytes += char(length >> 16);
+        bytes += char(length >> 8);
+        bytes += char(length);
+        bytes += char(type);
+        bytes += char(flags);
+        bytes += char((stream >> 24) & 0x7f);
+        bytes += char(stream >> 16);
+        bytes += char(stream >> 8);
+        bytes += char(stream);
+        return bytes + payload;
+    }
+
     QUrl url() const
     {
         return QUrl(QString("%1://127.0.0.1:%2/lumivex/versions.json").arg(_certificate ? "https" : "http").arg(_port));
@@ -200,6 +244,9 @@ public:
     // Bytes handed to the socket so far, head included.
     qint64 streamed() const { return _streamed; }
     bool isClosedByClient() const { return _closedByClient; }
+    // The whole request has come.
+    bool isAsked() const { return _asked; }
+    bool tookHttp2() const { return _http2; }
 
 private:
     class Listener : public QTcpServer
@@ -231,9 +278,15 @@ private:
             secure->setLocalCertificate(_certificate->certificate);
             secure->setPrivateKey(_certificate->key);
             secure->setPeerVerifyMode(QSslSocket::VerifyNone);
+            if (!_options.http2Filler.isEmpty()) {
+                QSslConfiguration configuration = secure->sslConfiguration();
+                configuration.setAllowedNextProtocols({"h2", "http/1.1"});
+                secure->setSslConfiguration(configuration);
+            }
             secure->startServerEncryption();
             if (!secure->waitForEncrypted(10000))
                 return;
+            _http2 = secure->sslConfiguration().nextNegotiatedProtocol() == "h2";
             socket = std::move(secure);
         } else {
             socket = std::make_unique<QTcpSocket>();
@@ -241,21 +294,32 @@ private:
         }
         // The request may have come with the end of the handshake.
         QByteArray request = socket->readAll();
+        // The HTTP/2 preface holds a blank line too.
         while (!request.contains("\r\n\r\n") && clock.elapsed() < 10000 && socket->waitForReadyRead(1000))
             request += socket->readAll();
-        socket->write(_head);
-        _streamed += _head.size();
+        _asked = true;
+        // Empty settings, the acknowledgement of the client's, and the
+        // header of a success: ":status 200" from the static table.
+        const QByteArray head = _http2 ? frame(4, 0, 0) + frame(4, 1, 0) + frame(1, 4, 1, "\x88") : _head;
+        const QByteArray filler = _http2 ? _options.http2Filler : _filler;
+        socket->write(head);
+        _streamed += head.size();
         constexpr qint64 cap = 512ll * 1024 * 1024;
-        while (!_stop && !_filler.isEmpty() && _streamed < cap && clock.elapsed() < 20000
+        while (!_stop && !filler.isEmpty() && _streamed < cap && clock.elapsed() < 20000
                && socket->state() == QAbstractSocket::ConnectedState) {
-            if (socket->bytesToWrite() >= 4 * _filler.size()) {
+            if (socket->bytesToWrite() >= 4 * filler.size()) {
                 socket->waitForBytesWritten(100);
                 continue;
             }
-            socket->write(_filler);
-            _streamed += _filler.size();
+            socket->write(filler);
+            _streamed += filler.size();
         }
-        if (!_stop && !_filler.isEmpty() && socket->state() != QAbstractSocket::ConnectedState)
+        while (!_stop && _options.hold && filler.isEmpty() && clock.elapsed() < 20000
+               && socket->state() == QAbstractSocket::ConnectedState) {
+            socket->waitForReadyRead(100);
+            socket->readAll();
+        }
+        if (!_stop && (!filler.isEmpty() || _options.hold) && socket->state() != QAbstractSocket::ConnectedState)
             _closedByClient = true;
         while (!_stop && socket->bytesToWrite() > 0 && socket->state() == QAbstractSocket::ConnectedState)
             socket->waitForBytesWritten(100);
@@ -267,12 +331,15 @@ private:
     const QByteArray _head;
     const QByteArray _filler;
     const TestCertificate *_certificate;
+    const Options _options;
     std::unique_ptr<QThread> _thread;
     QSemaphore _listening;
     std::atomic<quint16> _port = 0;
     std::atomic<bool> _stop = false;
     std::atomic<qint64> _streamed = 0;
     std::atomic<bool> _closedByClient = false;
+    std::atomic<bool> _asked = false;
+    std::atomic<bool> _http2 = false;
 };
 
 // Compressed bodies as a server sends them with a Content-Encoding.

@@ -6,7 +6,12 @@
 
 #include <curl/curl.h>
 
-#include <memory>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace Update {
 
@@ -15,11 +20,6 @@ namespace {
 bool isCompressed(const QByteArray &encoding)
 {
     return !encoding.isEmpty() && encoding.compare("identity", Qt::CaseInsensitive) != 0;
-}
-
-bool startsWith(QByteArrayView text, const char *prefix)
-{
-    return text.startsWith(QByteArrayView(prefix));
 }
 
 // The header's name, when the line is that header.
@@ -34,21 +34,89 @@ QByteArray headerValue(QByteArrayView line, QByteArrayView name)
     return line.sliced(name.size() + 1).trimmed().toByteArray();
 }
 
+bool isDigit(char character)
+{
+    return character >= '0' && character <= '9';
+}
+
+// The status of an HTTP/1.x status line, "HTTP/1.1 200 OK"; none for a line
+// of any other form, which the library may still have taken for one.
+std::optional<int> statusCode(QByteArrayView line)
+{
+    line = line.trimmed();
+    if (line.size() < 12 || !line.startsWith("HTTP/") || !isDigit(line.at(5)) || line.at(6) != '.'
+        || !isDigit(line.at(7)) || line.at(8) != ' ' || !isDigit(line.at(9)) || !isDigit(line.at(10))
+        || !isDigit(line.at(11)) || (line.size() > 12 && line.at(12) != ' '))
+        return std::nullopt;
+    return (line.at(9) - '0') * 100 + (line.at(10) - '0') * 10 + (line.at(11) - '0');
+}
+
+// The transfers whose threads are still running, so that the program's exit
+// can give them a moment to close their connections before the libraries
+// they use are torn down. Never freed: a thread may outlive the wait.
+struct Workers
+{
+    std::mutex lock;
+    std::condition_variable ended;
+    int running = 0;
+};
+
+Workers &workers()
+{
+    static Workers *const all = new Workers;
+    return *all;
+}
+
+// Made after the library's start, so destroyed before its own exit handlers
+// run. A worker told to stop ends within milliseconds; one that does not is
+// not waited for.
+struct WaitAtExit
+{
+    ~WaitAtExit()
+    {
+        Workers &all = workers();
+        std::unique_lock lock(all.lock);
+        all.ended.wait_for(lock, std::chrono::milliseconds(250), [&all] { return all.running == 0; });
+    }
+};
+
+void startLibrary()
+{
+    // Once, before any thread uses the library.
+    static const bool started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    static WaitAtExit waitAtExit;
+    Q_UNUSED(started);
+}
+
 } // namespace
+
+struct Transfer::Shared
+{
+    std::atomic<bool> cancelled = false;
+    std::atomic<Stage> stage = Stage::Connecting;
+    // Guards `multi` against its cleanup, and `done` against the transfer's end.
+    std::mutex lock;
+    CURLM *multi = nullptr;
+    std::function<void(Answer)> done;
+};
 
 struct Transfer::Run
 {
-    Transfer *transfer = nullptr;
+    enum class Part { StatusLine, Header, Body };
+
+    Shared *shared = nullptr;
     CURL *easy = nullptr;
     curl_slist *headers = nullptr;
     qint64 limit = 0;
-    std::function<void(Answer)> done;
+    qint64 headerLimit = 0;
     Answer answer;
     // Set when the transfer was stopped on purpose; `answer.end` says why.
     bool stopped = false;
     bool added = false;
-    // A header block began and has not ended yet.
-    bool inHeader = false;
+    // What the next header line is; trailers come in the body's part.
+    Part part = Part::StatusLine;
+    int status = 0;
+    qint64 headerBytes = 0;
     qint64 length = -1;
     qint64 received = 0;
     std::unique_ptr<Unpacker> unpacker;
@@ -69,14 +137,25 @@ struct Transfer::Run
 
     size_t onHeader(QByteArrayView line)
     {
-        if (transfer->_cancelled)
+        if (shared->cancelled)
             return 0;
-        if (startsWith(line, "HTTP/")) {
+        headerBytes += line.size();
+        if (headerBytes > headerLimit)
+            return stop(Answer::End::HeaderTooLarge);
+        if (part == Part::Body)
+            return line.size();
+        if (part == Part::StatusLine) {
             // A new answer; an interim one's headers are forgotten.
+            const std::optional<int> code = statusCode(line);
+            if (!code) {
+                answer.error = QString::fromUtf8(line.trimmed());
+                return stop(Answer::End::UnreadableStatus);
+            }
+            status = *code;
             answer.encoding.clear();
             answer.location.clear();
             length = -1;
-            inHeader = true;
+            part = Part::Header;
             return line.size();
         }
         if (!line.trimmed().isEmpty()) {
@@ -92,14 +171,13 @@ struct Transfer::Run
             }
             return line.size();
         }
-        if (!inHeader)
+        if (status / 100 == 1) {
+            part = Part::StatusLine;
             return line.size();
-        inHeader = false;
-        long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        if (status / 100 == 1)
-            return line.size();
-        answer.status = int(status);
+        }
+        part = Part::Body;
+        answer.status = status;
+        shared->stage = Stage::HeaderComplete;
         if (status / 100 != 2)
             return stop(Answer::End::Status);
         if (length > limit)
@@ -114,8 +192,14 @@ struct Transfer::Run
 
     size_t onBody(QByteArrayView bytes)
     {
-        if (transfer->_cancelled)
+        if (shared->cancelled)
             return 0;
+        // The library takes a 101 for the final answer and hands over what
+        // follows it as the body.
+        if (part != Part::Body) {
+            answer.status = status;
+            return stop(Answer::End::InterimStatus);
+        }
         // Only a success status gets this far; anything else stopped at its header.
         received += bytes.size();
         if (received > limit)
@@ -135,9 +219,15 @@ struct Transfer::Run
 
     void finish(CURLcode result)
     {
+        answer.stage = shared->stage;
         if (stopped)
             return;
         if (result == CURLE_OK) {
+            if (part != Part::Body) {
+                answer.status = status;
+                answer.end = Answer::End::InterimStatus;
+                return;
+            }
             answer.end = unpacker && !unpacker->isComplete() ? Answer::End::CutShort : Answer::End::Complete;
             return;
         }
@@ -153,7 +243,7 @@ struct Transfer::Run
             return;
         }
         answer.end = Answer::End::Failed;
-        answer.error = QString::fromLatin1(text).trimmed();
+        answer.error = QString::fromUtf8(text).trimmed();
         if (!answer.error.isEmpty())
             answer.error[0] = answer.error.at(0).toUpper();
     }
@@ -171,74 +261,23 @@ size_t writeCallback(char *data, size_t size, size_t count, void *run)
     return static_cast<Transfer::Run *>(run)->onBody(QByteArrayView(data, qsizetype(size * count)));
 }
 
-void startLibrary()
+// Called once the connection stands, TLS included, before the request goes out.
+int connectedCallback(void *run, char *, char *, int, int)
 {
-    // Once, before any thread uses the library.
-    static const bool started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    Q_UNUSED(started);
+    Transfer::Shared *shared = static_cast<Transfer::Run *>(run)->shared;
+    if (shared->cancelled)
+        return CURL_PREREQFUNC_ABORT;
+    shared->stage = Stage::Connected;
+    return CURL_PREREQFUNC_OK;
 }
 
-} // namespace
-
-Transfer::Transfer(const Request &request, std::function<void(Answer)> done)
+void work(const std::shared_ptr<Transfer::Shared> &shared, std::unique_ptr<Transfer::Run> run)
 {
-    startLibrary();
-    auto run = std::make_unique<Run>();
-    run->transfer = this;
-    run->limit = request.limit;
-    run->done = std::move(done);
-    run->easy = curl_easy_init();
-    CURL *easy = run->easy;
-    const QByteArray url = request.url.toEncoded();
-    const bool secure = request.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
-    // The checker follows redirects itself, checking each address.
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, secure ? "https" : "http");
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent.constData());
-    // Named here rather than left to the library, so that a compressed body
-    // comes as sent and is unpacked within the limit.
-    run->headers = curl_slist_append(nullptr, QByteArray("Accept-Encoding: " + request.acceptEncoding).constData());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, run->headers);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(qMax(1, request.timeout)));
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    // No proxy from the environment: the feed goes to its own address only.
-    curl_easy_setopt(easy, CURLOPT_PROXY, "");
-    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, run->error);
-    if (!request.certificatesFile.isEmpty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, QFile::encodeName(request.certificatesFile).constData());
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, headerCallback);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, run.get());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeCallback);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, run.get());
-
-    CURLM *multi = curl_multi_init();
-    if (multi && easy && curl_multi_add_handle(multi, easy) == CURLM_OK)
-        run->added = true;
-    _multi = multi;
-    _thread = std::thread([this, run = run.release()] { Transfer::run(run); });
-}
-
-Transfer::~Transfer()
-{
-    {
-        const std::lock_guard lock(_waking);
-        _cancelled = true;
-        if (_multi)
-            curl_multi_wakeup(static_cast<CURLM *>(_multi));
-    }
-    _thread.join();
-}
-
-void Transfer::run(Run *owned)
-{
-    std::unique_ptr<Run> run(owned);
-    CURLM *multi = static_cast<CURLM *>(_multi);
+    CURLM *multi = shared->multi;
     // Stays so unless the library reports how the transfer ended.
     CURLcode result = CURLE_FAILED_INIT;
     int running = 1;
-    while (run->added && !_cancelled) {
+    while (run->added && !shared->cancelled) {
         if (curl_multi_perform(multi, &running) != CURLM_OK) {
             result = CURLE_FAILED_INIT;
             break;
@@ -253,21 +292,103 @@ void Transfer::run(Run *owned)
         curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
     // Removing the handle of an unfinished transfer closes its connection,
-    // and nothing is kept for reuse: the server sees the end here.
+    // and nothing is kept for reuse: the server sees the end here. A name
+    // lookup still pending is left to its own thread.
     if (run->added)
         curl_multi_remove_handle(multi, run->easy);
     {
-        const std::lock_guard lock(_waking);
-        curl_multi_cleanup(multi);
-        _multi = nullptr;
+        // No wake-up reaches the handle once it is taken from here.
+        const std::lock_guard lock(shared->lock);
+        shared->multi = nullptr;
     }
-    const bool cancelled = _cancelled;
+    curl_multi_cleanup(multi);
     run->finish(result);
     Answer answer = std::move(run->answer);
-    std::function<void(Answer)> done = std::move(run->done);
     run.reset();
-    if (!cancelled)
-        done(std::move(answer));
+    {
+        // The owner is gone, or going, once `cancelled` is set under the lock.
+        const std::lock_guard lock(shared->lock);
+        if (!shared->cancelled && shared->done)
+            shared->done(std::move(answer));
+        shared->done = nullptr;
+    }
+    Workers &all = workers();
+    {
+        const std::lock_guard lock(all.lock);
+        --all.running;
+    }
+    all.ended.notify_all();
+}
+
+} // namespace
+
+Transfer::Transfer(const Request &request, std::function<void(Answer)> done)
+    : _shared(std::make_shared<Shared>())
+{
+    startLibrary();
+    auto run = std::make_unique<Run>();
+    run->shared = _shared.get();
+    run->limit = request.limit;
+    run->headerLimit = request.headerLimit;
+    run->easy = curl_easy_init();
+    CURL *easy = run->easy;
+    const QByteArray url = request.url.toEncoded();
+    const bool secure = request.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+    // The feed is a few hundred bytes. HTTP/2 is not even offered: its
+    // control frames can keep the library busy without any data coming.
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    // The checker follows redirects itself, checking each address.
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, secure ? "https" : "http");
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent.constData());
+    // Named here rather than left to the library, so that a compressed body
+    // comes as sent and is unpacked within the limit.
+    run->headers = curl_slist_append(nullptr, QByteArray("Accept-Encoding: " + request.acceptEncoding).constData());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, run->headers);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(qMax(1, request.timeout)));
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A name server that never answers holds the lookup's thread for as long
+    // as the system resolver waits: the transfer ends without it.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+    // No proxy from the environment: the feed goes to its own address only.
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, run->error);
+    if (!request.certificatesFile.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, QFile::encodeName(request.certificatesFile).constData());
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, headerCallback);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, run.get());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeCallback);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, run.get());
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, connectedCallback);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, run.get());
+
+    CURLM *multi = curl_multi_init();
+    if (multi && easy && curl_multi_add_handle(multi, easy) == CURLM_OK)
+        run->added = true;
+    _shared->multi = multi;
+    _shared->done = std::move(done);
+    {
+        Workers &all = workers();
+        const std::lock_guard lock(all.lock);
+        ++all.running;
+    }
+    std::thread(work, _shared, std::move(run)).detach();
+}
+
+Transfer::~Transfer()
+{
+    // The thread ends by itself; it calls `done` no more once this returns.
+    const std::lock_guard lock(_shared->lock);
+    _shared->cancelled = true;
+    if (_shared->multi)
+        curl_multi_wakeup(_shared->multi);
+}
+
+Stage Transfer::stage() const
+{
+    return _shared->stage;
 }
 
 } // namespace Update

@@ -4,12 +4,20 @@
 #include <QString>
 #include <QUrl>
 
-#include <atomic>
 #include <functional>
-#include <mutex>
-#include <thread>
+#include <memory>
 
 namespace Update {
+
+// How far a transfer got.
+enum class Stage {
+    // Looking up the server's name, connecting, or agreeing on TLS.
+    Connecting,
+    // Connected; the final answer's header has not come whole.
+    Connected,
+    // The final answer's header came whole.
+    HeaderComplete,
+};
 
 // What one GET brought back, as far as the checker needs it.
 struct Answer
@@ -30,9 +38,14 @@ struct Answer
         // The compressed body could not be unpacked; `error` holds zlib's reason.
         Damaged,
         CutShort,
+        // A status line that is not HTTP/1.x's; `error` holds it.
+        UnreadableStatus,
+        // An interim status (1xx) that the library took as the final one.
+        InterimStatus,
     };
 
     End end = End::Failed;
+    Stage stage = Stage::Connecting;
     // Of the final answer; 0 until its header is complete.
     int status = 0;
     QByteArray encoding;
@@ -42,11 +55,15 @@ struct Answer
     QByteArray body;
 };
 
-// One GET made by libcurl in a thread of its own, bounded in time, header
-// size and body size. Interim answers are passed over; a final answer other
-// than a success ends the transfer as soon as its header is complete, so no
-// error body is ever read. Destroying the transfer stops it and closes its
-// connection before the destructor returns.
+// One GET made by libcurl in a thread of its own, over HTTP/1.1, bounded in
+// time, header size (trailers included) and body size. Interim answers are
+// passed over; a final answer other than a success ends the transfer as soon
+// as its header is complete, so no error body is ever read.
+//
+// Nothing ever waits for the thread: destroying the transfer tells it to
+// stop, and it closes its connection and ends on its own, touching nothing
+// but what it shares with this object. A pending name lookup is left to end
+// by itself.
 class Transfer final
 {
 public:
@@ -60,25 +77,27 @@ public:
         // empty for the system's.
         QString certificatesFile;
         qint64 limit = 0;
+        // For all the header lines of the reply, interim answers and
+        // trailers included.
+        qint64 headerLimit = 0;
     };
 
     // `done` is called once, from the transfer's thread, unless the transfer
-    // is destroyed first; the connection is closed by then.
+    // is destroyed first.
     Transfer(const Request &request, std::function<void(Answer)> done);
     ~Transfer();
     Transfer(const Transfer &) = delete;
     Transfer &operator=(const Transfer &) = delete;
 
+    Stage stage() const;
+
+    // What the transfer's thread and this object share.
+    struct Shared;
     // One transfer's state, kept by its thread.
     struct Run;
 
 private:
-    void run(Run *run);
-
-    std::atomic<bool> _cancelled = false;
-    std::mutex _waking;
-    void *_multi = nullptr;
-    std::thread _thread;
+    std::shared_ptr<Shared> _shared;
 };
 
 } // namespace Update

@@ -181,6 +181,12 @@ UpdateChecker::UpdateChecker(QObject *parent)
     : QObject(parent)
     , _url(feedUrl())
 {
+    _deadline.setSingleShot(true);
+    _deadline.setTimerType(Qt::PreciseTimer);
+    connect(&_deadline, &QTimer::timeout, this, [this] {
+        if (_transfer)
+            missDeadline(_transfer->stage());
+    });
 }
 
 UpdateChecker::~UpdateChecker()
@@ -198,6 +204,7 @@ void UpdateChecker::check()
     }
     _redirects = 0;
     _started.start();
+    _deadline.start(qMax(0, _timeout));
     get(_url);
 }
 
@@ -206,7 +213,9 @@ void UpdateChecker::get(const QUrl &url)
     // Each hop has what is left of the check's time.
     const qint64 left = _timeout - _started.elapsed();
     if (left <= 0) {
-        missDeadline(false);
+        // Only a hop after the first can start this late: the server was
+        // reached, but did not send the feed's header.
+        missDeadline(Stage::Connected);
         return;
     }
     Transfer::Request request;
@@ -216,6 +225,7 @@ void UpdateChecker::get(const QUrl &url)
     request.timeout = int(left);
     request.certificatesFile = trustedCertificatesFile();
     request.limit = MaximumFeedSize;
+    request.headerLimit = MaximumHeaderSize;
     _hop = url;
     const quint64 serial = ++_serial;
     // The answer comes from the transfer's thread; it is taken here only if
@@ -228,7 +238,9 @@ void UpdateChecker::get(const QUrl &url)
 void UpdateChecker::drop()
 {
     ++_serial;
-    // Stops the transfer and closes its connection before it returns.
+    _deadline.stop();
+    // Tells the transfer to stop; its thread closes the connection and ends
+    // by itself, and nothing here waits for it.
     _transfer.reset();
 }
 
@@ -236,17 +248,24 @@ void UpdateChecker::fail(const QString &error, Failure failure, const QString &w
 {
     drop();
     // The box shows the short text; the whole one, with all the server said,
-    // is kept here.
-    qWarning().noquote() << "Update check failed:" << (whole.isNull() ? error : whole);
+    // is kept here, with nothing in it that a terminal would obey.
+    qWarning().noquote() << "Update check failed:" << withoutControls(whole.isNull() ? error : whole);
     Q_EMIT failed(shortLine(error, MaximumErrorLength), failure);
 }
 
-void UpdateChecker::missDeadline(bool headerComplete)
+void UpdateChecker::missDeadline(Stage stage)
 {
-    if (headerComplete)
-        fail(QStringLiteral("The update server did not send the whole feed within %1 ms.").arg(_timeout));
-    else
+    switch (stage) {
+    case Stage::Connecting:
+        fail(QStringLiteral("The update server could not be reached within %1 ms.").arg(_timeout));
+        return;
+    case Stage::Connected:
         fail(QStringLiteral("The update server did not send a complete header within %1 ms.").arg(_timeout));
+        return;
+    case Stage::HeaderComplete:
+        fail(QStringLiteral("The update server did not send the whole feed within %1 ms.").arg(_timeout));
+        return;
+    }
 }
 
 void UpdateChecker::failUnpacking(const QByteArray &encoding, const QString &why)
@@ -284,7 +303,17 @@ void UpdateChecker::arrive(quint64 serial, const Answer &answer)
         fail(answer.error);
         return;
     case End::TimedOut:
-        missDeadline(answer.status != 0);
+        missDeadline(answer.stage);
+        return;
+    case End::UnreadableStatus: {
+        const QString message = QStringLiteral("The update server sent a status line the program cannot read (\"%1\").");
+        fail(message.arg(quoted(answer.error)), Failure::Unreadable, message.arg(answer.error));
+        return;
+    }
+    case End::InterimStatus:
+        fail(QStringLiteral("The update server answered with the interim HTTP status %1 as its final answer, not the feed.")
+                 .arg(answer.status),
+             Failure::Unreadable);
         return;
     case End::HeaderTooLarge:
         fail(QStringLiteral("The update server sent a header larger than the program reads."), Failure::Unreadable);
@@ -317,7 +346,16 @@ void UpdateChecker::arrive(quint64 serial, const Answer &answer)
         return;
     }
     if (status / 100 == 3 && !answer.location.isEmpty()) {
-        follow(_hop.resolved(QUrl::fromEncoded(answer.location)));
+        const QUrl relative = QUrl::fromEncoded(answer.location);
+        const QUrl target = relative.isValid() ? _hop.resolved(relative) : QUrl();
+        if (!target.isValid()) {
+            // Shown as sent, with what is not plain text escaped.
+            const QString sent = QString::fromLatin1(answer.location.toPercentEncoding("!#$&'()*+,/:;=?@[]~%"));
+            const QString message = QStringLiteral("The update server redirected to \"%1\", which is not a valid address.");
+            fail(message.arg(quoted(sent)), Failure::Unreadable, message.arg(sent));
+            return;
+        }
+        follow(target);
         return;
     }
     if (status / 100 != 2) {
@@ -325,6 +363,7 @@ void UpdateChecker::arrive(quint64 serial, const Answer &answer)
              Failure::Unreadable);
         return;
     }
+    drop();
     Q_EMIT fetched(answer.body);
 }
 

@@ -6,6 +6,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -15,6 +16,7 @@ namespace Update {
 
 struct Answer;
 class Transfer;
+enum class Stage;
 
 // One product entry of the versions feed. Every field is the feed's text as
 // sent: nothing here is trusted or reformatted.
@@ -40,6 +42,9 @@ QString trustedCertificatesFile();
 
 // Replies above this size fail: the feed is a few hundred bytes.
 constexpr qint64 MaximumFeedSize = 1024 * 1024;
+// For all the header lines of one reply, interim answers and trailers
+// included.
+constexpr qint64 MaximumHeaderSize = 256 * 1024;
 // A feed that moves more often than this is taken for a loop.
 constexpr int MaximumRedirects = 10;
 // Longer than any version number, and short enough for one line of the dialog.
@@ -93,7 +98,7 @@ private:
     void follow(const QUrl &target);
     // `why` follows the server's name for its encoding in the message.
     void failUnpacking(const QByteArray &encoding, const QString &why);
-    void missDeadline(bool headerComplete);
+    void missDeadline(Stage stage);
 
     std::unique_ptr<Transfer> _transfer;
     QUrl _url;
@@ -101,6 +106,9 @@ private:
     QUrl _hop;
     int _redirects = 0;
     QElapsedTimer _started;
+    // The whole check's limit, from the click to the answer, held here
+    // whatever the transfer's thread is doing.
+    QTimer _deadline;
     // Tells the answer of the current transfer from one already dropped.
     quint64 _serial = 0;
 };

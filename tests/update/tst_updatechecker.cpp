@@ -6,12 +6,27 @@
 #include "tests/feedserver.h"
 #include "tests/testmain.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTest>
+#include <QUdpSocket>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace tst_updatechecker {
 
@@ -50,6 +65,13 @@ private Q_SLOTS:
     void serverTextsStayShort();
     void compressedFeeds_data();
     void compressedFeeds();
+    void rawReplies_data();
+    void rawReplies();
+    void redirectHopsShareOneLimit();
+    void http2ControlFrameFlood();
+    void silentNameServer();
+    void serverControlsStayOutOfTheLog_data();
+    void serverControlsStayOutOfTheLog();
 
 private:
     TestCertificate _trusted;
@@ -701,6 +723,287 @@ void TestUpdateChecker::compressedFeeds()
         QCOMPARE(failed.at(0).at(1).value<Update::Failure>(), Update::Failure::Unreadable);
     }
     QVERIFY(!checker.isChecking());
+}
+
+void TestUpdateChecker::rawReplies_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("filler");
+    QTest::addColumn<bool>("hold");
+    QTest::addColumn<int>("timeout");
+    // Empty when the feed is taken, of `size` bytes.
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<qint64>("size");
+
+    const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+    const qint64 limit = Update::MaximumFeedSize;
+    const QByteArray full(limit, ' ');
+    QTest::newRow("exactly 1 MiB") << ok + "Content-Length: " + QByteArray::number(limit) + "\r\n\r\n" + full
+                                   << QByteArray() << false << 60000 << "" << limit;
+    QTest::newRow("exactly 1 MiB, chunked")
+        << ok + "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(limit, 16) + "\r\n" + full + "\r\n0\r\n\r\n"
+        << QByteArray() << false << 60000 << "" << limit;
+    QTest::newRow("a header named longer than Content-Encoding")
+        << ok + "Content-Encoding-Hint: br\r\nContent-Encodings: gzip\r\nContent-Length: 2\r\n\r\n{}" << QByteArray()
+        << false << 60000 << "" << qint64(2);
+    // Refused at the header: what follows is too short, which a reader of
+    // the body would report instead.
+    QTest::newRow("declared over 1 MiB, little sent")
+        << ok + "Content-Length: " + QByteArray::number(limit + 1) + "\r\n\r\n{}" << QByteArray() << false << 60000
+        << "The versions feed could not be read: it is larger than 1 MiB." << qint64(-1);
+    QTest::newRow("body stalls after the header") << ok + "Content-Length: 100\r\n\r\n{" << QByteArray() << true << 300
+                                                  << "The update server did not send the whole feed within 300 ms."
+                                                  << qint64(-1);
+    QTest::newRow("endless trailers")
+        << ok + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n"
+        << "X-Trailer: " + QByteArray(1000, 't') + "\r\n" << false << 60000
+        << "The update server sent a header larger than the program reads." << qint64(-1);
+    QTest::newRow("101 as the final answer")
+        << QByteArray("HTTP/1.1 101 Switching Protocols\r\nUpgrade: other\r\nConnection: Upgrade\r\n\r\n{}") << QByteArray()
+        << false << 60000 << "The update server answered with the interim HTTP status 101 as its final answer, not the feed."
+        << qint64(-1);
+    QTest::newRow("status line in lower case")
+        << QByteArray("http/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}") << QByteArray() << false << 60000
+        << "The update server sent a status line the program cannot read (\"http/1.1 200 OK\")." << qint64(-1);
+    QTest::newRow("invalid redirect address")
+        << QByteArray("HTTP/1.1 302 Found\r\nLocation: https://[::1/feed \x01\r\nContent-Length: 0\r\n\r\n") << QByteArray()
+        << false << 60000 << "The update server redirected to \"https://[::1/feed%20%01\", which is not a valid address."
+        << qint64(-1);
+}
+
+void TestUpdateChecker::rawReplies()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, filler);
+    QFETCH(bool, hold);
+    QFETCH(int, timeout);
+    QFETCH(QString, message);
+    QFETCH(qint64, size);
+
+    RawServer::Options options;
+    options.hold = hold;
+    RawServer raw(head, filler, nullptr, options);
+    Update::UpdateChecker checker;
+    checker.setUrl(raw.url());
+    checker.setTimeout(timeout);
+    QSignalSpy fetched(&checker, &Update::UpdateChecker::fetched);
+    QSignalSpy failed(&checker, &Update::UpdateChecker::failed);
+    checker.check();
+    QTRY_VERIFY_WITH_TIMEOUT(fetched.count() + failed.count() > 0, 60000);
+    if (message.isEmpty()) {
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(0).toString()));
+        QCOMPARE(fetched.at(0).at(0).toByteArray().size(), size);
+    } else {
+        QCOMPARE(fetched.count(), 0);
+        QCOMPARE(failed.at(0).at(0).toString(), message);
+    }
+    // An endless reply costs what an endless header does: the connection is
+    // closed long before the server's own limits.
+    if (!filler.isEmpty()) {
+        QVERIFY2(raw.streamed() < 16 * Update::MaximumFeedSize, qPrintable(QString::number(raw.streamed())));
+        QTRY_VERIFY_WITH_TIMEOUT(raw.isClosedByClient(), 15000);
+    }
+    QVERIFY(!checker.isChecking());
+}
+
+void TestUpdateChecker::redirectHopsShareOneLimit()
+{
+    // Each hop well within the limit, all three beyond it.
+    FeedServer server;
+    FeedServer::Response first{302, "", {{"Location", server.url("/b.json").toEncoded()}}, true, true};
+    first.delay = 250;
+    FeedServer::Response second{302, "", {{"Location", server.url("/c.json").toEncoded()}}, true, true};
+    second.delay = 250;
+    FeedServer::Response last{200, "{}", {}, true, true};
+    last.delay = 250;
+    server.setRoute("/a.json", first);
+    server.setRoute("/b.json", second);
+    server.setRoute("/c.json", last);
+
+    Update::UpdateChecker checker;
+    checker.setUrl(server.url("/a.json"));
+    checker.setTimeout(600);
+    QSignalSpy fetched(&checker, &Update::UpdateChecker::fetched);
+    QSignalSpy failed(&checker, &Update::UpdateChecker::failed);
+    checker.check();
+    QTRY_VERIFY_WITH_TIMEOUT(fetched.count() + failed.count() > 0, 20000);
+    QCOMPARE(fetched.count(), 0);
+    QCOMPARE(failed.at(0).at(0).toString(), QString("The update server did not send a complete header within 600 ms."));
+}
+
+void TestUpdateChecker::http2ControlFrameFlood()
+{
+    // After the header of a success, empty data and frames of a type no one
+    // knows: all legal, none of them data.
+    const QByteArray flood = (RawServer::frame(0, 0, 1) + RawServer::frame(0xee, 0, 0, QByteArray(8, 'f'))).repeated(4096);
+    RawServerOptions options;
+    options.http2Filler = flood;
+    const QByteArray feed = "{}";
+    RawServer raw("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n" + feed, QByteArray(), &_trusted,
+                  options);
+    Update::UpdateChecker checker;
+    checker.setUrl(raw.url());
+    checker.setTimeout(1000);
+    QSignalSpy fetched(&checker, &Update::UpdateChecker::fetched);
+    QSignalSpy failed(&checker, &Update::UpdateChecker::failed);
+    checker.check();
+    // The flood has begun, or the check has ended.
+    QTRY_VERIFY_WITH_TIMEOUT(raw.streamed() > Update::MaximumFeedSize || fetched.count() + failed.count() > 0, 20000);
+
+    // Another check while the server floods: the window never waits for the first.
+    _server->setFeed("second");
+    checker.setUrl(_server->url());
+    const qsizetype before = fetched.count();
+    QElapsedTimer clock;
+    clock.start();
+    checker.check();
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString("%1 ms").arg(clock.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(fetched.count() > before, 20000);
+    QCOMPARE(fetched.last().at(0).toByteArray(), QByteArray("second"));
+    // The feed is a few hundred bytes: HTTP/1.1 is all the check speaks.
+    QVERIFY(!raw.tookHttp2());
+}
+
+namespace {
+
+// Set in the copy of this test that runs in a network of its own.
+const char silentResolverVariable[] = "LUMIVEX_TEST_SILENT_RESOLVER";
+
+// In the child, before it runs: a network and mounts of its own, where the
+// only name server is one on its loopback that never answers.
+void enterSilentNetwork(const QByteArray &resolverFile)
+{
+    const auto leave = [](const char *what) {
+        const char *reason = std::strerror(errno);
+        [[maybe_unused]] ssize_t written = ::write(2, what, std::strlen(what));
+        written = ::write(2, reason, std::strlen(reason));
+        written = ::write(2, "\n", 1);
+        ::_exit(77);
+    };
+    if (::unshare(CLONE_NEWNET | CLONE_NEWNS) != 0)
+        leave("unshare: ");
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        leave("mount private: ");
+    if (::mount(resolverFile.constData(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+        leave("bind resolv.conf: ");
+    const int control = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    request.ifr_flags = IFF_UP;
+    if (control < 0 || ::ioctl(control, SIOCSIFFLAGS, &request) != 0)
+        leave("loopback up: ");
+    ::close(control);
+}
+
+} // namespace
+
+void TestUpdateChecker::silentNameServer()
+{
+    if (qEnvironmentVariableIsEmpty(silentResolverVariable)) {
+        // Glibc waits its longest for this server, far beyond every limit here.
+        QTemporaryFile resolver;
+        QVERIFY(resolver.open());
+        resolver.write("nameserver 127.0.0.1\noptions timeout:30 attempts:1\n");
+        resolver.close();
+        const QByteArray resolverFile = QFile::encodeName(resolver.fileName());
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(silentResolverVariable, "1");
+        child.setProcessEnvironment(environment);
+        child.setChildProcessModifier([resolverFile] { enterSilentNetwork(resolverFile); });
+        child.start(QCoreApplication::applicationFilePath(), {"TestUpdateChecker", "silentNameServer"});
+        // Well below the name server's 30 s: the child must not wait for it,
+        // not even to exit.
+        const bool ended = child.waitForFinished(20000);
+        const QByteArray output = child.readAll();
+        if (!ended) {
+            child.kill();
+            child.waitForFinished();
+            QFAIL(qPrintable("Still running after 20 s:\n" + output));
+        }
+        if (child.exitCode() == 77)
+            QSKIP(qPrintable("No network namespace of its own here: " + output.trimmed()));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        return;
+    }
+
+    QUdpSocket silent;
+    QVERIFY(silent.bind(QHostAddress::LocalHost, 53));
+    Update::UpdateChecker checker;
+    checker.setUrl(QUrl("https://updates.lumivex.test/versions.json"));
+    checker.setTimeout(1000);
+    QSignalSpy fetched(&checker, &Update::UpdateChecker::fetched);
+    QSignalSpy failed(&checker, &Update::UpdateChecker::failed);
+    checker.check();
+    QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingDatagrams(), 10000);
+    // A second check while the first one's lookup is pending returns at once.
+    QElapsedTimer clock;
+    clock.start();
+    checker.check();
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString("%1 ms").arg(clock.elapsed())));
+    // The limit holds for the lookup too.
+    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 10000);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(fetched.count(), 0);
+    QCOMPARE(failed.at(0).at(0).toString(), QString("The update server could not be reached within 1000 ms."));
+    QVERIFY(!checker.isChecking());
+}
+
+void TestUpdateChecker::serverControlsStayOutOfTheLog_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("commonName");
+    QTest::addColumn<QString>("start");
+
+    const QByteArray controls = "\x1b[31m\x07\x7f\xc2\x9b" "2J\xe2\x80\xae\x9b";
+    QTest::newRow("content encoding")
+        << "HTTP/1.1 200 OK\r\nContent-Encoding: br" + controls + "\r\nContent-Length: 2\r\n\r\n{}" << QByteArray()
+        << "The versions feed could not be read: it was sent compressed as \"br";
+    QTest::newRow("redirect address")
+        << "HTTP/1.1 302 Found\r\nLocation: http://updates.example/" + controls + "%1B%07%C2%9B%E2%80%AE\r\nContent-Length: 0\r\n\r\n"
+        << QByteArray() << "The update server redirected to \"http://updates.example/";
+    // The library's text is UTF-8, and quotes the certificate's name.
+    QTest::newRow("certificate name") << QByteArray() << "Zo\xc3\xab " + controls << "SSL: certificate subject name 'Zo\u00eb ";
+}
+
+void TestUpdateChecker::serverControlsStayOutOfTheLog()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, commonName);
+    QFETCH(QString, start);
+
+    TestCertificate named;
+    if (!commonName.isEmpty()) {
+        named = TestCertificate::make("/CN=" + commonName, false);
+        QVERIFY(!named.isNull());
+        named.trust();
+    }
+    const auto trustAgain = qScopeGuard([this] { _trusted.trust(); });
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+        logged << text;
+    });
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+
+    RawServer raw(head, QByteArray(), named.isNull() ? nullptr : &named);
+    Update::UpdateChecker checker;
+    checker.setUrl(raw.url());
+    checker.setTimeout(60000);
+    QSignalSpy failed(&checker, &Update::UpdateChecker::failed);
+    checker.check();
+    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 60000);
+
+    const QString error = failed.at(0).at(0).toString();
+    QVERIFY2(error.startsWith(start), qPrintable(error));
+    QVERIFY(!logged.isEmpty());
+    QStringList texts = logged;
+    texts << error;
+    for (const QString &text : std::as_const(texts)) {
+        for (const QChar character : text)
+            QVERIFY2(!isLayoutControl(character.unicode()), text.toUtf8().toPercentEncoding(" :'/").constData());
+    }
 }
 
 LUMIVEX_TEST_MAIN(TestUpdateChecker)
