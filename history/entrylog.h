@@ -47,6 +47,8 @@ public:
             found->steps.remove(step);
     }
 
+    bool same(const T &one, const T &other) const { return Same()(one, other); }
+
     // Marks the step applied or not; what the entry is to have now. `now` is
     // what the entry holds at this moment, where the caller can tell: one
     // other than what the log gave it comes from a change made without a step.

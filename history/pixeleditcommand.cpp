@@ -19,6 +19,9 @@ public:
     virtual void show(bool applied) = 0;
     // Takes in a newer edit of the same thing; false when it is not one.
     virtual bool absorb(Target &newer) = 0;
+    // Whether the edits taken in so far ended where they started, as a palette
+    // offset stepped up and back does; such an edit leaves the log.
+    virtual bool undoesItself() { return false; }
 };
 
 namespace {
@@ -80,6 +83,8 @@ public:
         , _log(documentLog<Log>(set))
         , _entry(entry)
         , _step(_log->pictures.add(entry, before, after, unrecordedChanges(set, entry)))
+        , _before(before)
+        , _after(after)
         , _write(write)
         , _read(read)
     {
@@ -103,6 +108,15 @@ public:
             return false;
         _log->pictures.drop(_entry, _step);
         _step = picture->_step;
+        _after = picture->_after;
+        return true;
+    }
+
+    bool undoesItself() override
+    {
+        if (!_log->pictures.same(_before, _after))
+            return false;
+        _log->pictures.drop(_entry, _step);
         return true;
     }
 
@@ -111,6 +125,8 @@ private:
     std::shared_ptr<Log> _log;
     quint64 _entry;
     int _step;
+    Value _before;
+    Value _after;
     Write _write;
     Read _read;
 };
@@ -140,9 +156,16 @@ PixelEditCommand::~PixelEditCommand() = default;
 PixelEditCommand *PixelEditCommand::tileEdit(const QString &text, TileSet *tileSet, int index, const QImage &before,
                                              const QImage &after, const QVariant &mergeKey, Kind kind)
 {
+    const int offset = tileSet ? tileSet->tileOffset(index) : 0;
+    return tileEdit(text, tileSet, index, before, offset, after, offset, mergeKey, kind);
+}
+
+PixelEditCommand *PixelEditCommand::tileEdit(const QString &text, TileSet *tileSet, int index, const QImage &before,
+                                             int beforeOffset, const QImage &after, int afterOffset,
+                                             const QVariant &mergeKey, Kind kind)
+{
     if (!tileSet || index < 0 || index >= tileSet->count())
         return nullptr;
-    const int offset = tileSet->tileOffset(index);
     auto write = [](TileSet *set, quint64 entry, const TileSetLog::Picture &picture) {
         set->setEntryPicture(entry, picture.image, picture.offset);
     };
@@ -152,8 +175,8 @@ PixelEditCommand *PixelEditCommand::tileEdit(const QString &text, TileSet *tileS
     };
     return new PixelEditCommand(text,
                                 std::make_unique<TilePicture>(tileSet, tileSet->entries().at(index),
-                                                              TileSetLog::Picture{before, offset},
-                                                              TileSetLog::Picture{after, offset}, write, read),
+                                                              TileSetLog::Picture{before, beforeOffset},
+                                                              TileSetLog::Picture{after, afterOffset}, write, read),
                                 mergeKey, kind);
 }
 
@@ -192,5 +215,10 @@ bool PixelEditCommand::mergeWith(const QUndoCommand *other)
     const auto *newer = dynamic_cast<const PixelEditCommand *>(other);
     if (!newer || newer->_kind != _kind || _kind == NoMerge || newer->_mergeKey != _mergeKey)
         return false;
-    return _target->absorb(*newer->_target);
+    if (!_target->absorb(*newer->_target))
+        return false;
+    // Offsets stepped up and back again: the stack drops the step.
+    if (_kind == Offset && _target->undoesItself())
+        setObsolete(true);
+    return true;
 }

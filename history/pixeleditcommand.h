@@ -27,6 +27,7 @@ public:
     enum Kind : int {
         NoMerge = NoMergeId,
         Scroll = PixelScrollId,
+        Offset = TileOffsetId,
     };
 
     // Writes an image back into its owner and checks that the owner exists.
@@ -40,6 +41,10 @@ public:
     // An edit of the tile at index, already made; null when the set has no such tile.
     static PixelEditCommand *tileEdit(const QString &text, TileSet *tileSet, int index, const QImage &before,
                                       const QImage &after, const QVariant &mergeKey, Kind kind);
+    // The same for an edit that gave the tile another palette offset too.
+    static PixelEditCommand *tileEdit(const QString &text, TileSet *tileSet, int index, const QImage &before,
+                                      int beforeOffset, const QImage &after, int afterOffset,
+                                      const QVariant &mergeKey, Kind kind);
     // An edit of the sprite at index, already made; null when the bank has no such sprite.
     static PixelEditCommand *spriteEdit(const QString &text, SpriteBank *bank, int index, const QImage &before,
                                         const QImage &after, const QVariant &mergeKey, Kind kind);

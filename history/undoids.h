@@ -6,6 +6,7 @@
 enum UndoId : int {
     NoMergeId = -1,
     PixelScrollId = 1,
+    TileOffsetId = 2,
     PaletteColourId = 1001,
     TileAnimationFramesId = 1002,
     SpriteAnimationFramesId = 1003,

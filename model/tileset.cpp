@@ -56,7 +56,8 @@ void TileSet::setTileOffset(int index, int offset)
 
 void TileSet::changedWithoutStep(int index)
 {
-    ++_unrecorded[_order.entries().at(index)];
+    if (isValid(index))
+        ++_unrecorded[_order.entries().at(index)];
 }
 
 int TileSet::tileOffset(int index) const

@@ -59,6 +59,7 @@ public:
     Tile *tile(int index) const;
     QImage *image(int index) const;
     // Emits tileChanged, so that maps and views drop what they drew of the tile.
+    // A write that no step records is to be counted by changedWithoutStep.
     void setTileImage(int index, const QImage &image);
     // No signal: callers follow with setTileImage or notifyImageChanged. A
     // change made without a step, as the imports of pictures into tiles are.
@@ -112,6 +113,8 @@ public:
     // undo log tells by it that one came, even when a later one put back
     // what it found.
     quint64 unrecordedChanges(quint64 entry) const { return _unrecorded.value(entry); }
+    // Counts a write into the tile at index that no step records.
+    void changedWithoutStep(int index);
 
     // Block sets register themselves by id; a second registration of an id changes
     // nothing. MapObjects is only declared here, so the id is read where the
@@ -189,7 +192,6 @@ private:
     Tile *tileFrom(const TileRecord &record);
     // Takes the tile at index out, kept with its entry for an undo; the entry.
     quint64 withdrawTile(int index);
-    void changedWithoutStep(int index);
 
     QUuid _id;
     QString _name;

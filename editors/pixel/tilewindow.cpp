@@ -2,7 +2,6 @@
 
 #include "model/sameindices.h"
 #include "widgets/expandable.h"
-#include "widgets/fieldundokeys.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
@@ -11,6 +10,29 @@
 
 
 using namespace Lumivex::Ui;
+
+namespace {
+
+// A tile shows the low nibble of each pixel in the bank of its palette
+// offset, and the canvas shows it moved into that bank: pixels that differ
+// only above the nibble look alike.
+bool showsAlike(const QImage &one, const QImage &other)
+{
+    if (one.size() != other.size() || one.format() != QImage::Format_Indexed8
+        || other.format() != QImage::Format_Indexed8)
+        return sameIndices(one, other);
+    for (int y = 0; y < one.height(); ++y) {
+        const uchar *a = one.constScanLine(y);
+        const uchar *b = other.constScanLine(y);
+        for (int x = 0; x < one.width(); ++x) {
+            if ((a[x] ^ b[x]) & 0x0F)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 TileWindow::TileWindow(QWidget *parent)
     : DockWidget(parent)
@@ -35,8 +57,6 @@ TileWindow::TileWindow(QWidget *parent)
     _paletteOffset->setRange(1, 16);
     _paletteOffset->setValue(1);
     _paletteOffset->setSingleStep(1);
-    // The tile takes its offset without a step.
-    FieldUndoKeys::leaveKeysTo(_paletteOffset);
 
     auto *content = new QWidget(this);
     content->setObjectName("tileWidget");
@@ -170,9 +190,9 @@ void TileWindow::followTile()
     const int index = shownIndex();
     if (_showing || index < 0)
         return;
-    // Comparing stops the loop: the dock's own writes come back here equal.
+    // Comparing stops the loop: the dock's own writes come back here alike.
     const QImage *image = _tileSet->image(index);
-    if (sameIndices(*image, _canvas->image()) && _tileSet->tileOffset(index) + 1 == _paletteOffset->value()
+    if (showsAlike(*image, _canvas->image()) && _tileSet->tileOffset(index) + 1 == _paletteOffset->value()
         && _sheet->tile() == _tileSet->tile(index))
         return;
     showTile(index + 1);
@@ -189,13 +209,24 @@ void TileWindow::setTileIndex(int index)
 void TileWindow::imageChanged()
 {
     const int index = shownIndex();
-    if (index < 0)
+    // Showing a tile or touching it without changing what it shows writes
+    // nothing: the tile keeps its own pixels, which may lie outside the bank
+    // the canvas moved them into.
+    if (_showing || index < 0)
         return;
-    if (!_showing && _unrecordedTile != index) {
+    const QImage &shown = _canvas->image();
+    if (_unrecordedTile != index) {
+        if (showsAlike(*_tileSet->image(index), shown))
+            return;
         _unrecorded = *_tileSet->image(index);
         _unrecordedTile = index;
+    } else if (showsAlike(_unrecorded, shown)) {
+        // The gesture went back to what the tile showed: no step comes of it.
+        _unrecordedTile = -1;
+        _tileSet->setTileImage(index, _unrecorded);
+        return;
     }
-    _tileSet->setTileImage(index, _canvas->image());
+    _tileSet->setTileImage(index, shown);
 }
 
 void TileWindow::paletteOffsetChanged(int offset)
@@ -204,13 +235,19 @@ void TileWindow::paletteOffsetChanged(int offset)
     // Showing a tile sets the stepper to its own offset: nothing to write back.
     if (_showing || index < 0)
         return;
-    // A change of its own, made without a step: the next step starts from it.
+    // An open stroke becomes a step of its own first.
     _canvas->endGesture();
     _unrecordedTile = -1;
-    _tileSet->setTileOffset(index, offset - 1);
+    const QImage before = *_tileSet->image(index);
+    const int was = _tileSet->tileOffset(index);
     _colourSelector->setOffset(offset);
     _canvas->remap(offset);
-    _tileSet->setTileImage(index, _canvas->image());
+    if (was == offset - 1)
+        return;
+    // A step, so that undoing an earlier stroke finds the tile in the offset
+    // the stroke was made in.
+    _tileSet->setEntryPicture(_tileSet->entries().at(index), _canvas->image(), offset - 1);
+    pushTileStep(tr("Palette Offset"), index, before, was, PixelEditCommand::Offset);
 }
 
 void TileWindow::tileCountChanged(int)
@@ -259,21 +296,32 @@ void TileWindow::setUndoStackLookup(UndoStackLookup lookup)
 void TileWindow::pushEdit(const QString &text, const QImage &before, const QImage &after,
                           PixelEditCommand::Kind kind)
 {
-    if (!_tileSet || !_undoStackLookup)
-        return;
+    Q_UNUSED(before);
+    Q_UNUSED(after);
     // The canvas may still hold an earlier tile while the number names none.
     const int index = shownIndex();
-    if (index < 0)
+    // What the tile held comes from imageChanged, not from the canvas, which
+    // shows it moved into the offset's bank; without it, the edit changed
+    // nothing the tile shows and wrote nothing.
+    if (index < 0 || _unrecordedTile != index)
         return;
-    QUndoStack *stack = _undoStackLookup(_tileSet->id());
-    if (!stack)
-        return;
-
-    const QImage from = _unrecordedTile == index ? _unrecorded : before;
     _unrecordedTile = -1;
+    pushTileStep(text, index, _unrecorded, _tileSet->tileOffset(index), kind);
+}
+
+void TileWindow::pushTileStep(const QString &text, int index, const QImage &before, int beforeOffset,
+                              PixelEditCommand::Kind kind)
+{
+    QUndoStack *stack = _undoStackLookup ? _undoStackLookup(_tileSet->id()) : nullptr;
     const QVariant mergeKey(QString("%1:%2").arg(_tileSet->id().toString()).arg(index));
-    if (QUndoCommand *command = PixelEditCommand::tileEdit(text, _tileSet, index, from, after, mergeKey, kind))
+    QUndoCommand *command =
+        stack ? PixelEditCommand::tileEdit(text, _tileSet, index, before, beforeOffset, *_tileSet->image(index),
+                                           _tileSet->tileOffset(index), mergeKey, kind)
+              : nullptr;
+    if (command)
         stack->push(command);
+    else
+        _tileSet->changedWithoutStep(index);
 }
 
 void TileWindow::cut()

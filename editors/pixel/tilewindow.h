@@ -24,7 +24,8 @@ class QUndoStack;
 // The tile editor dock: one 8x8 tile of a tile set drawn large on a canvas,
 // with the tile stepper (1-based), the tile's palette offset (shown 1-based),
 // a colour selector, the tile's attributes and a palette editor. Every canvas
-// change is written straight into the tile set; every finished edit becomes a
+// change that alters what the tile shows is written straight into the tile
+// set; every finished edit, and every change of the palette offset, becomes a
 // PixelEditCommand on the tile set's undo stack.
 class TileWindow : public DockWidget, public EditTarget
 {
@@ -75,6 +76,10 @@ private Q_SLOTS:
 private:
     void showTile(int number);
     void pushEdit(const QString &text, const QImage &before, const QImage &after, PixelEditCommand::Kind kind);
+    // A step from what the tile at index held to what it holds now; counted as
+    // a change made without a step where there is no stack to take it.
+    void pushTileStep(const QString &text, int index, const QImage &before, int beforeOffset,
+                      PixelEditCommand::Kind kind);
     // The 0-based index of the tile on the canvas; -1 when the stepper names no tile.
     int shownIndex() const;
 

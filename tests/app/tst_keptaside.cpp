@@ -656,6 +656,34 @@ struct Window
         QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, at);
     }
 
+    // A drag with the tile editor's right button, which draws the back colour.
+    // The events carry only that button: QTest still counts the left one held
+    // after a double click.
+    void rightDragOnTile(QPoint from, QPoint to)
+    {
+        Canvas *canvas = tileCanvas();
+        auto send = [canvas](QEvent::Type type, QPoint pixel, Qt::MouseButton button, Qt::MouseButtons held) {
+            const QPoint at = canvas->displayRect().topLeft()
+                              + QPoint(pixel.x() * canvas->zoom() + canvas->zoom() / 2,
+                                       pixel.y() * canvas->pixelHeight() + canvas->pixelHeight() / 2);
+            QMouseEvent event(type, at, canvas->mapToGlobal(at), button, held, Qt::NoModifier);
+            QApplication::sendEvent(canvas, &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::RightButton, Qt::RightButton);
+        for (int step = 1; step <= 4; ++step)
+            send(QEvent::MouseMove, from + (to - from) * step / 4, Qt::NoButton, Qt::RightButton);
+        send(QEvent::MouseButtonRelease, to, Qt::RightButton, Qt::NoButton);
+    }
+
+    // A click on the up or down arrow of the tile editor's palette offset.
+    void clickOffsetArrow(bool up)
+    {
+        QSpinBox *stepper = window->tileWindow()->paletteOffset();
+        const int before = stepper->value();
+        clickArrow(stepper, up ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown);
+        QCOMPARE(stepper->value(), before + (up ? 1 : -1));
+    }
+
     // The tile editor's palette offset typed into its stepper.
     void stepOffset(int shown)
     {
@@ -814,6 +842,15 @@ void runStep(Window &w, const QString &step)
     } else if (step.startsWith(QStringLiteral("draw at "))) {
         const QStringList xy = words.last().split(QLatin1Char(','));
         w.drawOnTile(QPoint(xy.at(0).toInt(), xy.at(1).toInt()));
+    } else if (step.startsWith(QStringLiteral("right drag on tile "))) {
+        // "right drag on tile from 0,0 to 7,7"
+        auto pixel = [](const QString &text) {
+            const QStringList xy = text.split(QLatin1Char(','));
+            return QPoint(xy.at(0).toInt(), xy.at(1).toInt());
+        };
+        w.rightDragOnTile(pixel(words.at(5)), pixel(words.last()));
+    } else if (step == QStringLiteral("offset up") || step == QStringLiteral("offset down")) {
+        w.clickOffsetArrow(words.last() == QStringLiteral("up"));
     } else if (step.startsWith(QStringLiteral("offset "))) {
         w.stepOffset(words.last().toInt());
     } else if (step.startsWith(QStringLiteral("import font at "))) {
@@ -1196,8 +1233,27 @@ void TestKeptAside::undoGivesBackWhatTheStepStartedFrom_data()
     QTest::newRow("pencil, offset stepped, pencil, undone")
         << QStringList{"show M1", "edit tile 2", "draw at 1,1", "offset 3", "draw at 2,2", "undo Draw"} << 2
         << "offset 2: 21 23 23";
-    QTest::newRow("pencil, offset stepped, the pencil undone")
-        << QStringList{"show M1", "edit tile 2", "draw at 1,1", "offset 3", "undo Draw"} << 2 << "offset 2: 21 23 23";
+    // The offset is a step of its own, undone before the pencil; the pencil's
+    // undo then gives back what the tile held before it.
+    QTest::newRow("pencil, offset typed, both undone")
+        << QStringList{"show M1", "edit tile 2", "draw at 1,1", "offset 3", "undo Palette Offset", "undo Draw"} << 2
+        << "offset 0: 03 03 03";
+    QTest::newRow("pencil, stepper clicked up, both undone")
+        << QStringList{"show M1", "edit tile 2", "draw at 1,1", "offset up", "undo Palette Offset", "undo Draw"}
+        << 2 << "offset 0: 03 03 03";
+    // Up and back down is no step at all; the keys go to the history, not
+    // to the stepper's own typing.
+    QTest::newRow("two pencils, stepper clicked up and down, undone with the keys")
+        << QStringList{"show M1", "edit tile 2", "draw at 1,1", "draw at 2,2", "offset up", "offset down",
+                       "ctrl+z Draw", "ctrl+z Draw"}
+        << 2 << "offset 0: 03 03 03";
+    QTest::newRow("pencil, stepper clicked up twice, undone with the keys")
+        << QStringList{"show M1", "edit tile 2", "draw at 1,1", "offset up", "offset up", "ctrl+z Palette Offset",
+                       "ctrl+z Draw"}
+        << 2 << "offset 0: 03 03 03";
+    QTest::newRow("pencil, font imported over the tile, the pencil undone")
+        << QStringList{"show M1", "edit tile 2", "draw at 1,1", "import font at 2", "edit tile 2", "undo Draw"}
+        << 2 << "offset 0: 07 07 00";
     QTest::newRow("pencil, font imported over the tile, pencil, undone")
         << QStringList{"show M1", "edit tile 2", "draw at 1,1", "import font at 2", "edit tile 2", "draw at 5,5",
                        "undo Draw"}
@@ -1206,6 +1262,13 @@ void TestKeptAside::undoGivesBackWhatTheStepStartedFrom_data()
         << QStringList{"show M1", "picker Copy Image at 5", "picker Paste Image at 2", "edit tile 2", "offset 3",
                        "draw at 2,2", "undo Draw"}
         << 2 << "offset 2: 26 26 26";
+    // A right drag over a blank tile of offset 1 changes nothing it shows,
+    // so it writes nothing: the undo of the paste gives the tile back.
+    QTest::newRow("blank tile pasted, right drag over it, paste and insert undone")
+        << QStringList{"show M1", "picker Insert at 3", "picker Copy Image at 3", "picker Paste Image at 12",
+                       "edit tile 12", "right drag on tile from 0,0 to 7,7", "show M1", "undo Copy Tile",
+                       "undo Insert Tile"}
+        << 11 << "offset 0: 0c 0c 0c";
     QTest::newRow("tile inserted, pencil, undone")
         << QStringList{"show M1", "picker Insert at 7", "edit tile 7", "draw at 1,1", "undo Draw"} << 7
         << "offset 1: 00 00 00";

@@ -400,7 +400,6 @@ void TestMenusInWindow::undoKeysInAFieldOutsideTheHistory_data()
     QTest::newRow("Background") << "Tile index to be used as a background" << "5";
     QTest::newRow("Transparency") << "Sets the transparency index of the tile set (0-15) or off" << "7";
     QTest::newRow("Snap") << "Sets the snap to grid size" << "4";
-    QTest::newRow("Tile palette offset") << "" << "3";
 }
 
 // A number field whose value no step records: the undo key undoes the typing,
@@ -425,13 +424,10 @@ void TestMenusInWindow::undoKeysInAFieldOutsideTheHistory()
     QUndoStack *stack = f.window->documentController()->undoStack(DocumentKind::Map, map);
     QCOMPARE(stack->count(), 1);
 
-    QSpinBox *field = f.window->tileWindow()->paletteOffset();
-    if (!toolTip.isEmpty()) {
-        field = nullptr;
-        for (QSpinBox *box : f.window->mapToolBar()->findChildren<QSpinBox *>()) {
-            if (!field && box->toolTip() == toolTip)
-                field = box;
-        }
+    QSpinBox *field = nullptr;
+    for (QSpinBox *box : f.window->mapToolBar()->findChildren<QSpinBox *>()) {
+        if (!field && box->toolTip() == toolTip)
+            field = box;
     }
     QVERIFY(field && field->isVisible() && field->isEnabled());
     const int before = field->value();

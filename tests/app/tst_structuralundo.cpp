@@ -353,8 +353,9 @@ void TestStructuralUndo::copyRedoneOutOfTimeOrder()
     QCOMPARE(indices(*w.tiles->image(5)), w.startTiles.at(4));
 }
 
-// Attributes, values and palette offsets have no undo steps of their own: the
-// undo and redo of an earlier insert leave what the dock set since.
+// Attributes and values have no undo steps of their own, and a palette
+// offset's step is on the tile set's history: the undo and redo of an earlier
+// insert on the map's leave what the dock set since.
 void TestStructuralUndo::insertUndoKeepsLaterTileSettings()
 {
     Window w;

@@ -434,7 +434,12 @@ private:
                 }
                 // A push: note when, so the stacks can be unwound in the order of their pushes.
                 QList<qint64> &order = _pushOrder[id];
-                if (_pushing && s->index() > 0) {
+                const int previous = std::exchange(_indexes[id], s->index());
+                if (_pushing && s->index() > 0 && s->index() < previous) {
+                    // A merge that ended where it started took its step away:
+                    // the step below keeps its push.
+                    order.resize(s->index());
+                } else if (_pushing && s->index() > 0) {
                     order.resize(s->index() - 1);
                     order.append(++_pushes);
                 }
@@ -885,13 +890,25 @@ private:
             }
             break;
         case Op::PaletteOffset: {
-            // The tile editor's stepper writes the shown tile's offset, with no step.
+            // The tile editor's stepper: the tile's pixels move into the bank
+            // of its new offset, a step that merges with the one before it on
+            // the same tile, and goes when the two end where they started.
             const int index = random(tiles);
             const int offset = random(16);
             kind = QStringLiteral("palette offset of tile %1 to %2").arg(index).arg(offset);
-            if (_tiles->tileOffset(index) != offset) {
-                _tiles->setTileOffset(index, offset);
-                madeWithoutStep({index});
+            const int was = _tiles->tileOffset(index);
+            if (was != offset) {
+                const QImage before = *_tiles->image(index);
+                QImage after = before.copy();
+                for (int y = 0; y < after.height(); ++y) {
+                    uchar *line = after.scanLine(y);
+                    for (int x = 0; x < after.width(); ++x)
+                        line[x] = uchar((line[x] & 0x0F) | (offset << 4));
+                }
+                _tiles->setEntryPicture(_tiles->entries().at(index), after, offset);
+                stack(_tiles->id())->push(PixelEditCommand::tileEdit(QStringLiteral("Palette Offset"), _tiles, index,
+                                                                     before, was, after, offset, QVariant(),
+                                                                     PixelEditCommand::Offset));
             }
             break;
         }
@@ -952,6 +969,7 @@ private:
         }
         _stacks.erase(id);
         _pushOrder.remove(id);
+        _indexes.remove(id);
         _stackOrder.removeAll(id);
     }
 
@@ -2541,6 +2559,7 @@ private:
     // Where the recorder pushes now; null: the changed document's own stack.
     QUuid _route;
     QHash<QUuid, QList<qint64>> _pushOrder;
+    QHash<QUuid, int> _indexes;   // each stack's index when it last changed
     qint64 _pushes = 0;
     bool _pushing = false;
     // After what their signals write to, so that nothing hears them go.
@@ -2595,6 +2614,7 @@ SourceKinds sourceKinds()
         {"applyTransform", "PixelEditCommand"},
         {"spriteEdited", "PixelEditCommand"},
         {"tileEdit", "PixelEditCommand"},
+        {"pushTileStep", "PixelEditCommand"},
     };
     // Whose structureChanged makes which step.
     static const QHash<QString, QString> structural{{QStringLiteral("TileSet"), QStringLiteral("TileSetCommand")},

@@ -7,13 +7,17 @@
 
 #include "model/map.h"
 #include "model/palette.h"
+#include "model/sameindices.h"
+#include "model/tile.h"
 #include "model/tilemap.h"
 #include "model/tileset.h"
 #include "tests/mapcell.h"
 #include "tests/testmain.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -86,6 +90,8 @@ private Q_SLOTS:
 
     void entryLogTakesNewBaseAfterChangeWithoutStep_data();
     void entryLogTakesNewBaseAfterChangeWithoutStep();
+    void tileChangesWithoutStepOverrideEarlierSteps_data();
+    void tileChangesWithoutStepOverrideEarlierSteps();
 };
 
 void TestUndoCommands::paletteColourRoundTrip()
@@ -487,6 +493,59 @@ void TestUndoCommands::entryLogTakesNewBaseAfterChangeWithoutStep()
         const int got = log.set(7, step, applied, words.at(2) == QStringLiteral("at") ? &held : nullptr, changed);
         QVERIFY2(got == words.last().toInt(), qPrintable(QStringLiteral("%1: %2").arg(line).arg(got)));
     }
+}
+
+void TestUndoCommands::tileChangesWithoutStepOverrideEarlierSteps_data()
+{
+    // Each writes into tile 0 what the pencil left there, colour 5 at (1,1) on
+    // 0 at offset 0, so only the tile set's count tells that it came.
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a .nxt import") << "nxt";
+    QTest::newRow("a ZX font import") << "font";
+    QTest::newRow("the offset set and set back") << "offset";
+}
+
+// The tile set counts every change it makes without a step, even one that
+// leaves the tile as it was: undoing the earlier pencil must not take away
+// what the change wrote.
+void TestUndoCommands::tileChangesWithoutStepOverrideEarlierSteps()
+{
+    QFETCH(QString, change);
+    TileSet tiles(2);
+    const QImage before = tiles.image(0)->copy();
+    QImage after = before.copy();
+    after.setPixel(1, 1, 5);
+    tiles.setTileImage(0, after);
+    QUndoStack stack;
+    stack.push(PixelEditCommand::tileEdit("Draw", &tiles, 0, before, after, {}, PixelEditCommand::NoMerge));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("change");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    if (change == "nxt") {
+        QByteArray nxt(Tile::NxtBytes, 0);
+        nxt[4] = 0x05;   // row 1: pixels 0 and 1
+        file.write(nxt);
+        file.close();
+        QVERIFY(tiles.importNxt(path));
+    } else if (change == "font") {
+        QByteArray glyph(8, 0);
+        glyph[1] = char(0x40);   // row 1: pixel 1
+        file.write(glyph);
+        file.close();
+        QVERIFY(tiles.importZXFont(0, 5, 0, 0, path));
+    } else {
+        tiles.setTileOffset(0, 3);
+        tiles.setTileOffset(0, 0);
+    }
+    QVERIFY(sameIndices(*tiles.image(0), after));
+
+    stack.undo();
+    QVERIFY(sameIndices(*tiles.image(0), after));
+    QCOMPARE(tiles.tileOffset(0), 0);
+    stack.redo();
+    QVERIFY(sameIndices(*tiles.image(0), after));
 }
 
 LUMIVEX_TEST_MAIN(TestUndoCommands)

@@ -319,7 +319,24 @@ void TestTileWindow::paletteOffsetIsOneBased()
     QCOMPARE(f.dock.colourSelector()->bank(), 16);
     QCOMPARE(f.tiles->image(0)->pixelIndex(0, 0), 0xF1);
     QCOMPARE(f.canvas()->ink() & 0xF0, 0xF0);
-    QCOMPARE(f.stack.count(), 0);
+    QCOMPARE(f.stack.count(), 1);
+    QCOMPARE(f.stack.undoText(), "Palette Offset");
+
+    f.stack.undo();
+    QCOMPARE(f.tiles->tileOffset(0), 0);
+    QCOMPARE(f.tiles->image(0)->pixelIndex(0, 0), 0x01);
+    QCOMPARE(spin->value(), 1);
+    QCOMPARE(f.dock.colourSelector()->bank(), 1);
+
+    // Stepped up and back down: one step that changes nothing, which goes.
+    f.pickInk(9);
+    f.draw(1, 1);
+    QCOMPARE(f.stack.count(), 1);
+    spin->stepUp();
+    QCOMPARE(f.stack.count(), 2);
+    spin->stepDown();
+    QCOMPARE(f.stack.count(), 1);
+    QCOMPARE(f.stack.undoText(), "Draw");
 }
 
 void TestTileWindow::editsWithoutAStackStayUnrecorded()
