@@ -20,6 +20,7 @@
 #include "history/documentstep.h"
 #include "history/editrecorder.h"
 #include "history/movedstep.h"
+#include "history/referringstep.h"
 #include "model/image.h"
 #include "model/map.h"
 #include "model/mapobjects.h"
@@ -245,6 +246,34 @@ void DocumentController::removeUndoStack(DocumentKind kind, const QUuid &id)
     const std::shared_ptr<QUndoStack> owner(stack);
     for (const auto &[step, target] : std::as_const(moving))
         target->push(new MovedStep(owner, step));
+}
+
+QList<QUuid> DocumentController::mapsWithStepsNaming(const QUuid &document) const
+{
+    const auto refers = [&document](const QUndoCommand *step, const auto &self) -> bool {
+        if (const auto *referring = dynamic_cast<const ReferringStep *>(step);
+            referring && referring->refersTo(document))
+            return true;
+        for (int i = 0; i < step->childCount(); ++i) {
+            if (self(step->child(i), self))
+                return true;
+        }
+        return false;
+    };
+    // Map steps sit on their map's history, whichever document is in front.
+    QList<QUuid> maps;
+    for (auto it = _undoStacks.cbegin(); it != _undoStacks.cend(); ++it) {
+        if (it.key().kind != DocumentKind::Map)
+            continue;
+        const QUndoStack *stack = it.value();
+        for (int i = 0; i < stack->count(); ++i) {
+            if (refers(stack->command(i), refers)) {
+                maps.append(it.key().id);
+                break;
+            }
+        }
+    }
+    return maps;
 }
 
 std::optional<DocumentKey> DocumentController::documentKey(QObject *document) const

@@ -53,6 +53,9 @@ public:
     // The stack of a deleted document goes; the steps on it that changed
     // other documents move on.
     void removeUndoStack(DocumentKind kind, const QUuid &id);
+    // The maps whose histories hold a step, applied or undone, that gives
+    // back something naming the document: its deletion would lose that.
+    QList<QUuid> mapsWithStepsNaming(const QUuid &document) const;
     // A deleted document: its tab closes and its history goes.
     void closeDocument(DocumentKind kind, const QUuid &id);
 

@@ -113,6 +113,7 @@ MainWindow::MainWindow(QWidget *parent)
         .removeUndoStack = [this](ProjectTree::ProjectNode node,
                                   const QUuid &id) { _documentController.removeUndoStack(documentKind(node), id); },
         .refreshMapViews = [this] { _documentController.refreshMapViews(); },
+        .mapsWithStepsNaming = [this](const QUuid &id) { return _documentController.mapsWithStepsNaming(id); },
     });
     connect(&_documentController, &DocumentController::createMapFromSelection, &_projectActions,
             &ProjectActions::createMapFromSelection);

@@ -28,6 +28,8 @@
 #include <QPushButton>
 #include <QDebug>
 
+#include <algorithm>
+
 using Node = ProjectTree::ProjectNode;
 
 namespace {
@@ -313,8 +315,18 @@ void ProjectActions::deleteItem(ProjectTree::ProjectNode node, QUuid id)
         removeDocument(node, id);
         break;
     case Node::SpriteBank: {
-        // Its deletion cannot be undone: while maps place its sprites, it stays.
-        const QList<QPointer<Map>> users = open->mapsUsingSpriteBank(id);
+        // Its deletion cannot be undone: while maps place its sprites, or a
+        // step on a map's history would give some back, it stays.
+        QList<QPointer<Map>> users = open->mapsUsingSpriteBank(id);
+        if (_documents.mapsWithStepsNaming) {
+            for (const QUuid &mapId : _documents.mapsWithStepsNaming(id)) {
+                if (const QPointer<Map> map = open->map(mapId); map && !users.contains(map))
+                    users.append(map);
+            }
+            std::stable_sort(users.begin(), users.end(), [](const QPointer<Map> &a, const QPointer<Map> &b) {
+                return a->name() < b->name();
+            });
+        }
         if (!users.isEmpty()) {
             QStringList names;
             for (const QPointer<Map> &map : users)

@@ -7,6 +7,7 @@
 #include "widgets/lazydialog.h"
 #include "widgets/messagedialog.h"
 
+#include <QList>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
@@ -40,6 +41,9 @@ public:
         std::function<void(ProjectTree::ProjectNode, const QUuid &)> removeUndoStack;
         // Repaints the open map views after the project's sprite banks changed.
         std::function<void()> refreshMapViews;
+        // The maps whose histories hold a step that gives back something
+        // naming the document.
+        std::function<QList<QUuid>(const QUuid &)> mapsWithStepsNaming;
     };
 
     // Connects the menus of views.menuBar and the browser of views.projectWindow.

@@ -149,6 +149,17 @@ bool MapEditCommand::changesUserContent() const
     return _tiles.whole || !_tiles.spans.isEmpty() || _objects.whole || _animations.changed || _sprites.changed;
 }
 
+bool MapEditCommand::refersTo(const QUuid &document) const
+{
+    const auto names = [&document](const Map::PlacedSprite &sprite) { return sprite.bank == document; };
+    const auto keeps = [&names](const QList<Map::WithheldSprite> &kept) {
+        return std::any_of(kept.cbegin(), kept.cend(), [&names](const auto &entry) { return names(entry.sprite); });
+    };
+    return std::any_of(_sprites.before.cbegin(), _sprites.before.cend(), names)
+           || std::any_of(_sprites.after.cbegin(), _sprites.after.cend(), names) || keeps(_claimedSprites)
+           || keeps(_shapeClaims.sprites);
+}
+
 void MapEditCommand::undo()
 {
     apply(Side::Before);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "referringstep.h"
+
 #include "model/indexversion.h"
 #include "model/map.h"
 #include "model/tilemap.h"
@@ -24,7 +26,7 @@ class SpriteBank;
 // the map. Tile and sprite indexes are kept with the numbering they were taken
 // at and translated to the numbering of the moment they are written back, so a
 // tile set or sprite bank edit undone since leaves them on the same pictures.
-class MapEditCommand final : public QUndoCommand
+class MapEditCommand final : public QUndoCommand, public ReferringStep
 {
 public:
     // The sprite bank of an id, for the numbering of its sprites; null when
@@ -46,6 +48,8 @@ public:
 
     void undo() override;
     void redo() override;
+    // The banks of the sprites it took, placed, changed or keeps aside.
+    bool refersTo(const QUuid &document) const override;
 
 private:
     enum class Side { Before, After };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documentstep.h"
+#include "referringstep.h"
 
 #include <QUndoCommand>
 #include <QUndoStack>
@@ -11,7 +12,7 @@
 // A step that changed another document than the one whose stack held it,
 // moved on when that one was deleted. The deleted document's stack still owns
 // the step, and lives as long as a step moved from it.
-class MovedStep final : public QUndoCommand, public DocumentStep
+class MovedStep final : public QUndoCommand, public DocumentStep, public ReferringStep
 {
 public:
     MovedStep(std::shared_ptr<QUndoStack> owner, QUndoCommand *step)
@@ -37,6 +38,12 @@ public:
     {
         const auto *recorded = dynamic_cast<const DocumentStep *>(_step);
         return recorded ? recorded->changedDocument() : nullptr;
+    }
+
+    bool refersTo(const QUuid &document) const override
+    {
+        const auto *referring = dynamic_cast<const ReferringStep *>(_step);
+        return referring && referring->refersTo(document);
     }
 
 private:

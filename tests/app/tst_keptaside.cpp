@@ -895,6 +895,9 @@ void runStep(Window &w, const QString &step)
         const QString what = words.mid(2).join(QLatin1Char(' '));
         const QStringList shown = sprites(w.project(), map);
         QVERIFY2(shown.count(what) == 1, qPrintable(shown.join(QStringLiteral(", "))));
+    } else if (step == QStringLiteral("nothing to undo or redo")) {
+        QVERIFY2(!w.editMenu()->undoAction()->isEnabled(), qPrintable(w.editMenu()->undoAction()->text()));
+        QVERIFY2(!w.editMenu()->redoAction()->isEnabled(), qPrintable(w.editMenu()->redoAction()->text()));
     } else if (words.first() == QStringLiteral("redo")) {
         w.redo(rest);
     } else if (words.first() == QStringLiteral("undo")) {
@@ -1034,6 +1037,30 @@ void TestKeptAside::undoBringsBackWhatWasKeptAside_data()
     QTest::newRow("colour changed on M2's history, M2 deleted, undone on M1's")
         << QStringList{"show M1", "show M2", "darken colour 28 of Dusk", "delete map M2", "show M1", "undo Colour"}
         << QStringList{};
+    // Moved once, a step moves again with the next deletion: with no map
+    // left in front, to the tile set's own history.
+    QTest::newRow("tile gone on M2's history, M2 deleted, then M1, undone on the tile set's")
+        << QStringList{"show M1", "show M2", "delete tile 3", "delete map M2", "delete map M1", "show tile editor",
+                       "undo Delete Tile"}
+        << QStringList{};
+    // An undone step goes with its history: no other history offers it.
+    QTest::newRow("tile gone and back on M2's history, M2 deleted, M1's offers nothing")
+        << QStringList{"show M1", "show M2", "delete tile 3", "undo Delete Tile", "delete map M2", "show M1",
+                       "nothing to undo or redo"}
+        << QStringList{"M1 (0,2) 3", "M1 (3,4) 3"};
+    // Both M1's history and the tile set's can redo: the step goes to the
+    // one in front, and the tile set's redo stays.
+    QTest::newRow("tile gone on M2's history, M2 deleted while M1's and the tile set's can redo")
+        << QStringList{"show M1", "show M2", "delete tile 3", "edit tile 2", "draw at 1,1", "show tile editor",
+                       "undo Draw", "show M1", "drag sprite at (24,16) to (32,16)", "undo Move Sprite",
+                       "delete map M2", "undo Delete Tile", "show tile editor", "redo Draw", "undo Draw"}
+        << QStringList{"M1 (0,2) 3", "M1 (3,4) 3", "M1 sprite 2 at (24,16)"};
+    // The palette's own history is out of the user's reach: the step goes
+    // to the one in front even though that can redo.
+    QTest::newRow("colour changed on M2's history, M2 deleted while M1's can redo, undone on M1's")
+        << QStringList{"show M1", "show M2", "darken colour 28 of Dusk", "show M1",
+                       "drag sprite at (24,16) to (32,16)", "undo Move Sprite", "delete map M2", "undo Colour"}
+        << QStringList{"M1 sprite 2 at (24,16)"};
     QTest::newRow("placed block gone, M1's right column holding half of one removed, undone block set then M1")
         << QStringList{"show M1", "delete block Door", "show M1", "click Remove the right column", "show Doors",
                        "undo Delete Animation", "show M1", "undo Remove Columns"}

@@ -64,6 +64,7 @@ struct DocumentLog {
             .closeDocument = [this](ProjectTree::ProjectNode, const QUuid &id) { calls << QStringLiteral("close ") + id.toString(); },
             .removeUndoStack = [this](ProjectTree::ProjectNode, const QUuid &id) { calls << QStringLiteral("undo ") + id.toString(); },
             .refreshMapViews = [this] { calls << QStringLiteral("refresh maps"); },
+            .mapsWithStepsNaming = [](const QUuid &) { return QList<QUuid>(); },
         };
     }
 };

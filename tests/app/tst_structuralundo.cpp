@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "app/projectactions.h"
 #include "app/projecttree.h"
 #include "app/projectwindow.h"
 #include "app/spritemenu.h"
@@ -8,6 +9,7 @@
 #include "editors/map/mapeditorview.h"
 #include "editors/map/mapgrid.h"
 #include "editors/map/mapspriteswindow.h"
+#include "editors/map/maptoolpalette.h"
 #include "editors/map/spriteanimationeditor.h"
 #include "editors/map/spriteanimselector.h"
 #include "editors/pixel/importbinarydialog.h"
@@ -25,16 +27,21 @@
 #include "storage/projectstore.h"
 
 #include "widgets/expandable.h"
+#include "widgets/messagedialog.h"
+#include "widgets/resizemapdialog.h"
+#include "widgets/scrollbar.h"
 
 #include "browsertesting.h"
 #include "menutesting.h"
 #include "windowgestures.h"
 #include "temporaryhome.h"
 #include "windowtour.h"
+#include "tests/map/menuclicks.h"
 #include "tests/pixel/pixelindices.h"
 #include "tests/testmain.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -266,7 +273,8 @@ private Q_SLOTS:
     void brushFollowsTheTileSet();
     void spriteChoiceFollowsTheBank_data();
     void spriteChoiceFollowsTheBank();
-    void redoKeepsASpriteOfADeletedBankAside();
+    void bankNeededByAMapStepStays_data();
+    void bankNeededByAMapStepStays();
     void redoneSpriteDeletionDrawsNoGoneSprite();
 };
 
@@ -713,13 +721,22 @@ void TestStructuralUndo::spriteChoiceFollowsTheBank()
     QCOMPARE(saved.first().sprite, placed);
 }
 
-// A bank made by Sprites > Import while a map is shown, which the map's view
-// does not list: a sprite of it is placed and the placement undone, the bank
-// deleted, and the placement redone. The sprite does not come back naming
-// the deleted bank; the step keeps it aside as it does sprites of other
-// deleted banks.
-void TestStructuralUndo::redoKeepsASpriteOfADeletedBankAside()
+void TestStructuralUndo::bankNeededByAMapStepStays_data()
 {
+    QTest::addColumn<QString>("step");   // what takes the placed sprite off the map
+    QTest::newRow("placement undone") << "undo";
+    QTest::newRow("bottom row removed") << "Remove the bottom row";
+    QTest::newRow("map resized to 8x5") << "resize";
+}
+
+// A bank made by Sprites > Import while a map is shown, which the map's view
+// does not list: a sprite of it is placed on the bottom row, and a step takes
+// it off again. No map shows the bank's sprites, but the map's history can
+// give one back: the browser refuses to delete the bank, naming the map, and
+// the sprite comes back, as the saved file has it.
+void TestStructuralUndo::bankNeededByAMapStepStays()
+{
+    QFETCH(QString, step);
     Window w;
     QPointer<Map> map = w.newMap(QStringLiteral("Cave"));
     MapEditor::View *view = w.openMap(map);
@@ -737,11 +754,7 @@ void TestStructuralUndo::redoKeepsASpriteOfADeletedBankAside()
     QVERIFY(dialog->isVisible());
     if (dialog->appendBox()->isChecked())
         QTest::mouseClick(dialog->appendBox(), Qt::LeftButton);
-    QPushButton *ok = nullptr;
-    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
-        if (button->text() == QStringLiteral("Ok"))
-            ok = button;
-    }
+    QPushButton *ok = WindowGestures::buttonWithText(dialog, QStringLiteral("Ok"));
     QVERIFY(ok);
     QTest::mouseClick(ok, Qt::LeftButton);
     QPointer<SpriteBank> bats;
@@ -761,21 +774,59 @@ void TestStructuralUndo::redoKeepsASpriteOfADeletedBankAside()
         QTest::keyClick(banks, banks->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
     w.chooseSpriteToPlace(0);
     w.clickTab(DocumentKind::Map, map->id());
-    Window::place(view, QPoint(16, 16));
+    const QPoint bottomRow(16, 40);
+    Window::place(view, bottomRow);
     QCOMPARE(map->sprites().size(), 1);
     QCOMPARE(map->sprites().first().bank, batsId);
-    w.undo();
+
+    if (step == QStringLiteral("undo")) {
+        w.undo();
+    } else if (step == QStringLiteral("resize")) {
+        QTest::mouseClick(view->toolPalette()->button(Lumivex::Ui::Resize), Qt::LeftButton);
+        ResizeMapDialog *resize = view->resizeDialog();
+        QVERIFY(resize->isVisible());
+        const QList<QSpinBox *> boxes = resize->findChildren<QSpinBox *>();
+        QCOMPARE(boxes.size(), 2);
+        boxes.at(1)->selectAll();
+        QTest::keyClicks(boxes.at(1), QStringLiteral("5"));
+        // Anchored at the top: the bottom row goes.
+        auto *anchors = resize->findChild<QButtonGroup *>();
+        const int top = int(Qt::AlignTop | Qt::AlignHCenter);
+        QVERIFY(anchors && anchors->button(top));
+        QTest::mouseClick(anchors->button(top), Qt::LeftButton);
+        QCOMPARE(resize->anchor(), top);
+        QPushButton *done = WindowGestures::buttonWithText(resize, QStringLiteral("Ok"));
+        QVERIFY(done);
+        QTest::mouseClick(done, Qt::LeftButton);
+    } else {
+        QPushButton *edge = buttonWithToolTip(view->verticalBar(), step);
+        QVERIFY(edge);
+        QTest::mouseClick(edge, Qt::LeftButton);
+    }
     QVERIFY(map->sprites().isEmpty());
 
+    // The question is answered Delete wherever one is asked.
     w.deleteInBrowser(QStringLiteral("bats"));
-    QVERIFY(!bats);
+    MessageDialog *refusal = w.window->projectActions()->messageDialog();
+    const QStringList texts = BrowserTesting::dialogTexts(refusal);
+    QVERIFY2(texts.contains(QStringLiteral("You may not delete this Sprite Bank; it is used by the map \"Cave\"")),
+             qPrintable(texts.join('|')));
+    refusal->close();
+    QVERIFY(bats);
+    QVERIFY(BrowserTesting::findItem(w.window->projectWindow()->tree(), QStringLiteral("bats")));
+
     w.clickTab(DocumentKind::Map, map->id());
-    w.redo();
-    for (const Map::PlacedSprite &sprite : map->sprites())
-        QVERIFY(sprite.bank != batsId);
+    if (step == QStringLiteral("undo"))
+        w.redo();
+    else
+        w.undo();
+    QCOMPARE(map->sprites().size(), 1);
+    QCOMPARE(map->sprites().first().bank, batsId);
+    QCOMPARE(map->sprites().first().position, bottomRow);
     w.saveTo(QStringLiteral("bats.lumivex"));
-    for (const Map::PlacedSprite &sprite : w.savedSprites(QStringLiteral("bats.lumivex"), map->id()))
-        QVERIFY(sprite.bank != batsId);
+    const QList<Map::PlacedSprite> saved = w.savedSprites(QStringLiteral("bats.lumivex"), map->id());
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.first().bank, batsId);
 }
 
 // A sprite deletion redone while the bank's animations are in a tab: the

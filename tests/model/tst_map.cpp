@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 Q_DECLARE_METATYPE(Qt::Alignment)
 
@@ -131,6 +132,8 @@ private Q_SLOTS:
     void bankSpriteMoved();
     void bankSpriteDeleted();
     void placedSpritesKeepTheirIdentity();
+    void keptSpritesComeBackInKeyOrder_data();
+    void keptSpritesComeBackInKeyOrder();
     void spriteFrame_data();
     void spriteFrame();
     void snapshotAndRestore();
@@ -571,6 +574,57 @@ void TestMap::placedSpritesKeepTheirIdentity()
     map.restore(state);
     for (qsizetype i = 0; i < placed.size(); ++i)
         QVERIFY(map.sprites().at(i).isSame(placed.at(i)));
+}
+
+void TestMap::keptSpritesComeBackInKeyOrder_data()
+{
+    QTest::addColumn<int>("count");     // sprites kept aside, the one without a key among them
+    QTest::addColumn<int>("keyless");   // its place among them
+    QTest::newRow("four, the one without a key last") << 4 << 3;
+    QTest::newRow("eight, the one without a key first") << 8 << 0;
+    QTest::newRow("twelve, the one without a key in the middle") << 12 << 5;
+}
+
+// Sprites a map kept aside come back at their places in the drawing order,
+// by their keys, however many come back at once and in whatever order they
+// were kept; one without a key (as a file read before keys gives) goes last.
+void TestMap::keptSpritesComeBackInKeyOrder()
+{
+    QFETCH(int, count);
+    QFETCH(int, keyless);
+    MapFixture f = makeMap(8, 8);
+    const QUuid bank = QUuid::createUuid();
+    for (int i = 0; i < 2 * (count - 1); ++i)
+        f.map->addSprite(sprite(bank, i % 4, QPoint(i % 8 * 8, i / 8 * 8)));
+    const QList<Map::PlacedSprite> placed = f.map->sprites();
+
+    // Every other one taken off, the latest first, and one placed since.
+    QList<Map::PlacedSprite> staying;
+    QList<Map::WithheldSprite> kept;
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        if (i % 2 == 0)
+            staying.append(placed.at(i));
+        else
+            kept.prepend({placed.at(i), IndexVersion(), false});
+    }
+    Map::PlacedSprite old = sprite(bank, 3, QPoint(56, 56));
+    old.key = 0;
+    kept.insert(keyless, {old, IndexVersion(), false});
+    QCOMPARE(kept.size(), count);
+    f.map->restoreSprites(staying);
+    const Map::PlacedSprite since = f.map->sprites().at(f.map->addSprite(sprite(bank, 2, QPoint(48, 48))));
+    f.map->withholdSprites(kept);
+
+    Map::State state = f.map->state();
+    Map::Referents shown;
+    shown.sprite = [](const Map::PlacedSprite &sprite, const IndexVersion &) {
+        return std::optional<Map::PlacedSprite>(sprite);
+    };
+    QVERIFY(f.map->putBack(state, shown));
+    const QList<Map::PlacedSprite> expected = placed + QList<Map::PlacedSprite>{since, old};
+    QCOMPARE(state.sprites.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        QVERIFY2(state.sprites.at(i).isSame(expected.at(i)), qPrintable(QStringLiteral("sprite %1").arg(i)));
 }
 
 void TestMap::spriteFrame_data()
