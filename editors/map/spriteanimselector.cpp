@@ -40,8 +40,10 @@ SpriteAnimSelector::SpriteAnimSelector(QWidget *parent)
     // all its items again whenever one is added.
     _spriteList->setUniformItemSizes(true);
     const QFontMetrics metrics(_spriteList->font());
-    _spriteList->setGridSize(QSize(qMax(_spriteList->iconSize().width(), metrics.horizontalAdvance(QStringLiteral("00000"))) + 8,
-                                   _spriteList->iconSize().height() + metrics.height() + 8));
+    const QSize icon = _spriteList->iconSize();
+    // Room for the icon over the widest number a bank can have.
+    const int width = qMax(icon.width(), metrics.horizontalAdvance(QStringLiteral("00000")));
+    _spriteList->setGridSize(QSize(width + 8, icon.height() + metrics.height() + 8));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
