@@ -12,6 +12,7 @@
 #include "widgets/resizemapdialog.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImageReader>
 #include <QProgressDialog>
 
@@ -147,7 +148,20 @@ bool MapImporter::importMapImage(const QFileInfo &file)
     {
         QProgressDialog progress(QStringLiteral("Processing image"), QString(), 0, slicer.gridCellCount());
         progress.setWindowModality(Qt::WindowModal);
-        QObject::connect(&slicer, &ImageSlicer::processed, &progress, &QProgressDialog::setValue);
+        // The slicer reports every cell, but each update of a modal progress
+        // dialog runs the event loop, which costs more than slicing the cell.
+        QElapsedTimer timer;
+        timer.start();
+        const auto now = [this, &timer] { return _clock ? _clock() : timer.elapsed(); };
+        qint64 shownAt = now();
+        progress.setValue(0);
+        QObject::connect(&slicer, &ImageSlicer::processed, &progress, [&progress, &shownAt, &now](int done) {
+            const qint64 time = now();
+            if (time - shownAt < ProgressInterval)
+                return;
+            shownAt = time;
+            progress.setValue(done);
+        });
         count = slicer.sliceTiles();
     }
     if (count > TileCount)

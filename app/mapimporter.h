@@ -5,6 +5,9 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+#include <utility>
+
 class Palette;
 class Project;
 class TileSet;
@@ -30,6 +33,11 @@ public:
 
     QString errorString() const { return _error; }
 
+    // The progress dialog is updated at most this often while a picture is sliced.
+    static constexpr int ProgressInterval = 50;
+    // Tests only: milliseconds from any fixed start; null gives back the real clock.
+    void setClockForTesting(std::function<qint64()> clock) { _clock = std::move(clock); }
+
 private:
     bool fail(const QString &text);
     // Whether the project can take what an import of a map of that many cells
@@ -41,4 +49,5 @@ private:
 
     QPointer<Project> _project;
     QString _error;
+    std::function<qint64()> _clock;
 };

@@ -1,6 +1,9 @@
 #include "projecttree.h"
 
+#include <QHash>
 #include <QMenu>
+
+#include <utility>
 
 namespace {
 
@@ -31,6 +34,30 @@ void removeChildrenWithId(QTreeWidgetItem *parent, const QUuid &id)
         if (itemId(parent->child(i)) == id)
             delete parent->takeChild(i);
     }
+}
+
+QTreeWidgetItem *makeLeaf(const QString &name, const QUuid &id)
+{
+    auto *item = new QTreeWidgetItem(QStringList(name));
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    item->setData(0, Qt::UserRole, id);
+    return item;
+}
+
+// Children stay sorted, so one more goes straight to its place, after any of
+// the same name, where a stable sort of them all would put it.
+void insertSorted(QTreeWidgetItem *parent, QTreeWidgetItem *item)
+{
+    int first = 0;
+    int last = parent->childCount();
+    while (first < last) {
+        const int middle = first + (last - first) / 2;
+        if (*item < *parent->child(middle))
+            last = middle;
+        else
+            first = middle + 1;
+    }
+    parent->insertChild(first, item);
 }
 
 } // namespace
@@ -87,11 +114,22 @@ void ProjectTree::addItem(const QString &name, const QUuid &id, ProjectNode type
     QTreeWidgetItem *parent = group(type);
     if (!parent)
         return;
-    auto *item = new QTreeWidgetItem(QStringList(name));
-    item->setFlags(item->flags() | Qt::ItemIsEditable);
-    item->setData(0, Qt::UserRole, id);
     parent->setHidden(false);
-    parent->addChild(item);
+    insertSorted(parent, makeLeaf(name, id));
+    parent->setExpanded(true);
+}
+
+void ProjectTree::addItems(const QList<Leaf> &leaves, ProjectNode type)
+{
+    QTreeWidgetItem *parent = group(type);
+    if (!parent || leaves.isEmpty())
+        return;
+    QList<QTreeWidgetItem *> items;
+    items.reserve(leaves.size());
+    for (const Leaf &leaf : leaves)
+        items.append(makeLeaf(leaf.name, leaf.id));
+    parent->setHidden(false);
+    parent->addChildren(items);
     parent->sortChildren(0, Qt::AscendingOrder);
     parent->setExpanded(true);
 }
@@ -105,13 +143,36 @@ void ProjectTree::addBlocks(const QString &name, const QUuid &id, const QUuid &t
         QTreeWidgetItem *tileSet = tileSets->child(i);
         if (itemId(tileSet) != tileSetId)
             continue;
-        auto *item = new QTreeWidgetItem(QStringList(name));
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
-        item->setData(0, Qt::UserRole, id);
-        tileSet->addChild(item);
-        tileSet->sortChildren(0, Qt::AscendingOrder);
+        insertSorted(tileSet, makeLeaf(name, id));
         tileSet->setExpanded(true);
         return;
+    }
+}
+
+void ProjectTree::addBlocks(const QList<Leaf> &blockSets)
+{
+    QTreeWidgetItem *tileSets = group(ProjectNode::TileSet);
+    if (!tileSets || blockSets.isEmpty())
+        return;
+    // The first leaf of an id takes its block sets, as a search from the top would.
+    QHash<QUuid, QTreeWidgetItem *> leaves;
+    for (int i = tileSets->childCount() - 1; i >= 0; --i)
+        leaves.insert(itemId(tileSets->child(i)), tileSets->child(i));
+    QHash<QTreeWidgetItem *, QList<QTreeWidgetItem *>> children;
+    QList<QTreeWidgetItem *> order;
+    for (const Leaf &blocks : blockSets) {
+        QTreeWidgetItem *tileSet = leaves.value(blocks.parentId);
+        if (!tileSet)
+            continue;
+        auto &list = children[tileSet];
+        if (list.isEmpty())
+            order.append(tileSet);
+        list.append(makeLeaf(blocks.name, blocks.id));
+    }
+    for (QTreeWidgetItem *tileSet : std::as_const(order)) {
+        tileSet->addChildren(children.value(tileSet));
+        tileSet->sortChildren(0, Qt::AscendingOrder);
+        tileSet->setExpanded(true);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QTreeWidget>
 #include <QUuid>
 
@@ -29,10 +30,22 @@ public:
     // Empties the tree and starts again with the project's name and hidden groups.
     void reset(const QString &projectName);
     void addGroup(const QString &title, ProjectNode type, const QColor &colour);
+    // A document as the tree lists it; `parentId` is a block set's tile set.
+    struct Leaf
+    {
+        QString name;
+        QUuid id;
+        QUuid parentId;
+    };
+
     // Shows the kind's group.
     void addItem(const QString &name, const QUuid &id, ProjectNode type);
     // Hangs the block set under its tile set's leaf; without that leaf nothing is added.
     void addBlocks(const QString &name, const QUuid &id, const QUuid &tileSetId);
+    // The same for a whole kind at once: a project of thousands of documents
+    // sorts each parent once rather than once per document.
+    void addItems(const QList<Leaf> &leaves, ProjectNode type);
+    void addBlocks(const QList<Leaf> &blockSets);
     // Hides the group once its last leaf is gone; block sets leave their tile set's leaf.
     void removeItem(const QUuid &id, ProjectNode node);
 

@@ -52,21 +52,26 @@ void ProjectWindow::setProject(QPointer<Project> project)
         return;
     newProject(project->name());
 
-    for (const QPointer<Palette> &palette : project->palettes())
-        _tree.addItem(palette->name(), palette->id(), Node::Palette);
-    for (const QPointer<TileSet> &tileSet : project->tileSets())
-        _tree.addItem(tileSet->name(), tileSet->id(), Node::TileSet);
-    for (const QPointer<Map> &map : project->maps())
-        _tree.addItem(map->name(), map->id(), Node::Map);
+    // Kind by kind, so that each group is sorted once however many documents it holds.
+    const auto leaves = [](const auto &documents) {
+        QList<ProjectTree::Leaf> list;
+        list.reserve(documents.size());
+        for (const auto &document : documents)
+            list.append({document->name(), document->id(), {}});
+        return list;
+    };
+    _tree.addItems(leaves(project->palettes()), Node::Palette);
+    _tree.addItems(leaves(project->tileSets()), Node::TileSet);
+    _tree.addItems(leaves(project->maps()), Node::Map);
     // After the tile sets: block sets hang under their leaves.
+    QList<ProjectTree::Leaf> blockSets;
     for (const QPointer<MapObjects> &blocks : project->blockLists()) {
         const QPointer<TileSet> tiles = blocks->tileSet();
-        _tree.addBlocks(blocks->name(), blocks->id(), tiles ? tiles->id() : QUuid());
+        blockSets.append({blocks->name(), blocks->id(), tiles ? tiles->id() : QUuid()});
     }
-    for (const QPointer<SpriteBank> &bank : project->spriteBanks())
-        _tree.addItem(bank->name(), bank->id(), Node::SpriteBank);
-    for (const QPointer<Image> &image : project->images())
-        _tree.addItem(image->name(), image->id(), Node::Image);
+    _tree.addBlocks(blockSets);
+    _tree.addItems(leaves(project->spriteBanks()), Node::SpriteBank);
+    _tree.addItems(leaves(project->images()), Node::Image);
 
     connect(project, &Project::paletteCreated, this, [this](QPointer<Palette> palette) {
         if (palette)

@@ -4,7 +4,9 @@
 #include "frameeditorwidget.h"
 #include "mapanimator.h"
 
+#include "model/animationframe.h"
 #include "model/palette.h"
+#include "model/spriteanim.h"
 #include "model/spritebank.h"
 #include "widgets/toolpalette.h"
 #include "widgets/verticalscrollarea.h"
@@ -389,9 +391,28 @@ void View::followAnimations()
     }
 }
 
-void View::spriteChanged(int)
+void View::spriteChanged(int index)
 {
-    refresh();
+    _frameEditor->update();
+    if (!_sprites)
+        return;
+    // A thumbnail draws frame 0: only those showing the sprite are drawn again.
+    for (const QPointer<SpriteAnim> &animation : _sprites->animations()) {
+        if (!animation)
+            continue;
+        const QPointer<AnimationFrame> first = animation->frame(0);
+        bool shows = !animation->withheldCells().isEmpty();
+        if (first && !shows) {
+            for (const AnimationFrame::Row &row : first->cells()) {
+                shows = std::any_of(row.begin(), row.end(),
+                                    [index](const AnimationFrame::Cell &cell) { return cell.index == index; });
+                if (shows)
+                    break;
+            }
+        }
+        if (shows)
+            _animationList->updateItem(animation);
+    }
 }
 
 void View::updatePalette(int, QColor, bool)

@@ -7,6 +7,7 @@
 #include "model/spritebank.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 SpriteAnimSelector::SpriteAnimSelector(QWidget *parent)
@@ -34,6 +36,14 @@ SpriteAnimSelector::SpriteAnimSelector(QWidget *parent)
     _spriteList->setIconSize(QSize(32, 32));
     _spriteList->setResizeMode(QListView::Adjust);
     _spriteList->setMovement(QListView::Static);
+    // Every cell alike: a bank may hold 62,500 sprites, and the list lays out
+    // all its items again whenever one is added.
+    _spriteList->setUniformItemSizes(true);
+    const QFontMetrics metrics(_spriteList->font());
+    const QSize icon = _spriteList->iconSize();
+    // Room for the icon over the widest number a bank can have.
+    const int width = qMax(icon.width(), metrics.horizontalAdvance(QStringLiteral("00000")));
+    _spriteList->setGridSize(QSize(width + 8, icon.height() + metrics.height() + 8));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -64,8 +74,20 @@ SpriteAnimSelector::~SpriteAnimSelector()
 
 void SpriteAnimSelector::setSpriteBanks(const QList<QPointer<SpriteBank>> &banks)
 {
-    // The list may be our own, which is cleared below.
-    const QList<QPointer<SpriteBank>> given = banks;
+    QList<QPointer<SpriteBank>> given;
+    for (const QPointer<SpriteBank> &bank : banks) {
+        if (bank)
+            given.append(bank);
+    }
+    // Activating a map tab hands over the same banks again: a bank of tens of
+    // thousands of sprites is not listed again for that.
+    if (given == _banks) {
+        for (int i = 0; i < _banks.size(); ++i) {
+            if (_bankBox->itemText(i) != _banks.at(i)->name())
+                _bankBox->setItemText(i, _banks.at(i)->name());
+        }
+        return;
+    }
     for (const QPointer<SpriteBank> &bank : std::as_const(_banks)) {
         if (bank)
             bank->disconnect(this);
@@ -74,18 +96,20 @@ void SpriteAnimSelector::setSpriteBanks(const QList<QPointer<SpriteBank>> &banks
         const QString remembered = _bankBox->currentText();
         QSignalBlocker blocker(_bankBox.data());
         _bankBox->clear();
-        _banks.clear();
-        for (const QPointer<SpriteBank> &bank : given) {
-            if (!bank)
-                continue;
-            _banks.append(bank);
+        _banks = given;
+        for (const QPointer<SpriteBank> &bank : std::as_const(given)) {
             _bankBox->addItem(bank->name());
+            const SpriteBank *source = bank.data();
             connect(bank, &SpriteBank::animationsChanged, this, &SpriteAnimSelector::refreshAnimations);
-            connect(bank, &SpriteBank::countChanged, this, &SpriteAnimSelector::refreshSprites);
-            connect(bank, &SpriteBank::imageChanged, this, &SpriteAnimSelector::refreshSprites);
-            connect(bank, &SpriteBank::restored, this, &SpriteAnimSelector::refreshSprites);
+            connect(bank, &SpriteBank::imageChanged, this, [this, source](int index) { spriteChanged(source, index); });
+            connect(bank, &SpriteBank::countChanged, this, [this, source] { bankChanged(source); });
             // A move's last picture change comes before its new numbering.
-            connect(bank, &SpriteBank::spriteMoved, this, &SpriteAnimSelector::refreshSprites);
+            connect(bank, &SpriteBank::spriteMoved, this, [this, source] { bankChanged(source); });
+            // A restored bank may have changed any of its pictures without a signal for each.
+            connect(bank, &SpriteBank::restored, this, [this, source] {
+                if (source == _listedBank)
+                    listSprites(_listedBank);
+            });
             connect(bank, &QObject::destroyed, this, &SpriteAnimSelector::dropDeletedBanks);
         }
         const int found = _bankBox->findText(remembered, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -131,6 +155,15 @@ void SpriteAnimSelector::refreshAnimations()
 void SpriteAnimSelector::refreshSprites()
 {
     const QPointer<SpriteBank> bank = currentBank();
+    // The same bank in the same colours: only what changed since is redone.
+    if (bank && bank == _listedBank && !_iconsOutOfDate && bank->palette() == _listedPalette
+        && followNumbering(bank))
+        return;
+    listSprites(bank);
+}
+
+void SpriteAnimSelector::listSprites(SpriteBank *bank)
+{
     int row = _spriteList->currentRow();
     // The map follows the same numbering itself: nothing is announced.
     if (row >= 0 && bank && bank == _listedBank)
@@ -143,20 +176,108 @@ void SpriteAnimSelector::refreshSprites()
         QSignalBlocker blocker(_spriteList.data());
         _spriteList->clear();
         if (bank) {
-            for (int i = 0; i < bank->count(); ++i) {
-                // Icons do not grow past their pixmap, so the 16-pixel sprite
-                // is doubled to fill the list's icon size.
-                const QImage sprite = bank->renderSprite(i, 0, false, false, false);
-                const QPixmap icon = QPixmap::fromImage(
-                    sprite.scaled(_spriteList->iconSize(), Qt::KeepAspectRatio, Qt::FastTransformation));
-                _spriteList->addItem(new QListWidgetItem(QIcon(icon), QString::number(i)));
-            }
+            for (int i = 0; i < bank->count(); ++i)
+                _spriteList->addItem(new QListWidgetItem(spriteIcon(bank, i), QString::number(i)));
         }
         if (row >= 0 && row < _spriteList->count())
             _spriteList->setCurrentRow(row);
     }
     _spritesLabel->setVisible(bank);
     _spriteList->setVisible(bank);
+}
+
+QIcon SpriteAnimSelector::spriteIcon(const SpriteBank *bank, int index) const
+{
+    // Icons do not grow past their pixmap, so the 16-pixel sprite is doubled
+    // to fill the list's icon size.
+    const QImage sprite = bank->renderSprite(index, 0, false, false, false);
+    return QIcon(QPixmap::fromImage(sprite.scaled(_spriteList->iconSize(), Qt::KeepAspectRatio,
+                                                  Qt::FastTransformation)));
+}
+
+bool SpriteAnimSelector::followNumbering(SpriteBank *bank)
+{
+    const IndexVersion now = bank->indexVersion();
+    if (now == _listedVersion)
+        return _spriteList->count() == bank->count();
+    const QList<IndexChange> changes = now.changesSince(_listedVersion);
+    // A few edits are followed item by item; anything else is listed again.
+    constexpr qsizetype MostFollowed = 16;
+    if (changes.isEmpty() || changes.size() > MostFollowed)
+        return false;
+
+    const IndexRenumbering renumbering(_listedVersion, now);
+    int row = _spriteList->currentRow();
+    row = row >= 0 ? renumbering.map(row) : -1;
+    // Rows whose icons must be drawn from the bank as it is now, carried
+    // through the edits that follow them.
+    QList<int> redraw;
+    int firstRenumbered = _spriteList->count();
+    {
+        QSignalBlocker blocker(_spriteList.data());
+        for (const IndexChange &change : changes) {
+            for (int &index : redraw)
+                index = change.forward(index);
+            switch (change.kind) {
+            case IndexChange::Kind::Insert:
+                if (change.from < 0 || change.from > _spriteList->count())
+                    return false;
+                _spriteList->insertItem(change.from, new QListWidgetItem(QString::number(change.from)));
+                redraw.append(change.from);
+                firstRenumbered = qMin(firstRenumbered, change.from + 1);
+                break;
+            case IndexChange::Kind::Delete:
+                if (change.from < 0 || change.from >= _spriteList->count())
+                    return false;
+                delete _spriteList->takeItem(change.from);
+                firstRenumbered = qMin(firstRenumbered, change.from);
+                break;
+            case IndexChange::Kind::Move:
+                // The bank moved the pictures in between; the items stay where they are.
+                for (int index = qMin(change.from, change.to); index <= qMax(change.from, change.to); ++index)
+                    redraw.append(index);
+                break;
+            }
+        }
+        if (_spriteList->count() != bank->count())
+            return false;
+        for (int index = firstRenumbered; index < _spriteList->count(); ++index) {
+            const QString text = QString::number(index);
+            if (_spriteList->item(index)->text() != text)
+                _spriteList->item(index)->setText(text);
+        }
+        std::sort(redraw.begin(), redraw.end());
+        redraw.erase(std::unique(redraw.begin(), redraw.end()), redraw.end());
+        for (int index : std::as_const(redraw)) {
+            if (index >= 0 && index < _spriteList->count())
+                _spriteList->item(index)->setIcon(spriteIcon(bank, index));
+        }
+        _listedVersion = now;
+        if (row >= 0 && row < _spriteList->count())
+            _spriteList->setCurrentRow(row);
+        else
+            _spriteList->setCurrentRow(-1);
+    }
+    return true;
+}
+
+void SpriteAnimSelector::spriteChanged(const SpriteBank *bank, int index)
+{
+    if (!bank || bank != _listedBank || _iconsOutOfDate)
+        return;
+    // A picture change announced before its new numbering: the items catch up first.
+    if (_listedBank->indexVersion() != _listedVersion && !followNumbering(_listedBank)) {
+        listSprites(_listedBank);
+        return;
+    }
+    if (index >= 0 && index < _spriteList->count())
+        _spriteList->item(index)->setIcon(spriteIcon(_listedBank, index));
+}
+
+void SpriteAnimSelector::bankChanged(const SpriteBank *bank)
+{
+    if (bank && bank == _listedBank)
+        refreshSprites();
 }
 
 void SpriteAnimSelector::followPalette(Palette *palette)

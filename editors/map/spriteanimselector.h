@@ -11,6 +11,7 @@
 
 class Animation;
 class QComboBox;
+class QIcon;
 class QLabel;
 class QListWidget;
 class Palette;
@@ -55,6 +56,15 @@ public Q_SLOTS:
 private:
     void animationChosen(Animation *animation);
     void spriteRowChanged(int row);
+    // One sprite's pixels changed: its icon alone is drawn again.
+    void spriteChanged(const SpriteBank *bank, int index);
+    // A structural change of a bank: the listed one's items follow its numbering.
+    void bankChanged(const SpriteBank *bank);
+    // Items follow the edits since the listed version; false when they cannot,
+    // and the whole list must be made again.
+    bool followNumbering(SpriteBank *bank);
+    void listSprites(SpriteBank *bank);
+    QIcon spriteIcon(const SpriteBank *bank, int index) const;
     void dropDeletedBanks();
     // The icons are drawn in the colours of the listed bank's palette: they
     // are drawn again once a change of its colours is over.

@@ -55,9 +55,12 @@ SpriteList::SpriteList(QWidget *parent)
 void SpriteList::setSprites(QPointer<SpriteBank> sprites)
 {
     disconnect(_countConnection);
+    disconnect(_imageConnection);
     _sprites = sprites;
-    if (_sprites)
+    if (_sprites) {
         _countConnection = connect(_sprites, &SpriteBank::countChanged, this, &SpriteList::fitToWidth);
+        _imageConnection = connect(_sprites, &SpriteBank::imageChanged, this, &SpriteList::updateSprite);
+    }
     // A bank of another size needs another height at once, not at its next change.
     fitToWidth();
     updateGeometry();
@@ -69,6 +72,12 @@ void SpriteList::fitToWidth()
     if (_sprites)
         resize(width(), heightForWidth(width()));
     update();
+}
+
+void SpriteList::updateSprite(int index)
+{
+    if (isValidIndex(index))
+        update(QRect(cellPosition(index), QSize(cellSize(), cellSize())));
 }
 
 void SpriteList::setCurrentIndex(int index)
@@ -166,7 +175,13 @@ void SpriteList::paintEvent(QPaintEvent *event)
 
     const int c = cellSize();
     const int n = _sprites->count();
-    for (int k = 0; k <= n; ++k) {
+    // Only the rows the paint reaches: a bank may hold tens of thousands of sprites.
+    const int perRow = columns();
+    const int firstRow = qMax(0, event->rect().top() / c);
+    const int lastRow = qMax(0, event->rect().bottom() / c);
+    const int first = int(qMin(qint64(firstRow) * perRow, qint64(n) + 1));
+    const int last = int(qMin(qint64(lastRow + 1) * perRow - 1, qint64(n)));
+    for (int k = first; k <= last; ++k) {
         const QRect cell(cellPosition(k), QSize(c, c));
         if (!event->rect().intersects(cell))
             continue;

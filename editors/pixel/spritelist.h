@@ -80,6 +80,8 @@ private:
     int columns() const;
     int margin() const;
     void fitToWidth();
+    // One sprite's pixels changed: only its cell is painted again.
+    void updateSprite(int index);
     // False when the clipboard holds nothing to paste.
     bool writePastedImage(int target);
 
@@ -93,6 +95,7 @@ private:
     QIcon _addIcon;
     QMenu _menu;
     QMetaObject::Connection _countConnection;
+    QMetaObject::Connection _imageConnection;
 };
 
 } // namespace SpriteEditor

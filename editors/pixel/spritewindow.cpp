@@ -207,7 +207,7 @@ void SpriteWindow::refresh()
 
 void SpriteWindow::followSprite(int index)
 {
-    _spriteList.update();
+    // The list paints the sprite's cell again itself.
     if (index != shownIndex())
         return;
     // The dock's own writes come back here equal; comparing ends the loop.
@@ -222,7 +222,6 @@ void SpriteWindow::updateSpriteImage()
     if (index < 0)
         return;
     _sprites->setImage(index, canvas()->image());
-    _spriteList.update();
 }
 
 void SpriteWindow::pushEdit(const QString &text, const QImage &before, const QImage &after,

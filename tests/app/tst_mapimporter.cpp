@@ -10,7 +10,10 @@
 #include "../testfiles.h"
 #include "tests/testmain.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -121,6 +124,7 @@ private Q_SLOTS:
     void picture();
     void pictureRefused_data();
     void pictureRefused();
+    void progressIsPaced();
 };
 
 void TestMapImporter::fileSet_data()
@@ -324,6 +328,53 @@ void TestMapImporter::pictureRefused()
     QVERIFY(!importer.importMap(path));
     QCOMPARE(importer.errorString(), message.replace(QStringLiteral("{path}"), QDir::toNativeSeparators(path)));
     QCOMPARE(itemCount(project), 0);
+}
+
+// The slicer reports every cell; each update of the modal progress dialog runs
+// the event loop, so they are spaced out in time, on a clock that moves 10 ms a read.
+void TestMapImporter::progressIsPaced()
+{
+    QTemporaryDir dir;
+    QImage picture = numberedPicture(3, 64);
+    picture = picture.copy(0, 0, 8 * 64, 8 * 64);
+    const QString path = dir.filePath("wide.png");
+    QVERIFY(picture.save(path));
+    Project project;
+    MapImporter importer(&project);
+
+    qint64 now = 0;
+    int reads = 0;
+    bool found = false;
+    QList<qint64> shownAt;
+    QList<int> shown;
+    importer.setClockForTesting([&] {
+        ++reads;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QProgressDialog *>(widget);
+            QProgressBar *bar = dialog ? dialog->findChild<QProgressBar *>() : nullptr;
+            if (bar && !found) {
+                found = true;
+                QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
+                    shownAt << now;
+                    shown << value;
+                });
+            }
+        }
+        now += 10;
+        return now;
+    });
+    QVERIFY2(importer.importMap(path), qPrintable(importer.errorString()));
+    QCOMPARE(project.maps().first()->tileLayer()->size(), QSize(64, 64));
+
+    QVERIFY(found);
+    QVERIFY(reads >= 64 * 64);
+    QVERIFY2(shown.size() >= 2, qPrintable(QString::number(shown.size())));
+    for (qsizetype i = 1; i < shownAt.size(); ++i) {
+        QVERIFY2(shownAt.at(i) - shownAt.at(i - 1) >= MapImporter::ProgressInterval,
+                 qPrintable(QStringLiteral("%1 then %2").arg(shownAt.at(i - 1)).arg(shownAt.at(i))));
+        QVERIFY(shown.at(i) > shown.at(i - 1));
+    }
+    QVERIFY(shown.size() <= now / MapImporter::ProgressInterval + 1);
 }
 
 LUMIVEX_TEST_MAIN(TestMapImporter)

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace tst_projectbrowser {
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void emptyProjectShowsOnlyItsName();
     void followsCreations();
     void blockSetWithoutTileSetLeafIsNotShown();
+    void eachParentIsSortedOnce();
     void switchingProjectsLeavesTheOldOne();
     void removeItem_data();
     void removeItem();
@@ -197,6 +199,64 @@ void TestProjectBrowser::blockSetWithoutTileSetLeafIsNotShown()
     QCOMPARE(visibleTree(*_window), QStringList({"P"}));
     QVERIFY(!findItem(_window->tree(), "Orphans"));
     QVERIFY(!findItem(_window->tree(), "Strays"));
+}
+
+// Sorting a group after each of its documents made opening a project of
+// thousands of them quadratic: each parent is sorted once, and a document
+// created later goes straight to its place.
+void TestProjectBrowser::eachParentIsSortedOnce()
+{
+    Project project;
+    project.setName(QStringLiteral("Many"));
+    const QPointer<Palette> palette = project.createPalette(DefaultPalette, QStringLiteral("Dusk"));
+    const QPointer<TileSet> tiles = project.createTileSet(QStringLiteral("Walls"), palette->id(), 4);
+    // Names out of order and repeated: leaves of one name keep the project's order.
+    for (int i = 0; i < 40; ++i)
+        project.createImage(Lumivex::LoRes_128x96, QStringLiteral("Picture %1").arg((i * 7) % 13), palette->id());
+    QStringList names;
+    QList<QUuid> projectOrder;
+    for (const QPointer<Image> &image : project.images()) {
+        names << image->name();
+        projectOrder << image->id();
+    }
+    for (int i = 0; i < 12; ++i)
+        project.createBlockList(QStringLiteral("Blocks %1").arg((i * 5) % 12), tiles->id());
+
+    QSignalSpy sorts(_window->tree()->model(), &QAbstractItemModel::layoutChanged);
+    _window->setProject(&project);
+    // The images' group and the tile set's leaf; the groups of one leaf may sort too.
+    QVERIFY2(sorts.size() <= 5, qPrintable(QString::number(sorts.size())));
+
+    QTreeWidgetItem *images = _window->tree()->group(Node::Image);
+    QCOMPARE(images->childCount(), 40);
+    QStringList shown;
+    QList<QUuid> shownIds;
+    for (int i = 0; i < images->childCount(); ++i) {
+        shown << images->child(i)->text(0);
+        shownIds << images->child(i)->data(0, Qt::UserRole).toUuid();
+    }
+    QStringList sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(shown, sorted);
+    QList<QUuid> expectedIds = projectOrder;
+    std::stable_sort(expectedIds.begin(), expectedIds.end(), [&](const QUuid &a, const QUuid &b) {
+        return names.at(projectOrder.indexOf(a)) < names.at(projectOrder.indexOf(b));
+    });
+    QCOMPARE(shownIds, expectedIds);
+    QTreeWidgetItem *wallsLeaf = findItem(_window->tree(), "Walls");
+    QCOMPARE(wallsLeaf->childCount(), 12);
+    for (int i = 1; i < wallsLeaf->childCount(); ++i)
+        QVERIFY(wallsLeaf->child(i - 1)->text(0) <= wallsLeaf->child(i)->text(0));
+
+    // One more goes after the others of its name, with no sort of the group.
+    sorts.clear();
+    const QUuid late = project.createImage(Lumivex::LoRes_128x96, QStringLiteral("Picture 3"), palette->id())->id();
+    const QUuid lateBlocks = project.createBlockList(QStringLiteral("Blocks 0"), tiles->id())->id();
+    QCOMPARE(sorts.size(), 0);
+    const int place = int(std::upper_bound(sorted.begin(), sorted.end(), QStringLiteral("Picture 3")) - sorted.begin());
+    QCOMPARE(images->child(place)->data(0, Qt::UserRole).toUuid(), late);
+    QCOMPARE(images->child(place + 1)->text(0), QStringLiteral("Picture 4"));
+    QCOMPARE(wallsLeaf->child(1)->data(0, Qt::UserRole).toUuid(), lateBlocks);
 }
 
 void TestProjectBrowser::switchingProjectsLeavesTheOldOne()

@@ -153,6 +153,7 @@ class TestSpritesInWindow : public QObject
 private Q_SLOTS:
     void importedPaletteIsNoStep();
     void importedSpritesShowInTheMapSpritesDock();
+    void switchingMapTabsKeepsTheSpriteList();
     void spritePropertiesKeepStoredValues();
 };
 
@@ -207,6 +208,43 @@ void TestSpritesInWindow::importedSpritesShowInTheMapSpritesDock()
     QCOMPARE(list->count(), 2);
     QTRY_COMPARE(iconColour(list, 0), QColor(Qt::red));
     QCOMPARE(iconColour(list, 1), QColor(Qt::blue));
+}
+
+// Each row of a list as shown: its item and icon. An icon drawn again has a new key.
+QStringList shownRows(const QListWidget *list)
+{
+    QStringList rows;
+    for (int row = 0; row < list->count(); ++row)
+        rows << QStringLiteral("%1 %2").arg(quintptr(list->item(row))).arg(list->item(row)->icon().cacheKey());
+    return rows;
+}
+
+// Every map tab's activation hands the docks the project's banks: when they
+// are the ones listed, a bank of thousands of sprites is not listed again.
+void TestSpritesInWindow::switchingMapTabsKeepsTheSpriteList()
+{
+    Window w;
+    QVERIFY(w.openMap());
+    const QPointer<Map> attic = w.project()->createMap(QStringLiteral("Attic"), w.tiles->id(), QSize(4, 4));
+    Q_EMIT w.window->projectWindow()->selectedMapChanged(attic->id());
+    const QPointer<SpriteBank> bats =
+        w.project()->createSpriteBank(Lumivex::EightBit, QStringLiteral("Bats"), w.palette->id());
+    for (int i = 0; i < 5; ++i)
+        bats->addSprite();
+    w.clickDockTab(QStringLiteral("Map Sprites"));
+    QListWidget *list = w.window->mapSpritesWindow()->selector()->spriteList();
+    QCOMPARE(list->count(), 6);
+    const QStringList before = shownRows(list);
+
+    DocumentTabView *tabs = w.window->tabView();
+    QTabBar *bar = tabs->tabBar();
+    for (const QPointer<Map> &map : {w.map, attic}) {
+        const int index = tabs->findTab(DocumentKind::Map, map->id());
+        QVERIFY(index >= 0 && index != tabs->currentIndex());
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
+        QCOMPARE(tabs->currentIndex(), index);
+        QCOMPARE(shownRows(list), before);
+    }
 }
 
 // A placed sprite whose start frame and delays lie beyond the pop-over's

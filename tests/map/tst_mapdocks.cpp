@@ -142,6 +142,7 @@ private Q_SLOTS:
     void mapSpritesKeepsBankByName();
     void mapSpritesFollowsBank();
     void mapSpritesFollowsCreateAndDelete();
+    void mapSpritesRedrawsOnlyWhatChanged();
 
     void docksChooseWhatTheMapPlaces();
 };
@@ -523,6 +524,95 @@ void TestMapDocks::mapSpritesFollowsCreateAndDelete()
     QCOMPARE(comboTexts(selector->bankBox()), QStringList{"Fresh"});
     fixture.project.reset();
     QVERIFY(!dock.isActive());
+}
+
+// Each row as it is shown: its item, text and icon. An icon drawn again gets a new key.
+QStringList listedRows(QListWidget *list)
+{
+    QStringList rows;
+    for (int row = 0; row < list->count(); ++row) {
+        const QListWidgetItem *item = list->item(row);
+        rows << QStringLiteral("%1 %2 %3")
+                    .arg(quintptr(item))
+                    .arg(item->text())
+                    .arg(item->icon().cacheKey());
+    }
+    return rows;
+}
+
+QColor iconColour(QListWidget *list, int row)
+{
+    return QColor(list->item(row)->icon().pixmap(16, 16).toImage().pixel(3, 3));
+}
+
+QImage filledSprite(int index)
+{
+    QImage image(16, 16, QImage::Format_Indexed8);
+    image.fill(uint(index));
+    return image;
+}
+
+// A bank may hold 62,500 sprites: a change of one redraws one icon, and
+// banks handed over unchanged, as every map tab's activation does, list nothing again.
+void TestMapDocks::mapSpritesRedrawsOnlyWhatChanged()
+{
+    auto fixture = makeProject();
+    QPointer<SpriteBank> heroes = addBank(fixture, "Heroes", 12);
+    QPointer<SpriteBank> enemies = addBank(fixture, "Enemies", 2);
+    MapSpritesWindow dock;
+    dock.setSpriteBanks({heroes, enemies});
+    showDock(dock);
+    QListWidget *list = dock.selector()->spriteList();
+    const auto colourOf = [&](int row) { return fixture.palette->colour(heroes->spriteImage(row).pixelIndex(3, 3)); };
+    QStringList before = listedRows(list);
+    QCOMPARE(before.size(), 12);
+
+    dock.setSpriteBanks({heroes, enemies});
+    QCOMPARE(listedRows(list), before);
+    dock.setSpriteBanks({heroes, enemies, addBank(fixture, "Items", 1)});
+    QCOMPARE(listedRows(list), before);
+    enemies->setImage(0, filledSprite(7));
+    enemies->addSprite();
+    QCOMPARE(listedRows(list), before);
+
+    heroes->setImage(5, filledSprite(9));
+    QStringList after = listedRows(list);
+    for (int row = 0; row < 12; ++row)
+        QCOMPARE(after.at(row) == before.at(row), row != 5);
+    QCOMPARE(iconColour(list, 5), fixture.palette->colour(9));
+    before = after;
+
+    heroes->addSprite();
+    after = listedRows(list);
+    QCOMPARE(after.size(), 13);
+    QCOMPARE(after.mid(0, 12), before);
+    QCOMPARE(list->item(12)->text(), QStringLiteral("12"));
+    QCOMPARE(iconColour(list, 12), colourOf(12));
+    before = after;
+
+    // Those after a deleted sprite move up with their icons and take their new numbers.
+    clickRow(list, 8);
+    heroes->deleteSprite(3);
+    after = listedRows(list);
+    QCOMPARE(after.size(), 12);
+    QCOMPARE(after.mid(0, 3), before.mid(0, 3));
+    for (int row = 3; row < 12; ++row) {
+        QCOMPARE(list->item(row)->text(), QString::number(row));
+        QCOMPARE(after.at(row).section(' ', 2), before.at(row + 1).section(' ', 2));
+        QCOMPARE(iconColour(list, row), colourOf(row));
+    }
+    QCOMPARE(list->currentRow(), 7);
+    before = after;
+
+    // A move redraws the rows between its ends and leaves the others.
+    heroes->moveSprite(2, 6);
+    after = listedRows(list);
+    for (int row = 0; row < 12; ++row) {
+        if (row < 2 || row > 6)
+            QCOMPARE(after.at(row), before.at(row));
+        QCOMPARE(list->item(row)->text(), QString::number(row));
+        QCOMPARE(iconColour(list, row), colourOf(row));
+    }
 }
 
 void TestMapDocks::docksChooseWhatTheMapPlaces()

@@ -725,11 +725,16 @@ void TestSpriteAnimationEditor::spriteEditsRepaintAtOnce()
     auto f = makeFixture();
     QPointer<SpriteAnim> walk = f->addAnimation("Walk", 1);
     walk->frame(0)->setCellIndex(0, 0, 2);
+    // Shows sprite 0 alone: its thumbnail is not drawn again for sprite 2.
+    f->addAnimation("Zoom", 1);
     f->open();
     View &view = *f->view;
     chooseAnimation(view, "Walk");
     FrameEditorWidget &editor = *view.frameEditor();
     QListWidgetItem *item = view.animationList()->list()->item(0);
+    QListWidgetItem *other = view.animationList()->list()->item(1);
+    QVERIFY(other->text().startsWith(QStringLiteral("Zoom")));
+    const qint64 otherIcon = other->icon().cacheKey();
     const QImage iconBefore = item->icon().pixmap(AnimationEditor::AnimationListWidget::IconSize).toImage();
     const QColor before = editor.grab().toImage().pixelColor(cellCentre(editor, QPoint(0, 0)));
 
@@ -744,6 +749,7 @@ void TestSpriteAnimationEditor::spriteEditsRepaintAtOnce()
     QVERIFY(after != before);
     QCOMPARE(after, QColor(f->bank->spriteImage(2).pixel(8, 8)));
     QVERIFY(item->icon().pixmap(AnimationEditor::AnimationListWidget::IconSize).toImage() != iconBefore);
+    QCOMPARE(other->icon().cacheKey(), otherIcon);
 
     // A palette colour change refreshes the thumbnails too.
     const QImage iconMid = item->icon().pixmap(AnimationEditor::AnimationListWidget::IconSize).toImage();

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUndoStack>
@@ -115,6 +116,7 @@ private Q_SLOTS:
     void editsThatChangeNothingGetNoStep();
     void deletingTheShownLastSprite();
     void strokeIsOneUndoStep();
+    void spriteChangePaintsItsCell();
     void undoOfAnotherSpriteWritesTheBank();
     void canvasFollowsTheModel();
     void pasteImageIsOneUndoStep();
@@ -248,6 +250,42 @@ void TestSpriteWindow::deletingTheShownLastSprite()
     QCOMPARE(f.shown(), 12);
     QCOMPARE(f.list()->currentIndex(), 2);
     QCOMPARE(f.stack.text(0), QString("Delete Sprite"));
+}
+
+// Gathers what a widget is asked to paint.
+class PaintedRegion : public QObject
+{
+public:
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
+// A bank may hold 62,500 sprites: a change of one paints its cell again, not the list.
+void TestSpriteWindow::spriteChangePaintsItsCell()
+{
+    SpriteWindowFixture f(40);
+    PaintedRegion painted;
+    f.list()->installEventFilter(&painted);
+    QApplication::processEvents();
+    const int c = f.list()->cellSize();
+    const QRect cell(f.list()->cellPosition(7), QSize(c, c));
+    QVERIFY(!f.list()->visibleRegion().intersected(cell).isEmpty());
+    painted.region = {};
+
+    f.bank->setImage(7, filled(3));
+    QTRY_VERIFY(!painted.region.isEmpty());
+    QApplication::processEvents();
+    QVERIFY2(cell.contains(painted.region.boundingRect()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(painted.region.boundingRect().x())
+                            .arg(painted.region.boundingRect().y()).arg(painted.region.boundingRect().width())
+                            .arg(painted.region.boundingRect().height())));
 }
 
 void TestSpriteWindow::strokeIsOneUndoStep()
