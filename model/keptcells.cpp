@@ -78,14 +78,13 @@ void KeptCells::count(const Cell &cell, qint64 delta)
 
 namespace {
 
-constexpr quint32 TakenBit = 1u << 31;
 // A step's few cells join the small run; a batch larger than this, or than
 // an eighth of what is kept, is merged into the large one at once.
 constexpr size_t SmallBatch = 4096;
 
 bool keptTaken(const KeptCells::Cell &cell)
 {
-    return cell.bits & TakenBit;
+    return cell.bits & (1u << 31);
 }
 
 template<typename Key>
@@ -210,7 +209,7 @@ std::vector<KeptCells::Cell> KeptCells::take(std::vector<Place> places)
             Cell &cell = _cells[size_t(at - _cells.cbegin())];
             taken.push_back(cell);
             count(cell, -1);
-            cell.bits |= TakenBit;
+            cell.bits |= KeptCells::TakenBit;
             ++_taken;
             continue;
         }
@@ -248,37 +247,10 @@ std::vector<KeptCells::Cell> KeptCells::takeAll()
     return taken;
 }
 
-std::vector<KeptCells::Cell> KeptCells::takeIf(const std::function<bool(const Cell &)> &take)
+void KeptCells::shrink()
 {
-    settle();
-    std::vector<Cell> taken;
-    size_t out = 0;
-    for (size_t i = 0; i < _cells.size(); ++i) {
-        const Cell cell = _cells.at(i);
-        if (take(cell)) {
-            taken.push_back(cell);
-            count(cell, -1);
-        } else {
-            _cells[out++] = cell;
-        }
-    }
-    _cells.resize(out);
     if (_cells.capacity() > _cells.size() + _cells.size() / 8 + SmallBatch)
         _cells.shrink_to_fit();
-    return taken;
-}
-
-void KeptCells::forEach(const std::function<void(const Cell &)> &visit) const
-{
-    auto recent = _recent.cbegin();
-    for (const Cell &cell : _cells) {
-        while (recent != _recent.cend() && keptBefore(*recent, cell))
-            visit(*recent++);
-        if (!keptTaken(cell))
-            visit(cell);
-    }
-    for (; recent != _recent.cend(); ++recent)
-        visit(*recent);
 }
 
 bool KeptCells::any(const std::function<bool(const IndexVersion &, int)> &exists) const
