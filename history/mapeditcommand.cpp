@@ -937,15 +937,22 @@ void MapEditCommand::writePlacements(QList<Map::PlacedAnimation> &placements, Si
     auto translate = [this](const Map::PlacedAnimation &placement) { return translated(placement); };
     // A placement this step shows that a block deletion took off is taken over,
     // so that undoing the deletion does not bring it back while the step is undone.
+    // Found by what they show, the first of equals first; those taken over
+    // leave the list in one pass afterwards.
     QList<Map::WithheldPlacement> withheld = _map->takeWithheldPlacements();
+    PlacementPlaces withheldAt;
+    for (qsizetype i = 0; i < withheld.size(); ++i)
+        withheldAt[withheld.at(i).placement].push_back(i);
+    std::vector<bool> taken(size_t(withheld.size()), false);
     QList<Map::WithheldPlacement> claimed;
     auto missing = [&](const Map::PlacedAnimation &placement) {
-        for (qsizetype i = 0; i < withheld.size(); ++i) {
-            if (withheld.at(i).placement == placement) {
-                claimed.append(withheld.takeAt(i));
-                return;
-            }
-        }
+        const auto it = withheldAt.find(placement);
+        if (it == withheldAt.end() || it->second.empty())
+            return;
+        const qsizetype i = it->second.front();
+        it->second.pop_front();
+        taken[size_t(i)] = true;
+        claimed.append(withheld.at(i));
     };
     // What the step took over before goes back, unless its block exists again.
     QList<Map::WithheldPlacement> released;
@@ -953,17 +960,27 @@ void MapEditCommand::writePlacements(QList<Map::PlacedAnimation> &placements, Si
         if (!exists(entry.placement.animation))
             released.append(entry);
     }
-    QSet<qsizetype> matched;
+    PlacementPlaces releasedAt;
+    for (qsizetype i = 0; i < released.size(); ++i)
+        releasedAt[released.at(i).placement].push_back(i);
     auto dropped = [&](const Map::PlacedAnimation &placement, int position) {
-        for (qsizetype i = 0; i < released.size(); ++i) {
-            if (!matched.contains(i) && released.at(i).placement == placement) {
-                matched.insert(i);
-                return;
-            }
+        const auto it = releasedAt.find(placement);
+        if (it != releasedAt.end() && !it->second.empty()) {
+            it->second.pop_front();
+            return;
         }
         withheld.append({position, placement});
     };
     write(placements, _animations, side, translate, missing, dropped);
+    {
+        qsizetype out = 0;
+        for (qsizetype i = 0; i < withheld.size(); ++i) {
+            if (i < qsizetype(taken.size()) && taken[size_t(i)])
+                continue;
+            withheld[out++] = withheld.at(i);
+        }
+        withheld.resize(out);
+    }
     withheld += released;
     _claimedPlacements = claimed;
     _map->withholdPlacements(withheld);
