@@ -14,12 +14,13 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
+#include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
-#include <vector>
-#include <optional>
-#include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -428,27 +429,70 @@ QList<Map::WithheldCell> MapEditCommand::claimCells(Side side, const QList<std::
     QList<Map::WithheldCell> claimed = _map->takeWithheldCells(written);
     const IndexVersion now = _map->tileSet() ? _map->tileSet()->indexVersion() : IndexVersion();
     // Kept cells share a few numberings: each is renumbered from once.
-    auto exists = [this, &now](const Map::WithheldCell &cell) {
-        return _renumberings.between(cell.version, now).map(cell.data.index) >= 0;
+    // Cells come in runs of one numbering and index: the last answer is kept.
+    IndexVersion lastVersion;
+    int lastIndex = 0;
+    bool lastExists = false;
+    bool asked = false;
+    auto exists = [&](const Map::WithheldCell &cell) {
+        if (!asked || !(lastVersion == cell.version) || lastIndex != cell.data.index) {
+            lastExists = _renumberings.between(cell.version, now).map(cell.data.index) >= 0;
+            lastVersion = cell.version;
+            lastIndex = cell.data.index;
+            asked = true;
+        }
+        return lastExists;
     };
     if (side == Side::After && !_released.isEmpty()) {
         // Cells the last undo gave back, or showed again because their tiles
         // were back, lie under what this step writes now while their tiles exist.
         // Looked up by place: a large fill may have given back every cell.
-        // One table per layer, by row and column packed in one key.
-        std::unordered_multimap<quint64, qsizetype> claimedAt[2];
-        auto key = [](const Map::WithheldCell &cell) {
-            return quint64(quint32(cell.cell.y())) << 32 | quint32(cell.cell.x());
+        auto placeOf = [](const Map::WithheldCell &cell) {
+            return std::make_tuple(cell.objectLayer, cell.cell.y(), cell.cell.x());
         };
-        for (qsizetype i = 0; i < claimed.size(); ++i)
-            claimedAt[claimed.at(i).objectLayer ? 1 : 0].emplace(key(claimed.at(i)), i);
-        for (const Map::WithheldCell &cell : std::as_const(_released)) {
-            auto &table = claimedAt[cell.objectLayer ? 1 : 0];
-            const auto [first, end] = table.equal_range(key(cell));
-            const bool known = std::any_of(first, end, [&](const auto &entry) { return claimed.at(entry.second) == cell; });
-            if (!known && exists(cell)) {
-                table.emplace(key(cell), claimed.size());
-                claimed.append(cell);
+        auto before = [&placeOf](const Map::WithheldCell &a, const Map::WithheldCell &b) {
+            return placeOf(a) < placeOf(b);
+        };
+        if (std::is_sorted(claimed.cbegin(), claimed.cend(), before)
+            && std::is_sorted(_released.cbegin(), _released.cend(), before)) {
+            // Both in the order of places, as a large fill leaves them: one
+            // walk of each. Released cells at one place are checked against
+            // the claimed ones there and those taken before them.
+            const qsizetype claimedCount = claimed.size();
+            qsizetype at = 0;
+            qsizetype groupStart = -1;   // where this place's released cells start in `claimed`
+            for (qsizetype r = 0; r < _released.size(); ++r) {
+                const Map::WithheldCell &cell = _released.at(r);
+                const auto place = placeOf(cell);
+                while (at < claimedCount && placeOf(claimed.at(at)) < place)
+                    ++at;
+                if (r == 0 || placeOf(_released.at(r - 1)) != place)
+                    groupStart = claimed.size();
+                bool known = false;
+                for (qsizetype i = at; !known && i < claimedCount && placeOf(claimed.at(i)) == place; ++i)
+                    known = claimed.at(i) == cell;
+                for (qsizetype i = groupStart; !known && i < claimed.size(); ++i)
+                    known = claimed.at(i) == cell;
+                if (!known && exists(cell))
+                    claimed.append(cell);
+            }
+        } else {
+            // One table per layer, by row and column packed in one key.
+            std::unordered_multimap<quint64, qsizetype> claimedAt[2];
+            auto key = [](const Map::WithheldCell &cell) {
+                return quint64(quint32(cell.cell.y())) << 32 | quint32(cell.cell.x());
+            };
+            for (qsizetype i = 0; i < claimed.size(); ++i)
+                claimedAt[claimed.at(i).objectLayer ? 1 : 0].emplace(key(claimed.at(i)), i);
+            for (const Map::WithheldCell &cell : std::as_const(_released)) {
+                auto &table = claimedAt[cell.objectLayer ? 1 : 0];
+                const auto [first, end] = table.equal_range(key(cell));
+                const bool known =
+                    std::any_of(first, end, [&](const auto &entry) { return claimed.at(entry.second) == cell; });
+                if (!known && exists(cell)) {
+                    table.emplace(key(cell), claimed.size());
+                    claimed.append(cell);
+                }
             }
         }
     }

@@ -95,6 +95,32 @@ std::vector<KeptCells::Cell>::const_iterator keptFind(const std::vector<KeptCell
     return at != cells.cend() && keptPlaceOf(*at) == key ? at : cells.cend();
 }
 
+// The first cell at or after `key`, searched forward from `from` in steps
+// that double: places asked in order cost little each, however many are kept.
+template<typename Key>
+std::vector<KeptCells::Cell>::const_iterator keptGallop(std::vector<KeptCells::Cell>::const_iterator from,
+                                                        std::vector<KeptCells::Cell>::const_iterator end,
+                                                        const Key &key)
+{
+    auto low = from;
+    auto high = from;
+    size_t step = 1;
+    while (high != end && keptPlaceOf(*high) < key) {
+        low = high + 1;
+        high = size_t(end - low) > step ? low + qsizetype(step) : end;
+        step *= 2;
+    }
+    return std::lower_bound(low, high, key,
+                            [](const KeptCells::Cell &cell, const auto &k) { return keptPlaceOf(cell) < k; });
+}
+
+bool placesInOrder(const std::vector<KeptCells::Place> &places)
+{
+    return std::is_sorted(places.cbegin(), places.cend(), [](const KeptCells::Place &a, const KeptCells::Place &b) {
+        return keptPlaceOf(a) < keptPlaceOf(b);
+    });
+}
+
 // Merges two sorted runs, the first's cell counting where both hold a place.
 // Cells marked taken are left out.
 std::vector<KeptCells::Cell> keptMerge(const std::vector<KeptCells::Cell> &older,
@@ -189,6 +215,28 @@ void KeptCells::add(std::vector<Cell> &&batch)
         settle();
 }
 
+std::vector<bool> KeptCells::containsEach(const std::vector<Place> &places) const
+{
+    std::vector<bool> found(places.size(), false);
+    if (isEmpty())
+        return found;
+    if (!placesInOrder(places)) {
+        for (size_t i = 0; i < places.size(); ++i)
+            found[i] = contains(places[i]);
+        return found;
+    }
+    auto cells = _cells.cbegin();
+    auto recent = _recent.cbegin();
+    for (size_t i = 0; i < places.size(); ++i) {
+        const auto key = keptPlaceOf(places[i]);
+        cells = keptGallop(cells, _cells.cend(), key);
+        recent = keptGallop(recent, _recent.cend(), key);
+        found[i] = (cells != _cells.cend() && keptPlaceOf(*cells) == key && !keptTaken(*cells))
+                   || (recent != _recent.cend() && keptPlaceOf(*recent) == key);
+    }
+    return found;
+}
+
 bool KeptCells::contains(const Place &place) const
 {
     const auto key = keptPlaceOf(place);
@@ -202,13 +250,32 @@ std::vector<KeptCells::Cell> KeptCells::take(std::vector<Place> places)
     if (isEmpty() || places.empty())
         return taken;
     std::vector<size_t> fromRecent;
+    taken.reserve(std::min(places.size(), size_t(size())));
+    // Counted by runs, as add counts them.
+    Cell run;
+    qint64 length = 0;
+    // A step asks for its places in order: the large run is walked forward.
+    const bool inOrder = placesInOrder(places);
+    auto cursor = _cells.cbegin();
     for (const Place &place : places) {
         const auto key = keptPlaceOf(place);
-        const auto at = keptFind(_cells, key);
+        auto at = _cells.cend();
+        if (inOrder) {
+            cursor = keptGallop(cursor, _cells.cend(), key);
+            if (cursor != _cells.cend() && keptPlaceOf(*cursor) == key)
+                at = cursor;
+        } else {
+            at = keptFind(_cells, key);
+        }
         if (at != _cells.cend() && !keptTaken(*at)) {
             Cell &cell = _cells[size_t(at - _cells.cbegin())];
             taken.push_back(cell);
-            count(cell, -1);
+            if (length && (cell.slot() != run.slot() || cell.index != run.index)) {
+                count(run, -length);
+                length = 0;
+            }
+            run = cell;
+            ++length;
             cell.bits |= KeptCells::TakenBit;
             ++_taken;
             continue;
@@ -217,6 +284,8 @@ std::vector<KeptCells::Cell> KeptCells::take(std::vector<Place> places)
         if (recent != _recent.cend())
             fromRecent.push_back(size_t(recent - _recent.cbegin()));
     }
+    if (length)
+        count(run, -length);
     if (!fromRecent.empty()) {
         std::sort(fromRecent.begin(), fromRecent.end());
         fromRecent.erase(std::unique(fromRecent.begin(), fromRecent.end()), fromRecent.end());

@@ -58,6 +58,8 @@ public:
     // and within the batch the first cell for a place counts.
     void add(std::vector<Cell> &&batch);
     bool contains(const Place &place) const;
+    // The same for many places, fastest when they come in the order of places.
+    std::vector<bool> containsEach(const std::vector<Place> &places) const;
     // Takes the cells at these places, in any order; those not kept are passed
     // over. The slots of what is taken stay valid until the next slotOf.
     std::vector<Cell> take(std::vector<Place> places);

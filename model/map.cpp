@@ -148,9 +148,16 @@ void Map::showStandIns(State &state, const QList<std::pair<bool, QPoint>> *place
             rows[p.y()][p.x()].index = 0;
     };
     if (places) {
-        for (const auto &[objectLayer, cell] : *places) {
-            if (keepsCell(objectLayer, cell))
-                standIn(objectLayer, cell);
+        // Asked together: a step's places come in order, and the kept cells
+        // are then walked forward once rather than searched for each.
+        std::vector<KeptCells::Place> inContent;
+        inContent.reserve(size_t(places->size()));
+        for (const auto &[objectLayer, cell] : *places)
+            inContent.push_back({objectLayer, cell - _origin});
+        const std::vector<bool> kept = _keptCells.containsEach(inContent);
+        for (qsizetype i = 0; i < places->size(); ++i) {
+            if (kept[size_t(i)])
+                standIn(places->at(i).first, places->at(i).second);
         }
         return;
     }
