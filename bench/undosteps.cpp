@@ -6,6 +6,8 @@
 #include "history/editrecorder.h"
 #include "history/mapeditcommand.h"
 
+#include "editors/map/maptools.h"
+
 #include "model/animationframe.h"
 #include "model/map.h"
 #include "model/mapobjects.h"
@@ -17,12 +19,14 @@
 #include "model/tileset.h"
 
 #include <QCoreApplication>
+#include <QMimeData>
 #include <QElapsedTimer>
 #include <QUndoStack>
 
 #include <malloc.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <limits>
@@ -32,12 +36,37 @@ namespace {
 
 int runs = 3;
 
-double milliseconds(const std::function<void()> &work)
+// CPU time of the process beside wall time, each the best of the runs.
+struct Time
+{
+    double cpu = std::numeric_limits<double>::max();
+    double wall = std::numeric_limits<double>::max();
+};
+
+double cpuNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+Time measure(const std::function<void()> &work)
 {
     QElapsedTimer timer;
+    const double cpu = cpuNow();
     timer.start();
     work();
-    return double(timer.nsecsElapsed()) / 1e6;
+    return {cpuNow() - cpu, double(timer.nsecsElapsed()) / 1e6};
+}
+
+Time best(const Time &a, const Time &b)
+{
+    return {std::min(a.cpu, b.cpu), std::min(a.wall, b.wall)};
+}
+
+double milliseconds(const std::function<void()> &work)
+{
+    return measure(work).cpu;
 }
 
 qint64 heapInUse()
@@ -77,11 +106,17 @@ Floor floorOf(const QSize &size)
     return floor;
 }
 
+void print(const char *name, const QString &size, const Time &time, const Floor &floor)
+{
+    std::printf("%s_%s: %.3f ms cpu, %.3f ms wall (scan floor %.3f ms: %.1fx; copy floor %.3f ms: %.2fx)\n", name,
+                qPrintable(size), time.cpu, time.wall, floor.scan, time.cpu / floor.scan, floor.copy,
+                time.cpu / floor.copy);
+    std::fflush(stdout);
+}
+
 void print(const char *name, const QString &size, double ms, const Floor &floor)
 {
-    std::printf("%s_%s: %.3f ms (scan floor %.3f ms: %.1fx; copy floor %.3f ms: %.2fx)\n", name, qPrintable(size), ms,
-                floor.scan, ms / floor.scan, floor.copy, ms / floor.copy);
-    std::fflush(stdout);
+    print(name, size, Time{ms, ms}, floor);
 }
 
 QString sizeName(const QSize &size, int maps = 1)
@@ -101,13 +136,13 @@ struct Bench
     QUndoStack mapStack;
     std::unique_ptr<EditRecorder> recorder;
 
-    Bench(const QSize &size, int mapCount, int tileCount = 16)
+    Bench(const QSize &size, int mapCount, int tileCount = 16, int shown = 5)
     {
         const QUuid palette = project.createPalette(DefaultPalette, QStringLiteral("Colours"))->id();
         tiles = project.createTileSet(QStringLiteral("Tiles"), palette, tileCount);
         for (int m = 0; m < mapCount; ++m) {
             Map *map = project.createMap(QStringLiteral("Level %1").arg(m), tiles->id(), size);
-            map->fill(QRect(QPoint(0, 0), size), 5, false, false, false, true);
+            map->fill(QRect(QPoint(0, 0), size), shown, false, false, false, true);
             maps.append(map);
         }
         recorder = std::make_unique<EditRecorder>(&project, [this](const QUuid &) { return &tileStack; });
@@ -119,7 +154,7 @@ struct Bench
         Map *map = maps.first();
         Map::State before = map->stateWithoutCells();
         map->startKeepingRows();
-        for (int x = 10; x < 30; ++x)
+        for (int x = 10; x < std::min(30, map->tileLayer()->size().width()); ++x)
             map->setTile(QPoint(x, 20), TileMap::TileData{tile, false, false, false, 0, true});
         mapStack.push(new MapEditCommand(QStringLiteral("Draw"), map, map->takeKeptRows(), std::move(before),
                                          map->stateWithoutCells()));
@@ -131,20 +166,20 @@ struct Bench
 void strokes(const QSize &size, const Floor &floor)
 {
     for (const bool keeping : {false, true}) {
-        double stroke = std::numeric_limits<double>::max();
-        double undo = stroke;
-        double redo = stroke;
-        double add = stroke;
-        double addUndo = stroke;
+        Time stroke;
+        Time undo;
+        Time redo;
+        Time add;
+        Time addUndo;
         for (int run = 0; run < runs; ++run) {
             Bench bench(size, 1);
             if (keeping)
                 bench.tiles->deleteTile(5);
-            stroke = std::min(stroke, milliseconds([&] { bench.stroke(2); }));
-            undo = std::min(undo, milliseconds([&] { bench.mapStack.undo(); }));
-            redo = std::min(redo, milliseconds([&] { bench.mapStack.redo(); }));
-            add = std::min(add, milliseconds([&] { bench.tiles->insertTile(bench.tiles->count()); }));
-            addUndo = std::min(addUndo, milliseconds([&] { bench.tileStack.undo(); }));
+            stroke = best(stroke, measure([&] { bench.stroke(2); }));
+            undo = best(undo, measure([&] { bench.mapStack.undo(); }));
+            redo = best(redo, measure([&] { bench.mapStack.redo(); }));
+            add = best(add, measure([&] { bench.tiles->insertTile(bench.tiles->count()); }));
+            addUndo = best(addUndo, measure([&] { bench.tileStack.undo(); }));
         }
         const QString name = sizeName(size) + (keeping ? QStringLiteral("_keeping_all") : QStringLiteral("_keeping_none"));
         print("stroke", name, stroke, floor);
@@ -159,17 +194,17 @@ void strokes(const QSize &size, const Floor &floor)
 // the deletion holds.
 void deletion(const QSize &size, int mapCount, const Floor &floor)
 {
-    double remove = std::numeric_limits<double>::max();
-    double undo = remove;
-    double redo = remove;
+    Time remove;
+    Time undo;
+    Time redo;
     qint64 held = std::numeric_limits<qint64>::max();
     for (int run = 0; run < runs; ++run) {
         Bench bench(size, mapCount);
         const qint64 heap = heapInUse();
-        remove = std::min(remove, milliseconds([&] { bench.tiles->deleteTile(5); }));
+        remove = best(remove, measure([&] { bench.tiles->deleteTile(5); }));
         held = std::min(held, heapInUse() - heap);
-        undo = std::min(undo, milliseconds([&] { bench.tileStack.undo(); }));
-        redo = std::min(redo, milliseconds([&] { bench.tileStack.redo(); }));
+        undo = best(undo, measure([&] { bench.tileStack.undo(); }));
+        redo = best(redo, measure([&] { bench.tileStack.redo(); }));
     }
     const QString name = sizeName(size, mapCount);
     print("delete_tile_every_cell_shows", name, remove, floor);
@@ -182,8 +217,8 @@ void deletion(const QSize &size, int mapCount, const Floor &floor)
 // A fill of the whole map undone while its tile is gone, and redone.
 void fillWhileGone(const QSize &size, const Floor &floor)
 {
-    double undo = std::numeric_limits<double>::max();
-    double redo = undo;
+    Time undo;
+    Time redo;
     for (int run = 0; run < runs; ++run) {
         Bench bench(size, 1);
         Map *map = bench.maps.first();
@@ -193,8 +228,8 @@ void fillWhileGone(const QSize &size, const Floor &floor)
         bench.mapStack.push(new MapEditCommand(QStringLiteral("Fill"), map, map->takeKeptRows(), std::move(before),
                                                map->stateWithoutCells()));
         bench.tiles->deleteTile(3);
-        undo = std::min(undo, milliseconds([&] { bench.mapStack.undo(); }));
-        redo = std::min(redo, milliseconds([&] { bench.mapStack.redo(); }));
+        undo = best(undo, measure([&] { bench.mapStack.undo(); }));
+        redo = best(redo, measure([&] { bench.mapStack.redo(); }));
     }
     print("undo_fill_while_its_tile_is_gone", sizeName(size), undo, floor);
     print("redo_fill_while_its_tile_is_gone", sizeName(size), redo, floor);
@@ -229,9 +264,9 @@ void deletionsInARow(const QSize &size, const Floor &floor)
 // A tile used by 32,768 frame cells of one block.
 void blockFrames(const Floor &floor)
 {
-    double remove = std::numeric_limits<double>::max();
-    double undo = remove;
-    double redo = remove;
+    Time remove;
+    Time undo;
+    Time redo;
     for (int run = 0; run < runs; ++run) {
         Bench bench(QSize(8, 8), 1);
         MapObjects *blocks = bench.project.createBlockList(QStringLiteral("Blocks"), bench.tiles->id());
@@ -243,9 +278,9 @@ void blockFrames(const Floor &floor)
         for (int f = 0; f < 8; ++f)
             block->addFrame()->setCells(rows);
         QCoreApplication::processEvents();
-        remove = std::min(remove, milliseconds([&] { bench.tiles->deleteTile(7); }));
-        undo = std::min(undo, milliseconds([&] { bench.tileStack.undo(); }));
-        redo = std::min(redo, milliseconds([&] { bench.tileStack.redo(); }));
+        remove = best(remove, measure([&] { bench.tiles->deleteTile(7); }));
+        undo = best(undo, measure([&] { bench.tileStack.undo(); }));
+        redo = best(redo, measure([&] { bench.tileStack.redo(); }));
     }
     print("delete_tile_of_32768_frame_cells", QStringLiteral("1024x1024"), remove, floor);
     print("delete_tile_of_32768_frame_cells_undo", QStringLiteral("1024x1024"), undo, floor);
@@ -257,11 +292,11 @@ void blockFrames(const Floor &floor)
 void placedSprites(const Floor &floor)
 {
     const QSize size(1024, 1024);
-    double remove = std::numeric_limits<double>::max();
-    double undo = remove;
-    double redo = remove;
-    double resizeUndo = remove;
-    double resizeRedo = remove;
+    Time remove;
+    Time undo;
+    Time redo;
+    Time resizeUndo;
+    Time resizeRedo;
     for (int run = 0; run < runs; ++run) {
         Bench bench(size, 1);
         Map *map = bench.maps.first();
@@ -277,15 +312,15 @@ void placedSprites(const Floor &floor)
             map->addSprite(sprite);
         }
         QCoreApplication::processEvents();
-        remove = std::min(remove, milliseconds([&] {
+        remove = best(remove, measure([&] {
             bank->beginChange();
             bank->deleteSprite(1);
             bank->endChange(QStringLiteral("Delete Sprite"));
         }));
         const qsizetype left = map->sprites().size();
-        undo = std::min(undo, milliseconds([&] { bench.tileStack.undo(); }));
+        undo = best(undo, measure([&] { bench.tileStack.undo(); }));
         const qsizetype back = map->sprites().size();
-        redo = std::min(redo, milliseconds([&] { bench.tileStack.redo(); }));
+        redo = best(redo, measure([&] { bench.tileStack.redo(); }));
         bench.tileStack.undo();
         if (left != 0 || back != 16000)
             std::printf("# the deletion left %lld placed sprites, its undo %lld\n", qint64(left), qint64(back));
@@ -293,14 +328,118 @@ void placedSprites(const Floor &floor)
         Map::State before = map->state();
         map->resize(QSize(512, 512), Qt::AlignTop | Qt::AlignLeft);
         bench.mapStack.push(new MapEditCommand(QStringLiteral("Resize Map"), map, std::move(before), map->state()));
-        resizeUndo = std::min(resizeUndo, milliseconds([&] { bench.mapStack.undo(); }));
-        resizeRedo = std::min(resizeRedo, milliseconds([&] { bench.mapStack.redo(); }));
+        resizeUndo = best(resizeUndo, measure([&] { bench.mapStack.undo(); }));
+        resizeRedo = best(resizeRedo, measure([&] { bench.mapStack.redo(); }));
     }
     print("delete_sprite_placed_16000_times", sizeName(size), remove, floor);
     print("delete_sprite_placed_16000_times_undo", sizeName(size), undo, floor);
     print("delete_sprite_placed_16000_times_redo", sizeName(size), redo, floor);
     print("resize_map_with_16000_sprites_undo", sizeName(size), resizeUndo, floor);
     print("resize_map_with_16000_sprites_redo", sizeName(size), resizeRedo, floor);
+}
+
+// A block of 16x16 cells whose frames all show tile 7, beside a map of
+// that size that shows only tile 0: what a deletion of tile 7 costs.
+void framesBesideMap(int frames, const QSize &size, const Floor &floor)
+{
+    Time remove;
+    Time undo;
+    Time redo;
+    for (int run = 0; run < runs; ++run) {
+        Bench bench(size, 1, 16, 0);
+        MapObjects *blocks = bench.project.createBlockList(QStringLiteral("Blocks"), bench.tiles->id());
+        QPointer<TileAnimation> block = blocks->addAnimation(QStringLiteral("Big"));
+        block->setSize(QSize(16, 16));
+        AnimationFrame::Cell cell;
+        cell.index = 7;
+        const AnimationFrame::Rows rows(16, AnimationFrame::Row(16, cell));
+        for (int f = 0; f < frames; ++f)
+            block->addFrame()->setCells(rows);
+        QCoreApplication::processEvents();
+        remove = best(remove, measure([&] { bench.tiles->deleteTile(7); }));
+        undo = best(undo, measure([&] { bench.tileStack.undo(); }));
+        redo = best(redo, measure([&] { bench.tileStack.redo(); }));
+    }
+    const QString name = QStringLiteral("%1_frame_cells_beside_%2").arg(frames * 256).arg(sizeName(size));
+    print("delete_tile_of", name, remove, floor);
+    print("delete_tile_of_undo", name, undo, floor);
+    print("delete_tile_of_redo", name, redo, floor);
+}
+
+// Resize Map to a quarter of a 1024x1024 map that holds this many placed
+// blocks of three sizes, undone and redone.
+void resizeWithBlocks(int count, const Floor &floor)
+{
+    const QSize size(1024, 1024);
+    Time undo;
+    Time redo;
+    for (int run = 0; run < runs; ++run) {
+        Bench bench(size, 1);
+        Map *map = bench.maps.first();
+        MapObjects *blocks = bench.project.createBlockList(QStringLiteral("Blocks"), bench.tiles->id());
+        QList<TileAnimation *> kinds;
+        for (const QSize &blockSize : {QSize(1, 1), QSize(2, 2), QSize(3, 2)}) {
+            QPointer<TileAnimation> block = blocks->addAnimation(QStringLiteral("Block"));
+            block->setSize(blockSize);
+            AnimationFrame::Cell cell;
+            cell.index = 3;
+            block->addFrame()->setCells(
+                AnimationFrame::Rows(blockSize.height(), AnimationFrame::Row(blockSize.width(), cell)));
+            kinds.append(block);
+        }
+        for (int k = 0; k < count; ++k)
+            map->placeAnimation(kinds.at(k % 3), QPoint((k % 128) * 8, (k / 128) * 8 % 1024 + (k / 16384)));
+        QCoreApplication::processEvents();
+        Map::State before = map->state();
+        map->resize(QSize(512, 512), Qt::AlignTop | Qt::AlignLeft);
+        bench.mapStack.push(new MapEditCommand(QStringLiteral("Resize Map"), map, std::move(before), map->state()));
+        undo = best(undo, measure([&] { bench.mapStack.undo(); }));
+        redo = best(redo, measure([&] { bench.mapStack.redo(); }));
+        if (map->animatedBlocks()->placements().size() * 8 > count * 3)
+            std::printf("# the resize left %lld of %d placed blocks\n",
+                        qint64(map->animatedBlocks()->placements().size()), count);
+    }
+    const QString name = QStringLiteral("%1_with_%2_placed_blocks").arg(sizeName(size)).arg(count);
+    print("resize_map_undo", name, undo, floor);
+    print("resize_map_redo", name, redo, floor);
+}
+
+// Copy Map of a whole map, and a paste of a whole map's cells as the paste
+// tool makes it: the record checked when the tool is chosen and at the
+// click, then pasted and recorded.
+void copyAndPaste(const QSize &size, const Floor &floor)
+{
+    Time copy;
+    Time paste;
+    Time undo;
+    Time redo;
+    for (int run = 0; run < runs; ++run) {
+        Bench bench(size, 1);
+        Map *map = bench.maps.first();
+        map->setTile(QPoint(1, 1), TileMap::TileData{2, false, false, false, 0, true});
+        copy = best(copy, measure([&] { bench.project.cloneMap(map->id()); }));
+        const std::unique_ptr<QMimeData> mime = map->tileLayer()->mimeData(QRect(QPoint(0, 0), size));
+        map->fill(QRect(QPoint(0, 0), size), 4, false, false, false, true);
+        paste = best(paste, measure([&] {
+            const QUuid tiles = map->tileSet()->id();
+            if (MapEditor::PasteTool::acceptedSize(mime.get(), tiles) != size
+                || MapEditor::PasteTool::acceptedSize(mime.get(), tiles) != size)
+                std::printf("# the record was refused\n");
+            Map::State before = map->stateWithoutCells();
+            map->startKeepingRows();
+            map->paste(QPoint(0, 0), mime.get());
+            bench.mapStack.push(new MapEditCommand(QStringLiteral("Paste"), map, map->takeKeptRows(),
+                                                   std::move(before), map->stateWithoutCells()));
+        }));
+        undo = best(undo, measure([&] { bench.mapStack.undo(); }));
+        redo = best(redo, measure([&] { bench.mapStack.redo(); }));
+        if (map->tileLayer()->tileAt(QPoint(1, 1)).index != 2)
+            std::printf("# the paste did not give the copied cells\n");
+    }
+    print("copy_map", sizeName(size), copy, floor);
+    print("paste_map", sizeName(size), paste, floor);
+    print("paste_map_undo", sizeName(size), undo, floor);
+    print("paste_map_redo", sizeName(size), redo, floor);
 }
 
 } // namespace
@@ -334,5 +473,30 @@ int main(int argc, char **argv)
         blockFrames(big);
     if (runs_("sprites"))
         placedSprites(big);
+    if (runs_("frames"))
+        framesBesideMap(128, QSize(1024, 1024), big);
+    if (runs_("blocks")) {
+        for (const int count : {1000, 8000, 16000})
+            resizeWithBlocks(count, big);
+    }
+    // The project file's limits: a stroke on the longest maps beside one on
+    // 1024x1024, 2^23 cells in eight maps or one, 65,536 frame cells.
+    // "limits" runs them all; each has a group of its own too.
+    auto limits = [&](const char *group) { return runs_("limits") || runs_(group); };
+    if (limits("tall")) {
+        for (const QSize &size : {QSize(128, 65535), QSize(65535, 128)})
+            strokes(size, big);
+    }
+    if (limits("eight"))
+        deletion(QSize(1024, 1024), 8, big);
+    const QSize largest(2896, 2896);
+    if (limits("largest"))
+        deletion(largest, 1, floorOf(largest));
+    if (limits("largefill"))
+        fillWhileGone(largest, floorOf(largest));
+    if (limits("copy"))
+        copyAndPaste(largest, floorOf(largest));
+    if (limits("frames65536"))
+        framesBesideMap(256, QSize(1024, 1024), big);
     return 0;
 }

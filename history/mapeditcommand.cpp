@@ -9,13 +9,18 @@
 #include "model/spritebank.h"
 #include "model/tileset.h"
 
-#include <QMultiHash>
+#include <QHashFunctions>
 #include <QSet>
 
 #include <algorithm>
+#include <deque>
 #include <optional>
+#include <tuple>
 #include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -36,6 +41,18 @@ bool sameSprite(const Map::PlacedSprite &sprite, const Map::PlacedSprite &other)
 {
     return sprite.key ? sprite.key == other.key : sprite == other;
 }
+
+// Placements by what they show, as their operator== compares them.
+struct PlacementHash
+{
+    size_t operator()(const Map::PlacedAnimation &placement) const
+    {
+        return qHashMulti(0, placement.animation, placement.area.x(), placement.area.y(), placement.area.width(),
+                          placement.area.height(), placement.initialDelay, placement.repeatDelay,
+                          placement.startFrame);
+    }
+};
+using PlacementPlaces = std::unordered_map<Map::PlacedAnimation, std::deque<qsizetype>, PlacementHash>;
 
 } // namespace
 
@@ -235,9 +252,13 @@ void MapEditCommand::addSpan(QList<Span> &spans, int y, const TileMap::Row &from
     }
 }
 
-void MapEditCommand::write(TileMap::Rows &rows, const LayerChange &change, Side side, bool objectLayer,
-                           const IndexRenumbering &tiles, Map::ClearedCells &cleared) const
+TileMap::RowEdits MapEditCommand::write(const TileMap *layer, const LayerChange &change, Side side, bool objectLayer,
+                                        const IndexRenumbering &tiles, Map::ClearedCells &cleared) const
 {
+    // A step that changes the shape writes through applyShape.
+    TileMap::RowEdits edits;
+    if (!layer || change.whole)
+        return edits;
     // A cell whose tile is gone shows tile 0, as a deletion leaves it, and the
     // map keeps it until the tile comes back.
     auto renumbered = [&](TileMap::TileData cell, int x, int y) {
@@ -248,25 +269,17 @@ void MapEditCommand::write(TileMap::Rows &rows, const LayerChange &change, Side 
         cell.index = index;
         return cell;
     };
-    if (change.whole) {
-        rows = side == Side::Before ? change.before : change.after;
-        if (tiles.isIdentity())
-            return;
-        for (qsizetype y = 0; y < rows.size(); ++y) {
-            for (qsizetype x = 0; x < rows.at(y).size(); ++x)
-                rows[y][x] = renumbered(rows.at(y).at(x), int(x), int(y));
-        }
-        return;
-    }
+    const int height = layer->size().height();
+    edits.reserve(change.spans.size());
     for (const Span &span : change.spans) {
         // The map may have been changed outside the history since; write only
         // what still fits rather than reaching past its edges.
-        if (span.row >= rows.size())
+        if (span.row >= height)
             continue;
         const TileMap::Row &cells = side == Side::Before ? span.before : span.after;
-        TileMap::Row &row = rows[span.row];
+        TileMap::Row row = layer->row(span.row);
         if (tiles.isIdentity() && span.column == 0 && cells.size() == row.size()) {
-            row = cells;
+            edits.append({span.row, cells});
             continue;
         }
         // A wide stretch holds cells the step left alone: they stay as they are
@@ -277,7 +290,9 @@ void MapEditCommand::write(TileMap::Rows &rows, const LayerChange &change, Side 
             if (cells.at(x - span.column) != other.at(x - span.column))
                 row[x] = renumbered(cells.at(x - span.column), int(x), span.row);
         }
+        edits.append({span.row, std::move(row)});
     }
+    return edits;
 }
 
 template<typename T, typename Translate, typename Missing, typename Dropped>
@@ -425,39 +440,95 @@ QList<Map::WithheldCell> MapEditCommand::claimCells(Side side, const QList<std::
     QList<Map::WithheldCell> claimed = _map->takeWithheldCells(written);
     const IndexVersion now = _map->tileSet() ? _map->tileSet()->indexVersion() : IndexVersion();
     // Kept cells share a few numberings: each is renumbered from once.
-    auto exists = [this, &now](const Map::WithheldCell &cell) {
-        return _renumberings.between(cell.version, now).map(cell.data.index) >= 0;
+    // Cells come in runs of one numbering and index: the last answer is kept.
+    IndexVersion lastVersion;
+    int lastIndex = 0;
+    bool lastExists = false;
+    bool asked = false;
+    auto exists = [&](const Map::WithheldCell &cell) {
+        if (!asked || !(lastVersion == cell.version) || lastIndex != cell.data.index) {
+            lastExists = _renumberings.between(cell.version, now).map(cell.data.index) >= 0;
+            lastVersion = cell.version;
+            lastIndex = cell.data.index;
+            asked = true;
+        }
+        return lastExists;
     };
     if (side == Side::After && !_released.isEmpty()) {
         // Cells the last undo gave back, or showed again because their tiles
         // were back, lie under what this step writes now while their tiles exist.
         // Looked up by place: a large fill may have given back every cell.
-        QMultiHash<std::pair<bool, QPoint>, qsizetype> claimedAt;
-        claimedAt.reserve(claimed.size() + _released.size());
-        for (qsizetype i = 0; i < claimed.size(); ++i)
-            claimedAt.insert({claimed.at(i).objectLayer, claimed.at(i).cell}, i);
-        for (const Map::WithheldCell &cell : std::as_const(_released)) {
-            const std::pair<bool, QPoint> place{cell.objectLayer, cell.cell};
-            bool known = false;
-            for (auto it = claimedAt.constFind(place); it != claimedAt.cend() && it.key() == place; ++it)
-                known = known || claimed.at(it.value()) == cell;
-            if (!known && exists(cell)) {
-                claimedAt.insert(place, claimed.size());
-                claimed.append(cell);
+        auto placeOf = [](const Map::WithheldCell &cell) {
+            return std::make_tuple(cell.objectLayer, cell.cell.y(), cell.cell.x());
+        };
+        auto before = [&placeOf](const Map::WithheldCell &a, const Map::WithheldCell &b) {
+            return placeOf(a) < placeOf(b);
+        };
+        if (std::is_sorted(claimed.cbegin(), claimed.cend(), before)
+            && std::is_sorted(_released.cbegin(), _released.cend(), before)) {
+            // Both in the order of places, as a large fill leaves them: one
+            // walk of each. Released cells at one place are checked against
+            // the claimed ones there and those taken before them.
+            const qsizetype claimedCount = claimed.size();
+            qsizetype at = 0;
+            qsizetype groupStart = -1;   // where this place's released cells start in `claimed`
+            for (qsizetype r = 0; r < _released.size(); ++r) {
+                const Map::WithheldCell &cell = _released.at(r);
+                const auto place = placeOf(cell);
+                while (at < claimedCount && placeOf(claimed.at(at)) < place)
+                    ++at;
+                if (r == 0 || placeOf(_released.at(r - 1)) != place)
+                    groupStart = claimed.size();
+                bool known = false;
+                for (qsizetype i = at; !known && i < claimedCount && placeOf(claimed.at(i)) == place; ++i)
+                    known = claimed.at(i) == cell;
+                for (qsizetype i = groupStart; !known && i < claimed.size(); ++i)
+                    known = claimed.at(i) == cell;
+                if (!known && exists(cell))
+                    claimed.append(cell);
+            }
+        } else {
+            // One table per layer, by row and column packed in one key.
+            std::unordered_multimap<quint64, qsizetype> claimedAt[2];
+            auto key = [](const Map::WithheldCell &cell) {
+                return quint64(quint32(cell.cell.y())) << 32 | quint32(cell.cell.x());
+            };
+            for (qsizetype i = 0; i < claimed.size(); ++i)
+                claimedAt[claimed.at(i).objectLayer ? 1 : 0].emplace(key(claimed.at(i)), i);
+            for (const Map::WithheldCell &cell : std::as_const(_released)) {
+                auto &table = claimedAt[cell.objectLayer ? 1 : 0];
+                const auto [first, end] = table.equal_range(key(cell));
+                const bool known =
+                    std::any_of(first, end, [&](const auto &entry) { return claimed.at(entry.second) == cell; });
+                if (!known && exists(cell)) {
+                    table.emplace(key(cell), claimed.size());
+                    claimed.append(cell);
+                }
             }
         }
     }
     _released.clear();
     // What the step took over before goes back while its tile is still gone;
     // the others the caller may need.
+    // Sorted out in two passes: a fill may have taken over a million cells.
+    std::vector<char> found(size_t(_claimedCells.size()));
+    qsizetype backCount = 0;
+    for (qsizetype i = 0; i < _claimedCells.size(); ++i) {
+        found[size_t(i)] = exists(_claimedCells.at(i));
+        backCount += found[size_t(i)];
+    }
     QList<Map::WithheldCell> back;
     QList<Map::WithheldCell> gone;
-    for (const Map::WithheldCell &cell : std::as_const(_claimedCells))
-        (exists(cell) ? back : gone).append(cell);
+    back.reserve(backCount);
+    gone.reserve(_claimedCells.size() - backCount + (side == Side::Before ? backCount : 0));
+    for (qsizetype i = 0; i < _claimedCells.size(); ++i)
+        (found[size_t(i)] ? back : gone).append(_claimedCells.at(i));
+    _claimedCells = std::move(claimed);
     _map->withholdCells(gone);
-    if (side == Side::Before)
-        _released = gone + back;
-    _claimedCells = claimed;
+    if (side == Side::Before) {
+        _released = std::move(gone);
+        _released += back;
+    }
     return back;
 }
 
@@ -475,10 +546,19 @@ void MapEditCommand::apply(Side side)
     // what the step wrote: its tile is back, so undoing the step shows it.
     const QList<std::pair<bool, QPoint>> written = writtenPlaces();
     const QList<Map::WithheldCell> underneath = claimCells(side, written);
-    Map::State state = _map->state();
+    Map::State state = _map->stateWithoutCells();
     Map::ClearedCells cleared = _map->clearing(_tileVersion);
-    write(state.tileCells, _tiles, side, false, tiles, cleared);
-    write(state.objectCells, _objects, side, true, tiles, cleared);
+    if (!tiles.isIdentity()) {
+        // Room for every cell the step writes, as a fill whose tile is gone clears them all.
+        qsizetype most = 0;
+        for (const LayerChange *change : {&_tiles, &_objects}) {
+            for (const Span &span : change->spans)
+                most += span.before.size();
+        }
+        cleared.reserve(most);
+    }
+    const TileMap::RowEdits tileRows = write(_map->tileLayer(), _tiles, side, false, tiles, cleared);
+    const TileMap::RowEdits objectRows = write(_map->objectLayer(), _objects, side, true, tiles, cleared);
     // They go back the one way kept things go back, below; what the step
     // clears at their places only stands in for them.
     if (side == Side::Before)
@@ -535,6 +615,23 @@ void MapEditCommand::apply(Side side)
     withheld += released;
     _claimedSprites = claimed;
     _map->withholdSprites(withheld);
+    // A map that keeps nothing takes the step's rows alone; one that keeps
+    // something may put it back anywhere, and is written whole.
+    if (!_map->keepsAnything()) {
+        _map->restoreRows(state, tileRows, objectRows);
+        return;
+    }
+    for (const bool objectLayer : {false, true}) {
+        const TileMap *layer = objectLayer ? _map->objectLayer() : _map->tileLayer();
+        TileMap::Rows &rows = objectLayer ? state.objectCells : state.tileCells;
+        if (!layer)
+            continue;
+        rows = layer->tiles();
+        for (const auto &[y, row] : objectLayer ? objectRows : tileRows) {
+            if (rows.at(y).size() == row.size())
+                rows[y] = row;
+        }
+    }
     // What the step wrote where the map still keeps a cell only stands in
     // for it. A map that kept nothing before keeps only what the step itself
     // cleared, which shows 0 already.
@@ -740,19 +837,35 @@ void MapEditCommand::applyShape(Side side)
     for (Map::PlacedAnimation &placement : placements)
         placement.area.translate(-leavingOrigin);
     auto translatePlacement = [this](const Map::PlacedAnimation &placement) { return translated(placement); };
-    auto missingPlacement = [&keptPlacements](const Map::PlacedAnimation &placement) {
-        for (qsizetype i = 0; i < keptPlacements.size(); ++i) {
-            if (keptPlacements.at(i).placement == placement) {
-                keptPlacements.removeAt(i);
-                return;
-            }
-        }
+    // Kept placements are found by what they show, the first of equals
+    // first, and taken out in one pass afterwards.
+    PlacementPlaces keptAt;
+    for (qsizetype i = 0; i < keptPlacements.size(); ++i)
+        keptAt[keptPlacements.at(i).placement].push_back(i);
+    std::vector<bool> reclaimed(size_t(keptPlacements.size()), false);
+    auto missingPlacement = [&](const Map::PlacedAnimation &placement) {
+        const auto it = keptAt.find(placement);
+        if (it == keptAt.end() || it->second.empty())
+            return;
+        reclaimed[size_t(it->second.front())] = true;
+        it->second.pop_front();
     };
     auto droppedPlacement = [&keptPlacements](const Map::PlacedAnimation &placement, int position) {
         keptPlacements.append({position, placement});
     };
     write(placements, _animations, side, translatePlacement, missingPlacement, droppedPlacement);
-    const QList<Map::PlacedAnimation> &wantedPlacements = undo ? _animations.before : _animations.after;
+    {
+        qsizetype out = 0;
+        for (qsizetype i = 0; i < keptPlacements.size(); ++i) {
+            if (i < qsizetype(reclaimed.size()) && reclaimed[size_t(i)])
+                continue;
+            keptPlacements[out++] = keptPlacements.at(i);
+        }
+        keptPlacements.resize(out);
+    }
+    const QList<Map::PlacedAnimation> &wantedRun = undo ? _animations.before : _animations.after;
+    const std::unordered_set<Map::PlacedAnimation, PlacementHash> wantedPlacements(wantedRun.cbegin(),
+                                                                                    wantedRun.cend());
 
     // To the side's shape: what the step did not bring and the shape does
     // not hold is the map's to keep until it fits again.
@@ -771,7 +884,7 @@ void MapEditCommand::applyShape(Side side)
     }
     for (qsizetype i = 0; i < placements.size(); ++i) {
         Map::PlacedAnimation placement = placements.at(i);
-        const bool wanted = wantedPlacements.contains(placement);
+        const bool wanted = wantedPlacements.count(placement) > 0;
         placement.area.translate(targetOrigin);
         if (wanted || bounds.contains(placement.area)) {
             state.animations.append(placement);
@@ -879,15 +992,22 @@ void MapEditCommand::writePlacements(QList<Map::PlacedAnimation> &placements, Si
     auto translate = [this](const Map::PlacedAnimation &placement) { return translated(placement); };
     // A placement this step shows that a block deletion took off is taken over,
     // so that undoing the deletion does not bring it back while the step is undone.
+    // Found by what they show, the first of equals first; those taken over
+    // leave the list in one pass afterwards.
     QList<Map::WithheldPlacement> withheld = _map->takeWithheldPlacements();
+    PlacementPlaces withheldAt;
+    for (qsizetype i = 0; i < withheld.size(); ++i)
+        withheldAt[withheld.at(i).placement].push_back(i);
+    std::vector<bool> taken(size_t(withheld.size()), false);
     QList<Map::WithheldPlacement> claimed;
     auto missing = [&](const Map::PlacedAnimation &placement) {
-        for (qsizetype i = 0; i < withheld.size(); ++i) {
-            if (withheld.at(i).placement == placement) {
-                claimed.append(withheld.takeAt(i));
-                return;
-            }
-        }
+        const auto it = withheldAt.find(placement);
+        if (it == withheldAt.end() || it->second.empty())
+            return;
+        const qsizetype i = it->second.front();
+        it->second.pop_front();
+        taken[size_t(i)] = true;
+        claimed.append(withheld.at(i));
     };
     // What the step took over before goes back, unless its block exists again.
     QList<Map::WithheldPlacement> released;
@@ -895,17 +1015,27 @@ void MapEditCommand::writePlacements(QList<Map::PlacedAnimation> &placements, Si
         if (!exists(entry.placement.animation))
             released.append(entry);
     }
-    QSet<qsizetype> matched;
+    PlacementPlaces releasedAt;
+    for (qsizetype i = 0; i < released.size(); ++i)
+        releasedAt[released.at(i).placement].push_back(i);
     auto dropped = [&](const Map::PlacedAnimation &placement, int position) {
-        for (qsizetype i = 0; i < released.size(); ++i) {
-            if (!matched.contains(i) && released.at(i).placement == placement) {
-                matched.insert(i);
-                return;
-            }
+        const auto it = releasedAt.find(placement);
+        if (it != releasedAt.end() && !it->second.empty()) {
+            it->second.pop_front();
+            return;
         }
         withheld.append({position, placement});
     };
     write(placements, _animations, side, translate, missing, dropped);
+    {
+        qsizetype out = 0;
+        for (qsizetype i = 0; i < withheld.size(); ++i) {
+            if (i < qsizetype(taken.size()) && taken[size_t(i)])
+                continue;
+            withheld[out++] = withheld.at(i);
+        }
+        withheld.resize(out);
+    }
     withheld += released;
     _claimedPlacements = claimed;
     _map->withholdPlacements(withheld);

@@ -87,8 +87,10 @@ private:
     static LayerChange compare(TileMap::Rows &&before, TileMap::Rows &&after);
     static LayerChange compare(TileMap::KeptRows &&kept, const TileMap *layer);
     static void addSpan(QList<Span> &spans, int y, const TileMap::Row &from, const TileMap::Row &to);
-    void write(TileMap::Rows &rows, const LayerChange &change, Side side, bool objectLayer,
-               const IndexRenumbering &tiles, Map::ClearedCells &cleared) const;
+    // The rows of one layer the step writes, each as it is now with one side's
+    // stretch written in: a step on a tall map touches only its own rows.
+    TileMap::RowEdits write(const TileMap *layer, const LayerChange &change, Side side, bool objectLayer,
+                            const IndexRenumbering &tiles, Map::ClearedCells &cleared) const;
     template<typename T>
     static ListChange<T> compare(const QList<T> &before, const QList<T> &after);
     // Writes one side's run in place of the other's; `missing` hears of shown

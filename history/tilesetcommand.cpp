@@ -6,7 +6,10 @@
 #include "model/project.h"
 #include "model/tileanimation.h"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
+#include <vector>
 
 TileSetCommand::TileSetCommand(const QString &text, Project *project, TileSet *tileSet, QList<StructureStep> steps,
                                std::shared_ptr<TileSetLog> log, QList<Picture> pictures, Restoring restoring)
@@ -38,6 +41,48 @@ QObject *TileSetCommand::changedDocument() const
     return _tileSet;
 }
 
+namespace {
+
+// The indexes a change renumbers or takes, low to high: a cell outside them
+// stays as it is.
+std::pair<int, int> movedIndexes(const IndexChange &change)
+{
+    if (change.kind == IndexChange::Kind::Move)
+        return {std::min(change.from, change.to), std::max(change.from, change.to)};
+    return {change.from, std::numeric_limits<int>::max()};
+}
+
+// The rows of a layer holding a cell the change renumbers or takes, found by
+// one scan that writes nothing, and how many cells it takes.
+struct MovedRows
+{
+    std::vector<int> rows;
+    qsizetype taken = 0;
+};
+
+MovedRows movedRows(const TileMap::Rows &rows, const IndexChange &change)
+{
+    const auto [low, high] = movedIndexes(change);
+    const bool deletes = change.kind == IndexChange::Kind::Delete;
+    MovedRows found;
+    for (qsizetype y = 0; y < rows.size(); ++y) {
+        bool moves = false;
+        for (const TileMap::TileData &cell : rows.at(y)) {
+            if (cell.index < low || cell.index > high)
+                continue;
+            moves = true;
+            if (!deletes)
+                break;
+            found.taken += cell.index == change.from;
+        }
+        if (moves)
+            found.rows.push_back(int(y));
+    }
+    return found;
+}
+
+} // namespace
+
 void TileSetCommand::withholdCellsClearedBy(const QList<StructureStep> &steps, Project *project,
                                             const QHash<QUuid, Map::State> &states)
 {
@@ -49,32 +94,34 @@ void TileSetCommand::withholdCellsClearedBy(const QList<StructureStep> &steps, P
             continue;
         // A place the map keeps a cell for already keeps that one: the map
         // passes over what stands in for it. The rows are copied only when a
-        // later step needs them as an earlier one left them.
+        // later step needs them as an earlier one left them, and only rows
+        // that hold a cell the step moves are walked.
         Map::State state = it.value();
         for (qsizetype k = 0; k < steps.size(); ++k) {
             const StructureStep &step = steps.at(k);
+            const bool last = k + 1 == steps.size();
             Map::ClearedCells cleared = map->clearing(step.before);
-            // Counted first: a deletion may clear a million cells, and
-            // growing the list step by step would copy them several times.
-            qsizetype count = 0;
-            for (const TileMap::Rows *rows : {&state.tileCells, &state.objectCells}) {
-                for (const TileMap::Row &row : *rows) {
-                    for (const TileMap::TileData &data : row)
-                        count += step.change.forward(data.index) < 0;
-                }
-            }
-            cleared.reserve(count);
+            MovedRows moved[2] = {movedRows(state.tileCells, step.change), movedRows(state.objectCells, step.change)};
+            // Counted first: a deletion may clear a million cells.
+            cleared.reserve(moved[0].taken + moved[1].taken);
+            const auto [low, high] = movedIndexes(step.change);
             for (const bool objectLayer : {false, true}) {
                 TileMap::Rows &rows = objectLayer ? state.objectCells : state.tileCells;
-                const bool last = k + 1 == steps.size();
-                for (qsizetype y = 0; y < rows.size(); ++y) {
-                    for (qsizetype x = 0; x < rows.at(y).size(); ++x) {
-                        const TileMap::TileData &data = rows.at(y).at(x);
+                for (const int y : moved[objectLayer ? 1 : 0].rows) {
+                    const TileMap::Row &row = rows.at(y);
+                    for (qsizetype x = 0; x < row.size(); ++x) {
+                        const TileMap::TileData &data = row.at(x);
+                        if (data.index < low || data.index > high)
+                            continue;
                         const int index = step.change.forward(data.index);
                         if (index < 0)
-                            cleared.add(objectLayer, QPoint(int(x), int(y)), data);
-                        if (!last && index != data.index)
-                            rows[y][x].index = qMax(index, 0);
+                            cleared.add(objectLayer, QPoint(int(x), y), data);
+                    }
+                    if (last)
+                        continue;
+                    for (TileMap::TileData &data : rows[y]) {
+                        if (data.index >= low && data.index <= high)
+                            data.index = qMax(step.change.forward(data.index), 0);
                     }
                 }
             }
@@ -141,35 +188,47 @@ void TileSetCommand::renumberMaps(const IndexChange &change, const IndexVersion 
 {
     if (!_project)
         return;
+    const auto [low, high] = movedIndexes(change);
     for (const QPointer<Map> &map : _project->maps()) {
         if (!map || map->tileSet() != _tileSet)
             continue;
         Map::State state = map->state();
-        // A cell the map keeps is stood in for by what it shows, which
-        // follows no change: the picture at any set of applied steps is then
-        // the same however it was reached.
-        const Map::KeptPlaces kept = map->keptPlaces();
         bool changed = false;
-        Map::ClearedCells cleared = map->clearing(was);
-        for (const bool objectLayer : {false, true}) {
-            TileMap::Rows &rows = objectLayer ? state.objectCells : state.tileCells;
-            for (qsizetype y = 0; y < rows.size(); ++y) {
-                for (qsizetype x = 0; x < rows.at(y).size(); ++x) {
-                    if (kept.contains(objectLayer, int(x), int(y)))
-                        continue;
-                    const TileMap::TileData cell = rows.at(y).at(x);
-                    const int index = change.forward(cell.index);
-                    if (index == cell.index)
-                        continue;
-                    // Its tile is gone: the map keeps the cell until the tile comes back.
-                    if (index < 0)
-                        cleared.add(objectLayer, QPoint(int(x), int(y)), cell);
-                    rows[y][x].index = qMax(index, 0);
-                    changed = true;
+        // Only rows holding a cell the change moves are written: a map that
+        // shows none of those tiles costs one scan.
+        const MovedRows moved[2] = {movedRows(state.tileCells, change), movedRows(state.objectCells, change)};
+        if (!moved[0].rows.empty() || !moved[1].rows.empty()) {
+            // A cell the map keeps is stood in for by what it shows, which
+            // follows no change: the picture at any set of applied steps is
+            // then the same however it was reached.
+            const Map::KeptPlaces kept = map->keptPlaces();
+            Map::ClearedCells cleared = map->clearing(was);
+            cleared.reserve(moved[0].taken + moved[1].taken);
+            for (const bool objectLayer : {false, true}) {
+                TileMap::Rows &rows = objectLayer ? state.objectCells : state.tileCells;
+                for (const int y : moved[objectLayer ? 1 : 0].rows) {
+                    TileMap::TileData *cells = nullptr;
+                    const TileMap::TileData *in = rows.at(y).constData();
+                    const qsizetype width = rows.at(y).size();
+                    for (qsizetype x = 0; x < width; ++x) {
+                        const TileMap::TileData cell = in[x];
+                        if (cell.index < low || cell.index > high || kept.contains(objectLayer, int(x), y))
+                            continue;
+                        const int index = change.forward(cell.index);
+                        if (index == cell.index)
+                            continue;
+                        // Its tile is gone: the map keeps the cell until the tile comes back.
+                        if (index < 0)
+                            cleared.add(objectLayer, QPoint(int(x), y), cell);
+                        if (!cells)
+                            in = cells = rows[y].data();
+                        cells[x].index = qMax(index, 0);
+                        changed = true;
+                    }
                 }
             }
+            map->withholdCells(std::move(cleared));
         }
-        map->withholdCells(std::move(cleared));
         // What an earlier deletion took comes back once its tile exists
         // again, over what stood in for it.
         changed |= map->putBack(state);

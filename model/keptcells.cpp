@@ -78,14 +78,13 @@ void KeptCells::count(const Cell &cell, qint64 delta)
 
 namespace {
 
-constexpr quint32 TakenBit = 1u << 31;
 // A step's few cells join the small run; a batch larger than this, or than
 // an eighth of what is kept, is merged into the large one at once.
 constexpr size_t SmallBatch = 4096;
 
 bool keptTaken(const KeptCells::Cell &cell)
 {
-    return cell.bits & TakenBit;
+    return cell.bits & (1u << 31);
 }
 
 template<typename Key>
@@ -94,6 +93,32 @@ std::vector<KeptCells::Cell>::const_iterator keptFind(const std::vector<KeptCell
     const auto at = std::lower_bound(cells.cbegin(), cells.cend(), key,
                                      [](const KeptCells::Cell &cell, const auto &k) { return keptPlaceOf(cell) < k; });
     return at != cells.cend() && keptPlaceOf(*at) == key ? at : cells.cend();
+}
+
+// The first cell at or after `key`, searched forward from `from` in steps
+// that double: places asked in order cost little each, however many are kept.
+template<typename Key>
+std::vector<KeptCells::Cell>::const_iterator keptGallop(std::vector<KeptCells::Cell>::const_iterator from,
+                                                        std::vector<KeptCells::Cell>::const_iterator end,
+                                                        const Key &key)
+{
+    auto low = from;
+    auto high = from;
+    size_t step = 1;
+    while (high != end && keptPlaceOf(*high) < key) {
+        low = high + 1;
+        high = size_t(end - low) > step ? low + qsizetype(step) : end;
+        step *= 2;
+    }
+    return std::lower_bound(low, high, key,
+                            [](const KeptCells::Cell &cell, const auto &k) { return keptPlaceOf(cell) < k; });
+}
+
+bool placesInOrder(const std::vector<KeptCells::Place> &places)
+{
+    return std::is_sorted(places.cbegin(), places.cend(), [](const KeptCells::Place &a, const KeptCells::Place &b) {
+        return keptPlaceOf(a) < keptPlaceOf(b);
+    });
 }
 
 // Merges two sorted runs, the first's cell counting where both hold a place.
@@ -190,6 +215,28 @@ void KeptCells::add(std::vector<Cell> &&batch)
         settle();
 }
 
+std::vector<bool> KeptCells::containsEach(const std::vector<Place> &places) const
+{
+    std::vector<bool> found(places.size(), false);
+    if (isEmpty())
+        return found;
+    if (!placesInOrder(places)) {
+        for (size_t i = 0; i < places.size(); ++i)
+            found[i] = contains(places[i]);
+        return found;
+    }
+    auto cells = _cells.cbegin();
+    auto recent = _recent.cbegin();
+    for (size_t i = 0; i < places.size(); ++i) {
+        const auto key = keptPlaceOf(places[i]);
+        cells = keptGallop(cells, _cells.cend(), key);
+        recent = keptGallop(recent, _recent.cend(), key);
+        found[i] = (cells != _cells.cend() && keptPlaceOf(*cells) == key && !keptTaken(*cells))
+                   || (recent != _recent.cend() && keptPlaceOf(*recent) == key);
+    }
+    return found;
+}
+
 bool KeptCells::contains(const Place &place) const
 {
     const auto key = keptPlaceOf(place);
@@ -203,14 +250,33 @@ std::vector<KeptCells::Cell> KeptCells::take(std::vector<Place> places)
     if (isEmpty() || places.empty())
         return taken;
     std::vector<size_t> fromRecent;
+    taken.reserve(std::min(places.size(), size_t(size())));
+    // Counted by runs, as add counts them.
+    Cell run;
+    qint64 length = 0;
+    // A step asks for its places in order: the large run is walked forward.
+    const bool inOrder = placesInOrder(places);
+    auto cursor = _cells.cbegin();
     for (const Place &place : places) {
         const auto key = keptPlaceOf(place);
-        const auto at = keptFind(_cells, key);
+        auto at = _cells.cend();
+        if (inOrder) {
+            cursor = keptGallop(cursor, _cells.cend(), key);
+            if (cursor != _cells.cend() && keptPlaceOf(*cursor) == key)
+                at = cursor;
+        } else {
+            at = keptFind(_cells, key);
+        }
         if (at != _cells.cend() && !keptTaken(*at)) {
             Cell &cell = _cells[size_t(at - _cells.cbegin())];
             taken.push_back(cell);
-            count(cell, -1);
-            cell.bits |= TakenBit;
+            if (length && (cell.slot() != run.slot() || cell.index != run.index)) {
+                count(run, -length);
+                length = 0;
+            }
+            run = cell;
+            ++length;
+            cell.bits |= KeptCells::TakenBit;
             ++_taken;
             continue;
         }
@@ -218,6 +284,8 @@ std::vector<KeptCells::Cell> KeptCells::take(std::vector<Place> places)
         if (recent != _recent.cend())
             fromRecent.push_back(size_t(recent - _recent.cbegin()));
     }
+    if (length)
+        count(run, -length);
     if (!fromRecent.empty()) {
         std::sort(fromRecent.begin(), fromRecent.end());
         fromRecent.erase(std::unique(fromRecent.begin(), fromRecent.end()), fromRecent.end());
@@ -248,37 +316,10 @@ std::vector<KeptCells::Cell> KeptCells::takeAll()
     return taken;
 }
 
-std::vector<KeptCells::Cell> KeptCells::takeIf(const std::function<bool(const Cell &)> &take)
+void KeptCells::shrink()
 {
-    settle();
-    std::vector<Cell> taken;
-    size_t out = 0;
-    for (size_t i = 0; i < _cells.size(); ++i) {
-        const Cell cell = _cells.at(i);
-        if (take(cell)) {
-            taken.push_back(cell);
-            count(cell, -1);
-        } else {
-            _cells[out++] = cell;
-        }
-    }
-    _cells.resize(out);
     if (_cells.capacity() > _cells.size() + _cells.size() / 8 + SmallBatch)
         _cells.shrink_to_fit();
-    return taken;
-}
-
-void KeptCells::forEach(const std::function<void(const Cell &)> &visit) const
-{
-    auto recent = _recent.cbegin();
-    for (const Cell &cell : _cells) {
-        while (recent != _recent.cend() && keptBefore(*recent, cell))
-            visit(*recent++);
-        if (!keptTaken(cell))
-            visit(cell);
-    }
-    for (; recent != _recent.cend(); ++recent)
-        visit(*recent);
 }
 
 bool KeptCells::any(const std::function<bool(const IndexVersion &, int)> &exists) const

@@ -8,6 +8,7 @@
 #include <QPoint>
 
 #include <functional>
+#include <tuple>
 #include <vector>
 
 // The cells a map keeps aside for undo, sorted by place so that a step finds
@@ -57,14 +58,24 @@ public:
     // and within the batch the first cell for a place counts.
     void add(std::vector<Cell> &&batch);
     bool contains(const Place &place) const;
+    // The same for many places, fastest when they come in the order of places.
+    std::vector<bool> containsEach(const std::vector<Place> &places) const;
     // Takes the cells at these places, in any order; those not kept are passed
     // over. The slots of what is taken stay valid until the next slotOf.
     std::vector<Cell> take(std::vector<Place> places);
     std::vector<Cell> takeAll();
-    // Takes those for which `take` says so, in one pass.
-    std::vector<Cell> takeIf(const std::function<bool(const Cell &)> &take);
+    // Drops those for which `take` says so, in one pass; returns how many.
+    // Inline, with the counts kept by runs: a put-back may take every cell of
+    // a large map.
+    template<typename Take>
+    qsizetype takeIf(Take &&take);
     // Every kept cell, in the order of their places.
-    void forEach(const std::function<void(const Cell &)> &visit) const;
+    template<typename Visit>
+    void forEach(Visit &&visit) const;
+    // The numberings in use and every index their cells name: visit(slot, version, index).
+    template<typename Visit>
+    void forEachIndex(Visit &&visit) const;
+    int slotCount() const { return int(_versions.size()); }
 
     // Whether a kept cell names an index for which `exists` holds, asked once
     // for each numbering and index the cells name.
@@ -81,6 +92,8 @@ private:
     void count(const Cell &cell, qint64 delta);
     // Joins the runs and sweeps the marks.
     void settle();
+    void shrink();
+    static constexpr quint32 TakenBit = 1u << 31;
 
     std::vector<Cell> _cells;
     std::vector<Cell> _recent;
@@ -88,6 +101,62 @@ private:
     QList<Version> _versions;
     quint64 _batch = 1;
 };
+
+template<typename Take>
+qsizetype KeptCells::takeIf(Take &&take)
+{
+    settle();
+    size_t out = 0;
+    // A put-back mostly takes runs of cells that name one index.
+    Cell run;
+    qint64 length = 0;
+    for (size_t i = 0; i < _cells.size(); ++i) {
+        const Cell cell = _cells[i];
+        if (!take(cell)) {
+            _cells[out++] = cell;
+            continue;
+        }
+        if (length && (cell.slot() != run.slot() || cell.index != run.index)) {
+            count(run, -length);
+            length = 0;
+        }
+        run = cell;
+        ++length;
+    }
+    if (length)
+        count(run, -length);
+    const qsizetype taken = qsizetype(_cells.size() - out);
+    _cells.resize(out);
+    shrink();
+    return taken;
+}
+
+template<typename Visit>
+void KeptCells::forEach(Visit &&visit) const
+{
+    auto recent = _recent.cbegin();
+    const auto before = [](const Cell &a, const Cell &b) {
+        return std::make_tuple(a.bits & 1u, a.y, a.x) < std::make_tuple(b.bits & 1u, b.y, b.x);
+    };
+    for (const Cell &cell : _cells) {
+        while (recent != _recent.cend() && before(*recent, cell))
+            visit(*recent++);
+        if (!(cell.bits & TakenBit))
+            visit(cell);
+    }
+    for (; recent != _recent.cend(); ++recent)
+        visit(*recent);
+}
+
+template<typename Visit>
+void KeptCells::forEachIndex(Visit &&visit) const
+{
+    for (qsizetype slot = 0; slot < _versions.size(); ++slot) {
+        const Version &version = _versions.at(slot);
+        for (auto it = version.indexes.cbegin(); it != version.indexes.cend(); ++it)
+            visit(int(slot), version.version, it.key());
+    }
+}
 
 Q_DECLARE_TYPEINFO(KeptCells::Cell, Q_PRIMITIVE_TYPE);
 static_assert(sizeof(KeptCells::Cell) == 20);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -147,9 +148,16 @@ void Map::showStandIns(State &state, const QList<std::pair<bool, QPoint>> *place
             rows[p.y()][p.x()].index = 0;
     };
     if (places) {
-        for (const auto &[objectLayer, cell] : *places) {
-            if (keepsCell(objectLayer, cell))
-                standIn(objectLayer, cell);
+        // Asked together: a step's places come in order, and the kept cells
+        // are then walked forward once rather than searched for each.
+        std::vector<KeptCells::Place> inContent;
+        inContent.reserve(size_t(places->size()));
+        for (const auto &[objectLayer, cell] : *places)
+            inContent.push_back({objectLayer, cell - _origin});
+        const std::vector<bool> kept = _keptCells.containsEach(inContent);
+        for (qsizetype i = 0; i < places->size(); ++i) {
+            if (kept[size_t(i)])
+                standIn(places->at(i).first, places->at(i).second);
         }
         return;
     }
@@ -449,10 +457,6 @@ bool Map::putBack(State &state, const Referents &referents, CellPlaces *written)
     auto rowsOf = [&state](bool objectLayer) -> TileMap::Rows & {
         return objectLayer ? state.objectCells : state.tileCells;
     };
-    auto inside = [&rowsOf](bool objectLayer, const QPoint &p) {
-        const TileMap::Rows &rows = rowsOf(objectLayer);
-        return p.y() >= 0 && p.y() < rows.size() && p.x() >= 0 && p.x() < rows.at(p.y()).size();
-    };
 
     // Each numbering and index is looked up once, and only when one of them
     // exists again are the cells walked: a step on a map that keeps many
@@ -464,27 +468,78 @@ bool Map::putBack(State &state, const Referents &referents, CellPlaces *written)
                                   return referents.tile(data, version) >= 0;
                               });
     if (cellsBack) {
-        QHash<std::pair<int, int>, int> indexes;   // (slot, index) to the index now
-        auto indexNow = [&](const KeptCells::Cell &cell) {
-            const std::pair<int, int> key{cell.slot(), cell.index};
-            auto it = indexes.constFind(key);
-            if (it == indexes.cend())
-                it = indexes.insert(key, referents.tile(cell.data(), _keptCells.version(cell.slot())));
-            return *it;
+        // Each numbering's indexes as they are now, in one flat table per
+        // numbering: the cells are walked with no look-up of their own.
+        struct Table
+        {
+            int low = 0;
+            std::vector<int> now;
+            QHash<int, int> sparse;   // a numbering whose indexes spread too far for a table
         };
+        std::vector<Table> tables(size_t(_keptCells.slotCount()));
+        std::vector<std::pair<int, int>> ranges(tables.size(), {std::numeric_limits<int>::max(), -1});
+        std::vector<bool> used(tables.size(), false);
+        _keptCells.forEachIndex([&](int slot, const IndexVersion &, int index) {
+            auto &[low, high] = ranges[size_t(slot)];
+            low = std::min(low, index);
+            high = std::max(high, index);
+            used[size_t(slot)] = true;
+        });
+        constexpr qint64 MaxTable = 1 << 16;
+        for (size_t slot = 0; slot < tables.size(); ++slot) {
+            if (used[slot] && qint64(ranges[slot].second) - ranges[slot].first < MaxTable) {
+                tables[slot].low = ranges[slot].first;
+                tables[slot].now.assign(size_t(qint64(ranges[slot].second) - ranges[slot].first + 1), -1);
+            }
+        }
+        _keptCells.forEachIndex([&](int slot, const IndexVersion &version, int index) {
+            TileMap::TileData data;
+            data.index = index;
+            const int now = referents.tile(data, version);
+            Table &table = tables[size_t(slot)];
+            if (table.now.empty())
+                table.sparse.insert(index, now);
+            else
+                table.now[size_t(qint64(index) - table.low)] = now;
+        });
+        auto indexNow = [&tables](const KeptCells::Cell &cell) {
+            const Table &table = tables[size_t(cell.slot())];
+            return table.now.empty() ? table.sparse.value(cell.index, -1)
+                                     : table.now[size_t(qint64(cell.index) - table.low)];
+        };
+        // The kept cells come in the order of their places: each row is
+        // found, and written to, once for a run of them.
+        TileMap::Rows *rows = nullptr;
+        int rowLayer = -1;
+        int rowY = -1;
+        const TileMap::Row *row = nullptr;
+        TileMap::TileData *cells = nullptr;
         _keptCells.takeIf([&](const KeptCells::Cell &entry) {
-            const bool objectLayer = entry.objectLayer();
-            const QPoint p = QPoint(entry.x, entry.y) + origin;
             const int index = indexNow(entry);
-            if (index < 0 || !inside(objectLayer, p))
+            if (index < 0)
+                return false;
+            const int layer = entry.objectLayer() ? 1 : 0;
+            const int y = entry.y + origin.y();
+            if (layer != rowLayer || y != rowY) {
+                rowLayer = layer;
+                rowY = y;
+                rows = &rowsOf(layer == 1);
+                row = y >= 0 && y < rows->size() ? &rows->at(y) : nullptr;
+                cells = nullptr;
+            }
+            const int x = entry.x + origin.x();
+            if (!row || x < 0 || x >= row->size())
                 return false;
             TileMap::TileData data = entry.data();
             data.index = index;
             if (written)
-                written->insert({objectLayer, p});
-            TileMap::TileData &cell = rowsOf(objectLayer)[p.y()][p.x()];
-            if (cell != data) {
-                cell = data;
+                written->insert({layer == 1, QPoint(x, y)});
+            if (row->at(x) != data) {
+                if (!cells) {
+                    cells = (*rows)[y].data();
+                    row = &rows->at(y);
+                }
+                cells[x] = data;
                 changed = true;
             }
             return true;
@@ -868,6 +923,21 @@ void Map::restore(const State &state)
         change.cells += _objectLayer->setTiles(state.objectCells);
     change.reshaped = (_tileLayer ? _tileLayer->size() : QSize()) != tileSize
                       || (_objectLayer ? _objectLayer->size() : QSize()) != objectSize;
+    restoreLists(state, change);
+}
+
+void Map::restoreRows(const State &state, const TileMap::RowEdits &tiles, const TileMap::RowEdits &objects)
+{
+    Restoration change;
+    if (_tileLayer)
+        change.cells += _tileLayer->setRows(tiles);
+    if (_objectLayer)
+        change.cells += _objectLayer->setRows(objects);
+    restoreLists(state, change);
+}
+
+void Map::restoreLists(const State &state, Restoration &change)
+{
     // Most steps leave the placements alone: keep their objects then.
     const QList<PlacedAnimation> placements = stateWithoutCells().animations;
     const bool samePlacements =

@@ -233,6 +233,8 @@ public:
     State state() const;
     // Writes only what differs from the map as it is.
     void restore(const State &state);
+    // The same for a state without cells, whose layers change only in these rows.
+    void restoreRows(const State &state, const TileMap::RowEdits &tiles, const TileMap::RowEdits &objects);
     // The same for the sprites alone.
     void restoreSprites(const QList<PlacedSprite> &sprites);
 
@@ -377,6 +379,8 @@ private:
     void changeEdge(void (TileMap::*change)(Lumivex::Position), Lumivex::Position where, QPoint shiftAtBegin);
     void moveObjects(const QPoint &offset);
     void takeSprites(const QList<PlacedSprite> &sprites, Restoration &change);
+    // The placements and sprites of a restore, and its signal.
+    void restoreLists(const State &state, Restoration &change);
     WithheldCell withheld(const KeptCells::Cell &cell) const;
     // A kept cell is stood in for by tile 0, whatever the tile set does.
     void keepStandIns();

@@ -578,7 +578,12 @@ QPointer<Map> Project::cloneMap(QUuid id)
     if (!copy || !source || !source->tileLayer())
         return copy;
     // Read the source again: a receiver of mapCreated may have changed it.
+    // Row by row: the copy shares the source's rows until either is edited.
     const TileMap::Rows rows = source->tileLayer()->tiles();
+    if (copy->tileLayer() && copy->tileLayer()->size() == source->tileLayer()->size()) {
+        copy->tileLayer()->setTiles(rows);
+        return copy;
+    }
     for (int y = 0; y < rows.size(); ++y) {
         for (int x = 0; x < rows.at(y).size(); ++x)
             copy->setTile(QPoint(x, y), rows.at(y).at(x));

@@ -78,6 +78,8 @@ public:
         return cell;
     }
 
+    void seek(qint64 position) { _position = qBound<qint64>(0, position, _size); }
+
     QUuid readId()
     {
         if (remaining() < IdBytes)
@@ -450,17 +452,41 @@ QRegion TileMap::setTiles(const Rows &rows)
 
     // An undo step hands back the layer's own rows but for the few it
     // changed: those are compared, the others are still shared.
+    QList<std::pair<int, const Row *>> differing;
+    for (qsizetype y = 0; y < rows.size(); ++y) {
+        if (_rows.at(y).constData() != rows.at(y).constData())
+            differing.append({int(y), &rows.at(y)});
+    }
+    return replaceRows(differing);
+}
+
+QRegion TileMap::setRows(const RowEdits &rows)
+{
+    settleSwaps();
+    QList<std::pair<int, const Row *>> inside;
+    inside.reserve(rows.size());
+    for (const auto &[y, row] : rows) {
+        if (y >= 0 && y < _size.height() && row.size() == _size.width())
+            inside.append({y, &row});
+    }
+    return replaceRows(inside);
+}
+
+QRegion TileMap::replaceRows(const QList<std::pair<int, const Row *>> &rows)
+{
+    const qsizetype width = _size.width();
     struct Span
     {
         int row;
         int first;
         int last;
+        const Row *replacement;
     };
     QList<Span> spans;
     qint64 changedCells = 0;
-    for (qsizetype y = 0; y < rows.size(); ++y) {
+    for (const auto &[y, row] : rows) {
         const Row &now = _rows.at(y);
-        const Row &next = rows.at(y);
+        const Row &next = *row;
         if (now.constData() == next.constData())
             continue;
         const DifferingRun run = differingRun(now, next);
@@ -468,7 +494,7 @@ QRegion TileMap::setTiles(const Rows &rows)
             continue;
         const qsizetype first = run.head;
         const qsizetype last = width - 1 - run.tail;
-        spans.append({int(y), int(first), int(last)});
+        spans.append({y, int(first), int(last), row});
         if (changedCells <= MaxPatches) {
             for (qsizetype x = first; x <= last; ++x)
                 changedCells += now.at(x) == next.at(x) ? 0 : 1;
@@ -479,15 +505,15 @@ QRegion TileMap::setTiles(const Rows &rows)
     QRegion changed;
     for (const Span &span : std::as_const(spans)) {
         keepRow(span.row);
+        const Row &next = *span.replacement;
         if (patch) {
             const Row &now = _rows.at(span.row);
-            const Row &next = rows.at(span.row);
             for (int x = span.first; x <= span.last; ++x) {
                 if (now.at(x) != next.at(x))
                     drawTile(QPoint(x, span.row), next.at(x));
             }
         }
-        _rows[span.row] = rows.at(span.row);
+        _rows[span.row] = next;
         changed += QRect(span.first, span.row, span.last - span.first + 1, 1);
     }
     if (!patch)
@@ -638,8 +664,15 @@ QPoint TileMap::resize(const QSize &size, Qt::Alignment alignment)
     const int keptHeight = qMin(_size.height(), newSize.height());
 
     Rows rows(newSize.height(), Row(newSize.width()));
+    // A row kept whole is shared, not copied: a change of height alone, or a
+    // new map given its own size, copies no cells.
+    const bool wholeRows = _size.width() == newSize.width();
     for (int y = 0; y < keptHeight; ++y) {
         const Row &source = _rows.at(fromY + y);
+        if (wholeRows) {
+            rows[toY + y] = source;
+            continue;
+        }
         Row &target = rows[toY + y];
         std::copy_n(source.constBegin() + fromX, keptWidth, target.begin() + toX);
     }
@@ -806,12 +839,34 @@ TileMap::ClipboardTiles TileMap::fromMimeData(const QMimeData *mime)
     return tiles;
 }
 
+TileMap::ClipboardTiles TileMap::clipboardShape(const QMimeData *mime)
+{
+    ClipboardTiles result;
+    if (!mime)
+        return result;
+    const QByteArray bytes = mime->data(MimeType);
+    if (bytes.isEmpty())
+        return result;
+    CellReader reader(bytes);
+    qint64 rows = 0;
+    qint64 columns = 0;
+    if (!readCounts(reader, rows, columns))
+        return result;
+    result.size = QSize(int(columns), int(rows));
+    reader.seek(HeaderBytes + rows * columns * CellBytes);
+    result.tileSetId = reader.readId();
+    return result;
+}
+
 void TileMap::paste(const QPoint &cell, const QMimeData *mime)
 {
     settleSwaps();
-    const ClipboardTiles tiles = fromMimeData(mime);
+    // The cells are read straight from the record into the rows, once.
+    const QByteArray bytes = mime ? mime->data(MimeType) : QByteArray();
+    const ClipboardTiles tiles = clipboardShape(mime);
     if (tiles.size.width() < 0)
         return;
+    CellReader reader(bytes);
     // Walk only the record cells that land inside the layer: a record without
     // cells may still claim two billion rows.
     const qint64 columns = tiles.size.width();
@@ -838,15 +893,16 @@ void TileMap::paste(const QPoint &cell, const QMimeData *mime)
     const bool patch = (endRow - firstRow) * (endColumn - firstColumn) <= MaxPatches;
     for (qint64 i = firstRow; i < endRow; ++i) {
         const int y = int(cell.y() + i);
+        reader.seek(HeaderBytes + (i * columns + firstColumn) * CellBytes);
         if (patch) {
             for (qint64 j = firstColumn; j < endColumn; ++j)
-                writeTile(QPoint(int(cell.x() + j), y), placed(tiles.cells.at(i * columns + j)));
+                writeTile(QPoint(int(cell.x() + j), y), placed(reader.readCell()));
             continue;
         }
         keepRow(y);
-        Row &row = _rows[y];
+        TileData *row = _rows[y].data();
         for (qint64 j = firstColumn; j < endColumn; ++j)
-            row[cell.x() + j] = placed(tiles.cells.at(i * columns + j));
+            row[cell.x() + j] = placed(reader.readCell());
     }
     if (!patch)
         dropRendering();

@@ -96,6 +96,11 @@ public:
     // rendering where few do. Returns the cells that changed: all of the old
     // and the new layer when the shape changed.
     QRegion setTiles(const Rows &rows);
+    // The same for some rows by their index, the others left alone: a step
+    // that changed a few rows of a tall layer writes those. Rows outside the
+    // layer or of another length are passed over.
+    using RowEdits = QList<std::pair<int, Row>>;
+    QRegion setRows(const RowEdits &rows);
 
     // From now on the first change of each row keeps that row as it was, so
     // that an edit's undo step costs what the edit touched rather than a copy
@@ -126,6 +131,8 @@ public:
     // Remembers the tile set's numbering at the copy for paste.
     std::unique_ptr<QMimeData> mimeData(const QRect &cells) const;
     static ClipboardTiles fromMimeData(const QMimeData *mime);
+    // The record's size and tile set, its cells left unread.
+    static ClipboardTiles clipboardShape(const QMimeData *mime);
     // Cells copied in this program from this layer's tile set are renumbered
     // for every tile inserted, deleted or moved since; one whose tile is gone
     // since, or whose number the tile set does not hold, pastes as an empty cell.
@@ -188,6 +195,8 @@ private:
     // setTile without the signal; the caller has settled the swaps.
     bool writeTile(const QPoint &cell, const TileData &data);
     void keepAll();
+    // Writes the rows given by index where they differ; the same shape.
+    QRegion replaceRows(const QList<std::pair<int, const Row *>> &rows);
     // settleSwaps, then one tilesChanged for every swap that changed a cell.
     void finishSwaps();
 

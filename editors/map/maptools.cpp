@@ -429,7 +429,8 @@ QSize PasteTool::acceptedSize(const QMimeData *mime, const QUuid &tileSetId)
 {
     if (!mime || tileSetId.isNull())
         return QSize();
-    const TileMap::ClipboardTiles record = TileMap::fromMimeData(mime);
+    // Checked without reading the cells: a large record is read once, by the paste.
+    const TileMap::ClipboardTiles record = TileMap::clipboardShape(mime);
     const QSize size = record.size;
     if (size.width() < 1 || size.height() < 1 || record.tileSetId != tileSetId)
         return QSize();

@@ -18,6 +18,7 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -129,6 +130,8 @@ private Q_SLOTS:
     void mapStepsKeepPlacementsOfADeletedBlockAside();
     void mapStepsDropSpritesOfADeletedBank();
     void undoingABlockDeletionKeepsThePlacementOrder();
+    void resizeMapGivesEveryPlacementBackByKey_data();
+    void resizeMapGivesEveryPlacementBackByKey();
     void keptAsideFollowsRowsAndColumnsAtTheStart_data();
     void keptAsideFollowsRowsAndColumnsAtTheStart();
     void frameCellStaysKeptUntilTheFrameHoldsIt();
@@ -271,6 +274,57 @@ void TestReferenceSteps::undoingABlockDeletionKeepsThePlacementOrder()
     d.stack(d.blocks->id())->undo();
     QCOMPARE(placedBlocks(d.map), placed);
     QCOMPARE(d.map->stateWithoutCells().animations.at(2).area.topLeft(), QPoint(5, 0));
+}
+
+void TestReferenceSteps::resizeMapGivesEveryPlacementBackByKey_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("alignment");
+    QTest::newRow("cut at the end") << QSize(6, 5) << int(Qt::AlignTop | Qt::AlignLeft);
+    QTest::newRow("cut at the start") << QSize(6, 5) << int(Qt::AlignBottom | Qt::AlignRight);
+    QTest::newRow("cut on both sides") << QSize(5, 4) << int(Qt::AlignCenter);
+}
+
+// Placements of three sizes, some across the new edge and two alike in one
+// place: Resize Map takes those that leave the map, and its undo puts every
+// one back under its own key, in drawing order, however often it is redone.
+void TestReferenceSteps::resizeMapGivesEveryPlacementBackByKey()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, alignment);
+    Documents d;
+    const QPointer<TileAnimation> crane = d.blocks->addAnimation("Crane");
+    crane->setSize(QSize(3, 2));
+    crane->addFrame()->setCells({{tile(3), tile(4), tile(5)}, {tile(5), tile(4), tile(3)}});
+    d.map->placeAnimation(d.door, QPoint(0, 0));
+    d.map->placeAnimation(d.lift, QPoint(9, 7));
+    d.map->placeAnimation(crane, QPoint(4, 3));
+    d.map->placeAnimation(d.door, QPoint(5, 1));
+    d.map->placeAnimation(d.lift, QPoint(2, 2));
+    d.map->placeAnimation(d.lift, QPoint(2, 2));
+    d.map->placeAnimation(crane, QPoint(7, 6));
+    d.map->placeAnimation(d.door, QPoint(1, 6));
+    auto same = [](const QList<Map::PlacedAnimation> &a, const QList<Map::PlacedAnimation> &b) {
+        return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                          [](const Map::PlacedAnimation &x, const Map::PlacedAnimation &y) { return x.isSame(y); });
+    };
+    const Map::State before = d.map->state();
+    QCOMPARE(before.animations.size(), 8);
+
+    d.mapEdit("Resize Map", [&] { d.map->resize(size, Qt::Alignment(alignment)); });
+    const Map::State after = d.map->state();
+    QVERIFY(after.animations.size() < before.animations.size());
+    QUndoStack *stack = d.stack(d.map->id());
+    for (int round = 0; round < 2; ++round) {
+        stack->undo();
+        const Map::State undone = d.map->state();
+        QVERIFY2(same(undone.animations, before.animations), "every placement back by key, in drawing order");
+        QCOMPARE(undone.objectCells, before.objectCells);
+        QCOMPARE(undone.tileCells, before.tileCells);
+        stack->redo();
+        QVERIFY(same(d.map->state().animations, after.animations));
+        QCOMPARE(d.map->state().objectCells, after.objectCells);
+    }
 }
 
 void TestReferenceSteps::keptAsideFollowsRowsAndColumnsAtTheStart_data()

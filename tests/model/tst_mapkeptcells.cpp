@@ -57,6 +57,7 @@ private Q_SLOTS:
     void onePlaceKeepsItsOlderCell();
     void putBackAcrossSeveralVersions();
     void putBackLeavesWhatDoesNotFit();
+    void putBackRunsAcrossVersions();
 };
 
 // Kept cells are stored where the content is: rows and columns added or
@@ -156,6 +157,67 @@ void TestMapKeptCells::putBackLeavesWhatDoesNotFit()
     f.map->putBack();
     QCOMPARE(f.map->tileLayer()->tileAt(QPoint(3, 3)).index, 2);
     QVERIFY(!f.map->hasWithheldCells());
+}
+
+// Runs of cells of several numberings, on both layers: those whose tiles
+// exist come back whole, the others stay kept and come back once their tiles
+// do, also for a numbering whose indexes lie far apart.
+void TestMapKeptCells::putBackRunsAcrossVersions()
+{
+    Fixture f(8, 4);
+    const IndexVersion first = IndexVersion::start();
+    const IndexVersion second = first.after({IndexChange::Kind::Delete, 2, 2});
+    const IndexVersion third = second.after({IndexChange::Kind::Delete, 0, 0});
+    QList<Map::WithheldCell> kept;
+    for (int x = 0; x < 8; ++x) {
+        // Row 0: four cells of tile 2 of the first numbering, two of tile 0
+        // of the second, two of tile 70000 of the third.
+        const IndexVersion &version = x < 4 ? first : x < 6 ? second : third;
+        kept.append({false, QPoint(x, 0), cell(x < 4 ? 2 : x < 6 ? 0 : 70000, x), version});
+        // Row 1: tile 3 of the first numbering, then tile 5 of the third.
+        kept.append({false, QPoint(x, 1), cell(x % 2 ? 3 : 5, 1), x % 2 ? first : third});
+        kept.append({true, QPoint(x, 3), cell(5), third});
+    }
+    f.map->withholdCells(kept);
+
+    bool allBack = false;
+    Map::Referents referents;
+    referents.tile = [&](const TileMap::TileData &data, const IndexVersion &version) {
+        if (version == first && data.index == 2)
+            return 7;
+        if (version == third && data.index == 5)
+            return 1;
+        if (allBack && version == second && data.index == 0)
+            return 4;
+        if (allBack && version == third && data.index == 70000)
+            return 6;
+        if (allBack && version == first && data.index == 3)
+            return 9;
+        return -1;
+    };
+    Map::State state = f.map->state();
+    QVERIFY(f.map->putBack(state, referents));
+    for (int x = 0; x < 8; ++x) {
+        TileMap::TileData top;
+        if (x < 4) {
+            top = cell(2, x);
+            top.index = 7;
+        }
+        QCOMPARE(state.tileCells.at(0).at(x), top);
+        QCOMPARE(state.tileCells.at(1).at(x).index, x % 2 ? 0 : 1);
+        QCOMPARE(state.objectCells.at(3).at(x).index, 1);
+    }
+    QCOMPARE(f.map->withheldCells().size(), 8);
+
+    allBack = true;
+    QVERIFY(f.map->putBack(state, referents));
+    for (int x = 0; x < 8; ++x) {
+        QCOMPARE(state.tileCells.at(0).at(x).index, x < 4 ? 7 : x < 6 ? 4 : 6);
+        QCOMPARE(state.tileCells.at(0).at(x).paletteOffset, x);
+        QCOMPARE(state.tileCells.at(1).at(x).index, x % 2 ? 9 : 1);
+    }
+    QVERIFY(!f.map->hasWithheldCells());
+    QVERIFY(!f.map->putBack(state, referents));
 }
 
 } // namespace tst_mapkeptcells

@@ -506,6 +506,13 @@ void TestProject::clonesShareNothingMutable()
     QCOMPARE(mapCopy->tileSet(), tiles.data());
     QCOMPARE(mapCopy->tileLayer()->tiles(), map->tileLayer()->tiles());
     QVERIFY(mapCopy->tileLayer() != map->tileLayer());
+    // The copy shares its rows until either map is edited, and then only that one changes.
+    const TileMap::Rows copied = mapCopy->tileLayer()->tiles();
+    mapCopy->setTile(QPoint(0, 0), TileMap::TileData{41, false, false, false, 0, true});
+    map->setTile(QPoint(1, 0), TileMap::TileData{40, false, false, false, 0, true});
+    QCOMPARE(map->tileLayer()->tileAt(QPoint(0, 0)), copied.at(0).at(0));
+    QCOMPARE(mapCopy->tileLayer()->tileAt(QPoint(1, 0)), copied.at(0).at(1));
+    QCOMPARE(mapCopy->tileLayer()->tileAt(QPoint(0, 0)).index, 41);
     QCOMPARE(mapCopy->objectLayer()->tileAt(QPoint(0, 0)), TileMap::TileData());
     QVERIFY(mapCopy->sprites().isEmpty());
     QVERIFY(mapCopy->animatedBlocks()->placements().isEmpty());

@@ -85,6 +85,7 @@ private Q_SLOTS:
     void setTile();
     void fill();
     void setTiles();
+    void setRows();
     void updateOffsets();
     void adjustTileIndices_data();
     void adjustTileIndices();
@@ -193,6 +194,24 @@ void TestTileMap::setTiles()
     layer.addColumn(Lumivex::End);
     QCOMPARE(layer.size(), QSize(1, 2));
     QCOMPARE(layer.tiles(), (TileMap::Rows{{TileData()}, {TileData()}}));
+}
+
+// A step's undo on a tall layer writes its own rows: the others stay as they
+// are, and rows outside the layer or of another length are passed over.
+void TestTileMap::setRows()
+{
+    auto layer = makeLayer(3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+    const TileMap::Rows before = layer->tiles();
+    QSignalSpy changed(layer.get(), &TileMap::cellsChanged);
+    const QRegion region = layer->setRows({{1, TileMap::Row{cell(4), cell(0), cell(6)}},
+                                           {5, TileMap::Row{cell(1), cell(1), cell(1)}},
+                                           {2, TileMap::Row{cell(1), cell(1)}},
+                                           {0, before.at(0)}});
+    QCOMPARE(indexes(*layer), (QList<int>{1, 2, 3, 4, 0, 6, 7, 8, 9}));
+    QCOMPARE(region, QRegion(1, 1, 1, 1));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(layer->tiles().at(0).constData(), before.at(0).constData());
+    QCOMPARE(layer->tiles().at(2).constData(), before.at(2).constData());
 }
 
 void TestTileMap::updateOffsets()
@@ -559,6 +578,11 @@ void TestTileMap::clipboard()
     QCOMPARE(tiles.size, QSize(2, 2));
     QCOMPARE(tiles.tileSetId, fixture.tiles.id());
     QCOMPARE(tiles.cells, (QList<TileData>{cell(2), cell(3), cell(5), cell(6)}));
+    // The paste tool's check reads the size and the tile set without the cells.
+    const TileMap::ClipboardTiles shape = TileMap::clipboardShape(mime.get());
+    QCOMPARE(shape.size, QSize(2, 2));
+    QCOMPARE(shape.tileSetId, fixture.tiles.id());
+    QVERIFY(shape.cells.isEmpty());
 }
 
 void TestTileMap::forgedClipboard_data()
@@ -580,6 +604,7 @@ void TestTileMap::forgedClipboard()
     const TileMap::ClipboardTiles tiles = TileMap::fromMimeData(&mime);
     QCOMPARE(tiles.size, size);
     QVERIFY(tiles.cells.isEmpty());
+    QCOMPARE(TileMap::clipboardShape(&mime).size, size);
 
     auto layer = makeLayer(2, {1, 2, 3, 4});
     const TileMap::Rows before = layer->tiles();
