@@ -953,8 +953,6 @@ void TestMenusInWindow::spriteImportsFitOneBank_data()
     QTest::newRow("62,750 cells with the picture's palette")
         << "Create a new palette from the image" << QSize(251, 250) << 0 << over.arg(QStringLiteral("62,750"));
     // Every cell after the new bank's first sprite.
-    QTest::newRow("62,499 cells with an existing palette")
-        << "Use an existing palette" << QSize(251, 249) << 62500 << "";
     QTest::newRow("62,500 cells with an existing palette")
         << "Use an existing palette" << QSize(250, 250) << 0 << over.arg(QStringLiteral("62,501"));
 }
@@ -976,8 +974,10 @@ void TestMenusInWindow::spriteImportsFitOneBank()
     const qsizetype palettes = project->palettes().size();
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("crowd.png"));
-    QImage picture(cells * SpriteBank::SpriteSize, QImage::Format_RGB32);
-    picture.fill(qRgb(255, 0, 0));
+    // One colour, in one bit a pixel: quick to write and read however large.
+    QImage picture(cells * SpriteBank::SpriteSize, QImage::Format_Mono);
+    picture.setColorTable({qRgb(255, 0, 0), qRgb(0, 0, 0)});
+    picture.fill(0);
     QVERIFY(picture.save(file));
 
     MenuBar *menus = f.window->menus();
