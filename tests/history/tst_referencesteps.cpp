@@ -3,6 +3,7 @@
 #include "history/framecells.h"
 #include "history/mapeditcommand.h"
 
+#include "model/indexversion.h"
 #include "model/map.h"
 #include "model/mapobjects.h"
 #include "model/palette.h"

@@ -1,3 +1,4 @@
+#include "model/indexversion.h"
 #include "model/palette.h"
 #include "model/spritebank.h"
 #include "tests/testfiles.h"
