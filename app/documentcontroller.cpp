@@ -108,8 +108,9 @@ DocumentController::DocumentController(const DocumentViews &views, ProjectContro
         return project() ? undoStack(DocumentKind::TileSet, id) : nullptr;
     };
     _views.tileWindow->setUndoStackLookup(tileSetStack);
-    // The picker's clear goes with the tile editor's pixel edits of the same tiles.
-    _views.tilePickerTool->setUndoStackLookup(tileSetStack);
+    // The picker's clear goes where its other steps go, which the recorder
+    // puts on the stack of whatever the user is working in.
+    _views.tilePickerTool->setUndoStackLookup([this](const QUuid &id) { return recordingStack(id); });
     _views.spriteWindow->setUndoStackLookup([this](const QUuid &id) -> QUndoStack * {
         return project() ? undoStack(DocumentKind::SpriteBank, id) : nullptr;
     });

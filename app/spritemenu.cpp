@@ -158,7 +158,7 @@ void SpriteMenu::importFileSelected()
     }
 }
 
-bool SpriteMenu::hasRoomFor(const QString &file, bool newBank, bool newPalette)
+bool SpriteMenu::hasRoomFor(const QString &file, ImportInto into, bool newPalette)
 {
     // A ".spr" file's whole sprites, or a picture's 16 x 16 cells, read from
     // its size alone; one the reader cannot size is left to the import.
@@ -171,12 +171,16 @@ bool SpriteMenu::hasRoomFor(const QString &file, bool newBank, bool newPalette)
             sprites = qint64(size.width() / SpriteBank::SpriteSize) * (size.height() / SpriteBank::SpriteSize);
     }
     const qint64 palettes = newPalette ? 1 : 0;
-    // A new bank starts with one sprite.
-    const qint64 held = newBank || !_currentBank ? 1 : _currentBank->count();
+    const bool newBank = into != ImportInto::CurrentBank || !_currentBank;
+    // A new bank starts with one sprite, which an import with the picture's
+    // palette writes over.
+    const qint64 held = newBank ? 0 : _currentBank->count();
+    const qint64 after =
+        into == ImportInto::NewBankFromFirst ? qMax<qint64>(sprites, 1) : held + (newBank ? 1 : 0) + sprites;
     const QString problem = projectOverLimits(_project, {.palettes = palettes,
-                                                         .sprites = sprites,
+                                                         .sprites = after - held,
                                                          .items = palettes + (newBank ? 1 : 0),
-                                                         .bankSprites = held + sprites});
+                                                         .bankSprites = after});
     if (problem.isEmpty())
         return true;
     importFailed(file, problem);
@@ -189,7 +193,8 @@ void SpriteMenu::importBinaryData(SpriteEditor::ImportBinaryDialog::ImportAction
     if (!_project || file.isEmpty())
         return;
     const bool append = flags.testFlag(SpriteEditor::ImportBinaryDialog::Append) && _currentBank;
-    if (!hasRoomFor(file, !append, !append && flags.testFlag(SpriteEditor::ImportBinaryDialog::CreatePalette)))
+    if (!hasRoomFor(file, append ? ImportInto::CurrentBank : ImportInto::NewBank,
+                    !append && flags.testFlag(SpriteEditor::ImportBinaryDialog::CreatePalette)))
         return;
     QPointer<SpriteBank> target;
     if (append) {
@@ -215,7 +220,12 @@ void SpriteMenu::importImage(SpriteEditor::ImportImageDialog::ImportActions acti
     if (!_project || file.isEmpty())
         return;
     const bool append = actions.testFlag(SpriteEditor::ImportImageDialog::Append) && _currentBank;
-    if (!hasRoomFor(file, !append, !append && actions.testFlag(SpriteEditor::ImportImageDialog::ImagePalette)))
+    const bool imagePalette = !append && actions.testFlag(SpriteEditor::ImportImageDialog::ImagePalette);
+    if (!hasRoomFor(file,
+                    append         ? ImportInto::CurrentBank
+                    : imagePalette ? ImportInto::NewBankFromFirst
+                                   : ImportInto::NewBank,
+                    imagePalette))
         return;
     QString error;
     if (append) {

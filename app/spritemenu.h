@@ -66,9 +66,12 @@ private:
     // The file chosen in the import file dialog, which is gone by the time
     // the import's own dialog is answered.
     const QString &importFile() const { return _importFile; }
+    // Where an import puts its sprites: after the current bank's, after the
+    // one sprite a new bank starts with, or from that sprite on.
+    enum class ImportInto { CurrentBank, NewBank, NewBankFromFirst };
     // Whether the project has room for what importing the file adds, saying
     // why not when it has none.
-    bool hasRoomFor(const QString &file, bool newBank, bool newPalette);
+    bool hasRoomFor(const QString &file, ImportInto into, bool newPalette);
     void importFailed(const QString &file, const QString &error);
 
     QPointer<Project> _project;

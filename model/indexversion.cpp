@@ -6,7 +6,7 @@ int IndexChange::forward(int index) const
 {
     switch (kind) {
     case Kind::Insert:
-        return index >= from ? index + 1 : index;
+        return index >= from ? index + count : index;
     case Kind::Delete:
         if (index == from)
             return -1;
@@ -27,13 +27,25 @@ int IndexChange::backward(int index) const
 {
     switch (kind) {
     case Kind::Insert:
-        return IndexChange{Kind::Delete, from, from}.forward(index);
+        if (index < from)
+            return index;
+        return index - from < count ? -1 : index - count;
     case Kind::Delete:
         return IndexChange{Kind::Insert, from, from}.forward(index);
     case Kind::Move:
         return IndexChange{Kind::Move, to, from}.forward(index);
     }
     return index;
+}
+
+IndexVersion::Node::~Node()
+{
+    // A node held by nothing else goes here, one after the other: freed by
+    // its successor's destructor, a long history would recurse as deep as it
+    // is long and overflow the stack.
+    std::shared_ptr<const Node> next = std::move(parent);
+    while (next && next.use_count() == 1)
+        next = std::move(next->parent);
 }
 
 IndexVersion IndexVersion::start()
@@ -45,7 +57,7 @@ IndexVersion IndexVersion::after(const IndexChange &change) const
 {
     if (!_node)
         return *this;
-    return IndexVersion(std::make_shared<const Node>(Node{_node, change, _node->depth + 1}));
+    return IndexVersion(std::make_shared<const Node>(_node, change, _node->depth + 1));
 }
 
 QList<IndexChange> IndexVersion::changesSince(const IndexVersion &earlier) const
@@ -118,17 +130,17 @@ int IndexRenumbering::trace(int index, Gone gone, bool *removed) const
             continue;
         }
         const bool removes = (change.kind == IndexChange::Kind::Delete) != step.backward;
-        if (out && !removes && change.entry == out) {
-            index = change.from;
+        if (out && !removes && change.entry && out - change.entry < quint64(change.count)) {
+            index = change.from + int(out - change.entry);
             out = 0;
             continue;
         }
         if (out || lost)
             continue;   // a cleared cell shows 0 whatever the list does
-        if (removes && index == change.from) {
+        if (removes && index >= change.from && index - change.from < change.count) {
             if (!change.entry && !clear)
                 return -1;
-            out = change.entry;
+            out = change.entry ? change.entry + quint64(index - change.from) : 0;
             lost = !change.entry;
             index = 0;
             continue;

@@ -18,6 +18,9 @@ struct IndexChange
     // an index whose entry is taken out follows it back when an insert of the
     // same entry puts it back later. 0 names none.
     quint64 entry = 0;
+    // An insert of several entries at once, as an append makes them: `count`
+    // indexes from `from` on, their entries numbered on from `entry`.
+    int count = 1;
 
     // Where an index valid before the edit points after it; -1 when its entry is gone.
     int forward(int index) const;
@@ -53,7 +56,17 @@ private:
     friend class IndexRenumbering;
     struct Node
     {
-        std::shared_ptr<const Node> parent;
+        Node() = default;
+        Node(std::shared_ptr<const Node> parent, const IndexChange &change, int depth)
+            : parent(std::move(parent)), change(change), depth(depth)
+        {
+        }
+        Node(const Node &) = delete;
+        Node &operator=(const Node &) = delete;
+        ~Node();
+
+        // Taken by the destructor of the node after this one.
+        mutable std::shared_ptr<const Node> parent;
         IndexChange change;
         int depth = 0;
     };

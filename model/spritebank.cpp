@@ -226,8 +226,9 @@ bool SpriteBank::appendSprites(qint64 n)
     const int first = count();
     _image = grown;
     _order.resize(count());
-    for (int index = first; index < count(); ++index)
-        _indexVersion = _indexVersion.after({IndexChange::Kind::Insert, index, index, _order.entries().at(index)});
+    // One version for the lot: the new entries are numbered on in order.
+    _indexVersion =
+        _indexVersion.after({IndexChange::Kind::Insert, first, first, _order.entries().at(first), int(n)});
     return true;
 }
 

@@ -236,6 +236,9 @@ void AnimationEditorWidget::mediaControlButtonClicked(AnimationControlWidget::Ac
             setCurrentFrame(_animation->frameCount() - 1);
             break;
         case AnimationControlWidget::AddFrame:
+            if (_roomCheck
+                && !_roomCheck(1, qint64(_animation->size().width()) * _animation->size().height()))
+                break;
             _animation->addFrame();
             setCurrentFrame(_animation->frameCount() - 1);
             break;

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 namespace BlockEditor {
 
 // Edits one animated block: its name, kind, size and delay in the tool bar, the
@@ -41,6 +43,11 @@ public:
     ToolPalette *toolPalette() { return &_toolPalette; }
     AnimationControlWidget *controls() { return &_controls; }
     QTimer *previewTimer() { return &_timer; }
+
+    // False, having said why, when the project has no room for that many more
+    // items and frame cells: a frame it refuses is not added.
+    using RoomCheck = std::function<bool(qint64 items, qint64 frameCells)>;
+    void setRoomCheck(RoomCheck check) { _roomCheck = std::move(check); }
 
 public Q_SLOTS:
     // Stops the preview and shows frame 1. The block is not owned; null disables
@@ -71,6 +78,7 @@ private:
     ToolPalette _toolPalette;
     AnimationControlWidget _controls;
     QTimer _timer;
+    RoomCheck _roomCheck;
 };
 
 } // namespace BlockEditor

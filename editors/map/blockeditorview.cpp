@@ -29,6 +29,7 @@ View::View(QPointer<MapObjects> blocks, QWidget *parent)
         builder.buildLayout();
         builder.wireUp();
     }
+    _editor->setRoomCheck([this](qint64 items, qint64 frameCells) { return hasRoomFor(items, frameCells); });
     if (_blocks) {
         connect(_blocks, &MapObjects::animationsChanged, this, &View::followBlockSet);
         _editor->setTiles(_blocks->tileSet());

@@ -47,7 +47,7 @@ public:
 
     // Why the project has no room for that many more items (blocks and
     // frames) and frame cells; empty when it has. A refused new or cloned
-    // block is not made, and error says why.
+    // block, or frame, is not made, and error says why.
     using RoomCheck = std::function<QString(qint64 items, qint64 frameCells)>;
     void setRoomCheck(RoomCheck check) { _roomCheck = std::move(check); }
 

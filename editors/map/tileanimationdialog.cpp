@@ -25,6 +25,7 @@ void TileAnimationDialog::show(QList<QPointer<TileSet>> sets)
     }
     if (_tileSetCombo->count() > 0) {
         open();
+        _nameEdit->setFocus(Qt::OtherFocusReason);
         return;
     }
     QWidget *owner = parentWidget();

@@ -37,6 +37,9 @@ void ImportImageDialog::setPalettes(QList<QPointer<Palette>> palettes)
     if (_palettes.count() > 0) {
         _palettes.setEnabled(true);
         _projectPalette.setEnabled(true);
+        // An OK with no palette chosen would import nothing.
+        if (!_imagePalette.isChecked() && !_projectPalette.isChecked())
+            _projectPalette.setChecked(true);
     } else {
         _imagePalette.setChecked(true);
         _palettes.setEnabled(false);

@@ -314,6 +314,8 @@ private Q_SLOTS:
     void resetLayoutLeavesTheUndoKeys();
     void stacksKeyedByKindAndId();
     void pickerClearGoesWithTheTileEdits();
+    void pickerStepsGoWithTheCurrentTab_data();
+    void pickerStepsGoWithTheCurrentTab();
     void editCommandsReachCurrentView();
     void imageUndoReachesTheProject();
     void closingImageTabKeepsItsHistory();
@@ -689,6 +691,47 @@ void TestDocuments::pickerClearGoesWithTheTileEdits()
     f.editMenu()->undoAction()->trigger();
     QCOMPARE(f.project()->tileSet(f.tiles)->image(0)->pixelIndex(2, 2), 0);
     QCOMPARE(tileStack->index(), 0);
+}
+
+void TestDocuments::pickerStepsGoWithTheCurrentTab_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("step");
+    QTest::newRow("Clear") << "Clear" << "Clear Tile";
+    QTest::newRow("Insert") << "Insert" << "Insert Tile";
+    QTest::newRow("Delete") << "Delete" << "Delete Tile";
+}
+
+// Every step the tile picker takes goes where the tile set's other steps go:
+// with a map's tab current, onto the map's history, where Edit > Undo takes
+// it back at once.
+void TestDocuments::pickerStepsGoWithTheCurrentTab()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, step);
+    DocumentsFixture f;
+    TileSet *tiles = f.project()->tileSet(f.tiles);
+    f.showTileSet();
+    f.window->tileWindow()->canvas()->setFocus(Qt::MouseFocusReason);
+    drawPixel(f.window->tileWindow()->canvas(), QPoint(2, 2));
+    QUndoStack *tileStack = f.documents()->undoStack(DocumentKind::TileSet, f.tiles);
+    QCOMPARE(tileStack->count(), 1);
+    const TileSet::State before = tiles->state();
+    const QUuid id = f.newMap(QStringLiteral("Keep"));
+    QVERIFY(f.chooseMap(id));
+    QCOMPARE(f.clickMapTab(id), f.tabs()->currentWidget());
+    QUndoStack *mapStack = f.documents()->undoStack(DocumentKind::Map, id);
+    QCOMPARE(f.activeStack(), mapStack);
+
+    chooseFromTileMenu(f.window->tilePickerTool(), 0, entry);
+    QVERIFY(!(tiles->state() == before));
+    QCOMPARE(mapStack->count(), 1);
+    QCOMPARE(tileStack->count(), 1);
+    QVERIFY(f.editMenu()->undoAction()->isEnabled());
+    QCOMPARE(f.editMenu()->undoAction()->text(), QStringLiteral("Undo ") + step);
+    f.editMenu()->undoAction()->trigger();
+    QVERIFY(tiles->state() == before);
+    QCOMPARE(tileStack->index(), 1);
 }
 
 void TestDocuments::editCommandsReachCurrentView()

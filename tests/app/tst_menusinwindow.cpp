@@ -21,6 +21,7 @@
 #include "editors/pixel/tilepickertool.h"
 #include "editors/pixel/spritewindow.h"
 #include "editors/pixel/tilewindow.h"
+#include "model/image.h"
 #include "model/map.h"
 #include "model/mapobjects.h"
 #include "model/palette.h"
@@ -33,6 +34,7 @@
 #include "storage/projectstore.h"
 #include "temporaryhome.h"
 #include "windowgestures.h"
+#include "tests/map/menuclicks.h"
 #include "tests/testmain.h"
 #include "widgets/messagedialog.h"
 
@@ -92,15 +94,6 @@ int watchedPaths()
 
 using WindowGestures::buttonWithText;
 
-QPushButton *buttonWithToolTip(const QWidget *parent, const QString &toolTip)
-{
-    for (QPushButton *button : parent->findChildren<QPushButton *>()) {
-        if (button->toolTip() == toolTip)
-            return button;
-    }
-    return nullptr;
-}
-
 // The real window at its default size, with a fresh home and a new project.
 struct WindowFixture
 {
@@ -155,6 +148,10 @@ private Q_SLOTS:
     void importRoadsKeepTheLevels();
     void spriteStepsPastTheFileAreRefused_data();
     void spriteStepsPastTheFileAreRefused();
+    void spriteImportsFitOneBank_data();
+    void spriteImportsFitOneBank();
+    void newDocumentDialogsTakeTheTypedName_data();
+    void newDocumentDialogsTakeTheTypedName();
 };
 
 void TestMenusInWindow::menusFollowTheCurrentDocuments()
@@ -790,19 +787,28 @@ void TestMenusInWindow::spriteStepsPastTheFileAreRefused_data()
     QTest::addColumn<QString>("why");
     const QString items = QStringLiteral("That would give the project more items than a project file can hold: it "
                                          "has 16,384, this adds %1, and a project file holds at most 16,384.");
+    const QString cells = QStringLiteral("That would give the project more animation frame cells than a project file "
+                                         "can hold: it has 32,768, this adds 256, and a project file holds at most "
+                                         "32,768.");
     QTest::newRow("sprite added to a full bank")
         << "add sprite"
         << QStringLiteral("The sprite bank \"Heroes\" holds 62,500 sprites, as many as a project file can hold in "
                           "one bank.");
     QTest::newRow("sprite animation added") << "add animation" << items.arg(2);
     QTest::newRow("frame added to a sprite animation") << "add frame" << items.arg(1);
+    QTest::newRow("129th 16x16 frame of a sprite animation") << "add frame past the cells" << cells;
     QTest::newRow("block added to a block set") << "add block" << items.arg(2);
+    QTest::newRow("frame added to a block") << "add block frame" << items.arg(1);
+    QTest::newRow("129th 16x16 frame of a block") << "add block frame past the cells" << cells;
+    // The copy of a block of three frames is four items.
+    QTest::newRow("block cloned") << "clone block" << items.arg(4);
 }
 
 // The sprite bank's and block set's own steps stop where a project file does:
 // a bank holds as many sprites as one picture strip can be saved with, and an
-// animation, block or frame past the item limit is refused. What the user had
-// is saved and read back.
+// animation, block or frame past the item or frame cell limit is refused
+// before it is made, leaving nothing to redo. What the user had is saved and
+// read back.
 void TestMenusInWindow::spriteStepsPastTheFileAreRefused()
 {
     QFETCH(QString, step);
@@ -814,13 +820,29 @@ void TestMenusInWindow::spriteStepsPastTheFileAreRefused()
     const QPointer<SpriteBank> bank = project->createSpriteBank(Lumivex::EightBit, QStringLiteral("Heroes"), palette);
     QPointer<SpriteAnim> walk;
     const QPointer<MapObjects> doors = project->createBlockList(QStringLiteral("Doors"), tiles->id());
+    QPointer<TileAnimation> gate;
+    const bool onBlocks = step.contains("block");
+    const bool pastTheCells = step.endsWith("past the cells");
     if (step == "add sprite") {
         QImage strip(SpriteBank::SpriteSize, SpriteBank::SpriteSize * SpriteBank::MaxCount, QImage::Format_Indexed8);
         strip.setColorTable(bank->image().colorTable());
         strip.fill(1);
         QVERIFY(bank->setBankImage(strip));
-    } else {
+    }
+    if (step != "add sprite" && !(onBlocks && pastTheCells))
         walk = bank->addAnimation();
+    if (onBlocks && step != "add block") {
+        gate = doors->addAnimation(QStringLiteral("Gate"));
+        for (int k = 0; k < 3; ++k)
+            gate->addFrame();
+    }
+    if (pastTheCells) {
+        // As many 16 x 16 frames as the file holds cells for.
+        Animation *full = onBlocks ? static_cast<Animation *>(gate.data()) : walk.data();
+        full->setSize(QSize(16, 16));
+        while (qint64(full->frameCount() + 1) * 256 <= ProjectLimits::MaxFrameCells)
+            full->addFrame();
+    } else if (step != "add sprite") {
         // As many placed sprites as leave room for no more items.
         const QPointer<Map> level = project->createMap(QStringLiteral("Level"), tiles->id(), QSize(32, 32));
         Map::PlacedSprite hero;
@@ -837,13 +859,36 @@ void TestMenusInWindow::spriteStepsPastTheFileAreRefused()
     }
     QVERIFY(projectOverLimits(project).isEmpty());
     const int sprites = bank->count();
+    const int walkFrames = walk ? walk->frameCount() : 0;
+    const int gateFrames = gate ? gate->frameCount() : 0;
+    const qsizetype blocks = doors->animations().size();
 
-    if (step == "add block") {
+    // A click on the "Add a frame" button among these controls.
+    const auto addFrame = [](QWidget *controls) {
+        QToolButton *add = nullptr;
+        for (QToolButton *button : controls->findChildren<QToolButton *>()) {
+            if (button->defaultAction() && button->defaultAction()->text() == QStringLiteral("Add a frame"))
+                add = button;
+        }
+        QVERIFY(add);
+        QTest::mouseClick(add, Qt::LeftButton);
+    };
+    const auto itemCentre = [](QListWidget *list, int row) { return list->visualItemRect(list->item(row)).center(); };
+    if (onBlocks) {
         Q_EMIT f.window->projectWindow()->selectedBlocksChanged(doors->id());
         auto *view = qobject_cast<BlockEditor::View *>(f.window->tabView()->currentWidget());
         QVERIFY(view);
-        QTest::mouseClick(buttonWithToolTip(view->animationList(), QStringLiteral("Add a new animation")),
-                          Qt::LeftButton);
+        QListWidget *list = view->animationList()->list();
+        if (step == "add block") {
+            QTest::mouseClick(buttonWithToolTip(view->animationList(), QStringLiteral("Add a new animation")),
+                              Qt::LeftButton);
+        } else if (step == "clone block") {
+            rightClickAndChoose(list, itemCentre(list, 0), QStringLiteral("Clone"));
+        } else {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, itemCentre(list, 0));
+            QCOMPARE(view->editor()->animation(), gate.data());
+            addFrame(view->editor()->controls());
+        }
     } else if (Q_EMIT f.window->projectWindow()->selectedSpritesChanged(bank->id()); step == "add sprite") {
         SpriteEditor::SpriteList *list = f.window->spriteWindow()->spriteList();
         QTRY_VERIFY(list->isVisible());
@@ -857,16 +902,12 @@ void TestMenusInWindow::spriteStepsPastTheFileAreRefused()
                               Qt::LeftButton);
         } else {
             QListWidget *list = view->animationList()->list();
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-            QToolButton *add = nullptr;
-            for (QToolButton *button : view->controls()->findChildren<QToolButton *>()) {
-                if (button->defaultAction() && button->defaultAction()->text() == QStringLiteral("Add a frame"))
-                    add = button;
-            }
-            QVERIFY(add);
-            QTest::mouseClick(add, Qt::LeftButton);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, itemCentre(list, 0));
+            addFrame(view->controls());
         }
     }
+    if (QTest::currentTestFailed())
+        return;
 
     MessageDialog *box = f.window->messageDialog();
     QTRY_VERIFY(box->isVisible());
@@ -875,9 +916,11 @@ void TestMenusInWindow::spriteStepsPastTheFileAreRefused()
     QVERIFY(projectOverLimits(project).isEmpty());
     QCOMPARE(bank->count(), sprites);
     QCOMPARE(bank->animations().size(), walk ? 1 : 0);
-    QVERIFY(doors->animations().isEmpty());
-    if (walk)
-        QCOMPARE(walk->frameCount(), 1);
+    QCOMPARE(doors->animations().size(), blocks);
+    QCOMPARE(walk ? walk->frameCount() : 0, walkFrames);
+    QCOMPARE(gate ? gate->frameCount() : 0, gateFrames);
+    QVERIFY2(!f.window->menus()->editMenu()->redoAction()->isEnabled(),
+             qPrintable(f.window->menus()->editMenu()->redoAction()->text()));
 
     const QString file = f.home.filePath(QStringLiteral("heroes.lumivex"));
     f.window->projectController()->setSaveFileChooser([file] { return file; });
@@ -887,6 +930,155 @@ void TestMenusInWindow::spriteStepsPastTheFileAreRefused()
     reopened.create(QStringLiteral("loading..."));
     QVERIFY(reopened.load(file));
     QCOMPARE(reopened.project()->spriteBanks().value(0)->count(), sprites);
+}
+
+void TestMenusInWindow::spriteImportsFitOneBank_data()
+{
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QSize>("cells");
+    QTest::addColumn<int>("sprites");   // in the new bank
+    QTest::addColumn<QString>("why");   // empty when taken
+    const QString over = QStringLiteral("That would give a sprite bank %1 sprites, and a project file holds at most "
+                                        "62,500 in one bank.");
+    // The dialog opens with the existing palette chosen.
+    QTest::newRow("no choice made") << "" << QSize(2, 1) << 3 << "";
+    // The new bank's first sprite takes the first cell; the cells are all
+    // alike, so the bank keeps one.
+    QTest::newRow("62,500 cells with the picture's palette")
+        << "Create a new palette from the image" << QSize(250, 250) << 1 << "";
+    QTest::newRow("62,750 cells with the picture's palette")
+        << "Create a new palette from the image" << QSize(251, 250) << 0 << over.arg(QStringLiteral("62,750"));
+    // Every cell after the new bank's first sprite.
+    QTest::newRow("62,500 cells with an existing palette")
+        << "Use an existing palette" << QSize(250, 250) << 0 << over.arg(QStringLiteral("62,501"));
+}
+
+// Sprites > Import of a picture into a new bank: OK always imports, and the
+// bank may hold as many sprites as a project file does, counted as the import
+// will fill it; a picture past that is refused before it is read.
+void TestMenusInWindow::spriteImportsFitOneBank()
+{
+    QFETCH(QString, choice);
+    QFETCH(QSize, cells);
+    QFETCH(int, sprites);
+    QFETCH(QString, why);
+    WindowFixture f;
+    Project *project = f.window->project();
+    const QUuid palette = project->createPalette(DefaultPalette, QStringLiteral("Dusk"))->id();
+    // The map sprites dock shows the first bank, not the new one.
+    project->createSpriteBank(Lumivex::EightBit, QStringLiteral("Heroes"), palette);
+    const qsizetype palettes = project->palettes().size();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("crowd.png"));
+    // One colour, in one bit a pixel: quick to write and read however large.
+    QImage picture(cells * SpriteBank::SpriteSize, QImage::Format_Mono);
+    picture.setColorTable({qRgb(255, 0, 0), qRgb(0, 0, 0)});
+    picture.fill(0);
+    QVERIFY(picture.save(file));
+
+    MenuBar *menus = f.window->menus();
+    f.chooseFromMenu(menus->spriteMenu(), menus->spriteMenu()->importAction());
+    chooseFile(menus->spriteMenu()->importFileDialog(), file);
+    QDialog *dialog = menus->spriteMenu()->imageDialog();
+    QTRY_VERIFY(dialog->isVisible());
+    for (QRadioButton *button : dialog->findChildren<QRadioButton *>()) {
+        if (button->text() == choice)
+            QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QTest::mouseClick(buttonWithText(dialog, QStringLiteral("Ok")), Qt::LeftButton);
+    QVERIFY(!dialog->isVisible());
+
+    QStringList shown;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && (qobject_cast<QMessageBox *>(top) || qobject_cast<MessageDialog *>(top))) {
+            shown << shownTexts(top);
+            top->close();
+        }
+    }
+    if (why.isEmpty()) {
+        QVERIFY2(shown.isEmpty(), qPrintable(shown.join(" | ")));
+        QPointer<SpriteBank> crowd;
+        for (const QPointer<SpriteBank> &each : project->spriteBanks()) {
+            if (each->name() == QStringLiteral("crowd"))
+                crowd = each;
+        }
+        QVERIFY(crowd);
+        QCOMPARE(crowd->count(), sprites);
+    } else {
+        QVERIFY2(shown.contains(why), qPrintable(shown.join(" | ")));
+        QCOMPARE(project->spriteBanks().size(), 1);
+        QCOMPARE(project->palettes().size(), palettes);
+    }
+    QVERIFY(projectOverLimits(project).isEmpty());
+}
+
+void TestMenusInWindow::newDocumentDialogsTakeTheTypedName_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("Palette > New Palette") << "Palette" << "New Palette";
+    QTest::newRow("Tiles > New Tile Set") << "Tiles" << "New Tile Set";
+    QTest::newRow("Tiles > Create Animations") << "Tiles" << "Create Animations";
+    QTest::newRow("Map > New Map") << "Map" << "New Map";
+    QTest::newRow("Sprites > New") << "Sprites" << "New";
+    QTest::newRow("Image > New Image") << "Image" << "New Image";
+}
+
+// A dialog that makes a new document opens ready for its name: what the user
+// types goes into the name, and Return makes the document.
+void TestMenusInWindow::newDocumentDialogsTakeTheTypedName()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, entry);
+    WindowFixture f;
+    Project *project = f.window->project();
+    const QUuid palette = project->createPalette(DefaultPalette, QStringLiteral("Dusk"))->id();
+    const QUuid tiles = project->createTileSet(QStringLiteral("Walls"), palette, 8)->id();
+    Q_EMIT f.window->projectWindow()->selectedTileSetChanged(tiles);
+    const auto names = [project] {
+        QStringList all;
+        for (const QPointer<Palette> &each : project->palettes())
+            all << each->name();
+        for (const QPointer<TileSet> &each : project->tileSets())
+            all << each->name();
+        for (const QPointer<Map> &each : project->maps())
+            all << each->name();
+        for (const QPointer<MapObjects> &each : project->blockLists())
+            all << each->name();
+        for (const QPointer<SpriteBank> &each : project->spriteBanks())
+            all << each->name();
+        for (const QPointer<Image> &each : project->images())
+            all << each->name();
+        return all;
+    };
+    QVERIFY(!names().contains(QStringLiteral("Doors")));
+
+    QMenu *shown = nullptr;
+    for (QAction *action : f.window->menuBar()->actions()) {
+        if (action->text() == menu)
+            shown = action->menu();
+    }
+    QVERIFY(shown);
+    QAction *chosen = nullptr;
+    for (QAction *action : shown->actions()) {
+        if (action->text() == entry)
+            chosen = action;
+    }
+    QVERIFY(chosen && chosen->isEnabled());
+    f.chooseFromMenu(shown, chosen);
+    QTRY_VERIFY(QApplication::activeModalWidget());
+    QWidget *dialog = QApplication::activeModalWidget();
+    // A window manager activates the dialog; offscreen the closing menu hands
+    // the activation back to the main window.
+    QApplication::setActiveWindow(dialog);
+    QCOMPARE(QApplication::activeWindow(), dialog);
+    QWidget *typedInto = QApplication::focusWidget();
+    QVERIFY2(qobject_cast<QLineEdit *>(typedInto),
+             typedInto ? typedInto->metaObject()->className() : "no widget has the keyboard focus");
+    QTest::keyClicks(typedInto, QStringLiteral("Doors"));
+    QTest::keyClick(typedInto, Qt::Key_Return);
+    QVERIFY2(!dialog->isVisible(), qPrintable(shownTexts(dialog).join(" | ")));
+    QVERIFY2(names().contains(QStringLiteral("Doors")), qPrintable(names().join(", ")));
 }
 
 LUMIVEX_TEST_MAIN(TestMenusInWindow)

@@ -3,6 +3,7 @@
 #include "history/framecells.h"
 #include "history/mapeditcommand.h"
 
+#include "model/indexversion.h"
 #include "model/map.h"
 #include "model/mapobjects.h"
 #include "model/palette.h"
@@ -11,10 +12,12 @@
 #include "model/spritebank.h"
 #include "model/tileanimation.h"
 #include "model/tileset.h"
+#include "tests/testfiles.h"
 #include "tests/testmain.h"
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -136,6 +139,7 @@ private Q_SLOTS:
     void keptAsideFollowsRowsAndColumnsAtTheStart();
     void frameCellStaysKeptUntilTheFrameHoldsIt();
     void framesUndoToANarrowerFrameKeepsWhatItTookOver();
+    void spritesAppendedInAStepGoAndComeBackWithIt();
 };
 
 // The block is out of its set while tiles move; undo puts it back on the
@@ -434,6 +438,38 @@ void TestReferenceSteps::framesUndoToANarrowerFrameKeepsWhatItTookOver()
         QCOMPARE(d.door->size(), QSize(3, 1));
         QCOMPARE(frameIndices(d.door), QList<int>({1, 2, 0}));
     }
+}
+
+// An append is one change of the bank's numbering; a step that holds one
+// takes the sprites out and puts them back one by one, with their pictures,
+// and leaves the bank in the very numbering each side of it had.
+void TestReferenceSteps::spritesAppendedInAStepGoAndComeBackWithIt()
+{
+    Documents d;
+    QTemporaryDir dir;
+    QByteArray bytes(3 * SpriteBank::SpriteBytes, '\0');
+    for (int k = 0; k < 3; ++k)
+        bytes[k * SpriteBank::SpriteBytes] = char(7 + k);
+    const QString file = dir.filePath(QStringLiteral("three.spr"));
+    QVERIFY(writeFile(file, bytes));
+    const int before = d.bank->count();
+    const IndexVersion was = d.bank->indexVersion();
+    d.bank->beginChange();
+    QVERIFY(d.bank->importBinary(file));
+    d.bank->endChange(QStringLiteral("Import Sprites"));
+    const IndexVersion now = d.bank->indexVersion();
+    QCOMPARE(now.changesSince(was).size(), 1);
+    const QImage image = d.bank->image();
+    QUndoStack *stack = d.stack(d.bank->id());
+    QCOMPARE(stack->count(), 1);
+
+    stack->undo();
+    QCOMPARE(d.bank->count(), before);
+    QVERIFY(d.bank->indexVersion() == was);
+    stack->redo();
+    QCOMPARE(d.bank->count(), before + 3);
+    QCOMPARE(d.bank->image(), image);
+    QVERIFY(d.bank->indexVersion() == now);
 }
 
 LUMIVEX_TEST_MAIN(TestReferenceSteps)

@@ -2,7 +2,10 @@
 #include "tests/testmain.h"
 
 #include <QHash>
+#include <QThread>
 #include <QtTest>
+
+#include <memory>
 
 namespace tst_indexversion {
 
@@ -15,7 +18,9 @@ using Kind = IndexChange::Kind;
 //                       |                  `-- move 0 to 2 --> x1
 //                       `-- move 0 to 3 --> w1 -- delete 0 --> w2
 // w1 is what an undo of the deletion followed by a new edit leaves, so v3 and
-// w2 meet only at v1. "other" starts another list; "none" is no version at all.
+// w2 meet only at v1. a1 inserts entries 100-102 at 5 in one change, as an
+// append does; c1 puts entry 101 alone where a1 put its first.
+// "other" starts another list; "none" is no version at all.
 QHash<QString, IndexVersion> versions()
 {
     QHash<QString, IndexVersion> v;
@@ -26,6 +31,8 @@ QHash<QString, IndexVersion> versions()
     v["x1"] = v["v2"].after({Kind::Move, 0, 2});
     v["w1"] = v["v1"].after({Kind::Move, 0, 3});
     v["w2"] = v["w1"].after({Kind::Delete, 0, 0});
+    v["a1"] = v["v0"].after({Kind::Insert, 5, 5, 100, 3});
+    v["c1"] = v["v0"].after({Kind::Insert, 5, 5, 101});
     v["other"] = IndexVersion::start();
     v["none"] = IndexVersion();
     return v;
@@ -41,6 +48,7 @@ private Q_SLOTS:
     void renumbering_data();
     void renumbering();
     void changesSince();
+    void aLongHistoryIsFreedInALoop();
 };
 
 void TestIndexVersion::renumbering_data()
@@ -73,6 +81,14 @@ void TestIndexVersion::renumbering_data()
     QTest::newRow("back the other chain and down the first")
         << "w2" << "v3" << QList<int>{1, 2, 0, -1, 3, 4, 6, 7} << QList<int>{1, 2, 0, 0, 3, 4, 6, 7}
         << QList<int>{3};
+    QTest::newRow("forward through entries inserted at once")
+        << "v0" << "a1" << QList<int>{0, 1, 2, 3, 4, 8, 9, 10} << QList<int>{0, 1, 2, 3, 4, 8, 9, 10} << QList<int>();
+    QTest::newRow("back through entries inserted at once")
+        << "a1" << "v0" << QList<int>{0, 1, 2, 3, 4, -1, -1, -1} << QList<int>{0, 1, 2, 3, 4, 0, 0, 0}
+        << QList<int>{5, 6, 7};
+    QTest::newRow("one of entries inserted at once put back alone")
+        << "a1" << "c1" << QList<int>{0, 1, 2, 3, 4, -1, 5, -1} << QList<int>{0, 1, 2, 3, 4, 0, 5, 0}
+        << QList<int>{5, 7};
     QTest::newRow("another list") << "v3" << "other" << same << same << QList<int>();
     QTest::newRow("no version") << "none" << "v3" << same << same << QList<int>();
 }
@@ -124,6 +140,37 @@ void TestIndexVersion::changesSince()
     // A version no chain knows stays one.
     QVERIFY(v["none"].after({Kind::Insert, 0, 0}) == v["none"]);
     QVERIFY(!(v["v0"] == v["other"]));
+}
+
+// A bank that took tens of thousands of steps keeps as many versions, each
+// holding the one before: dropping the newest frees them all without
+// recursing once per version, here on a stack far smaller than that would
+// need. A version still held elsewhere keeps its part of the chain.
+void TestIndexVersion::aLongHistoryIsFreedInALoop()
+{
+    constexpr int Versions = 200000;
+    IndexVersion kept;
+    QList<IndexChange> keptChanges;
+    bool done = false;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        const IndexVersion first = IndexVersion::start();
+        IndexVersion newest = first;
+        for (int k = 0; k < Versions; ++k) {
+            newest = newest.after({k % 2 ? Kind::Delete : Kind::Insert, 0, 0, quint64(k / 2 + 1)});
+            if (k == 9)
+                kept = newest;
+        }
+        newest = IndexVersion();
+        keptChanges = kept.changesSince(first);
+        kept = IndexVersion();
+        done = true;
+    }));
+    thread->setStackSize(256 * 1024);
+    thread->start();
+    QVERIFY(thread->wait(QDeadlineTimer(300000)));
+    QVERIFY(done);
+    QCOMPARE(keptChanges.size(), 10);
+    QCOMPARE(keptChanges.last(), IndexChange({Kind::Delete, 0, 0, 5}));
 }
 
 LUMIVEX_TEST_MAIN(TestIndexVersion)

@@ -1,3 +1,4 @@
+#include "model/indexversion.h"
 #include "model/palette.h"
 #include "model/spritebank.h"
 #include "tests/testfiles.h"
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
@@ -64,6 +66,8 @@ private Q_SLOTS:
     void importImageWithPalette();
     void importImageWithPaletteMirrored();
     void importImageWithPaletteRefused();
+    void anImportIsOneVersion_data();
+    void anImportIsOneVersion();
 
 private:
     std::unique_ptr<QTemporaryDir> _dir;
@@ -332,6 +336,63 @@ void TestSpriteFiles::importImageWithPaletteRefused()
     QCOMPARE(bank.count(), 1);
     QCOMPARE(colours.size(), 0);
     QCOMPARE(palette->raw(0xE3), ushort(0xE301));
+}
+
+void TestSpriteFiles::anImportIsOneVersion_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("added");
+    QTest::newRow("sprite data") << "spr" << 30000;
+    QTest::newRow("picture") << "picture" << 6;
+    // Sprite 0 takes the first cell.
+    QTest::newRow("picture with its palette") << "palette" << 5;
+}
+
+// An import appends its sprites to the bank's numbering as one change: a
+// bank that took tens of thousands of sprites keeps one version for them, and
+// goes as cheaply as any (here on a small stack).
+void TestSpriteFiles::anImportIsOneVersion()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, added);
+    QString path;
+    if (kind == "spr") {
+        path = writeFile(*_dir, "many.spr", QByteArray(qsizetype(added) * SpriteBank::SpriteBytes, '\x05'));
+    } else {
+        // Six cells, each with a green pixel at another place: none repeats another.
+        QImage image(96, 16, QImage::Format_RGB32);
+        image.fill(qRgb(255, 0, 0));
+        for (int k = 0; k < 6; ++k)
+            image.setPixel(17 * k, 0, qRgb(0, 255, 0));
+        path = savePicture(*_dir, "six.png", image);
+    }
+    QVERIFY(!path.isEmpty());
+
+    QList<IndexChange> changes;
+    QList<quint64> entries;
+    int count = 0;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        auto palette = defaultPalette();
+        SpriteBank bank(Lumivex::EightBit);
+        bank.setPalette(palette.get());
+        const IndexVersion before = bank.indexVersion();
+        if (kind == "spr")
+            bank.importBinary(path);
+        else if (kind == "picture")
+            bank.importImage(path);
+        else
+            bank.importImageWithPalette(path);
+        changes = bank.indexVersion().changesSince(before);
+        entries = bank.entries();
+        count = bank.count();
+    }));
+    thread->setStackSize(256 * 1024);
+    thread->start();
+    QVERIFY(thread->wait(QDeadlineTimer(300000)));
+    QCOMPARE(count, 1 + added);
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes.first(), IndexChange({IndexChange::Kind::Insert, 1, 1, entries.at(1), added}));
+    QCOMPARE(entries.last(), entries.at(1) + quint64(added - 1));
 }
 
 LUMIVEX_TEST_MAIN(TestSpriteFiles)
