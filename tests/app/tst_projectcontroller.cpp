@@ -82,7 +82,8 @@ public:
         : _descriptor(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     {
         if (_descriptor >= 0)
-            _watch = inotify_add_watch(_descriptor, QFile::encodeName(path).constData(), IN_OPEN);
+            // Closes too: the kernel merges an event into an equal one still unread.
+            _watch = inotify_add_watch(_descriptor, QFile::encodeName(path).constData(), IN_OPEN | IN_CLOSE);
     }
     ~OpenCounter()
     {
