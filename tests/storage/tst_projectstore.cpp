@@ -676,6 +676,12 @@ void TestProjectStore::digestSameAfterSaveAndReload()
         bank->addSprite(false);
         bank->setImage(i, Fixture::pattern(16, 16, i, 16));
     }
+    // A picture without a palette whose colour table is short: the reader
+    // makes it whole.
+    const QPointer<Image> own = project->createImage(Lumivex::Layer2_256x192, QStringLiteral("Own"), QUuid());
+    QImage shortTable = Fixture::pattern(256, 192, 8, 16);
+    shortTable.setColorTable(shortTable.colorTable().mid(0, 16));
+    QVERIFY(own->setImage(shortTable));
     const QByteArray digest = store.contentHash();
     const QString path = _dir.filePath(QStringLiteral("reload.lumivex"));
     QVERIFY(store.saveAs(path));
