@@ -18,10 +18,10 @@
 
 namespace {
 
-// libdeflate's default level: as small as zlib's strongest levels give on
-// the data of a project (within a few per cent either way), at a small part
-// of their time. Its own strongest levels save a tenth more on the cells of
-// large random maps, but cost many times as long at every save.
+// libdeflate's default level: about what zlib's default level makes (a per
+// cent or two either way, by the data) in a third of its time. The strongest
+// levels of either save a tenth or more on the cells of random maps, but cost
+// ten to forty times as long at every save.
 constexpr int Level = 6;
 
 // An empty stored block that is not the last: after the 3 header bits (all

@@ -17,7 +17,7 @@ struct DeflatedData
 inline constexpr qsizetype DeflatePieceSize = qsizetype(512) << 10;
 
 // Deflates every buffer once, at libdeflate's default level, which makes
-// about what zlib's strongest levels make in a small part of their time. The
+// about what zlib's default level makes in a third of its time. The
 // pieces of all buffers are shared out over every core, and each buffer's
 // pieces are joined into one stream. Each piece is inflated again and compared with its
 // input, so a result marked ok holds exactly its buffer.

@@ -122,11 +122,11 @@ QByteArray projectDigest(Project *project)
     parts.push_back(bytesDigestPart(QStringLiteral("project.json"), writeProjectJson(project, false)));
     for (const QPointer<TileSet> &tileSet : project->tileSets())
         parts.push_back(pictureDigestPart(QStringLiteral("tileset/%1.png").arg(idText(tileSet->id())),
-                                    tileSet->stripImage(tileSet->palette())));
+                                          tileSet->stripImage(tileSet->palette())));
     for (const QPointer<Map> &map : project->maps()) {
         const TileMap *layer = map->tileLayer();
         parts.push_back(bytesDigestPart(QStringLiteral("tilemap/%1").arg(idText(map->id())),
-                                  layer ? layer->toByteArray(layer->rect()) : QByteArray()));
+                                        layer ? layer->toByteArray(layer->rect()) : QByteArray()));
     }
     for (const QPointer<SpriteBank> &bank : project->spriteBanks())
         parts.push_back(pictureDigestPart(QStringLiteral("sprite/%1.png").arg(idText(bank->id())), bank->image()));
