@@ -12,6 +12,7 @@
 
 #include <QCryptographicHash>
 #include <QImage>
+#include <QRect>
 #include <QtEndian>
 
 #include <algorithm>
@@ -33,12 +34,15 @@ struct DigestSpan
     qint64 size = 0;
 };
 
-// One part of the project: bytes made for the digest, then a picture's rows.
+// One part of the project: bytes made for the digest, then a picture's rows;
+// or a map's cells, whose stream is made band by band where it is hashed, so
+// that the whole stream of a large map is never held at once.
 struct DigestPart
 {
     QString name;
     QByteArray bytes;
     QImage image;
+    const TileMap *cells = nullptr;
     qint64 size = 0;
     size_t firstPiece = 0;
     size_t pieces = 0;
@@ -109,7 +113,12 @@ std::vector<DigestSpan> digestSpans(const DigestPart &part)
     return spans;
 }
 
-using DigestPiece = std::vector<DigestSpan>;
+struct DigestPiece
+{
+    std::vector<DigestSpan> spans;
+    const TileMap *cells = nullptr;
+    QRect band;
+};
 using DigestHash = std::array<char, 20>;
 
 } // namespace
@@ -125,8 +134,15 @@ QByteArray projectDigest(Project *project)
                                           tileSet->stripImage(tileSet->palette())));
     for (const QPointer<Map> &map : project->maps()) {
         const TileMap *layer = map->tileLayer();
-        parts.push_back(bytesDigestPart(QStringLiteral("tilemap/%1").arg(idText(map->id())),
-                                        layer ? layer->toByteArray(layer->rect()) : QByteArray()));
+        const QString name = QStringLiteral("tilemap/%1").arg(idText(map->id()));
+        if (layer && !layer->rect().isEmpty()) {
+            DigestPart part;
+            part.name = name;
+            part.cells = layer;
+            parts.push_back(part);
+        } else {
+            parts.push_back(bytesDigestPart(name, layer ? layer->toByteArray(layer->rect()) : QByteArray()));
+        }
     }
     for (const QPointer<SpriteBank> &bank : project->spriteBanks())
         parts.push_back(pictureDigestPart(QStringLiteral("sprite/%1.png").arg(idText(bank->id())), bank->image()));
@@ -147,6 +163,23 @@ QByteArray projectDigest(Project *project)
     qint64 total = 0;
     for (DigestPart &part : parts) {
         part.firstPiece = pieces.size();
+        if (part.cells) {
+            // Bands of whole rows of about a piece's size; each holds the
+            // stream of its rows as the writer makes it.
+            const QRect area = part.cells->rect();
+            const qint64 fit = DigestPieceBytes / (qint64(area.width()) * 12);
+            const int rows = int(std::clamp<qint64>(fit, 1, area.height()));
+            for (int top = area.top(); top <= area.bottom(); top += rows) {
+                DigestPiece piece;
+                piece.cells = part.cells;
+                piece.band = QRect(area.left(), top, area.width(), qMin(rows, area.bottom() + 1 - top));
+                pieces.push_back(piece);
+            }
+            part.size = qint64(area.width()) * area.height();
+            part.pieces = pieces.size() - part.firstPiece;
+            total += part.size * 12;
+            continue;
+        }
         qint64 room = 0;
         for (DigestSpan span : digestSpans(part)) {
             part.size += span.size;
@@ -156,7 +189,7 @@ QByteArray projectDigest(Project *project)
                     room = DigestPieceBytes;
                 }
                 const qint64 step = std::min(room, span.size);
-                pieces.back().push_back({span.data, step});
+                pieces.back().spans.push_back({span.data, step});
                 span.data += step;
                 span.size -= step;
                 room -= step;
@@ -172,7 +205,10 @@ QByteArray projectDigest(Project *project)
         QCryptographicHash hash(QCryptographicHash::Sha1);
         for (size_t i = 0; take(i);) {
             hash.reset();
-            for (const DigestSpan &span : pieces[i])
+            const DigestPiece &piece = pieces[i];
+            if (piece.cells)
+                hash.addData(piece.cells->toByteArray(piece.band));
+            for (const DigestSpan &span : piece.spans)
                 hash.addData(QByteArrayView(span.data, span.size));
             const QByteArrayView result = hash.resultView();
             std::copy(result.begin(), result.end(), hashes[i].begin());

@@ -579,6 +579,8 @@ void fillDrawn(Project *project)
         }
     }
     map->tileLayer()->setTiles(rows);
+    // Cells enough for several pieces of the digest.
+    project->createMap(QStringLiteral("Wide"), tiles->id(), QSize(256, 700));
     project->spriteBanks().first()->setImage(0, Fixture::pattern(16, 16, 3, 16));
     const QPointer<Image> image = project->images().first();
     image->setImage(Fixture::pattern(image->image().width(), image->image().height(), 5));
@@ -607,6 +609,12 @@ void TestProjectStore::digestFollowsEveryChange_data()
         TileMap::TileData cell = layer->tiles().at(2).at(3);
         cell.mirror = !cell.mirror;
         layer->setTile(QPoint(3, 2), cell);
+    });
+    QTest::newRow("a cell far down a large map") << Change([](Project *project) {
+        TileMap *layer = project->maps().last()->tileLayer();
+        TileMap::TileData cell = layer->tiles().at(699).at(255);
+        cell.paletteOffset = 5;
+        layer->setTile(QPoint(255, 699), cell);
     });
     QTest::newRow("a sprite's pixel") << Change([](Project *project) {
         const QPointer<SpriteBank> bank = project->spriteBanks().first();
