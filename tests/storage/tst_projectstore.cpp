@@ -611,7 +611,12 @@ void TestProjectStore::digestFollowsEveryChange_data()
         layer->setTile(QPoint(3, 2), cell);
     });
     QTest::newRow("a cell far down a large map") << Change([](Project *project) {
-        TileMap *layer = project->maps().last()->tileLayer();
+        TileMap *layer = nullptr;
+        for (const QPointer<Map> &map : project->maps()) {
+            if (map->name() == QLatin1String("Wide"))
+                layer = map->tileLayer();
+        }
+        QVERIFY(layer);
         TileMap::TileData cell = layer->tiles().at(699).at(255);
         cell.paletteOffset = 5;
         layer->setTile(QPoint(255, 699), cell);
