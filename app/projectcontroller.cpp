@@ -129,31 +129,40 @@ void ProjectController::openProject(QString filePath)
 
 void ProjectController::loadProject(const QString &filePath)
 {
+    // Told once the project shows, not over the window that is still empty.
+    QString warning;
+    QString warningDetails;
+    const auto collect = [&warning, &warningDetails](const QString &message, const QString &details) {
+        warning = message;
+        warningDetails = details;
+    };
+    ProjectStore aside;
     if (_project) {
         // Answering Discard must not lose the open project to a file that then
-        // fails: try it aside and keep the open project, still modified, if so.
-        ProjectStore trial;
-        connect(&trial, &ProjectStore::loadError, this, &ProjectController::error);
-        trial.create(QStringLiteral("loading..."), false);
-        if (!trial.load(filePath))
+        // fails: the file is read aside, and the open project stays, still
+        // modified, if it fails. Once read, that project is the one opened, so
+        // the file is read once and a file replaced meanwhile changes nothing.
+        connect(&aside, &ProjectStore::loadError, this, &ProjectController::error);
+        connect(&aside, &ProjectStore::loadWarning, this, collect);
+        connect(&aside, &ProjectStore::projectLoad, &_store, &ProjectStore::projectLoad);
+        connect(&aside, &ProjectStore::showMessage, &_store, &ProjectStore::showMessage);
+        aside.create(QStringLiteral("loading..."), false);
+        if (!aside.load(filePath))
             return;
     }
 
     close();
     if (_parent)
         _parent->setUpdatesEnabled(false);
-    _project = _store.create(QStringLiteral("loading..."), false);
-    // Told once the project shows, not over the window that is still empty.
-    QString warning;
-    QString warningDetails;
-    const QMetaObject::Connection collect =
-        connect(&_store, &ProjectStore::loadWarning, this,
-                [&warning, &warningDetails](const QString &message, const QString &details) {
-                    warning = message;
-                    warningDetails = details;
-                });
-    const bool loaded = _store.load(filePath);
-    disconnect(collect);
+    bool loaded = true;
+    if (aside.project()) {
+        _project = _store.adopt(aside);
+    } else {
+        _project = _store.create(QStringLiteral("loading..."), false);
+        const QMetaObject::Connection collecting = connect(&_store, &ProjectStore::loadWarning, this, collect);
+        loaded = _store.load(filePath);
+        disconnect(collecting);
+    }
     if (loaded) {
         // A file that an older version wrote may name what it no longer holds:
         // take that out before anything shows it, and keep the file's own

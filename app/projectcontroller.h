@@ -48,8 +48,9 @@ public:
     void setSaveFileChooser(std::function<QString()> chooser);
 
     void createProject(const QString &name);
-    // With a project open, the file is read once aside first, so a file that
-    // does not load never costs the open project.
+    // With a project open, the file is read aside, so a file that does not
+    // load never costs the open project; the project read there becomes the
+    // open one, and the file is read once.
     void loadProject(const QString &filePath);
 
 Q_SIGNALS:

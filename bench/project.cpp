@@ -1,41 +1,68 @@
-// Times saving, loading and digesting two projects against the floor the file
-// format imposes: encoding their PNG entries and deflating every entry as the
-// store does, on every core (and, for loading, inflating them with zlib and
-// decoding them again). zlib's level 9 is timed beside it, for comparison. The first is the shared
-// large project; the second holds one 1024x1024 map of random cells, whose
-// cell stream is one entry of 12 MB. The peak memory of a load is that of a
-// fresh process which only loads.
+// Times saving, reading, digesting and opening projects against a floor
+// measured in the same run: the entries a save writes, deflated by libdeflate
+// at its default level (6) on one thread, pictures as their bare pixels. That
+// is about what any writer of a compressed file must spend; the program's own
+// compressor is not the floor. Every figure is given as wall time and as CPU
+// time of the whole process (all threads), and the CPU time as a ratio to the
+// floor. The projects: the shared large project; one 1024x1024 map of random
+// cells, whose cell stream is one entry of 12 MB; one 8192x8192 image; and a
+// project at the project file's limits of tiles, map cells, sprites and image
+// pixels. "open" is File > Open in the main window over an open project. The
+// peak memory of a load is that of a fresh process which only loads.
 
 #include "largeproject.h"
 
+#include "app/mainwindow.h"
+#include "app/projectcontroller.h"
 #include "storage/deflate.h"
 #include "storage/pngentry.h"
+#include "storage/projectdescription.h"
 #include "storage/projectfile.h"
 #include "storage/projectstore.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 
 namespace {
 
-// Best of a few runs, in milliseconds.
-double best(int runs, const std::function<void()> &work)
+double cpuNow()
 {
-    double fastest = 1e30;
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+}
+
+// The fastest of a few runs, in milliseconds of wall and of CPU time.
+struct Cost
+{
+    double wall = 1e30;
+    double cpu = 1e30;
+};
+
+Cost best(int runs, const std::function<void()> &work)
+{
+    Cost fastest;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
+        const double cpu = cpuNow();
         work();
-        fastest = std::min(fastest, timer.nsecsElapsed() / 1e6);
+        fastest.cpu = std::min(fastest.cpu, cpuNow() - cpu);
+        fastest.wall = std::min(fastest.wall, timer.nsecsElapsed() / 1e6);
     }
     return fastest;
 }
@@ -43,6 +70,13 @@ double best(int runs, const std::function<void()> &work)
 void print(const QByteArray &prefix, const char *name, double value, const char *unit)
 {
     std::printf("%s%s: %.1f %s\n", prefix.constData(), name, value, unit);
+}
+
+void printCost(const QByteArray &prefix, const char *name, const Cost &cost, const Cost &floor)
+{
+    std::printf("%s%s: %.1f ms\n", prefix.constData(), name, cost.wall);
+    std::printf("%s%s_cpu: %.1f ms\n", prefix.constData(), name, cost.cpu);
+    std::printf("%s%s_cpu_ratio: %.2f x floor\n", prefix.constData(), name, cost.cpu / floor.cpu);
 }
 
 // Loads a project file (or, with no path, only starts) and prints the peak
@@ -74,7 +108,59 @@ double peakOf(const QString &path)
     return ok ? peak : -1;
 }
 
-bool measure(const QByteArray &prefix, const QString &path, int runs,
+// The bytes of what a save writes as a writer of bare data would deflate
+// them: the description and cell streams as they are, pictures as their rows.
+QList<QByteArray> floorBuffers(Project *project)
+{
+    QList<QByteArray> buffers;
+    const QMap<QString, QByteArray> entries = projectEntries(project, true);
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        if (!it.key().endsWith(QLatin1String(".png")))
+            buffers << it.value();
+    }
+    QList<QImage> pictures;
+    for (const QPointer<TileSet> &tiles : project->tileSets())
+        pictures << tiles->stripImage(tiles->palette());
+    for (const QPointer<SpriteBank> &bank : project->spriteBanks())
+        pictures << bank->image();
+    for (const QPointer<Image> &image : project->images())
+        pictures << image->image();
+    pictures << project->scratchImage();
+    for (const QImage &picture : pictures) {
+        QByteArray rows;
+        const qsizetype row = qsizetype((qint64(picture.width()) * picture.depth() + 7) / 8);
+        rows.reserve(row * picture.height());
+        for (int y = 0; y < picture.height(); ++y)
+            rows.append(reinterpret_cast<const char *>(picture.constScanLine(y)), row);
+        buffers << rows;
+    }
+    return buffers;
+}
+
+qint64 deflatedSize(libdeflate_compressor *compressor, const QByteArray &bytes)
+{
+    QByteArray out(qsizetype(libdeflate_deflate_compress_bound(compressor, size_t(bytes.size()))), Qt::Uninitialized);
+    return qint64(libdeflate_deflate_compress(compressor, bytes.constData(), size_t(bytes.size()), out.data(),
+                                              size_t(out.size())));
+}
+
+// A raw deflate stream's size as zlib makes it at its default level.
+qint64 zlibDefaultSize(const QByteArray &bytes)
+{
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(bytes.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    z.avail_in = uInt(bytes.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
+    const qint64 size = qint64(z.total_out);
+    deflateEnd(&z);
+    return done ? size : -1;
+}
+
+bool measure(MainWindow &window, const QByteArray &prefix, const QString &path, int runs,
              const std::function<void(Project *)> &fill)
 {
     ProjectStore store;
@@ -82,102 +168,147 @@ bool measure(const QByteArray &prefix, const QString &path, int runs,
     store.setFileName(path);
     bool ok = true;
 
-    print(prefix, "save", best(runs, [&] { ok = store.save(false) && ok; }), "ms");
-    print(prefix, "save_with_backup", best(runs, [&] { ok = store.save(true) && ok; }), "ms");
-    print(prefix, "content_hash", best(runs, [&] { ok = store.contentHash().size() == 20 && ok; }), "ms");
+    // The floor, on one thread.
+    const QList<QByteArray> buffers = floorBuffers(store.project());
+    qint64 floorBytes = 0;
+    const Cost floor = best(runs, [&] {
+        std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor *)> compressor(
+            libdeflate_alloc_compressor(6), libdeflate_free_compressor);
+        floorBytes = 0;
+        for (const QByteArray &buffer : buffers)
+            floorBytes += deflatedSize(compressor.get(), buffer);
+    });
+    print(prefix, "floor_deflate6_one_thread", floor.wall, "ms");
+    print(prefix, "floor_deflate6_bytes", floorBytes / 1024.0, "KiB");
+
+    printCost(prefix, "save", best(runs, [&] { ok = store.save(false) && ok; }), floor);
+    // As File > Save does it: the save, then the digest of the saved state.
+    printCost(prefix, "save_and_digest", best(runs, [&] {
+        ok = store.save(false) && ok;
+        ok = store.contentHash().size() == 20 && ok;
+    }), floor);
+    printCost(prefix, "save_with_backup", best(runs, [&] { ok = store.save(true) && ok; }), floor);
+    printCost(prefix, "digest", best(runs, [&] { ok = store.contentHash().size() == 20 && ok; }), floor);
+
     // The load alone; freeing the loaded project afterwards is timed apart.
-    double fastestLoad = 1e30;
+    Cost load;
     double fastestTeardown = 1e30;
     for (int i = 0; i < runs; ++i) {
         auto loader = std::make_unique<ProjectStore>();
         loader->create(QStringLiteral("loading..."));
+        const Cost once = best(1, [&] { ok = loader->load(path) && ok; });
+        load.wall = std::min(load.wall, once.wall);
+        load.cpu = std::min(load.cpu, once.cpu);
         QElapsedTimer timer;
         timer.start();
-        ok = loader->load(path) && ok;
-        fastestLoad = std::min(fastestLoad, timer.nsecsElapsed() / 1e6);
-        timer.restart();
         loader.reset();
         fastestTeardown = std::min(fastestTeardown, timer.nsecsElapsed() / 1e6);
     }
-    print(prefix, "load", fastestLoad, "ms");
+    printCost(prefix, "load", load, floor);
     print(prefix, "load_teardown", fastestTeardown, "ms");
     print(prefix, "load_peak", peakOf(path), "MiB");
 
-    // The floor: the same entries, only encoded and deflated, then back again.
+    // File > Open over an open project, until the window shows it.
+    ProjectController *controller = window.projectController();
+    controller->createProject(QStringLiteral("Before"));
+    const Cost open = best(runs, [&] {
+        controller->openProject(path);
+        QCoreApplication::processEvents();
+        ok = controller->project() && controller->filePath() == path && ok;
+    });
+    printCost(prefix, "open", open, floor);
+    print(prefix, "open_to_load", open.wall / load.wall, "x");
+    controller->createProject(QStringLiteral("After"));
+
+    // What the file holds against what zlib's default level makes of the same
+    // entries in the same ZIP framing.
     const QMap<QString, QByteArray> entries = projectEntries(store.project(), true);
-    QList<QImage> images;
-    for (const QPointer<TileSet> &tiles : store.project()->tileSets())
-        images << QImage::fromData(tiles->imageData(tiles->palette()), "png");
-    for (const QPointer<SpriteBank> &bank : store.project()->spriteBanks())
-        images << bank->image();
-    for (const QPointer<Image> &image : store.project()->images())
-        images << image->image();
-    images << store.project()->scratchImage();
-
-    QList<QByteArray> compressed;
-    const double encodeFloor = best(runs, [&] {
-        for (const QImage &image : images)
-            ok = !encodePng(image).isEmpty() && ok;
-    });
-    const double deflateFloor = best(runs, [&] {
-        compressed.clear();
-        for (const QByteArray &bytes : entries)
-            compressed << qCompress(bytes, 9);
-    });
-    const QList<QByteArray> buffers = entries.values();
-    qint64 deflatedBest = 0;
-    const double deflateBestFloor = best(runs, [&] {
-        deflatedBest = 0;
-        for (const DeflatedData &deflated : deflateAll(buffers))
-            deflatedBest += deflated.stream.size();
-    });
-    const double inflateFloor = best(runs, [&] {
-        for (const QByteArray &bytes : compressed)
-            ok = !qUncompress(bytes).isNull() && ok;
-    });
-    const double decodeFloor = best(runs, [&] {
-        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-            if (it.key().endsWith(QLatin1String(".png")))
-                ok = !QImage::fromData(it.value(), "png").isNull() && ok;
-        }
-    });
-    print(prefix, "save_floor_png_encode", encodeFloor, "ms");
-    print(prefix, "save_floor_deflate9", deflateFloor, "ms");
-    print(prefix, "save_floor_deflate_best", deflateBestFloor, "ms");
-    print(prefix, "save_floor", encodeFloor + deflateBestFloor, "ms");
-    print(prefix, "load_floor", inflateFloor + decodeFloor, "ms");
-
     qint64 bytes = 0;
-    qint64 deflated9 = 0;
-    for (const QByteArray &entry : entries)
+    qint64 ours = 0;
+    qint64 zlib6 = 0;
+    const QList<DeflatedData> deflated = deflateAll(entries.values());
+    for (const DeflatedData &entry : deflated)
+        ours += entry.stream.size();
+    for (const QByteArray &entry : entries) {
         bytes += entry.size();
-    for (const QByteArray &entry : compressed)
-        deflated9 += entry.size() - 6;   // qCompress adds a length and zlib's header and checksum
+        zlib6 += zlibDefaultSize(entry);
+    }
+    const qint64 fileSize = QFileInfo(path).size();
     print(prefix, "entries", double(entries.size()), "count");
     print(prefix, "entry_bytes", bytes / 1024.0, "KiB");
-    print(prefix, "entry_bytes_deflate9", deflated9 / 1024.0, "KiB");
-    print(prefix, "entry_bytes_deflate_best", deflatedBest / 1024.0, "KiB");
-    print(prefix, "file_size", QFileInfo(path).size() / 1024.0, "KiB");
+    print(prefix, "file_size", fileSize / 1024.0, "KiB");
+    print(prefix, "file_size_with_zlib6", (fileSize - ours + zlib6) / 1024.0, "KiB");
+    print(prefix, "file_to_zlib6", double(fileSize) / double(fileSize - ours + zlib6), "x");
     return ok;
+}
+
+// One image of side x side pixels, drawn as pictures are.
+void fillImage(Project *project, int side)
+{
+    QRandomGenerator random(20240613);
+    const QPointer<Palette> palette = project->createPalette(DefaultPalette, QStringLiteral("Palette"));
+    const QPointer<Image> image =
+        project->createImage(Lumivex::Layer2_256x192, QStringLiteral("Big"), palette->id());
+    image->setImage(LargeProject::picture(side, side, random));
+}
+
+// As many tiles, map cells, sprites and image pixels as a project file holds.
+void fillLimits(Project *project)
+{
+    QRandomGenerator random(20240614);
+    const QPointer<Palette> palette = project->createPalette(DefaultPalette, QStringLiteral("Palette"));
+    const qint64 tileSets = ProjectLimits::MaxTotalTiles / 512;
+    for (qint64 t = 0; t < tileSets; ++t) {
+        const QPointer<TileSet> tiles =
+            project->createTileSet(QStringLiteral("Tiles %1").arg(t), palette->id(), 512);
+        const QImage sheet = LargeProject::picture(8, 8 * 512, random);
+        for (int i = 0; i < 512; ++i)
+            tiles->setTileImage(i, sheet.copy(0, 8 * i, 8, 8));
+    }
+    const QList<QPointer<TileSet>> sets = project->tileSets();
+    // Four square maps of random cells that together take every cell.
+    const int side = 1448;
+    for (int m = 0; m < 4; ++m) {
+        const QPointer<Map> map =
+            project->createMap(QStringLiteral("Map %1").arg(m), sets.at(m)->id(), QSize(side, side));
+        LargeProject::fillRandomCells(map, random);
+    }
+    qint64 sprites = ProjectLimits::MaxTotalSprites;
+    for (int b = 0; sprites > 0; ++b) {
+        const int count = int(std::min<qint64>(sprites, ProjectLimits::MaxSprites));
+        sprites -= count;
+        const QPointer<SpriteBank> bank = project->createSpriteBank(
+            Lumivex::EightBit, QStringLiteral("Sprites %1").arg(b), palette->id());
+        bank->setBankImage(LargeProject::picture(16, 16 * count, random));
+    }
+    fillImage(project, 8192);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QGuiApplication application(argc, argv);
+    QApplication application(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], "--start-only") == 0)
         return loadOnly(QString());
     if (argc == 3 && std::strcmp(argv[1], "--load-only") == 0)
         return loadOnly(QString::fromLocal8Bit(argv[2]));
 
     QTemporaryDir dir;
-    bool ok = measure(QByteArray(), dir.filePath(QStringLiteral("bench.lumivex")), 5, LargeProject::fill);
-    ok = measure(QByteArrayLiteral("map1024_"), dir.filePath(QStringLiteral("map1024.lumivex")), 3,
+    MainWindow window;
+    window.resize(1024, 768);
+    window.show();
+    bool ok = measure(window, QByteArray(), dir.filePath(QStringLiteral("bench.lumivex")), 5, LargeProject::fill);
+    ok = measure(window, QByteArrayLiteral("map1024_"), dir.filePath(QStringLiteral("map1024.lumivex")), 3,
                  [](Project *project) { LargeProject::fillRandomMap(project, 1024); })
+         && ok;
+    ok = measure(window, QByteArrayLiteral("image8192_"), dir.filePath(QStringLiteral("image8192.lumivex")), 3,
+                 [](Project *project) { fillImage(project, 8192); })
+         && ok;
+    ok = measure(window, QByteArrayLiteral("limits_"), dir.filePath(QStringLiteral("limits.lumivex")), 2, fillLimits)
          && ok;
     print(QByteArray(), "start_peak", peakOf(QString()), "MiB");
     if (!ok)
-        std::printf("error: a save, load or encoding failed\n");
+        std::printf("error: a save, load, open or encoding failed\n");
     return ok ? 0 : 1;
 }

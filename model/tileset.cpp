@@ -354,7 +354,7 @@ std::optional<IndexChange> TileSet::setEntryKey(quint64 entry, const OrderKey &k
     return change;
 }
 
-QByteArray TileSet::imageData(const Palette *palette) const
+QImage TileSet::stripImage(const Palette *palette) const
 {
     const qint64 count = _tiles.size();
     // PNG cannot hold an empty image, so a set without tiles stores one blank row.
@@ -375,7 +375,14 @@ QByteArray TileSet::imageData(const Palette *palette) const
         for (int y = 0; y < rows; ++y)
             std::memcpy(strip.scanLine(int(k * Tile::Size + y)), image->constScanLine(y), bytes);
     }
+    return strip;
+}
 
+QByteArray TileSet::imageData(const Palette *palette) const
+{
+    const QImage strip = stripImage(palette);
+    if (strip.isNull())
+        return {};
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);

@@ -131,6 +131,9 @@ public:
     // The PNG strip of the project file: 8 pixels wide, 8 rows per tile. A set
     // without tiles writes an 8x1 strip, since PNG has no empty image.
     QByteArray imageData(const Palette *palette) const;
+    // That strip as an indexed picture, with the palette's colours or 256
+    // black ones; null when it would be too tall for a picture.
+    QImage stripImage(const Palette *palette) const;
     // Reads a strip back into the existing tiles; false (tiles unchanged) when it
     // does not decode or does not fit the current count.
     bool loadImageData(const QByteArray &data);

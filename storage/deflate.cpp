@@ -1,5 +1,7 @@
 #include "deflate.h"
 
+#include "parallel.h"
+
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -8,7 +10,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #if defined(Q_OS_LINUX)
@@ -17,12 +18,11 @@
 
 namespace {
 
-// libdeflate's best level beats zlib's level 9 by far on most data, but on
-// text that repeats with a short period its lazy default level does better:
-// a piece that shrank to less than an eighth keeps the smaller of the two.
-constexpr int BestLevel = 12;
-constexpr int SecondLevel = 6;
-constexpr qsizetype SecondTryRatio = 8;
+// libdeflate's default level: about what zlib's default level makes (a per
+// cent or two either way, by the data) in a third of its time. The strongest
+// levels of either save a tenth or more on the cells of random maps, but cost
+// ten to forty times as long at every save.
+constexpr int Level = 6;
 
 // An empty stored block that is not the last: after the 3 header bits (all
 // zero) the stream skips to a byte boundary, then LEN 0 and NLEN 0xFFFF.
@@ -113,25 +113,15 @@ bool inspect(const uchar *stream, qsizetype size, const char *expected, qsizetyp
 // Deflates one piece; a piece that is not its buffer's last is made to go on:
 // its last block loses the final mark and an empty stored block brings the
 // stream to a byte boundary, so the next piece's stream can simply follow.
-void deflatePiece(libdeflate_compressor *best, libdeflate_compressor *second, std::vector<uchar> &scratch,
-                  std::vector<uchar> &other, const QByteArray &buffer, Piece &piece)
+void deflatePiece(libdeflate_compressor *compressor, std::vector<uchar> &scratch, const QByteArray &buffer,
+                  Piece &piece)
 {
     const char *input = buffer.constData() + piece.offset;
-    const size_t bound = std::max(libdeflate_deflate_compress_bound(best, size_t(piece.length)),
-                                  libdeflate_deflate_compress_bound(second, size_t(piece.length)));
+    const size_t bound = libdeflate_deflate_compress_bound(compressor, size_t(piece.length));
     const size_t room = bound + sizeof EmptyStoredBlock + 1;
-    if (scratch.size() < room) {
+    if (scratch.size() < room)
         scratch.resize(room);
-        other.resize(room);
-    }
-    size_t size = libdeflate_deflate_compress(best, input, size_t(piece.length), scratch.data(), bound);
-    const size_t secondSize = size == 0 || qsizetype(size) * SecondTryRatio < piece.length
-        ? libdeflate_deflate_compress(second, input, size_t(piece.length), other.data(), bound)
-        : 0;
-    if (secondSize != 0 && (size == 0 || secondSize < size)) {
-        scratch.swap(other);
-        size = secondSize;
-    }
+    const size_t size = libdeflate_deflate_compress(compressor, input, size_t(piece.length), scratch.data(), bound);
     StreamShape shape;
     if (size == 0 || !inspect(scratch.data(), qsizetype(size), input, piece.length, shape))
         return;
@@ -149,47 +139,6 @@ void deflatePiece(libdeflate_compressor *best, libdeflate_compressor *second, st
     }
     piece.stream = QByteArray(reinterpret_cast<const char *>(scratch.data()), length);
     piece.ok = true;
-}
-
-constexpr qsizetype LongMatchesRatio = 256;
-
-// A raw deflate stream of the whole buffer from zlib at level 9; empty on failure.
-QByteArray zlibLevel9(const QByteArray &buffer)
-{
-    // zlib counts in 32 bits.
-    if (buffer.size() > (qsizetype(1) << 30))
-        return {};
-    z_stream z{};
-    if (deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK)
-        return {};
-    QByteArray out(qsizetype(deflateBound(&z, uLong(buffer.size()))), Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(buffer.constData()));
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_in = uInt(buffer.size());
-    z.avail_out = uInt(out.size());
-    const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
-    out.truncate(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return done ? out : QByteArray();
-}
-
-// Runs `work` on as many threads as there are cores, but no more than
-// `threads`; each thread takes the next item's number until none is left.
-void onEveryCore(size_t items, size_t threads,
-                 const std::function<void(const std::function<bool(size_t &)> &take)> &work)
-{
-    std::atomic<size_t> next{0};
-    const std::function<bool(size_t &)> take = [&next, items](size_t &item) {
-        item = next++;
-        return item < items;
-    };
-    threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), threads);
-    std::vector<std::thread> workers;
-    for (size_t i = 1; i < threads; ++i)
-        workers.emplace_back(work, std::cref(take));
-    work(take);
-    for (std::thread &worker : workers)
-        worker.join();
 }
 
 } // namespace
@@ -226,15 +175,13 @@ QList<DeflatedData> deflateAll(const QList<QByteArray> &buffers, qsizetype piece
         total += buffer.size();
     const size_t threads = std::min<size_t>(pieces.size(), size_t(1 + total / (256 * 1024)));
     onEveryCore(order.size(), threads, [&](const std::function<bool(size_t &)> &take) {
-        const Compressor best(libdeflate_alloc_compressor(BestLevel));
-        const Compressor second(libdeflate_alloc_compressor(SecondLevel));
-        if (!best || !second)
+        const Compressor compressor(libdeflate_alloc_compressor(Level));
+        if (!compressor)
             return;
         std::vector<uchar> scratch;
-        std::vector<uchar> other;
         for (size_t taken = 0; take(taken);) {
             Piece &piece = pieces[order[taken]];
-            deflatePiece(best.get(), second.get(), scratch, other, buffers.at(piece.buffer), piece);
+            deflatePiece(compressor.get(), scratch, buffers.at(piece.buffer), piece);
         }
     });
 
@@ -251,20 +198,9 @@ QList<DeflatedData> deflateAll(const QList<QByteArray> &buffers, qsizetype piece
                                        : quint32(crc32_combine(result.crc, piece.crc, z_off_t(piece.length)));
         result.size += piece.length;
     }
-    for (qsizetype i = 0; i < results.size(); ++i) {
-        DeflatedData &result = results[i];
-        if (!result.ok) {
+    for (DeflatedData &result : results) {
+        if (!result.ok)
             result = DeflatedData();
-            continue;
-        }
-        // Where nearly every match has the longest length, as in an empty map,
-        // the pieces' own block headers outweigh what libdeflate gains, while
-        // zlib finds those matches at once.
-        if (result.stream.size() * LongMatchesRatio < buffers.at(i).size()) {
-            const QByteArray whole = zlibLevel9(buffers.at(i));
-            if (!whole.isEmpty() && whole.size() < result.stream.size())
-                result.stream = whole;
-        }
     }
     return results;
 }

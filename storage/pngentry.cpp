@@ -4,23 +4,196 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QThreadPool>
 #include <QtEndian>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
+namespace {
+
+void putBig(char *&out, quint32 value)
+{
+    qToBigEndian(value, out);
+    out += 4;
+}
+
+// Chunk data of a stored picture's image data is cut at this size.
+constexpr qint64 IdatBytes = qint64(1) << 20;
+// The most bytes a stored deflate block holds.
+constexpr qint64 StoredBlockBytes = 65535;
+
+// Writes the chunks of a PNG one after another into a buffer sized for them.
+class ChunkWriter
+{
+public:
+    explicit ChunkWriter(char *out)
+        : _out(out)
+    {
+    }
+
+    void begin(const char type[4])
+    {
+        _start = _out;
+        _out += 4;
+        std::memcpy(_out, type, 4);
+        _out += 4;
+    }
+    void put(const void *bytes, qint64 size)
+    {
+        std::memcpy(_out, bytes, size_t(size));
+        _out += size;
+    }
+    void putByte(uchar byte) { *_out++ = char(byte); }
+    qint64 taken() const { return qint64(_out - _start) - 8; }
+    void end()
+    {
+        qToBigEndian(quint32(taken()), _start);
+        const quint32 crc = quint32(libdeflate_crc32(0, _start + 4, size_t(_out - _start - 4)));
+        putBig(_out, crc);
+    }
+    char *position() const { return _out; }
+
+private:
+    char *_out;
+    char *_start = nullptr;
+};
+
+// An indexed picture as a PNG whose image data is stored, not deflated: the
+// project file deflates every entry anyway, on every core, so deflating here
+// as well would only double the work (and the PNG writer does it on one core).
+// Rows are not filtered, as the PNG writer leaves indexed ones too. As that
+// writer does, a picture whose colours are greys by their index (or that has
+// none) is written as grey levels, and any other with its palette.
+QByteArray storedIndexedPng(const QImage &image)
+{
+    const bool grey = image.isGrayscale();
+    const QList<QRgb> colours = grey ? QList<QRgb>() : image.colorTable();
+    const qint64 width = image.width();
+    const qint64 height = image.height();
+    const qint64 row = width + 1;
+    const qint64 raw = row * height;
+    const qint64 blocks = std::max<qint64>(1, (raw + StoredBlockBytes - 1) / StoredBlockBytes);
+    const qint64 zlibBytes = 2 + blocks * 5 + raw + 4;
+    const qint64 idats = (zlibBytes + IdatBytes - 1) / IdatBytes;
+    qsizetype transparent = 0;
+    for (qsizetype i = 0; i < colours.size(); ++i) {
+        if (qAlpha(colours.at(i)) != 255)
+            transparent = i + 1;
+    }
+    const qint64 total = 8 + (12 + 13) + (grey ? 0 : 12 + 3 * colours.size()) + (transparent ? 12 + transparent : 0)
+                         + idats * 12 + zlibBytes + 12;
+    QByteArray bytes(total, Qt::Uninitialized);
+    ChunkWriter png(bytes.data());
+    png.put("\x89PNG\r\n\x1a\n", 8);
+
+    png.begin("IHDR");
+    char header[13];
+    char *at = header;
+    putBig(at, quint32(width));
+    putBig(at, quint32(height));
+    // 8 bits, grey or indexed colour, deflate, adaptive filtering, no interlace.
+    const char rest[5] = {8, char(grey ? 0 : 3), 0, 0, 0};
+    std::memcpy(at, rest, sizeof rest);
+    png.put(header, sizeof header);
+    png.end();
+
+    if (!grey) {
+        png.begin("PLTE");
+        for (const QRgb colour : colours) {
+            png.putByte(uchar(qRed(colour)));
+            png.putByte(uchar(qGreen(colour)));
+            png.putByte(uchar(qBlue(colour)));
+        }
+        png.end();
+    }
+    if (transparent) {
+        png.begin("tRNS");
+        for (qsizetype i = 0; i < transparent; ++i)
+            png.putByte(uchar(qAlpha(colours.at(i))));
+        png.end();
+    }
+
+    // The zlib stream, cut into IDAT chunks wherever it reaches their size.
+    qint64 blockLeft = 0;
+    qint64 rawLeft = raw;
+    quint32 adler = 1;
+    png.begin("IDAT");
+    const auto put = [&png](const void *data, qint64 size) {
+        const char *from = static_cast<const char *>(data);
+        while (size > 0) {
+            if (png.taken() == IdatBytes) {
+                png.end();
+                png.begin("IDAT");
+            }
+            const qint64 step = std::min(size, IdatBytes - png.taken());
+            png.put(from, step);
+            from += step;
+            size -= step;
+        }
+    };
+    // Deflate with a 32 KiB window, no dictionary, the fastest level.
+    put("\x78\x01", 2);
+    const auto putRaw = [&](const void *data, qint64 size) {
+        const char *from = static_cast<const char *>(data);
+        adler = quint32(libdeflate_adler32(adler, from, size_t(size)));
+        while (size > 0) {
+            if (blockLeft == 0) {
+                blockLeft = std::min(rawLeft, StoredBlockBytes);
+                rawLeft -= blockLeft;
+                const uchar block[5] = {uchar(rawLeft == 0 ? 1 : 0), uchar(blockLeft), uchar(blockLeft >> 8),
+                                        uchar(~blockLeft), uchar(~blockLeft >> 8)};
+                put(block, 5);
+            }
+            const qint64 step = std::min(size, blockLeft);
+            put(from, step);
+            from += step;
+            size -= step;
+            blockLeft -= step;
+        }
+    };
+    if (raw == 0) {
+        const uchar empty[5] = {1, 0, 0, 0xFF, 0xFF};
+        put(empty, 5);
+    }
+    const char filter = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        putRaw(&filter, 1);
+        putRaw(image.constScanLine(y), width);
+    }
+    char checksum[4];
+    qToBigEndian(adler, checksum);
+    put(checksum, 4);
+    png.end();
+
+    png.begin("IEND");
+    png.end();
+    Q_ASSERT(png.position() == bytes.constData() + bytes.size());
+    return bytes;
+}
+
+} // namespace
+
 QByteArray encodePng(const QImage &image)
 {
     if (image.isNull())
         return {};
+    // Every picture a project holds is indexed; a colour table that is too
+    // short for the indexes is made whole first, as the picture writer does.
+    if (image.format() == QImage::Format_Indexed8 && image.colorCount() <= 256)
+        return storedIndexedPng(withWholeColourTable(image));
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
-    if (!writePicture(image, &buffer, "png"))
+    QImageWriter writer(&buffer, "png");
+    // Left for the project file to deflate, as above.
+    writer.setCompression(0);
+    if (!writer.write(withWholeColourTable(image)))
         return {};
     return data;
 }

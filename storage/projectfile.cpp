@@ -11,7 +11,6 @@
 #include "model/tilemap.h"
 #include "model/tileset.h"
 
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
@@ -44,7 +43,8 @@ QMap<QString, QByteArray> projectEntries(Project *project, bool withOpenDocument
     entries.insert(QStringLiteral("project.json"), writeProjectJson(project, withOpenDocuments));
     for (const QPointer<TileSet> &tileSet : project->tileSets()) {
         const QPointer<Palette> palette = tileSet->palette();
-        entries.insert(QStringLiteral("tileset/%1.png").arg(idText(tileSet->id())), tileSet->imageData(palette));
+        entries.insert(QStringLiteral("tileset/%1.png").arg(idText(tileSet->id())),
+                       encodePng(tileSet->stripImage(palette)));
     }
     for (const QPointer<Map> &map : project->maps()) {
         const TileMap *layer = map->tileLayer();
@@ -71,19 +71,6 @@ QString firstMissingEntry(const QMap<QString, QByteArray> &entries)
             return it.key();
     }
     return {};
-}
-
-QByteArray projectDigest(Project *project)
-{
-    if (!project)
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    const QMap<QString, QByteArray> entries = projectEntries(project, false);
-    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-        hash.addData(it.key().toUtf8());
-        hash.addData(it.value());
-    }
-    return hash.result();
 }
 
 QString backupName(const QString &path)

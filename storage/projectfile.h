@@ -17,8 +17,10 @@ QMap<QString, QByteArray> projectEntries(Project *project, bool withOpenDocument
 // document could not be encoded and the save must not go ahead.
 QString firstMissingEntry(const QMap<QString, QByteArray> &entries);
 
-// SHA-1 over the entries without the open documents: names as UTF-8, then bytes.
-// Null without a project.
+// A SHA-1 over what a save writes, less the open documents: the description,
+// the cells and the pictures' sizes, colours and pixels, each part under its
+// entry's name. Taken from the model, so no picture is encoded for it; it is
+// the same across a save and a reload. Null without a project.
 QByteArray projectDigest(Project *project);
 
 // The name of the previous file kept by a save with backup: the path plus ".bak".

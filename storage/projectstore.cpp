@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <utility>
+
 namespace {
 
 // The informative text of a failure: its cause, in plain words or as the
@@ -113,6 +115,20 @@ void ProjectStore::close()
     delete _project.data();
     _project = nullptr;
     _path.clear();
+}
+
+Project *ProjectStore::adopt(ProjectStore &other)
+{
+    if (&other == this)
+        return _project;
+    close();
+    if (!other._project)
+        return nullptr;
+    _project = other._project.data();
+    other._project = nullptr;
+    _project->setParent(this);
+    _path = std::exchange(other._path, QString());
+    return _project;
 }
 
 bool ProjectStore::load(const QString &path)

@@ -49,6 +49,10 @@ public:
     bool saveAs(const QString &path);
     // With an open project: deletes it and empties the path. Otherwise nothing.
     void close();
+    // Closes any open project and takes the one another store holds, with its
+    // path, in its place: a project loaded aside becomes the open one without
+    // its file being read again. The other store is left without either.
+    Project *adopt(ProjectStore &other);
 
     QString fileName() const { return _path; }
     void setFileName(const QString &path) { _path = path; }

@@ -227,9 +227,9 @@ zip_int64_t deflatedSource(void *userdata, void *data, zip_uint64_t length, zip_
         auto *attributes = ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, data, length, &entry->error);
         if (!attributes)
             return -1;
-        // The "maximum compression" option bits of the header, as zlib's level 9 had them.
+        // The "normal compression" option bits of the header, as the level is zlib's default.
         attributes->valid |= ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
-        attributes->general_purpose_bit_flags = 0x0002;
+        attributes->general_purpose_bit_flags = 0x0000;
         attributes->general_purpose_bit_mask = 0x0006;
         return sizeof(zip_file_attributes_t);
     }

@@ -10,6 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#if defined(Q_OS_LINUX)
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
+
 namespace tst_projectcontroller {
 
 namespace {
@@ -68,6 +73,49 @@ QString savedName(const QString &path)
     return store.load(path) ? project->name() : QString();
 }
 
+#if defined(Q_OS_LINUX)
+// Counts the times anyone opens a file while it is watched.
+class OpenCounter
+{
+public:
+    explicit OpenCounter(const QString &path)
+        : _descriptor(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (_descriptor >= 0)
+            // Closes too: the kernel merges an event into an equal one still unread.
+            _watch = inotify_add_watch(_descriptor, QFile::encodeName(path).constData(), IN_OPEN | IN_CLOSE);
+    }
+    ~OpenCounter()
+    {
+        if (_descriptor >= 0)
+            ::close(_descriptor);
+    }
+    OpenCounter(const OpenCounter &) = delete;
+    OpenCounter &operator=(const OpenCounter &) = delete;
+
+    bool watching() const { return _watch >= 0; }
+    int opens()
+    {
+        alignas(inotify_event) char events[4096];
+        for (;;) {
+            const ssize_t size = ::read(_descriptor, events, sizeof events);
+            if (size <= 0)
+                return _opens;
+            for (const char *at = events; at < events + size;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                _opens += (event->mask & IN_OPEN) ? 1 : 0;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+    }
+
+private:
+    int _descriptor = -1;
+    int _watch = -1;
+    int _opens = 0;
+};
+#endif
+
 } // namespace
 
 class TestProjectController : public QObject
@@ -83,6 +131,7 @@ private Q_SLOTS:
     void saveAsCancelledKeepsPath();
     void saveWithBackup();
     void failedOpenWithoutProject();
+    void openOverAProjectReadsTheFileOnce();
     void failedOpenAfterDiscardKeepsProject();
     void failedOpenAfterSaveKeepsProject();
     void goneRecentFileIsHarmless();
@@ -297,6 +346,45 @@ void TestProjectController::failedOpenWithoutProject()
     QVERIFY(!f.controller.project());
     QVERIFY(f.controller.filePath().isEmpty());
     QVERIFY(f.menu.recentFiles().isEmpty());
+}
+
+// Opening over an open project reads the file as often as opening it with
+// nothing open does: the project read aside is the one that opens.
+void TestProjectController::openOverAProjectReadsTheFileOnce()
+{
+#if !defined(Q_OS_LINUX)
+    QSKIP("Opens are counted with inotify");
+#else
+    ProjectControllerFixture f;
+    const QString other = f.path(QStringLiteral("keep.lumivex"));
+    {
+        ProjectStore store;
+        store.create(QStringLiteral("Keep"));
+        QVERIFY(store.saveAs(other));
+    }
+    OpenCounter counter(other);
+    QVERIFY(counter.watching());
+    Q_EMIT f.menu.openProject(other);
+    QCOMPARE(f.controller.project()->name(), QStringLiteral("Keep"));
+    const int alone = counter.opens();
+    QVERIFY(alone >= 1);
+
+    f.savedProject();
+    QSignalSpy closed(&f.controller, &ProjectController::projectClosed);
+    QSignalSpy opened(&f.controller, &ProjectController::projectOpened);
+    QSignalSpy shown(f.controller.store(), &ProjectStore::showMessage);
+    Q_EMIT f.menu.openProject(other);
+    QCOMPARE(counter.opens() - alone, alone);
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(f.controller.project(), f.controller.store()->project());
+    QCOMPARE(f.controller.project()->parent(), f.controller.store());
+    QCOMPARE(f.controller.project()->name(), QStringLiteral("Keep"));
+    QCOMPARE(f.controller.filePath(), other);
+    QVERIFY(!f.controller.isDirty());
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("Project loaded"));
+#endif
 }
 
 void TestProjectController::failedOpenAfterDiscardKeepsProject()

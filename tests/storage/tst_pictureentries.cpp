@@ -141,6 +141,8 @@ class TestPictureEntries : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void picturesReadBackExactly_data();
+    void picturesReadBackExactly();
     void shortColourTablesKeepEveryIndex_data();
     void shortColourTablesKeepEveryIndex();
     void shortPaletteEntriesKeepEveryIndex_data();
@@ -153,6 +155,61 @@ private Q_SLOTS:
 private:
     QTemporaryDir _dir;
 };
+
+void TestPictureEntries::picturesReadBackExactly_data()
+{
+    QTest::addColumn<QImage>("picture");
+    QTest::newRow("one pixel") << Fixture::pattern(1, 1, 4);
+    // Rows padded in memory, and colours with alpha.
+    QImage odd = Fixture::pattern(3, 5, 1, 16);
+    QList<QRgb> translucent;
+    for (int i = 0; i < 16; ++i)
+        translucent << qRgba(i * 16, 3, 250 - i, i == 15 ? 255 : i * 8);
+    odd.setColorTable(translucent);
+    QTest::newRow("odd width, translucent colours") << odd;
+    QImage grey = Fixture::pattern(16, 16, 2);
+    QList<QRgb> ramp;
+    for (int i = 0; i < 256; ++i)
+        ramp << qRgb(i, i, i);
+    grey.setColorTable(ramp);
+    QTest::newRow("grey colours") << grey;
+    // Many stored blocks and more than one chunk of image data.
+    QTest::newRow("larger than a chunk") << Fixture::pattern(1021, 1100, 7);
+}
+
+// Pictures are written with their image data stored: every reader gets back
+// the indexes and colours, and the data is a sound zlib stream.
+void TestPictureEntries::picturesReadBackExactly()
+{
+    QFETCH(QImage, picture);
+    const QByteArray png = encodePng(picture);
+    QVERIFY(!png.isEmpty());
+    QCOMPARE(int(pngDataFit(png)), int(PngDataFit::Exact));
+
+    QByteArray data;
+    for (qsizetype at = 8; at + 12 <= png.size(); at += 12 + qFromBigEndian<quint32>(png.constData() + at)) {
+        const quint32 length = qFromBigEndian<quint32>(png.constData() + at);
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(png.constData() + at + 4), uInt(4 + length));
+        QCOMPARE(qFromBigEndian<quint32>(png.constData() + at + 8 + length), quint32(crc));
+        if (png.mid(at + 4, 4) == "IDAT")
+            data += png.mid(at + 8, length);
+    }
+    QByteArray raw(qsizetype(picture.height()) * (picture.width() + 1), Qt::Uninitialized);
+    uLongf rawSize = uLongf(raw.size());
+    QCOMPARE(uncompress(reinterpret_cast<Bytef *>(raw.data()), &rawSize,
+                        reinterpret_cast<const Bytef *>(data.constData()), uLong(data.size())),
+             Z_OK);
+    QCOMPARE(qsizetype(rawSize), raw.size());
+
+    const QImage back = decodeIndexedPng(png, [](QSize) { return true; });
+    QCOMPARE(back.size(), picture.size());
+    QCOMPARE(indexes(back), indexes(picture));
+    // The reader makes a short palette whole with black.
+    QCOMPARE(back.colorTable().mid(0, picture.colorCount()), picture.colorTable());
+    const QImage plain = QImage::fromData(png, "png");
+    QCOMPARE(plain.pixelColor(picture.width() - 1, picture.height() - 1),
+             picture.pixelColor(picture.width() - 1, picture.height() - 1));
+}
 
 void TestPictureEntries::shortColourTablesKeepEveryIndex_data()
 {

@@ -236,6 +236,7 @@ QByteArray withoutSpriteFrameIds(QByteArray json)
 } // namespace tst_projectstore
 
 Q_DECLARE_METATYPE(tst_projectstore::Damage)
+Q_DECLARE_METATYPE(std::function<void(Project *)>)
 
 namespace tst_projectstore {
 
@@ -250,6 +251,9 @@ private Q_SLOTS:
     void emptyProjectDescription();
     void entriesAndTheirOrder();
     void digest();
+    void digestFollowsEveryChange_data();
+    void digestFollowsEveryChange();
+    void digestSameAfterSaveAndReload();
     void createWithDefaultPalette();
     void closeKeepsAPathWithoutProject();
     void backupKeepsThePreviousFile();
@@ -550,15 +554,6 @@ void TestProjectStore::digest()
     project->setOpenDocuments({QStringLiteral("a"), QStringLiteral("b")});
     QCOMPARE(store.contentHash(), first);
 
-    // By hand: names as UTF-8, then bytes, in name order, without open documents.
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    const Entries entries = projectEntries(project, false);
-    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-        hash.addData(it.key().toUtf8());
-        hash.addData(it.value());
-    }
-    QCOMPARE(store.contentHash(), hash.result());
-
     project->setName(QStringLiteral("Renamed"));
     const QByteArray renamed = store.contentHash();
     QVERIFY(renamed != first);
@@ -572,6 +567,152 @@ void TestProjectStore::digest()
 
     project->palettes().first()->setColour(200, QColor(0, 0, 255), false);
     QVERIFY(store.contentHash() != drawn);
+}
+
+namespace {
+
+// One of each kind with drawn pixels and cells, so that every part of the
+// digest has something of its own.
+void fillDrawn(Project *project)
+{
+    fillOneOfEach(project);
+    const QPointer<TileSet> tiles = project->tileSets().first();
+    for (int i = 0; i < 4; ++i)
+        tiles->setTileImage(i, Fixture::pattern(8, 8, i, 16));
+    const QPointer<Map> map = project->maps().first();
+    TileMap::Rows rows = map->tileLayer()->tiles();
+    for (int y = 0; y < rows.size(); ++y) {
+        for (int x = 0; x < rows[y].size(); ++x) {
+            rows[y][x].index = (x + y) % 4;
+            rows[y][x].set = true;
+        }
+    }
+    map->tileLayer()->setTiles(rows);
+    // Cells enough for several pieces of the digest.
+    project->createMap(QStringLiteral("Wide"), tiles->id(), QSize(256, 700));
+    project->spriteBanks().first()->setImage(0, Fixture::pattern(16, 16, 3, 16));
+    const QPointer<Image> image = project->images().first();
+    image->setImage(Fixture::pattern(image->image().width(), image->image().height(), 5));
+    project->setScratchImage(Fixture::pattern(256, 192, 6));
+}
+
+// The picture with one pixel's index changed.
+QImage withPixel(QImage picture, QPoint at)
+{
+    picture.setPixel(at, (picture.pixelIndex(at) + 1) % 16);
+    return picture;
+}
+
+} // namespace
+
+void TestProjectStore::digestFollowsEveryChange_data()
+{
+    using Change = std::function<void(Project *)>;
+    QTest::addColumn<Change>("change");
+    QTest::newRow("a tile's pixel") << Change([](Project *project) {
+        const QPointer<TileSet> tiles = project->tileSets().first();
+        tiles->setTileImage(1, withPixel(*tiles->image(1), {7, 7}));
+    });
+    QTest::newRow("a cell") << Change([](Project *project) {
+        TileMap *layer = project->maps().first()->tileLayer();
+        TileMap::TileData cell = layer->tiles().at(2).at(3);
+        cell.mirror = !cell.mirror;
+        layer->setTile(QPoint(3, 2), cell);
+    });
+    QTest::newRow("a cell far down a large map") << Change([](Project *project) {
+        TileMap *layer = nullptr;
+        for (const QPointer<Map> &map : project->maps()) {
+            if (map->name() == QLatin1String("Wide"))
+                layer = map->tileLayer();
+        }
+        QVERIFY(layer);
+        TileMap::TileData cell = layer->tiles().at(699).at(255);
+        cell.paletteOffset = 5;
+        layer->setTile(QPoint(255, 699), cell);
+    });
+    QTest::newRow("a sprite's pixel") << Change([](Project *project) {
+        const QPointer<SpriteBank> bank = project->spriteBanks().first();
+        bank->setImage(0, withPixel(bank->image().copy(0, 0, 16, 16), {15, 0}));
+    });
+    QTest::newRow("an image's pixel") << Change([](Project *project) {
+        const QPointer<Image> image = project->images().first();
+        image->setImage(withPixel(image->image(), {255, 191}));
+    });
+    QTest::newRow("the scratch picture's pixel") << Change([](Project *project) {
+        project->setScratchImage(withPixel(project->scratchImage(), {0, 0}));
+    });
+    QTest::newRow("a palette entry") << Change([](Project *project) {
+        project->palettes().first()->setColour(3, QColor(1, 2, 3), false);
+    });
+    QTest::newRow("the project's name") << Change([](Project *project) {
+        project->setName(QStringLiteral("Other"));
+    });
+    QTest::newRow("a map's name") << Change([](Project *project) {
+        project->maps().first()->setName(QStringLiteral("Other"));
+    });
+    QTest::newRow("a block placed") << Change([](Project *project) {
+        project->maps().first()->placeAnimation(project->blockLists().first()->animations().first(), QPoint(1, 1));
+    });
+    QTest::newRow("a frame added") << Change([](Project *project) {
+        project->blockLists().first()->animations().first()->addFrame();
+    });
+    QTest::newRow("a sprite added") << Change([](Project *project) {
+        project->spriteBanks().first()->addSprite(false);
+    });
+    QTest::newRow("a sprite placed") << Change([](Project *project) {
+        Map::PlacedSprite sprite;
+        sprite.bank = project->spriteBanks().first()->id();
+        sprite.sprite = 0;
+        sprite.position = QPoint(4, 4);
+        project->maps().first()->addSprite(sprite);
+    });
+}
+
+// Whatever a save would write differently changes the digest.
+void TestProjectStore::digestFollowsEveryChange()
+{
+    QFETCH(std::function<void(Project *)>, change);
+    ProjectStore store;
+    Project *project = store.create(QStringLiteral("Digest"));
+    fillDrawn(project);
+    const QByteArray before = store.contentHash();
+    const QByteArray entries = QCryptographicHash::hash(projectEntries(project, false).values().join(),
+                                                        QCryptographicHash::Sha1);
+    change(project);
+    // The change is one that a save writes...
+    QVERIFY(QCryptographicHash::hash(projectEntries(project, false).values().join(), QCryptographicHash::Sha1)
+            != entries);
+    // ...and the digest sees it.
+    QVERIFY(store.contentHash() != before);
+}
+
+// A project read back from its file has the digest it had when it was saved.
+void TestProjectStore::digestSameAfterSaveAndReload()
+{
+    ProjectStore store;
+    Project *project = store.create(QStringLiteral("Digest"));
+    fillDrawn(project);
+    // A picture of several pieces of the digest.
+    const QPointer<SpriteBank> bank = project->spriteBanks().first();
+    for (int i = 1; i < 64; ++i) {
+        bank->addSprite(false);
+        bank->setImage(i, Fixture::pattern(16, 16, i, 16));
+    }
+    // A picture without a palette whose colour table is short: the reader
+    // makes it whole.
+    const QPointer<Image> own = project->createImage(Lumivex::Layer2_256x192, QStringLiteral("Own"), QUuid());
+    QImage shortTable = Fixture::pattern(256, 192, 8, 16);
+    shortTable.setColorTable(shortTable.colorTable().mid(0, 16));
+    QVERIFY(own->setImage(shortTable));
+    const QByteArray digest = store.contentHash();
+    const QString path = _dir.filePath(QStringLiteral("reload.lumivex"));
+    QVERIFY(store.saveAs(path));
+    QCOMPARE(store.contentHash(), digest);
+
+    ProjectStore loaded;
+    loaded.create(QStringLiteral("loading..."));
+    QVERIFY(loaded.load(path));
+    QCOMPARE(loaded.contentHash(), digest);
 }
 
 void TestProjectStore::createWithDefaultPalette()
