@@ -4,6 +4,8 @@
 // slicing the same picture alone. CPU time is that of the whole process.
 // "openimport --items N" opens a project of N documents instead.
 
+#include "benchclock.h"
+
 #include "app/mainwindow.h"
 #include "app/mapimporter.h"
 #include "app/projectcontroller.h"
@@ -30,18 +32,7 @@
 
 namespace {
 
-struct Cost
-{
-    double cpu = 1e30;
-    double wall = 1e30;
-};
 
-double cpuNow()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
-}
 
 // The least CPU and wall time of a few runs, in milliseconds; `before` runs
 // untimed ahead of each.

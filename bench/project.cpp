@@ -10,6 +10,7 @@
 // pixels. "open" is File > Open in the main window over an open project. The
 // peak memory of a load is that of a fresh process which only loads.
 
+#include "benchclock.h"
 #include "largeproject.h"
 
 #include "app/mainwindow.h"
@@ -39,19 +40,8 @@
 
 namespace {
 
-double cpuNow()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
-}
 
 // The fastest of a few runs, in milliseconds of wall and of CPU time.
-struct Cost
-{
-    double wall = 1e30;
-    double cpu = 1e30;
-};
 
 Cost best(int runs, const std::function<void()> &work)
 {

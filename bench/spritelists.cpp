@@ -5,6 +5,8 @@
 // step should cost about what it costs there, whatever the bank's size. CPU
 // time is that of the whole process.
 
+#include "benchclock.h"
+
 #include "app/documentcontroller.h"
 #include "app/documenttabview.h"
 #include "app/mainwindow.h"
@@ -40,18 +42,7 @@ constexpr int SmallBank = 8;
 constexpr int Runs = 4;
 constexpr int LargeBank = SpriteBank::MaxCount - 2 * Runs;
 
-struct Cost
-{
-    double cpu = 1e30;
-    double wall = 1e30;
-};
 
-double cpuNow()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
-}
 
 // The least CPU and wall time of the runs, in milliseconds, each run ending
 // once the window has handled and painted what the step changed.

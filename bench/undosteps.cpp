@@ -3,6 +3,8 @@
 // figure is the best of a few runs and is printed with its ratio to the floor.
 //   undosteps [runs]   (3 by default)
 
+#include "benchclock.h"
+
 #include "history/editrecorder.h"
 #include "history/mapeditcommand.h"
 
@@ -43,12 +45,6 @@ struct Time
     double wall = std::numeric_limits<double>::max();
 };
 
-double cpuNow()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 Time measure(const std::function<void()> &work)
 {

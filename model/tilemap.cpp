@@ -817,25 +817,16 @@ std::unique_ptr<QMimeData> TileMap::mimeData(const QRect &cells) const
 
 TileMap::ClipboardTiles TileMap::fromMimeData(const QMimeData *mime)
 {
-    ClipboardTiles result;
-    if (!mime)
-        return result;
+    ClipboardTiles tiles = clipboardShape(mime);
+    if (tiles.size.width() < 0)
+        return tiles;
     const QByteArray bytes = mime->data(MimeType);
-    if (bytes.isEmpty())
-        return result;
-
     CellReader reader(bytes);
-    qint64 rows = 0;
-    qint64 columns = 0;
-    if (!readCounts(reader, rows, columns))
-        return result;
-    ClipboardTiles tiles;
-    tiles.size = QSize(int(columns), int(rows));
-    const qint64 count = rows * columns;
+    reader.seek(HeaderBytes);
+    const qint64 count = qint64(tiles.size.width()) * tiles.size.height();
     tiles.cells.reserve(count);
     for (qint64 i = 0; i < count; ++i)
         tiles.cells.append(reader.readCell());
-    tiles.tileSetId = reader.readId();
     return tiles;
 }
 
