@@ -752,6 +752,12 @@ void MapEditCommand::applyShape(Side side)
     Claims &claims = _shapeClaims;
     Map::State state;
     Map::ClearedCells cleared = _map->clearing(_tileVersion);
+    // The places this side writes from the step's record: a cell kept there
+    // was taken from what the other side showed, so the step takes it over
+    // as an edit does, or undoing its deletion would put it back over the
+    // step's own cell.
+    const bool keepsCells = _map->hasWithheldCells();
+    QList<std::pair<bool, QPoint>> overwritten;
     for (const bool objectLayer : {false, true}) {
         const LayerChange &change = objectLayer ? _objects : _tiles;
         const TileMap::Rows &shown = objectLayer ? current.objectCells : current.tileCells;
@@ -776,6 +782,8 @@ void MapEditCommand::applyShape(Side side)
                         rows[y][x] = now;
                     continue;
                 }
+                if (keepsCells && inside(shown, there))
+                    overwritten.append({objectLayer, there});
                 TileMap::TileData cell = record.at(y).at(x);
                 bool removed = false;
                 cell.index = tiles.mapCleared(cell.index, &removed);
@@ -804,6 +812,10 @@ void MapEditCommand::applyShape(Side side)
                     claims.cells.append({objectLayer, there - targetOrigin, cell, now});
             }
         }
+    }
+    for (Map::WithheldCell &entry : _map->takeWithheldCells(overwritten)) {
+        entry.cell -= leavingOrigin;
+        claims.cells.append(entry);
     }
     const QSize size(state.tileCells.isEmpty() ? 0 : int(state.tileCells.first().size()), int(state.tileCells.size()));
     const QRect bounds(QPoint(0, 0), size);

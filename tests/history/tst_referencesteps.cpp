@@ -137,6 +137,7 @@ private Q_SLOTS:
     void resizeMapGivesEveryPlacementBackByKey();
     void keptAsideFollowsRowsAndColumnsAtTheStart_data();
     void keptAsideFollowsRowsAndColumnsAtTheStart();
+    void shapeUndoTakesOverCellsKeptMeanwhile();
     void frameCellStaysKeptUntilTheFrameHoldsIt();
     void framesUndoToANarrowerFrameKeepsWhatItTookOver();
     void spritesAppendedInAStepGoAndComeBackWithIt();
@@ -394,6 +395,44 @@ void TestReferenceSteps::keptAsideFollowsRowsAndColumnsAtTheStart()
     QCOMPARE(d.map->stateWithoutCells().animations.value(0).area, QRect(QPoint(2, 3), QSize(2, 1)));
     QCOMPARE(d.map->sprites().size(), 1);
     QCOMPARE(d.map->sprites().value(0).position, walkerAt);
+}
+
+// A column removed at the start takes a block off the map and clears its
+// cell that stays; a tile deletion then keeps that cleared cell. Undoing the
+// removal writes the block's flipped cell back over the kept one, so it takes
+// that over: undoing the deletion afterwards must not put the cleared cell
+// back over it, flip lost.
+void TestReferenceSteps::shapeUndoTakesOverCellsKeptMeanwhile()
+{
+    Documents d;
+    AnimationFrame::Cell flipped = tile(2);
+    flipped.flip = true;
+    d.door->frame(0)->setCells({{tile(1), flipped}});
+    d.map->placeAnimation(d.door, QPoint(0, 3));
+    const Map::State start = d.map->state();
+    QCOMPARE(d.map->objectLayer()->tileAt(QPoint(1, 3)), (TileMap::TileData{2, false, true, false, 0, true}));
+    QUndoStack *mapStack = d.stack(d.map->id());
+    QUndoStack *tileStack = d.stack(d.tiles->id());
+
+    d.mapEdit(QStringLiteral("Remove Columns"), [&] { d.map->removeColumn(Lumivex::Begin); });
+    QCOMPARE(d.map->objectLayer()->tileAt(QPoint(0, 3)), (TileMap::TileData{0, false, false, false, 0, true}));
+    d.tiles->deleteTile(0);
+    QCOMPARE(tileStack->undoText(), QStringLiteral("Delete Tile"));
+    QVERIFY(d.map->keepsCell(true, QPoint(0, 3)));
+
+    mapStack->undo();
+    QCOMPARE(d.map->objectLayer()->tileAt(QPoint(1, 3)), (TileMap::TileData{1, false, true, false, 0, true}));
+    tileStack->undo();
+    QCOMPARE(d.map->objectLayer()->tileAt(QPoint(1, 3)), (TileMap::TileData{2, false, true, false, 0, true}));
+    QCOMPARE(d.map->state(), start);
+
+    // Redone in the same order and undone the other way round: the start again.
+    tileStack->redo();
+    mapStack->redo();
+    QCOMPARE(d.map->objectLayer()->tileAt(QPoint(0, 3)), (TileMap::TileData{0, false, false, false, 0, true}));
+    tileStack->undo();
+    mapStack->undo();
+    QCOMPARE(d.map->state(), start);
 }
 
 // A kept cell whose tile exists but whose place a smaller frame lacks stays
