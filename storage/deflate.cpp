@@ -18,11 +18,12 @@
 
 namespace {
 
-// libdeflate's default level: about what zlib's default level makes (a per
-// cent or two either way, by the data) in a third of its time. The strongest
-// levels of either save a tenth or more on the cells of random maps, but cost
-// ten to forty times as long at every save.
-constexpr int Level = 6;
+// One step above libdeflate's default: its default makes a per cent or so
+// more than zlib's default level on drawn pictures, this never more, still in
+// well under half zlib's time. The strongest levels of either save a tenth or
+// more on the cells of random maps, but cost ten to forty times as long at
+// every save.
+constexpr int Level = 7;
 
 // An empty stored block that is not the last: after the 3 header bits (all
 // zero) the stream skips to a byte boundary, then LEN 0 and NLEN 0xFFFF.

@@ -16,8 +16,8 @@ struct DeflatedData
 // Buffers are deflated in pieces of this size at most, each on its own core.
 inline constexpr qsizetype DeflatePieceSize = qsizetype(512) << 10;
 
-// Deflates every buffer once, at libdeflate's default level, which makes
-// about what zlib's default level makes in a third of its time. The
+// Deflates every buffer once, one level above libdeflate's default, which
+// makes no more than zlib's default level in well under half its time. The
 // pieces of all buffers are shared out over every core, and each buffer's
 // pieces are joined into one stream. Each piece is inflated again and compared with its
 // input, so a result marked ok holds exactly its buffer.

@@ -56,7 +56,7 @@ public:
     // Null when the entry is absent, damaged (bad data or checksum), or larger
     // than MaxEntrySize or than its compressed bytes can hold.
     QByteArray read(const QString &name) const;
-    // Adds an entry, deflated at the default level when the archive is closed;
+    // Adds an entry, deflated when the archive is closed;
     // false when the archive is not open for writing or already holds that name.
     bool write(const QString &name, const QByteArray &data);
     // In archive order.

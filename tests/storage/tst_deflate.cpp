@@ -163,8 +163,8 @@ void TestDeflate::noLargerThanZlibMakes_data()
     QTest::newRow("picture rows") << rows;
 }
 
-// An entry takes about what zlib's default level makes of it: libdeflate's
-// default level makes a per cent or two less or more, by the data. Each
+// An entry takes about what zlib's default level makes of it, a per cent or
+// two less or more, by the data. Each
 // piece starts blocks and a window of its own, which costs a few bytes more
 // where nearly all bytes repeat.
 void TestDeflate::noLargerThanZlibMakes()
