@@ -5,6 +5,7 @@
 // "openimport --items N" opens a project of N documents instead.
 
 #include "benchclock.h"
+#include "freshuser.h"
 
 #include "app/mainwindow.h"
 #include "app/mapimporter.h"
@@ -190,9 +191,7 @@ bool measureImport(const QString &path)
 int main(int argc, char **argv)
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
-    qputenv("LUMIVEX_UPDATE_URL", "http://127.0.0.1:1/versions.json");
+    becomeFreshUser(home);
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Lumivex"));
 

@@ -6,6 +6,7 @@
 // time is that of the whole process.
 
 #include "benchclock.h"
+#include "freshuser.h"
 
 #include "app/documentcontroller.h"
 #include "app/documenttabview.h"
@@ -107,9 +108,7 @@ bool writeProject(const QString &path, QStringList &banks, QStringList &maps)
 int main(int argc, char **argv)
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
-    qputenv("LUMIVEX_UPDATE_URL", "http://127.0.0.1:1/versions.json");
+    becomeFreshUser(home);
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Lumivex"));
 

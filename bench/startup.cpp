@@ -4,6 +4,7 @@
 // 1024x1024 map shown in its tab, with the peak memory. Run it on a real display (or under Xvfb) for the
 // figures that count; the offscreen platform paints nothing to a screen.
 
+#include "freshuser.h"
 #include "largeproject.h"
 
 #include "app/documenttabview.h"
@@ -82,11 +83,8 @@ int main(int argc, char **argv)
     QElapsedTimer sinceMain;
     sinceMain.start();
 
-    // Settings of a fresh user, and an update check that stays on this machine.
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
-    qputenv("LUMIVEX_UPDATE_URL", "http://127.0.0.1:1/versions.json");
+    becomeFreshUser(home);
 
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Lumivex"));
