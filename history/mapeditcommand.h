@@ -136,6 +136,7 @@ private:
     void applyShape(Side side);
     // Takes over what the map keeps for places a shape of `size` does not
     // hold, but for sprites the side had over the edge.
+    void claimUnderDroppedFrames(const QSize &size);
     void claimOutside(const QSize &size, Side side);
     // Whether a sprite at a place in the content lay over the map's edge,
     // where the map holds it, when the step found the side.
