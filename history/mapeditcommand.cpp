@@ -188,8 +188,11 @@ void MapEditCommand::redo()
     if (std::exchange(_applied, true)) {
         // The editor already changed the map: what the map keeps for the
         // places it removed is the step's while it stands.
-        if (_map && reshapes())
-            claimOutside(_map->tileLayer() ? _map->tileLayer()->size() : QSize(), Side::After);
+        if (_map && reshapes()) {
+            const QSize size = _map->tileLayer() ? _map->tileLayer()->size() : QSize();
+            claimUnderDroppedFrames(size);
+            claimOutside(size, Side::After);
+        }
         return;
     }
     apply(Side::After);
@@ -894,6 +897,7 @@ void MapEditCommand::applyShape(Side side)
             claims.sprites.append({kept, bankVersion(sprite.bank), false});
         }
     }
+    QList<std::pair<bool, QPoint>> underFrames;
     for (qsizetype i = 0; i < placements.size(); ++i) {
         Map::PlacedAnimation placement = placements.at(i);
         const bool wanted = wantedPlacements.count(placement) > 0;
@@ -910,6 +914,16 @@ void MapEditCommand::applyShape(Side side)
             }
         }
         claims.placements.append({int(i), placements.at(i)});
+        // A cell kept under its frame was the frame's: it goes with the block.
+        const QRect there = placement.area.intersected(bounds).translated(leavingOrigin - targetOrigin);
+        for (int y = there.top(); y <= there.bottom(); ++y) {
+            for (int x = there.left(); x <= there.right(); ++x)
+                underFrames.append({true, QPoint(x, y)});
+        }
+    }
+    for (Map::WithheldCell &entry : _map->takeWithheldCells(underFrames)) {
+        entry.cell -= leavingOrigin;
+        claims.cells.append(entry);
     }
     _map->setOrigin(targetOrigin);
     for (Map::WithheldSprite &entry : keptSprites)
@@ -938,6 +952,32 @@ void MapEditCommand::applyShape(Side side)
     _map->showStandIns(state);
     _map->putBack(state);
     _map->restore(state);
+}
+
+void MapEditCommand::claimUnderDroppedFrames(const QSize &size)
+{
+    // The editor cleared the frames of the blocks its new shape dropped: a
+    // cell kept there was the frame's, and goes with the block, or undoing
+    // its deletion would put it back over the cleared place.
+    if (!_map->hasWithheldCells() || !_animations.changed)
+        return;
+    const QRect bounds(QPoint(0, 0), size);
+    const QPoint origin = _map->origin();
+    QList<std::pair<bool, QPoint>> places;
+    for (const Map::PlacedAnimation &placement : _animations.before) {
+        const QRect area = placement.area.translated(origin);
+        if (bounds.contains(area))
+            continue;
+        const QRect there = area.intersected(bounds);
+        for (int y = there.top(); y <= there.bottom(); ++y) {
+            for (int x = there.left(); x <= there.right(); ++x)
+                places.append({true, QPoint(x, y)});
+        }
+    }
+    for (Map::WithheldCell &entry : _map->takeWithheldCells(places)) {
+        entry.cell -= origin;
+        _shapeClaims.cells.append(entry);
+    }
 }
 
 void MapEditCommand::claimOutside(const QSize &size, Side side)

@@ -134,6 +134,9 @@ private:
     // in the content, so that its lists hold only what it added, took or changed.
     void compareInContent(const Map::State &before, const Map::State &after);
     void applyShape(Side side);
+    // Takes over what the map keeps under the frames of the blocks the
+    // editor's new shape of `size` dropped.
+    void claimUnderDroppedFrames(const QSize &size);
     // Takes over what the map keeps for places a shape of `size` does not
     // hold, but for sprites the side had over the edge.
     void claimOutside(const QSize &size, Side side);

@@ -138,6 +138,7 @@ private Q_SLOTS:
     void keptAsideFollowsRowsAndColumnsAtTheStart_data();
     void keptAsideFollowsRowsAndColumnsAtTheStart();
     void shapeUndoTakesOverCellsKeptMeanwhile();
+    void droppedBlockTakesCellsKeptUnderItsFrame();
     void frameCellStaysKeptUntilTheFrameHoldsIt();
     void framesUndoToANarrowerFrameKeepsWhatItTookOver();
     void spritesAppendedInAStepGoAndComeBackWithIt();
@@ -432,6 +433,47 @@ void TestReferenceSteps::shapeUndoTakesOverCellsKeptMeanwhile()
     QCOMPARE(d.map->objectLayer()->tileAt(QPoint(0, 3)), (TileMap::TileData{0, false, false, false, 0, true}));
     tileStack->undo();
     mapStack->undo();
+    QCOMPARE(d.map->state(), start);
+}
+
+// A tile deletion keeps a block's flipped frame cell; a resize then drops
+// the block and clears its frame where the map still holds it. The kept cell
+// goes with the block: undoing the deletion must not put it back over the
+// cleared place, and undoing the resize brings block and cell back.
+void TestReferenceSteps::droppedBlockTakesCellsKeptUnderItsFrame()
+{
+    Documents d;
+    AnimationFrame::Cell flipped = tile(2);
+    flipped.flip = true;
+    d.door->frame(0)->setCells({{tile(1), flipped}});
+    d.map->placeAnimation(d.door, QPoint(0, 3));
+    const Map::State start = d.map->state();
+    QUndoStack *mapStack = d.stack(d.map->id());
+    QUndoStack *tileStack = d.stack(d.tiles->id());
+
+    d.tiles->deleteTile(2);
+    QCOMPARE(tileStack->undoText(), QStringLiteral("Delete Tile"));
+    QVERIFY(d.map->keepsCell(true, QPoint(1, 3)));
+    const Map::State deleted = d.map->state();
+    d.mapEdit(QStringLiteral("Resize Map"), [&] { d.map->resize(QSize(9, 8), Qt::AlignRight); });
+    QVERIFY(d.map->state().animations.isEmpty());
+    const TileMap::TileData cleared = d.map->objectLayer()->tileAt(QPoint(0, 3));
+    QCOMPARE(cleared.index, 0);
+    QVERIFY(!cleared.flip);
+
+    tileStack->undo();
+    QCOMPARE(d.map->objectLayer()->tileAt(QPoint(0, 3)), cleared);
+    mapStack->undo();
+    QCOMPARE(d.map->objectLayer()->tileAt(QPoint(1, 3)), (TileMap::TileData{2, false, true, false, 0, true}));
+    QCOMPARE(d.map->state(), start);
+
+    // Redone in the same order and undone the other way round: the start again.
+    tileStack->redo();
+    mapStack->redo();
+    QCOMPARE(d.map->objectLayer()->tileAt(QPoint(0, 3)), cleared);
+    mapStack->undo();
+    QCOMPARE(d.map->state(), deleted);
+    tileStack->undo();
     QCOMPARE(d.map->state(), start);
 }
 
