@@ -398,6 +398,19 @@ void TestReferenceSteps::keptAsideFollowsRowsAndColumnsAtTheStart()
     QCOMPARE(d.map->sprites().value(0).position, walkerAt);
 }
 
+namespace {
+
+// The door block as tile 1 beside a flipped tile 2, placed at the map's left edge.
+void placeDoorWithFlippedCell(Documents &d)
+{
+    AnimationFrame::Cell flipped = tile(2);
+    flipped.flip = true;
+    d.door->frame(0)->setCells({{tile(1), flipped}});
+    d.map->placeAnimation(d.door, QPoint(0, 3));
+}
+
+} // namespace
+
 // A column removed at the start takes a block off the map and clears its
 // cell that stays; a tile deletion then keeps that cleared cell. Undoing the
 // removal writes the block's flipped cell back over the kept one, so it takes
@@ -406,10 +419,7 @@ void TestReferenceSteps::keptAsideFollowsRowsAndColumnsAtTheStart()
 void TestReferenceSteps::shapeUndoTakesOverCellsKeptMeanwhile()
 {
     Documents d;
-    AnimationFrame::Cell flipped = tile(2);
-    flipped.flip = true;
-    d.door->frame(0)->setCells({{tile(1), flipped}});
-    d.map->placeAnimation(d.door, QPoint(0, 3));
+    placeDoorWithFlippedCell(d);
     const Map::State start = d.map->state();
     QCOMPARE(d.map->objectLayer()->tileAt(QPoint(1, 3)), (TileMap::TileData{2, false, true, false, 0, true}));
     QUndoStack *mapStack = d.stack(d.map->id());
@@ -443,10 +453,7 @@ void TestReferenceSteps::shapeUndoTakesOverCellsKeptMeanwhile()
 void TestReferenceSteps::droppedBlockTakesCellsKeptUnderItsFrame()
 {
     Documents d;
-    AnimationFrame::Cell flipped = tile(2);
-    flipped.flip = true;
-    d.door->frame(0)->setCells({{tile(1), flipped}});
-    d.map->placeAnimation(d.door, QPoint(0, 3));
+    placeDoorWithFlippedCell(d);
     const Map::State start = d.map->state();
     QUndoStack *mapStack = d.stack(d.map->id());
     QUndoStack *tileStack = d.stack(d.tiles->id());
