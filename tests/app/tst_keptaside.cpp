@@ -1009,6 +1009,15 @@ void TestKeptAside::undoBringsBackWhatWasKeptAside_data()
                        "undo Resize Map", "see M1 sprite 2 at (20,-4)", "undo Move Sprite", "redo Move Sprite",
                        "redo Resize Map", "see M1 sprite 2 at (20,4)", "undo Resize Map", "undo Move Sprite"}
         << spriteTwo;
+    // Kept aside over the left edge while its sprite was gone, it moves
+    // with the columns added there and is back over the edge once they go.
+    QTest::newRow("kept sprite over the left edge, two columns added at the left, undone and redone")
+        << QStringList{"show M1", "drag sprite at (24,16) to (-4,16)", "show Heroes", "delete sprite 2", "show M1",
+                       "click Add a column at the left", "click Add a column at the left", "show Sprites dock",
+                       "undo Delete Sprite", "show M1", "see M1 sprite 2 at (12,16)", "undo Add Columns",
+                       "undo Add Columns", "see M1 sprite 2 at (-4,16)", "redo Add Columns", "redo Add Columns",
+                       "see M1 sprite 2 at (12,16)", "undo Add Columns", "undo Add Columns", "undo Move Sprite"}
+        << spriteTwo;
 
     const QStringList doors{"M1 Door at (1,0) 2x1", "M1 Door at (6,3) 2x1", "M1 (5,3) 1", "M1 (0,0) 1"};
     QTest::newRow("placed block gone, column added at M1's left, undone block set then M1")
