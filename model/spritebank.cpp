@@ -549,6 +549,7 @@ void SpriteBank::restore(const State &state)
         if (it.value() && state.animations.contains(it.key()))
             it.value()->restore(state.animations.value(it.key()));
     }
+    Q_EMIT picturesReplaced();
     Q_EMIT countChanged();
     Q_EMIT restored();
 }

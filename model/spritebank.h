@@ -186,7 +186,13 @@ Q_SIGNALS:
     void structureChanged(const QString &text);
     void animationsChanged();
     void animationDeleted(const QUuid &id);
+    // Entries put back, taken out or moved by undo and redo, announced once
+    // they are all in place; every picture that changed otherwise has had its
+    // imageChanged.
     void restored();
+    // Every picture may have changed at once, with no imageChanged for each:
+    // a whole state was restored. Comes before its countChanged and restored.
+    void picturesReplaced();
 
 private Q_SLOTS:
     void updateColour(int index, const QColor &colour, bool priority);

@@ -613,6 +613,23 @@ void TestMapDocks::mapSpritesRedrawsOnlyWhatChanged()
         QCOMPARE(list->item(row)->text(), QString::number(row));
         QCOMPARE(iconColour(list, row), colourOf(row));
     }
+    before = after;
+
+    // Undo and redo put entries back and take them out, and announce the bank
+    // restored: the rows follow those alone too.
+    const quint64 entry = heroes->entries().at(4);
+    QVERIFY(heroes->withdrawEntry(entry));
+    after = listedRows(list);
+    QCOMPARE(after.size(), 11);
+    QCOMPARE(after.mid(0, 4), before.mid(0, 4));
+    QVERIFY(heroes->reinstateEntry(entry));
+    after = listedRows(list);
+    QCOMPARE(after.size(), 12);
+    QCOMPARE(after.mid(0, 4), before.mid(0, 4));
+    for (int row = 0; row < 12; ++row) {
+        QCOMPARE(list->item(row)->text(), QString::number(row));
+        QCOMPARE(iconColour(list, row), colourOf(row));
+    }
 }
 
 void TestMapDocks::docksChooseWhatTheMapPlaces()
