@@ -231,25 +231,33 @@ void SpriteBank::moveSprite(int from, int to)
         if (!madeInChange(moved) && !_change.keys.contains(moved))
             _change.keys.insert(moved, _order.keys().at(from));
     }
-    const QImage kept = spriteImage(from);
+    // The pixels and the entry all move before anyone hears of it: a listener
+    // that writes a sprite back meanwhile, as the editor's canvas does, finds
+    // every entry with its own picture.
+    uchar *bits = _image.bits();
+    const QByteArray kept(reinterpret_cast<const char *>(bits) + qsizetype(from) * SpriteBytes, SpriteBytes);
+    if (from < to)
+        std::memmove(bits + qsizetype(from) * SpriteBytes, bits + qsizetype(from + 1) * SpriteBytes,
+                     size_t(to - from) * SpriteBytes);
+    else
+        std::memmove(bits + qsizetype(to + 1) * SpriteBytes, bits + qsizetype(to) * SpriteBytes,
+                     size_t(from - to) * SpriteBytes);
+    std::memcpy(bits + qsizetype(to) * SpriteBytes, kept.constData(), SpriteBytes);
+    const quint64 entry = _order.move(from, to);
     if (from < to) {
         for (int j = from; j < to; ++j) {
-            writeSprite(j, spriteImage(j + 1));
             Q_EMIT imageChanged(j);
             Q_EMIT spriteSwapped(j, j + 1);
         }
     } else {
         for (int i = from; i > to; --i) {
-            writeSprite(i, spriteImage(i - 1));
             Q_EMIT imageChanged(i);
             Q_EMIT spriteSwapped(i, i - 1);
         }
     }
     // The bank's animations follow the move here, maps by the project.
-    writeSprite(to, kept);
     Q_EMIT imageChanged(to);
     Q_EMIT spriteSwapped(to, from);
-    const quint64 entry = _order.move(from, to);
     const IndexChange change{IndexChange::Kind::Move, from, to, entry};
     for (const QPointer<SpriteAnim> &animation : allAnimations()) {
         if (animation)
