@@ -37,6 +37,20 @@ protected:
     }
 };
 
+// What taking an edit back does to the list, as edits of its own.
+QList<IndexChange> takenBack(const IndexChange &change)
+{
+    switch (change.kind) {
+    case IndexChange::Kind::Insert:
+        return QList<IndexChange>(qMax(1, change.count), {IndexChange::Kind::Delete, change.from, change.from});
+    case IndexChange::Kind::Delete:
+        return {{IndexChange::Kind::Insert, change.from, change.from, change.entry}};
+    case IndexChange::Kind::Move:
+        return {{IndexChange::Kind::Move, change.to, change.from, change.entry}};
+    }
+    return {};
+}
+
 } // namespace
 
 SpriteAnimSelector::SpriteAnimSelector(QWidget *parent)
@@ -228,7 +242,14 @@ bool SpriteAnimSelector::followNumbering(SpriteBank *bank)
     const IndexVersion now = bank->indexVersion();
     if (now == _listedVersion)
         return _spriteList->count() == bank->count();
-    const QList<IndexChange> changes = now.changesSince(_listedVersion);
+    QList<IndexChange> changes = now.changesSince(_listedVersion);
+    if (changes.isEmpty()) {
+        // Undo gives the bank back a numbering it had before: the edits made
+        // since are taken back, the newest first.
+        const QList<IndexChange> undone = _listedVersion.changesSince(now);
+        for (auto it = undone.crbegin(); it != undone.crend(); ++it)
+            changes += takenBack(*it);
+    }
     // A few edits are followed item by item; anything else is listed again.
     constexpr qsizetype MostFollowed = 16;
     if (changes.isEmpty() || changes.size() > MostFollowed)
