@@ -1,7 +1,8 @@
 // Times three steps on a sprite bank in the main window, with the map sprites
 // dock and the sprite editor both showing it, once for a bank of 8 sprites and
 // once for one near the 62,500 a bank may hold: a stroke on a sprite, a sprite
-// added, and switching between two map tabs. The small bank is the floor: a
+// added, a sprite added and undone, the redo and undo of that step, and
+// switching between two map tabs. The small bank is the floor: a
 // step should cost about what it costs there, whatever the bank's size. CPU
 // time is that of the whole process.
 
@@ -30,6 +31,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUndoStack>
 
 #include <algorithm>
 #include <cstdio>
@@ -136,7 +138,8 @@ int main(int argc, char **argv)
     const int firstTab = tabs->findTab(DocumentKind::Map, QUuid(maps.at(0)));
     const int secondTab = tabs->findTab(DocumentKind::Map, QUuid(maps.at(1)));
 
-    Cost floor[3];
+    constexpr int Cases = 5;
+    Cost floor[Cases];
     for (int b = 0; b < 2; ++b) {
         const QPointer<SpriteBank> bank = window.project()->spriteBank(QUuid(banks.at(b)));
         const QByteArray size = QByteArray::number(bank->count());
@@ -154,7 +157,10 @@ int main(int argc, char **argv)
         print("sprite_added_without_step_" + size + "_cpu", signalled.cpu, "ms");
         SpriteWindow *editor = window.spriteWindow();
         Canvas *canvas = editor->canvas();
-        const Cost costs[3] = {
+        // The steps go to the active stack, the bank's once the stroke has
+        // focused the sprite editor.
+        QUndoStack *stack = documents->undoStack(DocumentKind::SpriteBank, bank->id());
+        const Cost costs[Cases] = {
             best(window,
                  [&](int run) {
                      const QPoint at = canvas->displayRect().topLeft() + QPoint(2 + run, 2) * canvas->zoom();
@@ -163,10 +169,23 @@ int main(int argc, char **argv)
                      QTest::mouseRelease(canvas, Qt::LeftButton, {}, at + QPoint(canvas->zoom(), 0));
                  }),
             best(window, [&](int) { Q_EMIT editor->spriteList()->addSprite(); }),
+            best(window,
+                 [&](int) {
+                     Q_EMIT editor->spriteList()->addSprite();
+                     if (stack->undoText() != QStringLiteral("Add Sprite"))
+                         std::fprintf(stderr, "the sprite added went to another stack\n");
+                     stack->undo();
+                 }),
+            best(window,
+                 [&](int) {
+                     stack->redo();
+                     stack->undo();
+                 }),
             best(window, [&](int run) { tabs->setCurrentIndex(run % 2 ? firstTab : secondTab); }),
         };
-        const char *names[3] = {"sprite_stroke", "sprite_added", "map_tab_activated"};
-        for (int i = 0; i < 3; ++i) {
+        const char *names[Cases] = {"sprite_stroke", "sprite_added", "sprite_added_undone", "sprite_redone_undone",
+                                    "map_tab_activated"};
+        for (int i = 0; i < Cases; ++i) {
             const QByteArray name = QByteArray(names[i]) + "_" + size;
             print(name + "_cpu", costs[i].cpu, "ms");
             print(name + "_wall", costs[i].wall, "ms");

@@ -14,10 +14,10 @@
 #include "model/sameindices.h"
 #include "model/spriteanim.h"
 
+#include <QImage>
 #include <QTimer>
 #include <QUndoStack>
 
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -39,21 +39,6 @@ QHash<quint64, int> positions(const QList<quint64> &entries)
     for (qsizetype k = 0; k < entries.size(); ++k)
         result.insert(entries.at(k), int(k));
     return result;
-}
-
-// Whether sprite `first` of one bank image and sprite `second` of another
-// hold the same pixel indexes.
-bool samePixels(const QImage &one, int first, const QImage &other, int second)
-{
-    constexpr int Size = SpriteBank::SpriteSize;
-    if (first < 0 || second < 0 || qint64(first + 1) * Size > one.height()
-        || qint64(second + 1) * Size > other.height())
-        return false;
-    for (int y = 0; y < Size; ++y) {
-        if (std::memcmp(one.constScanLine(first * Size + y), other.constScanLine(second * Size + y), Size) != 0)
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -254,22 +239,24 @@ void EditRecorder::trackSprites(SpriteBank *bank)
         for (StructureStep &step : steps) {
             if (step.change.kind == IndexChange::Kind::Move) {
                 const quint64 entry = step.change.entry;
-                step.move =
-                    log->places.add(entry, edit.keys.value(edit.entries.indexOf(entry)), bank->entryKey(entry));
+                step.move = log->places.add(entry, bank->keyBeforeChange(entry), bank->entryKey(entry));
             }
         }
-        // Sprites the change painted over: a clear, a copy.
+        // Sprites the change painted over (a clear, a copy), as the bank noted
+        // them: only those are compared, not the whole bank.
         QList<SpriteBankCommand::Picture> pictures;
-        const QImage image = bank->image();
-        const QHash<quint64, int> places = positions(bank->entries());
-        for (qsizetype k = 0; k < edit.entries.size(); ++k) {
-            const quint64 entry = edit.entries.at(k);
-            const int now = places.value(entry, -1);
-            if (now < 0 || samePixels(edit.image, int(k), image, now))
+        const QList<SpriteBank::Overwritten> &overwritten = bank->overwrittenInChange();
+        // A few are found by a scan each; many, through one table.
+        constexpr qsizetype MostScanned = 16;
+        const QHash<quint64, int> places =
+            overwritten.size() > MostScanned ? positions(bank->entries()) : QHash<quint64, int>();
+        for (const SpriteBank::Overwritten &was : overwritten) {
+            const int now = places.isEmpty() ? bank->indexOfEntry(was.entry) : places.value(was.entry, -1);
+            if (now < 0)
                 continue;
-            const QImage was = edit.image.copy(0, int(k) * SpriteBank::SpriteSize, SpriteBank::SpriteSize,
-                                               SpriteBank::SpriteSize);
-            pictures.append({entry, log->pictures.add(entry, was, bank->spriteImage(now))});
+            const QImage after = bank->spriteImage(now);
+            if (!sameIndices(was.picture, after))
+                pictures.append({was.entry, log->pictures.add(was.entry, was.picture, after)});
         }
         refreshAnimationStates();
         push(bank->id(), new SpriteBankCommand(text, _project, bank, steps, log, pictures, edit.deletedAnimations,
@@ -283,9 +270,6 @@ void EditRecorder::trackSprites(SpriteBank *bank)
 EditRecorder::SpriteBankEdit EditRecorder::captureSpriteBankEdit(SpriteBank *bank) const
 {
     SpriteBankEdit edit;
-    edit.image = bank->image();
-    edit.entries = bank->entries();
-    edit.keys = bank->keys();
     edit.version = bank->indexVersion();
     if (_project) {
         for (const QPointer<Map> &map : _project->maps()) {

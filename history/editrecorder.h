@@ -56,14 +56,12 @@ public:
         QList<std::pair<QPointer<Animation>, Animation::State>> animations;
     };
 
-    // A sprite bank change under way: the bank, its entries and numbering
-    // before it, the sprite lists of the maps holding sprites of the bank, the
-    // frames of its animations, and the animations it deleted so far.
+    // A sprite bank change under way: the bank's numbering before it, the
+    // sprite lists of the maps holding sprites of the bank, the frames of its
+    // animations, and the animations it deleted so far. The bank itself notes
+    // the pictures and keys the change overwrites.
     struct SpriteBankEdit
     {
-        QImage image;
-        QList<quint64> entries;
-        QList<OrderKey> keys;
         IndexVersion version;
         QHash<QUuid, QList<Map::PlacedSprite>> mapSprites;
         QList<std::pair<QPointer<Animation>, Animation::State>> animations;

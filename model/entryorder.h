@@ -19,6 +19,8 @@ public:
     const QList<OrderKey> &keys() const { return _keys; }
     // -1 while the entry is out of the list.
     int indexOf(quint64 entry) const { return int(_entries.indexOf(entry)); }
+    // The entry the next new one gets: every entry made from now on is at least this.
+    quint64 nextEntry() const { return _nextEntry; }
 
     // A new entry at `index`, keyed between its neighbours.
     quint64 insertNew(int index);

@@ -87,11 +87,21 @@ bool SpriteBank::setBankImage(const QImage &image, QString *error)
 
 void SpriteBank::adoptImage(const QImage &image)
 {
+    if (_change.open) {
+        for (int index = 0; index < _count; ++index)
+            noteOverwrite(index);
+    }
     // A copy gets the standard row length; only an image made over a foreign
     // buffer can have another.
     _image = image.bytesPerLine() == SpriteSize ? image : image.copy();
+    _count = _image.height() / SpriteSize;
     applyPaletteColours();
     _order.resize(count());
+}
+
+QImage SpriteBank::image() const
+{
+    return _image.copy(0, 0, SpriteSize, _count * SpriteSize);
 }
 
 QImage SpriteBank::spriteImage(int index, bool rotate, bool flip, bool mirror) const
@@ -142,6 +152,14 @@ QImage SpriteBank::renderSprite(int index, int paletteOffset, bool rotate, bool 
 
 void SpriteBank::setImage(int index, const QImage &image)
 {
+    if (index >= 0 && index < _count)
+        noteOverwrite(index);
+    writeSprite(index, image);
+    Q_EMIT imageChanged(index);
+}
+
+void SpriteBank::writeSprite(int index, const QImage &image)
+{
     const bool indexed = image.format() == QImage::Format_Indexed8;
     const bool packed = image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB;
     if (indexed || packed) {
@@ -149,7 +167,7 @@ void SpriteBank::setImage(int index, const QImage &image)
         const int height = qMin(image.height(), SpriteSize);
         for (int y = 0; y < height; ++y) {
             const qint64 row = qint64(index) * SpriteSize + y;
-            if (row < 0 || row >= _image.height())
+            if (row < 0 || row >= qint64(_count) * SpriteSize)
                 continue;
             uchar *target = _image.scanLine(int(row));
             if (indexed) {
@@ -160,15 +178,37 @@ void SpriteBank::setImage(int index, const QImage &image)
             }
         }
     }
-    Q_EMIT imageChanged(index);
+}
+
+void SpriteBank::noteOverwrite(int index)
+{
+    if (!_change.open || index < 0 || index >= _count)
+        return;
+    const quint64 entry = _order.entries().at(index);
+    if (madeInChange(entry) || _change.noted.contains(entry))
+        return;
+    _change.noted.insert(entry);
+    _change.overwritten.append({entry, _image.copy(0, index * SpriteSize, SpriteSize, SpriteSize)});
+}
+
+bool SpriteBank::madeInChange(quint64 entry) const
+{
+    return entry >= _change.firstNew || _change.reinstated.contains(entry);
+}
+
+OrderKey SpriteBank::keyBeforeChange(quint64 entry) const
+{
+    if (_change.open && madeInChange(entry))
+        return {};
+    return _change.keys.value(entry, entryKey(entry));
 }
 
 void SpriteBank::clearSprite(int index)
 {
     if (index < 0 || index >= count())
         return;
-    for (int y = 0; y < SpriteSize; ++y)
-        std::memset(_image.scanLine(index * SpriteSize + y), 0, SpriteSize);
+    noteOverwrite(index);
+    std::memset(_image.scanLine(index * SpriteSize), 0, SpriteBytes);
     Q_EMIT imageChanged(index);
 }
 
@@ -184,22 +224,40 @@ void SpriteBank::moveSprite(int from, int to)
     if (from == to || from < 0 || to < 0 || from >= n || to >= n)
         return;
 
-    const QImage kept = spriteImage(from);
+    // The entries move with their pictures: no picture of an entry changes,
+    // so the open change notes none, only the key the move takes.
+    if (_change.open) {
+        const quint64 moved = _order.entries().at(from);
+        if (!madeInChange(moved) && !_change.keys.contains(moved))
+            _change.keys.insert(moved, _order.keys().at(from));
+    }
+    // The pixels and the entry all move before anyone hears of it: a listener
+    // that writes a sprite back meanwhile, as the editor's canvas does, finds
+    // every entry with its own picture.
+    uchar *bits = _image.bits();
+    const QByteArray kept(reinterpret_cast<const char *>(bits) + qsizetype(from) * SpriteBytes, SpriteBytes);
+    if (from < to)
+        std::memmove(bits + qsizetype(from) * SpriteBytes, bits + qsizetype(from + 1) * SpriteBytes,
+                     size_t(to - from) * SpriteBytes);
+    else
+        std::memmove(bits + qsizetype(to + 1) * SpriteBytes, bits + qsizetype(to) * SpriteBytes,
+                     size_t(from - to) * SpriteBytes);
+    std::memcpy(bits + qsizetype(to) * SpriteBytes, kept.constData(), SpriteBytes);
+    const quint64 entry = _order.move(from, to);
     if (from < to) {
         for (int j = from; j < to; ++j) {
-            setImage(j, spriteImage(j + 1));
+            Q_EMIT imageChanged(j);
             Q_EMIT spriteSwapped(j, j + 1);
         }
     } else {
         for (int i = from; i > to; --i) {
-            setImage(i, spriteImage(i - 1));
+            Q_EMIT imageChanged(i);
             Q_EMIT spriteSwapped(i, i - 1);
         }
     }
     // The bank's animations follow the move here, maps by the project.
-    setImage(to, kept);
+    Q_EMIT imageChanged(to);
     Q_EMIT spriteSwapped(to, from);
-    const quint64 entry = _order.move(from, to);
     const IndexChange change{IndexChange::Kind::Move, from, to, entry};
     for (const QPointer<SpriteAnim> &animation : allAnimations()) {
         if (animation)
@@ -209,22 +267,34 @@ void SpriteBank::moveSprite(int from, int to)
     Q_EMIT spriteMoved(from, to);
 }
 
+bool SpriteBank::reserveRows(qint64 rows)
+{
+    if (rows <= _image.height())
+        return true;
+    if (rows > MaxBankRows)
+        return false;
+    // Half as much again, so that a run of appends copies the bank a few times, not once each.
+    const qint64 limit = qMin(MaxBankRows, qint64(MaxCount) * SpriteSize);
+    const qint64 room = qMax(rows, qMin(limit, qint64(_image.height()) * 3 / 2));
+    QImage grown(SpriteSize, int(room), QImage::Format_Indexed8);
+    if (grown.isNull())
+        return false;
+    grown.setColorTable(_image.colorTable());
+    std::memcpy(grown.bits(), _image.constBits(), size_t(_count) * SpriteBytes);
+    _image = grown;
+    return true;
+}
+
 bool SpriteBank::appendSprites(qint64 n)
 {
     if (n <= 0)
         return true;
-    const qint64 rows = qint64(_image.height()) + n * SpriteSize;
-    if (rows > MaxBankRows || count() + n > MaxCount)
+    const qint64 rows = (qint64(_count) + n) * SpriteSize;
+    if (rows > MaxBankRows || count() + n > MaxCount || !reserveRows(rows))
         return false;
-    QImage grown(SpriteSize, int(rows), QImage::Format_Indexed8);
-    if (grown.isNull())
-        return false;
-    grown.setColorTable(_image.colorTable());
-    grown.fill(0);
-    for (int y = 0; y < _image.height(); ++y)
-        std::memcpy(grown.scanLine(y), _image.constScanLine(y), SpriteSize);
     const int first = count();
-    _image = grown;
+    std::memset(_image.scanLine(first * SpriteSize), 0, size_t(n) * SpriteBytes);
+    _count = int(first + n);
     _order.resize(count());
     // One version for the lot: the new entries are numbered on in order.
     _indexVersion =
@@ -245,8 +315,8 @@ void SpriteBank::deleteSprite(int index)
     const int n = count();
     if (index == 0 && n == 1) {
         // The last sprite stays, cleared: views showing it must follow.
-        for (int y = 0; y < SpriteSize; ++y)
-            std::memset(_image.scanLine(y), 0, SpriteSize);
+        noteOverwrite(0);
+        std::memset(_image.scanLine(0), 0, SpriteBytes);
         Q_EMIT imageChanged(0);
         return;
     }
@@ -268,20 +338,10 @@ void SpriteBank::deleteSprite(int index)
 
 void SpriteBank::removeSpriteRows(int index)
 {
-    const int n = count();
-    QImage shrunk(SpriteSize, (n - 1) * SpriteSize, QImage::Format_Indexed8);
-    shrunk.setColorTable(_image.colorTable());
-    shrunk.fill(0);
-    int target = 0;
-    for (int sprite = 0; sprite < n; ++sprite) {
-        if (sprite == index)
-            continue;
-        for (int y = 0; y < SpriteSize; ++y)
-            std::memcpy(shrunk.scanLine(target * SpriteSize + y),
-                        _image.constScanLine(sprite * SpriteSize + y), SpriteSize);
-        ++target;
-    }
-    _image = shrunk;
+    uchar *bits = _image.bits();
+    std::memmove(bits + qsizetype(index) * SpriteBytes, bits + qsizetype(index + 1) * SpriteBytes,
+                 size_t(_count - index - 1) * SpriteBytes);
+    --_count;
 }
 
 void SpriteBank::setEntryImage(quint64 entry, const QImage &image)
@@ -326,22 +386,21 @@ std::optional<IndexChange> SpriteBank::reinstateEntry(quint64 entry)
     const auto back = _order.reinstate(entry);
     if (!back)
         return std::nullopt;
-    const int n = count();
     const int index = back->index;
     const QImage &picture = back->kept;
-    QImage grown(SpriteSize, (n + 1) * SpriteSize, QImage::Format_Indexed8);
-    grown.setColorTable(_image.colorTable());
-    grown.fill(0);
-    for (int sprite = 0; sprite < n; ++sprite) {
-        const int target = sprite < index ? sprite : sprite + 1;
-        for (int y = 0; y < SpriteSize; ++y)
-            std::memcpy(grown.scanLine(target * SpriteSize + y), _image.constScanLine(sprite * SpriteSize + y),
-                        SpriteSize);
+    if (!reserveRows((qint64(_count) + 1) * SpriteSize)) {
+        // Out of memory: the entry stays out, as it was.
+        _order.withdraw(index, picture);
+        return std::nullopt;
     }
-    for (int y = 0; y < qMin(picture.height(), SpriteSize); ++y)
-        std::memcpy(grown.scanLine(index * SpriteSize + y), picture.constScanLine(y),
-                    size_t(qMin(picture.width(), SpriteSize)));
-    _image = grown;
+    if (_change.open)
+        _change.reinstated.insert(entry);
+    uchar *bits = _image.bits();
+    std::memmove(bits + qsizetype(index + 1) * SpriteBytes, bits + qsizetype(index) * SpriteBytes,
+                 size_t(_count - index) * SpriteBytes);
+    std::memset(bits + qsizetype(index) * SpriteBytes, 0, SpriteBytes);
+    ++_count;
+    writeSprite(index, picture);
     const IndexChange change{IndexChange::Kind::Insert, index, index, entry};
     _indexVersion = _indexVersion.after(change);
     Q_EMIT countChanged();
@@ -374,12 +433,16 @@ std::optional<IndexChange> SpriteBank::setEntryKey(quint64 entry, const OrderKey
 
 void SpriteBank::beginChange()
 {
+    _change = {};
+    _change.open = true;
+    _change.firstNew = _order.nextEntry();
     Q_EMIT structureAboutToChange();
 }
 
 void SpriteBank::endChange(const QString &text)
 {
     Q_EMIT structureChanged(text);
+    _change = {};
 }
 
 QList<QPointer<SpriteAnim>> SpriteBank::animations() const
@@ -475,7 +538,7 @@ bool SpriteBank::State::operator==(const State &other) const
 SpriteBank::State SpriteBank::state() const
 {
     State state;
-    state.image = _image.copy();
+    state.image = image();
     for (auto it = _animations.cbegin(); it != _animations.cend(); ++it) {
         if (it.value())
             state.animations.insert(it.key(), it.value()->state());
@@ -494,6 +557,7 @@ void SpriteBank::restore(const State &state)
         if (it.value() && state.animations.contains(it.key()))
             it.value()->restore(state.animations.value(it.key()));
     }
+    Q_EMIT picturesReplaced();
     Q_EMIT countChanged();
     Q_EMIT restored();
 }

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -62,8 +63,12 @@ public:
     QPointer<Palette> palette() const { return _palette; }
     void setPalette(Palette *palette);
 
-    int count() const { return _image.height() / SpriteSize; }
-    QImage image() const { return _image; }
+    int count() const { return _count; }
+    // The whole bank as one image, exactly count() sprites tall.
+    QImage image() const;
+    // Changes whenever a picture or colour of the bank changes, for caches
+    // that must not copy the bank to tell.
+    qint64 imageKey() const { return _image.cacheKey(); }
 
     // Whether an image can be the whole bank image: indexed, 16 pixels wide,
     // at least one whole sprite tall and no more than MaxCount sprites.
@@ -83,8 +88,23 @@ public:
     void copySprite(int from, int to);
     void moveSprite(int from, int to);
 
+    // A change made of several edits, recorded as one undo step between
+    // structureAboutToChange and structureChanged. While it is open the bank
+    // notes the pictures it paints over and the keys of the entries it
+    // moves, so the recorder need not copy the bank to find them.
     void beginChange();
     void endChange(const QString &text);
+    struct Overwritten
+    {
+        quint64 entry = 0;
+        QImage picture;
+    };
+    // The entries the open change painted over that were in the bank before
+    // it, with their pictures then, in the order they were first painted.
+    const QList<Overwritten> &overwrittenInChange() const { return _change.overwritten; }
+    // The key an entry had when the open change began; empty for one the
+    // change made.
+    OrderKey keyBeforeChange(quint64 entry) const;
 
     // In the order the animations were made or loaded.
     QList<QPointer<SpriteAnim>> animations() const;
@@ -166,7 +186,13 @@ Q_SIGNALS:
     void structureChanged(const QString &text);
     void animationsChanged();
     void animationDeleted(const QUuid &id);
+    // Entries put back, taken out or moved by undo and redo, announced once
+    // they are all in place; every picture that changed otherwise has had its
+    // imageChanged.
     void restored();
+    // Every picture may have changed at once, with no imageChanged for each:
+    // a whole state was restored. Comes before its countChanged and restored.
+    void picturesReplaced();
 
 private Q_SLOTS:
     void updateColour(int index, const QColor &colour, bool priority);
@@ -176,18 +202,40 @@ private:
     // Takes a valid bank image, with rows packed 16 bytes apart as the ".spr"
     // code expects.
     void adoptImage(const QImage &image);
-    // Appends pixel rows for n sprites in one allocation; false when the image
-    // would be too large to hold.
+    // Appends pixel rows for n sprites, cleared; false when the image would be
+    // too large to hold. The image keeps room past the last sprite, so an
+    // append copies the bank only now and then.
     bool appendSprites(qint64 n);
-    // Replaces the bank image by one without the sprite at `index`.
+    // Room for `rows` pixel rows, keeping the sprites' pixels.
+    bool reserveRows(qint64 rows);
+    // Closes the gap the sprite at `index` leaves.
     void removeSpriteRows(int index);
+    // Writes a picture's pixels into a sprite, with no note and no signal.
+    void writeSprite(int index, const QImage &image);
+    // Before the open change first paints over the sprite at `index`.
+    void noteOverwrite(int index);
+    bool madeInChange(quint64 entry) const;
 
     int _transparencyIndex = 227;
     QUuid _id;
     QString _name;
     Lumivex::Sprite _depth;
     QByteArray _offsets;
+    // count() sprites, then room for more: never handed out as it is, so a
+    // write finds it unshared and stays in place.
     QImage _image;
+    int _count = 1;
+    struct Change
+    {
+        bool open = false;
+        // Entries from this number on were made by the change.
+        quint64 firstNew = 0;
+        QSet<quint64> reinstated;
+        QList<Overwritten> overwritten;
+        QSet<quint64> noted;
+        QHash<quint64, OrderKey> keys;
+    };
+    Change _change;
     QPointer<Palette> _palette;
     QHash<QUuid, QPointer<SpriteAnim>> _animations;
     // Deleted animations keep their place: an undo puts them back there.

@@ -47,7 +47,6 @@ bool SpriteBank::importBinary(const QString &fileName, QString *error)
     if (sprites <= 0)
         return true;
 
-    const QImage before = _image;
     const IndexVersion versionBefore = _indexVersion;
     const int first = count();
     if (!appendSprites(sprites)) {
@@ -67,7 +66,8 @@ bool SpriteBank::importBinary(const QString &fileName, QString *error)
         done += got;
     }
     if (done != wanted) {
-        _image = before;
+        // The rows read stay as room past the last sprite.
+        _count = first;
         _indexVersion = versionBefore;
         _order.resize(count());
         setError(error, tr("Cannot read %1: %2").arg(displayName(fileName), file.errorString()));

@@ -12,11 +12,46 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <utility>
+
+namespace {
+
+// Draws an item as the icon mode does: its icon centred over its text.
+class IconOverText final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->decorationPosition = QStyleOptionViewItem::Top;
+        option->decorationAlignment = Qt::AlignCenter;
+        option->displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
+    }
+};
+
+// What taking an edit back does to the list, as edits of its own.
+QList<IndexChange> takenBack(const IndexChange &change)
+{
+    switch (change.kind) {
+    case IndexChange::Kind::Insert:
+        return QList<IndexChange>(qMax(1, change.count), {IndexChange::Kind::Delete, change.from, change.from});
+    case IndexChange::Kind::Delete:
+        return {{IndexChange::Kind::Insert, change.from, change.from, change.entry}};
+    case IndexChange::Kind::Move:
+        return {{IndexChange::Kind::Move, change.to, change.from, change.entry}};
+    }
+    return {};
+}
+
+} // namespace
 
 SpriteAnimSelector::SpriteAnimSelector(QWidget *parent)
     : QWidget(parent)
@@ -32,12 +67,16 @@ SpriteAnimSelector::SpriteAnimSelector(QWidget *parent)
     _messageLabel->setWordWrap(true);
     _messageLabel->setAlignment(Qt::AlignCenter);
     _spriteList->setObjectName(QStringLiteral("sprites"));
-    _spriteList->setViewMode(QListView::IconMode);
+    // Rows that wrap, drawn as icons over their numbers: the icon mode's
+    // layout places every item on its own whenever one is added, and a bank
+    // may hold 62,500 sprites; rows of cells alike cost a step per item.
+    _spriteList->setViewMode(QListView::ListMode);
+    _spriteList->setFlow(QListView::LeftToRight);
+    _spriteList->setWrapping(true);
+    _spriteList->setItemDelegate(new IconOverText(_spriteList));
     _spriteList->setIconSize(QSize(32, 32));
     _spriteList->setResizeMode(QListView::Adjust);
     _spriteList->setMovement(QListView::Static);
-    // Every cell alike: a bank may hold 62,500 sprites, and the list lays out
-    // all its items again whenever one is added.
     _spriteList->setUniformItemSizes(true);
     const QFontMetrics metrics(_spriteList->font());
     const QSize icon = _spriteList->iconSize();
@@ -105,11 +144,14 @@ void SpriteAnimSelector::setSpriteBanks(const QList<QPointer<SpriteBank>> &banks
             connect(bank, &SpriteBank::countChanged, this, [this, source] { bankChanged(source); });
             // A move's last picture change comes before its new numbering.
             connect(bank, &SpriteBank::spriteMoved, this, [this, source] { bankChanged(source); });
-            // A restored bank may have changed any of its pictures without a signal for each.
-            connect(bank, &SpriteBank::restored, this, [this, source] {
+            // Undo and redo renumber the bank and redraw changed pictures
+            // one by one: the items follow those. Only a whole state put back
+            // may change any picture without a signal for each.
+            connect(bank, &SpriteBank::picturesReplaced, this, [this, source] {
                 if (source == _listedBank)
-                    listSprites(_listedBank);
+                    _iconsOutOfDate = true;
             });
+            connect(bank, &SpriteBank::restored, this, [this, source] { bankChanged(source); });
             connect(bank, &QObject::destroyed, this, &SpriteAnimSelector::dropDeletedBanks);
         }
         const int found = _bankBox->findText(remembered, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -200,7 +242,14 @@ bool SpriteAnimSelector::followNumbering(SpriteBank *bank)
     const IndexVersion now = bank->indexVersion();
     if (now == _listedVersion)
         return _spriteList->count() == bank->count();
-    const QList<IndexChange> changes = now.changesSince(_listedVersion);
+    QList<IndexChange> changes = now.changesSince(_listedVersion);
+    if (changes.isEmpty()) {
+        // Undo gives the bank back a numbering it had before: the edits made
+        // since are taken back, the newest first.
+        const QList<IndexChange> undone = _listedVersion.changesSince(now);
+        for (auto it = undone.crbegin(); it != undone.crend(); ++it)
+            changes += takenBack(*it);
+    }
     // A few edits are followed item by item; anything else is listed again.
     constexpr qsizetype MostFollowed = 16;
     if (changes.isEmpty() || changes.size() > MostFollowed)

@@ -32,7 +32,7 @@ SpriteAnim *SpriteRenderer::animationFor(const Map::PlacedSprite &sprite) const
 SpriteRenderer::ImageSource SpriteRenderer::sourceOf(const SpriteBank *bank)
 {
     ImageSource source;
-    source.bankImage = bank->image().cacheKey();
+    source.bankImage = bank->imageKey();
     source.depth = int(bank->depth());
     source.transparencyIndex = bank->transparencyIndex();
     return source;

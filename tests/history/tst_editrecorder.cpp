@@ -300,6 +300,8 @@ void TestEditRecorder::spriteBankStepRestoresPlacedSprites_data()
     QTest::newRow("delete") << "Delete Sprite" << true;
     QTest::newRow("move") << "Move Sprite" << true;
     QTest::newRow("clear") << "Clear Sprite" << false;
+    // Every picture painted over at once, with no note per sprite.
+    QTest::newRow("whole picture") << "Replace Sprites" << false;
 }
 
 void TestEditRecorder::spriteBankStepRestoresPlacedSprites()
@@ -318,8 +320,10 @@ void TestEditRecorder::spriteBankStepRestoresPlacedSprites()
         f->bank->deleteSprite(1);
     else if (text == "Move Sprite")
         f->bank->moveSprite(1, 4);
-    else
+    else if (text == "Clear Sprite")
         f->bank->clearSprite(3);
+    else
+        QVERIFY(f->bank->setBankImage(f->bank->image().mirrored(false, true)));
     f->bank->endChange(text);
 
     QUndoStack *stack = f->stack(f->bank->id());

@@ -4,6 +4,7 @@
 #include "editors/map/mapspriteswindow.h"
 #include "editors/map/spriteanimselector.h"
 
+#include "model/indexversion.h"
 #include "model/map.h"
 #include "model/mapobjects.h"
 #include "model/palette.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -613,6 +615,37 @@ void TestMapDocks::mapSpritesRedrawsOnlyWhatChanged()
         QCOMPARE(list->item(row)->text(), QString::number(row));
         QCOMPARE(iconColour(list, row), colourOf(row));
     }
+    before = after;
+
+    // Undo and redo put entries back and take them out, and announce the bank
+    // restored: the rows follow those alone too.
+    const quint64 entry = heroes->entries().at(4);
+    QVERIFY(heroes->withdrawEntry(entry));
+    after = listedRows(list);
+    QCOMPARE(after.size(), 11);
+    QCOMPARE(after.mid(0, 4), before.mid(0, 4));
+    QVERIFY(heroes->reinstateEntry(entry));
+    after = listedRows(list);
+    QCOMPARE(after.size(), 12);
+    QCOMPARE(after.mid(0, 4), before.mid(0, 4));
+    for (int row = 0; row < 12; ++row) {
+        QCOMPARE(list->item(row)->text(), QString::number(row));
+        QCOMPARE(iconColour(list, row), colourOf(row));
+    }
+    before = after;
+
+    // An undo in order gives the bank back the very numbering it had, an
+    // older version than the listed one, and announces it once it is done.
+    const IndexVersion beforeAdd = heroes->indexVersion();
+    heroes->addSprite();
+    QCOMPARE(list->count(), 13);
+    {
+        const QSignalBlocker quiet(heroes.data());
+        QVERIFY(heroes->withdrawEntry(heroes->entries().last()));
+        heroes->setIndexVersion(beforeAdd);
+    }
+    heroes->announceEntryChanges();
+    QCOMPARE(listedRows(list), before);
 }
 
 void TestMapDocks::docksChooseWhatTheMapPlaces()
