@@ -53,7 +53,7 @@ std::pair<int, int> movedIndexes(const IndexChange &change)
 }
 
 // The rows of a layer holding a cell the change renumbers or takes, found by
-// one scan that writes nothing, and how many cells it takes.
+// one scan that writes nothing, and how many runs of like cells it takes.
 struct MovedRows
 {
     std::vector<int> rows;
@@ -67,13 +67,16 @@ MovedRows movedRows(const TileMap::Rows &rows, const IndexChange &change)
     MovedRows found;
     for (qsizetype y = 0; y < rows.size(); ++y) {
         bool moves = false;
-        for (const TileMap::TileData &cell : rows.at(y)) {
+        const TileMap::TileData *cells = rows.at(y).constData();
+        const qsizetype width = rows.at(y).size();
+        for (qsizetype x = 0; x < width; ++x) {
+            const TileMap::TileData &cell = cells[x];
             if (cell.index < low || cell.index > high)
                 continue;
             moves = true;
             if (!deletes)
                 break;
-            found.taken += cell.index == change.from;
+            found.taken += cell.index == change.from && (x == 0 || !(cells[x - 1] == cell));
         }
         if (moves)
             found.rows.push_back(int(y));
@@ -102,7 +105,7 @@ void TileSetCommand::withholdCellsClearedBy(const QList<StructureStep> &steps, P
             const bool last = k + 1 == steps.size();
             Map::ClearedCells cleared = map->clearing(step.before);
             MovedRows moved[2] = {movedRows(state.tileCells, step.change), movedRows(state.objectCells, step.change)};
-            // Counted first: a deletion may clear a million cells.
+            // Counted first: a deletion may clear a million runs.
             cleared.reserve(moved[0].taken + moved[1].taken);
             const auto [low, high] = movedIndexes(step.change);
             for (const bool objectLayer : {false, true}) {

@@ -346,7 +346,7 @@ QList<Map::WithheldCell> Map::withheldCells() const
 QList<Map::WithheldCell> Map::takeWithheldCells()
 {
     QList<WithheldCell> cells = withheldCells();
-    _keptCells.takeAll();
+    _keptCells.clear();
     return cells;
 }
 

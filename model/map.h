@@ -257,15 +257,17 @@ public:
     void withholdCells(const QList<WithheldCell> &cells);
     // The same for many cells of one numbering, gathered without a list of
     // their own (a deletion may clear every cell of a large map), in the
-    // map's coordinates at the time they are withheld.
+    // map's coordinates at the time they are withheld. Cells added along a
+    // row that hold the same are gathered as one run.
     class ClearedCells
     {
     public:
         void add(bool objectLayer, const QPoint &cell, const TileMap::TileData &data)
         {
-            _cells.push_back(KeptCells::make(objectLayer, cell, data, 0));
+            KeptCells::append(_cells, KeptCells::make(objectLayer, cell, data, 0));
         }
         bool isEmpty() const { return _cells.empty(); }
+        // How many runs are coming, at most.
         void reserve(qsizetype count) { _cells.reserve(size_t(count)); }
 
     private:
