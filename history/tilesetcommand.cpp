@@ -86,53 +86,6 @@ MovedRows movedRows(const TileMap::Rows &rows, const IndexChange &change)
 
 } // namespace
 
-void TileSetCommand::withholdCellsClearedBy(const QList<StructureStep> &steps, Project *project,
-                                            const QHash<QUuid, Map::State> &states)
-{
-    if (!project)
-        return;
-    for (auto it = states.cbegin(); it != states.cend(); ++it) {
-        const QPointer<Map> map = project->map(it.key());
-        if (!map)
-            continue;
-        // A place the map keeps a cell for already keeps that one: the map
-        // passes over what stands in for it. The rows are copied only when a
-        // later step needs them as an earlier one left them, and only rows
-        // that hold a cell the step moves are walked.
-        Map::State state = it.value();
-        for (qsizetype k = 0; k < steps.size(); ++k) {
-            const StructureStep &step = steps.at(k);
-            const bool last = k + 1 == steps.size();
-            Map::ClearedCells cleared = map->clearing(step.before);
-            MovedRows moved[2] = {movedRows(state.tileCells, step.change), movedRows(state.objectCells, step.change)};
-            // Counted first: a deletion may clear a million runs.
-            cleared.reserve(moved[0].taken + moved[1].taken);
-            const auto [low, high] = movedIndexes(step.change);
-            for (const bool objectLayer : {false, true}) {
-                TileMap::Rows &rows = objectLayer ? state.objectCells : state.tileCells;
-                for (const int y : moved[objectLayer ? 1 : 0].rows) {
-                    const TileMap::Row &row = rows.at(y);
-                    for (qsizetype x = 0; x < row.size(); ++x) {
-                        const TileMap::TileData &data = row.at(x);
-                        if (data.index < low || data.index > high)
-                            continue;
-                        const int index = step.change.forward(data.index);
-                        if (index < 0)
-                            cleared.add(objectLayer, QPoint(int(x), y), data);
-                    }
-                    if (last)
-                        continue;
-                    for (TileMap::TileData &data : rows[y]) {
-                        if (data.index >= low && data.index <= high)
-                            data.index = qMax(step.change.forward(data.index), 0);
-                    }
-                }
-            }
-            map->withholdCells(std::move(cleared));
-        }
-    }
-}
-
 TileSetCommand::Places TileSetCommand::heldPlaces(const Map *map)
 {
     Places places;

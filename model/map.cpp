@@ -190,9 +190,9 @@ Map::KeptPlaces Map::keptPlaces() const
 void Map::shiftTileIndices(int index, int delta)
 {
     if (_tileLayer)
-        _tileLayer->adjustTileIndices(index, delta);
+        _tileLayer->adjustTileIndices(index, delta, _gathering ? &_gathered[0] : nullptr);
     if (_objectLayer)
-        _objectLayer->adjustTileIndices(index, delta);
+        _objectLayer->adjustTileIndices(index, delta, _gathering ? &_gathered[1] : nullptr);
 }
 
 qint64 Map::dataSize() const
@@ -328,6 +328,28 @@ void Map::withholdCells(ClearedCells &&cells)
         cell.y -= _origin.y();
     }
     _keptCells.add(std::move(cells._cells));
+}
+
+void Map::startGatheringCells()
+{
+    _gathering = true;
+    _gathered[0].clear();
+    _gathered[1].clear();
+}
+
+Map::ClearedCells Map::takeGatheredCells(const IndexVersion &version)
+{
+    ClearedCells cells = clearing(version);
+    cells.reserve(qsizetype(_gathered[0].size() + _gathered[1].size()));
+    for (const bool objectLayer : {false, true}) {
+        for (const TileMap::CellRun &run : std::exchange(_gathered[objectLayer ? 1 : 0], {})) {
+            KeptCells::Cell cell = KeptCells::make(objectLayer, QPoint(run.x, run.y), run.data, 0);
+            cell.length = run.length;
+            cells._cells.push_back(cell);
+        }
+    }
+    _gathering = false;
+    return cells;
 }
 
 Map::WithheldCell Map::withheld(const KeptCells::Cell &cell) const

@@ -277,6 +277,13 @@ public:
     };
     ClearedCells clearing(const IndexVersion &version);
     void withholdCells(ClearedCells &&cells);
+    // From now until takeGatheredCells, the cells a deletion of a tile
+    // clears are gathered as the layers renumber them: the layers need no
+    // copy as they were to find them afterwards.
+    void startGatheringCells();
+    // What was gathered, in the numbering `version` the deleted tile's index
+    // was valid in; stops gathering.
+    ClearedCells takeGatheredCells(const IndexVersion &version);
     QList<WithheldCell> takeWithheldCells();
     bool hasWithheldCells() const { return !_keptCells.isEmpty(); }
     QList<WithheldCell> withheldCells() const;
@@ -398,6 +405,8 @@ private:
     QList<WithheldSprite> _withheldSprites;
     QList<WithheldPlacement> _withheldPlacements;
     QPoint _origin;
+    bool _gathering = false;
+    std::vector<TileMap::CellRun> _gathered[2];   // tile layer, object layer
     // The layers gave the cells of tile 0, and so what stands in for kept
     // cells, another index since keepStandIns last ran.
     bool _standInsMoved = false;

@@ -566,7 +566,7 @@ void TileMap::swapTiles(int first, int second)
     Q_EMIT tilesChanged();
 }
 
-void TileMap::adjustTileIndices(int index, int delta)
+void TileMap::adjustTileIndices(int index, int delta, std::vector<CellRun> *cleared)
 {
     settleSwaps();
     if (delta == 0)
@@ -574,16 +574,30 @@ void TileMap::adjustTileIndices(int index, int delta)
     keepAll();
     bool changed = false;
     const auto moves = [index](int cell) { return cell >= index; };
-    for (Row &row : _rows) {
+    for (qsizetype y = 0; y < _rows.size(); ++y) {
         // A row is written only when it holds a cell the change moves: the
         // rows stay shared with the copies an undo step holds.
-        const Row &cells = std::as_const(row);
+        const Row &cells = std::as_const(_rows).at(y);
         if (std::none_of(cells.cbegin(), cells.cend(), [&moves](const TileData &cell) { return moves(cell.index); }))
             continue;
-        for (TileData &cell : row) {
+        TileData *row = _rows[y].data();
+        const qsizetype width = _rows.at(y).size();
+        for (qsizetype x = 0; x < width; ++x) {
+            TileData &cell = row[x];
             if (!moves(cell.index))
                 continue;
-            cell.index = delta < 0 && cell.index == index ? 0 : cell.index + delta;
+            if (delta < 0 && cell.index == index) {
+                if (cleared) {
+                    CellRun *last = cleared->empty() ? nullptr : &cleared->back();
+                    if (last && last->y == y && last->x + last->length == x && last->data == cell)
+                        ++last->length;
+                    else
+                        cleared->push_back({int(x), int(y), 1, cell});
+                }
+                cell.index = 0;
+            } else {
+                cell.index += delta;
+            }
             changed = true;
         }
     }

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QMimeData;
 class TileSet;
@@ -109,8 +110,18 @@ public:
     // What was kept since startKeepingRows; stops keeping.
     KeptRows takeKeptRows();
     void updateOffsets();
-    // Renumbers cells after a tile was deleted (delta < 0) or inserted at index.
-    void adjustTileIndices(int index, int delta);
+    // Cells side by side in a row that held the same.
+    struct CellRun
+    {
+        int x = 0;
+        int y = 0;
+        int length = 0;
+        TileData data;
+    };
+    // Renumbers cells after a tile was deleted (delta < 0) or inserted at
+    // index. The cells a deletion clears are added to `cleared` as they were,
+    // in the order of places, when it is given.
+    void adjustTileIndices(int index, int delta, std::vector<CellRun> *cleared = nullptr);
 
     void addRow(Lumivex::Position where) { addRows(where, 1); }
     void addColumn(Lumivex::Position where) { addColumns(where, 1); }
