@@ -148,47 +148,51 @@ void TileSetCommand::renumberMaps(const IndexChange &change, const IndexVersion 
     for (const QPointer<Map> &map : _project->maps()) {
         if (!map || map->tileSet() != _tileSet)
             continue;
-        Map::State state = map->state();
-        bool changed = false;
-        // Only rows holding a cell the change moves are written: a map that
-        // shows none of those tiles costs one scan.
-        const MovedRows moved[2] = {movedRows(state.tileCells, change), movedRows(state.objectCells, change)};
-        if (!moved[0].rows.empty() || !moved[1].rows.empty()) {
-            // A cell the map keeps is stood in for by what it shows, which
-            // follows no change: the picture at any set of applied steps is
-            // then the same however it was reached.
-            const Map::KeptPlaces kept = map->keptPlaces();
-            Map::ClearedCells cleared = map->clearing(was);
-            cleared.reserve(moved[0].taken + moved[1].taken);
-            for (const bool objectLayer : {false, true}) {
-                TileMap::Rows &rows = objectLayer ? state.objectCells : state.tileCells;
-                for (const int y : moved[objectLayer ? 1 : 0].rows) {
-                    TileMap::TileData *cells = nullptr;
-                    const TileMap::TileData *in = rows.at(y).constData();
-                    const qsizetype width = rows.at(y).size();
-                    for (qsizetype x = 0; x < width; ++x) {
-                        const TileMap::TileData cell = in[x];
-                        if (cell.index < low || cell.index > high || kept.contains(objectLayer, int(x), y))
-                            continue;
-                        const int index = change.forward(cell.index);
-                        if (index == cell.index)
-                            continue;
-                        // Its tile is gone: the map keeps the cell until the tile comes back.
-                        if (index < 0)
-                            cleared.add(objectLayer, QPoint(int(x), y), cell);
-                        if (!cells)
-                            in = cells = rows[y].data();
-                        cells[x].index = qMax(index, 0);
-                        changed = true;
+        // In place: the rows the change writes are copied only where an undo
+        // step still holds them.
+        map->editInPlace([&, low = low, high = high](Map::State &state, Map::WrittenRows &written) {
+            bool changed = false;
+            // Only rows holding a cell the change moves are written: a map
+            // that shows none of those tiles costs one scan.
+            const MovedRows moved[2] = {movedRows(state.tileCells, change), movedRows(state.objectCells, change)};
+            if (!moved[0].rows.empty() || !moved[1].rows.empty()) {
+                // A cell the map keeps is stood in for by what it shows, which
+                // follows no change: the picture at any set of applied steps is
+                // then the same however it was reached.
+                const Map::KeptPlaces kept = map->keptPlaces();
+                Map::ClearedCells cleared = map->clearing(was);
+                cleared.reserve(moved[0].taken + moved[1].taken);
+                for (const bool objectLayer : {false, true}) {
+                    TileMap::Rows &rows = objectLayer ? state.objectCells : state.tileCells;
+                    for (const int y : moved[objectLayer ? 1 : 0].rows) {
+                        TileMap::TileData *cells = nullptr;
+                        const TileMap::TileData *in = rows.at(y).constData();
+                        const qsizetype width = rows.at(y).size();
+                        for (qsizetype x = 0; x < width; ++x) {
+                            const TileMap::TileData cell = in[x];
+                            if (cell.index < low || cell.index > high || kept.contains(objectLayer, int(x), y))
+                                continue;
+                            const int index = change.forward(cell.index);
+                            if (index == cell.index)
+                                continue;
+                            // Its tile is gone: the map keeps the cell until the tile comes back.
+                            if (index < 0)
+                                cleared.add(objectLayer, QPoint(int(x), y), cell);
+                            if (!cells) {
+                                in = cells = rows[y].data();
+                                written[objectLayer ? 1 : 0][size_t(y)] = true;
+                            }
+                            cells[x].index = qMax(index, 0);
+                            changed = true;
+                        }
                     }
                 }
+                map->withholdCells(std::move(cleared));
             }
-            map->withholdCells(std::move(cleared));
-        }
-        // What an earlier deletion took comes back once its tile exists
-        // again, over what stood in for it.
-        changed |= map->putBack(state);
-        if (changed)
-            map->restore(state);
+            // What an earlier deletion took comes back once its tile exists
+            // again, over what stood in for it.
+            changed |= map->putBack(state, map->referents(), written);
+            return changed;
+        });
     }
 }

@@ -472,6 +472,16 @@ Map::Referents Map::referents() const
 
 bool Map::putBack(State &state, const Referents &referents, CellPlaces *written)
 {
+    return putBack(state, referents, written, nullptr);
+}
+
+bool Map::putBack(State &state, const Referents &referents, std::vector<bool> (&rows)[2])
+{
+    return putBack(state, referents, nullptr, rows);
+}
+
+bool Map::putBack(State &state, const Referents &referents, CellPlaces *written, std::vector<bool> *writtenRows)
+{
     if (!keepsAnything())
         return false;
     bool changed = false;
@@ -560,6 +570,8 @@ bool Map::putBack(State &state, const Referents &referents, CellPlaces *written)
                 if (!cells) {
                     cells = (*rows)[y].data();
                     row = &rows->at(y);
+                    if (writtenRows)
+                        writtenRows[layer][size_t(y)] = true;
                 }
                 cells[x] = data;
                 changed = true;
@@ -946,6 +958,26 @@ void Map::restore(const State &state)
     change.reshaped = (_tileLayer ? _tileLayer->size() : QSize()) != tileSize
                       || (_objectLayer ? _objectLayer->size() : QSize()) != objectSize;
     restoreLists(state, change);
+}
+
+void Map::editInPlace(const std::function<bool(State &state, WrittenRows &written)> &edit)
+{
+    State state = stateWithoutCells();
+    if (_tileLayer)
+        state.tileCells = _tileLayer->lendRows();
+    if (_objectLayer)
+        state.objectCells = _objectLayer->lendRows();
+    WrittenRows written;
+    written[0].assign(size_t(state.tileCells.size()), false);
+    written[1].assign(size_t(state.objectCells.size()), false);
+    const bool changed = edit(state, written);
+    Restoration change;
+    if (_tileLayer)
+        change.cells += _tileLayer->takeBackRows(std::move(state.tileCells), written[0]);
+    if (_objectLayer)
+        change.cells += _objectLayer->takeBackRows(std::move(state.objectCells), written[1]);
+    if (changed)
+        restoreLists(state, change);
 }
 
 void Map::restoreRows(const State &state, const TileMap::RowEdits &tiles, const TileMap::RowEdits &objects)

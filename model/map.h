@@ -233,6 +233,14 @@ public:
     State state() const;
     // Writes only what differs from the map as it is.
     void restore(const State &state);
+    // The rows written by an edit in place, one flag per row: tile layer,
+    // object layer.
+    using WrittenRows = std::vector<bool>[2];
+    // Lends `edit` the map as a state whose rows it writes in place, where
+    // nothing else holds them, marking the rows it writes; it must keep the
+    // shape. Its placements and sprites are then taken as a restore takes
+    // them, when `edit` says it changed anything.
+    void editInPlace(const std::function<bool(State &state, WrittenRows &written)> &edit);
     // The same for a state without cells, whose layers change only in these rows.
     void restoreRows(const State &state, const TileMap::RowEdits &tiles, const TileMap::RowEdits &objects);
     // The same for the sprites alone.
@@ -342,6 +350,9 @@ public:
     // inside `state`'s shape is written into it; the rest stays kept. The
     // cells written go into `written`. True when `state` changed.
     bool putBack(State &state, const Referents &referents, CellPlaces *written = nullptr);
+    // The same, marking the rows it writes in `rows` (tile layer, object
+    // layer; one flag per row of `state`).
+    bool putBack(State &state, const Referents &referents, std::vector<bool> (&rows)[2]);
     bool putBack(State &state, CellPlaces *written = nullptr) { return putBack(state, referents(), written); }
     // The same on the map itself.
     void putBack();
@@ -391,6 +402,7 @@ private:
     // The placements and sprites of a restore, and its signal.
     void restoreLists(const State &state, Restoration &change);
     WithheldCell withheld(const KeptCells::Cell &cell) const;
+    bool putBack(State &state, const Referents &referents, CellPlaces *written, std::vector<bool> *writtenRows);
     // A kept cell is stood in for by tile 0, whatever the tile set does.
     void keepStandIns();
 

@@ -460,6 +460,44 @@ QRegion TileMap::setTiles(const Rows &rows)
     return replaceRows(differing);
 }
 
+TileMap::Rows TileMap::lendRows()
+{
+    settleSwaps();
+    // Kept rows share the lent ones: a write then copies the row.
+    keepAll();
+    return std::exchange(_rows, {});
+}
+
+QRegion TileMap::takeBackRows(Rows &&rows, const std::vector<bool> &written)
+{
+    _rows = std::move(rows);
+    if (_size.width() == 0)
+        return {};
+    QList<QRect> spans;
+    qint64 cells = 0;
+    for (qsizetype y = 0; y < _rows.size() && size_t(y) < written.size(); ++y) {
+        if (!written[size_t(y)])
+            continue;
+        spans.append(QRect(0, int(y), _size.width(), 1));
+        cells += _size.width();
+    }
+    if (spans.isEmpty())
+        return {};
+    // Many cells are drawn faster by a new rendering than one by one.
+    if (cells <= MaxPatches) {
+        for (const QRect &span : std::as_const(spans)) {
+            for (int x = 0; x < span.width(); ++x)
+                drawTile(QPoint(x, span.y()), _rows.at(span.y()).at(x));
+        }
+    } else {
+        dropRendering();
+    }
+    QRegion changed;
+    changed.setRects(spans.constData(), int(spans.size()));
+    Q_EMIT cellsChanged(changed.boundingRect());
+    return changed;
+}
+
 QRegion TileMap::setRows(const RowEdits &rows)
 {
     settleSwaps();

@@ -102,6 +102,12 @@ public:
     // layer or of another length are passed over.
     using RowEdits = QList<std::pair<int, Row>>;
     QRegion setRows(const RowEdits &rows);
+    // Hands the rows out to be written in place, where nothing else holds
+    // them, rather than copied and compared: a renumbering of a large layer
+    // costs no copy of it. Nothing may read the layer until takeBackRows
+    // returns them, of the same shape, with the rows that were written.
+    Rows lendRows();
+    QRegion takeBackRows(Rows &&rows, const std::vector<bool> &written);
 
     // From now on the first change of each row keeps that row as it was, so
     // that an edit's undo step costs what the edit touched rather than a copy
