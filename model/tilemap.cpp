@@ -478,7 +478,11 @@ QRegion TileMap::takeBackRows(Rows &&rows, const std::vector<bool> &written)
     for (qsizetype y = 0; y < _rows.size() && size_t(y) < written.size(); ++y) {
         if (!written[size_t(y)])
             continue;
-        spans.append(QRect(0, int(y), _size.width(), 1));
+        // Whole rows: the written rows next to each other make one rectangle.
+        if (!spans.isEmpty() && spans.last().bottom() + 1 == y)
+            spans.last().setBottom(int(y));
+        else
+            spans.append(QRect(0, int(y), _size.width(), 1));
         cells += _size.width();
     }
     if (spans.isEmpty())
@@ -486,8 +490,10 @@ QRegion TileMap::takeBackRows(Rows &&rows, const std::vector<bool> &written)
     // Many cells are drawn faster by a new rendering than one by one.
     if (cells <= MaxPatches) {
         for (const QRect &span : std::as_const(spans)) {
-            for (int x = 0; x < span.width(); ++x)
-                drawTile(QPoint(x, span.y()), _rows.at(span.y()).at(x));
+            for (int y = span.top(); y <= span.bottom(); ++y) {
+                for (int x = 0; x < span.width(); ++x)
+                    drawTile(QPoint(x, y), _rows.at(y).at(x));
+            }
         }
     } else {
         dropRendering();
