@@ -127,38 +127,47 @@ template<typename Take>
 qsizetype KeptCells::takeIf(Take &&take)
 {
     settle();
-    // Written anew from the first run the take touches on: what is left of a
-    // run may be more runs than it was.
+    // Compacted in place, as long as what is left of the runs read so far
+    // fits where they stood; what is left of a run may be more runs than it
+    // was, and then the rest is written anew.
+    std::vector<Cell> pieces;
     std::vector<Cell> left;
-    bool touched = false;
+    bool anew = false;
+    size_t out = 0;
     qsizetype taken = 0;
+    const auto keep = [&](const Cell &run, size_t i) {
+        // Slots up to i have been read; the next one may not have been.
+        if (!anew && out > i) {
+            left.assign(_cells.cbegin(), _cells.cbegin() + qsizetype(out));
+            anew = true;
+        }
+        if (anew)
+            left.push_back(run);
+        else
+            _cells[out++] = run;
+    };
     for (size_t i = 0; i < _cells.size(); ++i) {
         const Cell run = _cells[i];
         Cell cell = run;
         cell.length = 1;
         qint32 start = run.x;
         qint32 runTaken = 0;
+        pieces.clear();
         for (qint32 k = 0; k < run.length; ++k) {
             cell.x = run.x + k;
             if (!take(cell))
                 continue;
-            if (!touched) {
-                left.assign(_cells.cbegin(), _cells.cbegin() + qsizetype(i));
-                touched = true;
-            }
             if (cell.x > start) {
                 Cell piece = run;
                 piece.x = start;
                 piece.length = cell.x - start;
-                left.push_back(piece);
+                pieces.push_back(piece);
             }
             start = cell.x + 1;
             ++runTaken;
         }
-        if (!touched)
-            continue;
         if (runTaken == 0) {
-            left.push_back(run);
+            keep(run, i);
             continue;
         }
         count(run, -runTaken);
@@ -167,14 +176,17 @@ qsizetype KeptCells::takeIf(Take &&take)
             Cell piece = run;
             piece.x = start;
             piece.length = run.x + run.length - start;
-            left.push_back(piece);
+            pieces.push_back(piece);
         }
+        for (const Cell &piece : pieces)
+            keep(piece, i);
     }
-    if (touched) {
+    if (anew)
         _cells = std::move(left);
-        _size -= taken;
-        shrink();
-    }
+    else
+        _cells.resize(out);
+    _size -= taken;
+    shrink();
     return taken;
 }
 

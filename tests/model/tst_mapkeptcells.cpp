@@ -161,6 +161,29 @@ void TestMapKeptCells::putBackLeavesWhatDoesNotFit()
     f.map->putBack();
     QCOMPARE(f.map->tileLayer()->tileAt(QPoint(3, 3)).index, 2);
     QVERIFY(!f.map->hasWithheldCells());
+
+    // A run wider than the map on both sides comes back in its middle; its
+    // two ends stay kept, and come back with their columns.
+    Fixture wide(8, 2);
+    Map::ClearedCells cleared = wide.map->clearing(wide.tiles->indexVersion());
+    for (int x = 0; x < 8; ++x)
+        cleared.add(false, QPoint(x, 0), cell(2));
+    cleared.add(false, QPoint(0, 1), cell(3));
+    wide.map->withholdCells(std::move(cleared));
+    wide.map->removeColumn(Lumivex::Begin);
+    wide.map->removeColumn(Lumivex::End);
+    wide.map->putBack();
+    for (int x = 0; x < 6; ++x)
+        QCOMPARE(wide.map->tileLayer()->tileAt(QPoint(x, 0)), cell(2));
+    QCOMPARE(places(wide.map->withheldCells()),
+             QList<Place>({{false, QPoint(-1, 0)}, {false, QPoint(6, 0)}, {false, QPoint(-1, 1)}}));
+    wide.map->addColumn(Lumivex::Begin);
+    wide.map->addColumn(Lumivex::End);
+    wide.map->putBack();
+    QCOMPARE(wide.map->tileLayer()->tileAt(QPoint(0, 0)), cell(2));
+    QCOMPARE(wide.map->tileLayer()->tileAt(QPoint(7, 0)), cell(2));
+    QCOMPARE(wide.map->tileLayer()->tileAt(QPoint(0, 1)), cell(3));
+    QVERIFY(!wide.map->hasWithheldCells());
 }
 
 // Runs of cells of several numberings, on both layers: those whose tiles
