@@ -6,7 +6,7 @@
 
 namespace {
 
-using Cells = std::vector<KeptCells::Cell>;
+using KeptRuns = std::vector<KeptCells::Cell>;
 
 auto keptPlaceOf(const KeptCells::Cell &cell)
 {
@@ -18,7 +18,7 @@ auto keptPlaceOf(const KeptCells::Place &place)
     return std::make_tuple(quint32(place.objectLayer), qint32(place.cell.y()), qint32(place.cell.x()));
 }
 
-using Key = decltype(keptPlaceOf(KeptCells::Cell()));
+using KeptKey = decltype(keptPlaceOf(KeptCells::Cell()));
 
 bool keptTaken(const KeptCells::Cell &cell)
 {
@@ -36,14 +36,14 @@ bool keptSameRow(const KeptCells::Cell &a, const KeptCells::Cell &b)
 }
 
 // Whether every cell of the run lies before the place.
-bool keptWhollyBefore(const KeptCells::Cell &run, const Key &key)
+bool keptWhollyBefore(const KeptCells::Cell &run, const KeptKey &key)
 {
     const auto row = std::make_tuple(run.bits & 1u, run.y);
     const auto keyRow = std::make_tuple(std::get<0>(key), std::get<1>(key));
     return row < keyRow || (row == keyRow && keptEnd(run) <= std::get<2>(key));
 }
 
-bool keptCovers(const KeptCells::Cell &run, const Key &key)
+bool keptCovers(const KeptCells::Cell &run, const KeptKey &key)
 {
     return (run.bits & 1u) == std::get<0>(key) && run.y == std::get<1>(key) && run.x <= std::get<2>(key)
            && std::get<2>(key) < keptEnd(run);
@@ -59,13 +59,13 @@ KeptCells::Cell keptPiece(const KeptCells::Cell &run, qint32 from, qint32 to)
 }
 
 // Appends a run after the last, joining it where it continues that one.
-void keptEmit(Cells &out, const KeptCells::Cell &run)
+void keptEmit(KeptRuns &out, const KeptCells::Cell &run)
 {
     KeptCells::append(out, run);
 }
 
 // The run that holds the place, taken or not; `cells.cend()` when none does.
-Cells::const_iterator keptFind(const Cells &cells, const Key &key)
+KeptRuns::const_iterator keptFind(const KeptRuns &cells, const KeptKey &key)
 {
     const auto at = std::lower_bound(cells.cbegin(), cells.cend(), key, keptWhollyBefore);
     return at != cells.cend() && keptCovers(*at, key) ? at : cells.cend();
@@ -74,7 +74,7 @@ Cells::const_iterator keptFind(const Cells &cells, const Key &key)
 // The first run not wholly before `key`, searched forward from `from` in
 // steps that double: places asked in order cost little each, however many
 // are kept.
-Cells::const_iterator keptGallop(Cells::const_iterator from, Cells::const_iterator end, const Key &key)
+KeptRuns::const_iterator keptGallop(KeptRuns::const_iterator from, KeptRuns::const_iterator end, const KeptKey &key)
 {
     auto low = from;
     auto high = from;
@@ -88,9 +88,9 @@ Cells::const_iterator keptGallop(Cells::const_iterator from, Cells::const_iterat
 }
 
 // Places as sorted keys, each once.
-std::vector<Key> keptKeys(const std::vector<KeptCells::Place> &places)
+std::vector<KeptKey> keptKeys(const std::vector<KeptCells::Place> &places)
 {
-    std::vector<Key> keys;
+    std::vector<KeptKey> keys;
     keys.reserve(places.size());
     for (const KeptCells::Place &place : places)
         keys.push_back(keptPlaceOf(place));
@@ -104,9 +104,9 @@ std::vector<Key> keptKeys(const std::vector<KeptCells::Place> &places)
 // a place; `added` is told of each piece of the newer that was added. Runs
 // of the older marked taken are left out.
 template<typename Added>
-Cells keptMerge(const Cells &older, const Cells &newer, size_t size, Added &&added)
+KeptRuns keptMerge(const KeptRuns &older, const KeptRuns &newer, size_t size, Added &&added)
 {
-    Cells merged;
+    KeptRuns merged;
     merged.reserve(size);
     size_t i = 0;
     // The last older run passed: it may reach into the next newer one.
@@ -119,7 +119,7 @@ Cells keptMerge(const Cells &older, const Cells &newer, size_t size, Added &&add
         keptEmit(merged, run);
     };
     for (const KeptCells::Cell &run : newer) {
-        const Key key = keptPlaceOf(run);
+        const KeptKey key = keptPlaceOf(run);
         while (i < older.size() && keptWhollyBefore(older[i], key))
             pass();
         qint32 start = run.x;
@@ -149,14 +149,14 @@ Cells keptMerge(const Cells &older, const Cells &newer, size_t size, Added &&add
 }
 
 // A batch as sorted runs that do not overlap, joined where they can be.
-void keptNormalize(Cells &batch)
+void keptNormalize(KeptRuns &batch)
 {
     batch.erase(std::remove_if(batch.begin(), batch.end(), [](const KeptCells::Cell &run) { return run.length <= 0; }),
                 batch.end());
     bool ordered = true;
     for (size_t k = 1; k < batch.size() && ordered; ++k)
         ordered = keptWhollyBefore(batch[k - 1], keptPlaceOf(batch[k]));
-    Cells runs;
+    KeptRuns runs;
     runs.reserve(batch.size());
     if (ordered) {
         for (const KeptCells::Cell &run : batch)
@@ -166,7 +166,7 @@ void keptNormalize(Cells &batch)
     }
     // Cell by cell: the first for a place counts, and a stable sort keeps
     // the batch's order among equals.
-    Cells cells;
+    KeptRuns cells;
     for (const KeptCells::Cell &run : batch) {
         for (qint32 k = 0; k < run.length; ++k)
             cells.push_back(keptPiece(run, run.x + k, run.x + k + 1));
@@ -186,9 +186,9 @@ void keptNormalize(Cells &batch)
 
 // What of a few runs no run of `cells` not marked taken holds, each run
 // searched for.
-Cells keptOutside(const Cells &batch, const Cells &cells)
+KeptRuns keptOutside(const KeptRuns &batch, const KeptRuns &cells)
 {
-    Cells outside;
+    KeptRuns outside;
     for (const KeptCells::Cell &run : batch) {
         qint32 start = run.x;
         const qint32 end = keptEnd(run);
@@ -317,7 +317,7 @@ void KeptCells::add(std::vector<Cell> &&batch)
         shrink();
         return;
     }
-    const Cells outside = keptOutside(batch, _cells);
+    const KeptRuns outside = keptOutside(batch, _cells);
     _recent = keptMerge(_recent, outside, _recent.size() + outside.size(), counted);
     flush();
     _size += added;
@@ -341,7 +341,7 @@ std::vector<bool> KeptCells::containsEach(const std::vector<Place> &places) cons
     auto cells = _cells.cbegin();
     auto recent = _recent.cbegin();
     for (size_t i = 0; i < places.size(); ++i) {
-        const Key key = keptPlaceOf(places[i]);
+        const KeptKey key = keptPlaceOf(places[i]);
         cells = keptGallop(cells, _cells.cend(), key);
         recent = keptGallop(recent, _recent.cend(), key);
         found[i] = (cells != _cells.cend() && keptCovers(*cells, key) && !keptTaken(*cells))
@@ -352,7 +352,7 @@ std::vector<bool> KeptCells::containsEach(const std::vector<Place> &places) cons
 
 bool KeptCells::contains(const Place &place) const
 {
-    const Key key = keptPlaceOf(place);
+    const KeptKey key = keptPlaceOf(place);
     const auto at = keptFind(_cells, key);
     return (at != _cells.cend() && !keptTaken(*at)) || keptFind(_recent, key) != _recent.cend();
 }
@@ -362,10 +362,10 @@ std::vector<KeptCells::Cell> KeptCells::take(std::vector<Place> places)
     std::vector<Cell> taken;
     if (isEmpty() || places.empty())
         return taken;
-    const std::vector<Key> keys = keptKeys(places);
+    const std::vector<KeptKey> keys = keptKeys(places);
     // Takes the cells of one run at the keys from `k` on that it holds,
     // leaving what is left of it in `left`.
-    const auto split = [&](const Cell &run, size_t &k, Cells &left) {
+    const auto split = [&](const Cell &run, size_t &k, KeptRuns &left) {
         qint32 start = run.x;
         qint64 out = 0;
         for (; k < keys.size() && keptCovers(run, keys[k]); ++k) {
@@ -383,7 +383,7 @@ std::vector<KeptCells::Cell> KeptCells::take(std::vector<Place> places)
 
     // The small list is written anew when the take touches it.
     if (!_recent.empty()) {
-        Cells left;
+        KeptRuns left;
         left.reserve(_recent.size() + 2);
         bool touched = false;
         size_t k = 0;
@@ -403,7 +403,7 @@ std::vector<KeptCells::Cell> KeptCells::take(std::vector<Place> places)
 
     // In the large list a run taken from is only marked; what is left of it
     // joins the small list.
-    Cells pieces;
+    KeptRuns pieces;
     auto cursor = _cells.cbegin();
     for (size_t k = 0; k < keys.size();) {
         cursor = keptGallop(cursor, _cells.cend(), keys[k]);
