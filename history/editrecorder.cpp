@@ -116,7 +116,11 @@ void EditRecorder::trackTileSet(TileSet *tileSet)
             return;
         const TileSetEdit before = _pendingTileSetEdits.take(tileSet);
         QList<StructureStep> steps = StructureStep::since(before.version, tileSet->indexVersion());
-        TileSetCommand::withholdCellsClearedBy(steps, _project, before.maps);
+        // A deletion's cells are kept in the numbering before it.
+        for (const QPointer<Map> &map : before.maps) {
+            if (map)
+                map->withholdCells(map->takeGatheredCells(before.version));
+        }
         withholdClearedCells(before.animations, steps);
         const std::shared_ptr<TileSetLog> log = documentLog<TileSetLog>(tileSet);
         for (StructureStep &step : steps) {
@@ -158,10 +162,13 @@ EditRecorder::TileSetEdit EditRecorder::captureTileSetEdit(TileSet *tileSet) con
     edit.keys = tileSet->keys();
     edit.version = tileSet->indexVersion();
     if (_project) {
-        // Copies that share the cells until the change writes them.
+        // No copy of the cells: the layers hand over those a deletion clears
+        // as they renumber them, in place.
         for (const QPointer<Map> &map : _project->maps()) {
-            if (map && map->tileSet() == tileSet)
-                edit.maps.insert(map->id(), map->state());
+            if (map && map->tileSet() == tileSet) {
+                map->startGatheringCells();
+                edit.maps.append(map);
+            }
         }
     }
     for (const QPointer<MapObjects> &blockSet : tileSet->blockSets()) {

@@ -52,7 +52,8 @@ public:
         QList<quint64> entries;
         QList<OrderKey> keys;
         IndexVersion version;
-        QHash<QUuid, Map::State> maps;
+        // The maps drawn from the set, gathering the cells the change clears.
+        QList<QPointer<Map>> maps;
         QList<std::pair<QPointer<Animation>, Animation::State>> animations;
     };
 

@@ -53,7 +53,7 @@ std::pair<int, int> movedIndexes(const IndexChange &change)
 }
 
 // The rows of a layer holding a cell the change renumbers or takes, found by
-// one scan that writes nothing, and how many cells it takes.
+// one scan that writes nothing, and how many runs of like cells it takes.
 struct MovedRows
 {
     std::vector<int> rows;
@@ -67,13 +67,16 @@ MovedRows movedRows(const TileMap::Rows &rows, const IndexChange &change)
     MovedRows found;
     for (qsizetype y = 0; y < rows.size(); ++y) {
         bool moves = false;
-        for (const TileMap::TileData &cell : rows.at(y)) {
+        const TileMap::TileData *cells = rows.at(y).constData();
+        const qsizetype width = rows.at(y).size();
+        for (qsizetype x = 0; x < width; ++x) {
+            const TileMap::TileData &cell = cells[x];
             if (cell.index < low || cell.index > high)
                 continue;
             moves = true;
             if (!deletes)
                 break;
-            found.taken += cell.index == change.from;
+            found.taken += cell.index == change.from && (x == 0 || !(cells[x - 1] == cell));
         }
         if (moves)
             found.rows.push_back(int(y));
@@ -82,53 +85,6 @@ MovedRows movedRows(const TileMap::Rows &rows, const IndexChange &change)
 }
 
 } // namespace
-
-void TileSetCommand::withholdCellsClearedBy(const QList<StructureStep> &steps, Project *project,
-                                            const QHash<QUuid, Map::State> &states)
-{
-    if (!project)
-        return;
-    for (auto it = states.cbegin(); it != states.cend(); ++it) {
-        const QPointer<Map> map = project->map(it.key());
-        if (!map)
-            continue;
-        // A place the map keeps a cell for already keeps that one: the map
-        // passes over what stands in for it. The rows are copied only when a
-        // later step needs them as an earlier one left them, and only rows
-        // that hold a cell the step moves are walked.
-        Map::State state = it.value();
-        for (qsizetype k = 0; k < steps.size(); ++k) {
-            const StructureStep &step = steps.at(k);
-            const bool last = k + 1 == steps.size();
-            Map::ClearedCells cleared = map->clearing(step.before);
-            MovedRows moved[2] = {movedRows(state.tileCells, step.change), movedRows(state.objectCells, step.change)};
-            // Counted first: a deletion may clear a million cells.
-            cleared.reserve(moved[0].taken + moved[1].taken);
-            const auto [low, high] = movedIndexes(step.change);
-            for (const bool objectLayer : {false, true}) {
-                TileMap::Rows &rows = objectLayer ? state.objectCells : state.tileCells;
-                for (const int y : moved[objectLayer ? 1 : 0].rows) {
-                    const TileMap::Row &row = rows.at(y);
-                    for (qsizetype x = 0; x < row.size(); ++x) {
-                        const TileMap::TileData &data = row.at(x);
-                        if (data.index < low || data.index > high)
-                            continue;
-                        const int index = step.change.forward(data.index);
-                        if (index < 0)
-                            cleared.add(objectLayer, QPoint(int(x), y), data);
-                    }
-                    if (last)
-                        continue;
-                    for (TileMap::TileData &data : rows[y]) {
-                        if (data.index >= low && data.index <= high)
-                            data.index = qMax(step.change.forward(data.index), 0);
-                    }
-                }
-            }
-            map->withholdCells(std::move(cleared));
-        }
-    }
-}
 
 TileSetCommand::Places TileSetCommand::heldPlaces(const Map *map)
 {
@@ -192,47 +148,51 @@ void TileSetCommand::renumberMaps(const IndexChange &change, const IndexVersion 
     for (const QPointer<Map> &map : _project->maps()) {
         if (!map || map->tileSet() != _tileSet)
             continue;
-        Map::State state = map->state();
-        bool changed = false;
-        // Only rows holding a cell the change moves are written: a map that
-        // shows none of those tiles costs one scan.
-        const MovedRows moved[2] = {movedRows(state.tileCells, change), movedRows(state.objectCells, change)};
-        if (!moved[0].rows.empty() || !moved[1].rows.empty()) {
-            // A cell the map keeps is stood in for by what it shows, which
-            // follows no change: the picture at any set of applied steps is
-            // then the same however it was reached.
-            const Map::KeptPlaces kept = map->keptPlaces();
-            Map::ClearedCells cleared = map->clearing(was);
-            cleared.reserve(moved[0].taken + moved[1].taken);
-            for (const bool objectLayer : {false, true}) {
-                TileMap::Rows &rows = objectLayer ? state.objectCells : state.tileCells;
-                for (const int y : moved[objectLayer ? 1 : 0].rows) {
-                    TileMap::TileData *cells = nullptr;
-                    const TileMap::TileData *in = rows.at(y).constData();
-                    const qsizetype width = rows.at(y).size();
-                    for (qsizetype x = 0; x < width; ++x) {
-                        const TileMap::TileData cell = in[x];
-                        if (cell.index < low || cell.index > high || kept.contains(objectLayer, int(x), y))
-                            continue;
-                        const int index = change.forward(cell.index);
-                        if (index == cell.index)
-                            continue;
-                        // Its tile is gone: the map keeps the cell until the tile comes back.
-                        if (index < 0)
-                            cleared.add(objectLayer, QPoint(int(x), y), cell);
-                        if (!cells)
-                            in = cells = rows[y].data();
-                        cells[x].index = qMax(index, 0);
-                        changed = true;
+        // In place: the rows the change writes are copied only where an undo
+        // step still holds them.
+        map->editInPlace([&, low = low, high = high](Map::State &state, Map::WrittenRows &written) {
+            bool changed = false;
+            // Only rows holding a cell the change moves are written: a map
+            // that shows none of those tiles costs one scan.
+            const MovedRows moved[2] = {movedRows(state.tileCells, change), movedRows(state.objectCells, change)};
+            if (!moved[0].rows.empty() || !moved[1].rows.empty()) {
+                // A cell the map keeps is stood in for by what it shows, which
+                // follows no change: the picture at any set of applied steps is
+                // then the same however it was reached.
+                const Map::KeptPlaces kept = map->keptPlaces();
+                Map::ClearedCells cleared = map->clearing(was);
+                cleared.reserve(moved[0].taken + moved[1].taken);
+                for (const bool objectLayer : {false, true}) {
+                    TileMap::Rows &rows = objectLayer ? state.objectCells : state.tileCells;
+                    for (const int y : moved[objectLayer ? 1 : 0].rows) {
+                        TileMap::TileData *cells = nullptr;
+                        const TileMap::TileData *in = rows.at(y).constData();
+                        const qsizetype width = rows.at(y).size();
+                        for (qsizetype x = 0; x < width; ++x) {
+                            const TileMap::TileData cell = in[x];
+                            if (cell.index < low || cell.index > high || kept.contains(objectLayer, int(x), y))
+                                continue;
+                            const int index = change.forward(cell.index);
+                            if (index == cell.index)
+                                continue;
+                            // Its tile is gone: the map keeps the cell until the tile comes back.
+                            if (index < 0)
+                                cleared.add(objectLayer, QPoint(int(x), y), cell);
+                            if (!cells) {
+                                in = cells = rows[y].data();
+                                written[objectLayer ? 1 : 0][size_t(y)] = true;
+                            }
+                            cells[x].index = qMax(index, 0);
+                            changed = true;
+                        }
                     }
                 }
+                map->withholdCells(std::move(cleared));
             }
-            map->withholdCells(std::move(cleared));
-        }
-        // What an earlier deletion took comes back once its tile exists
-        // again, over what stood in for it.
-        changed |= map->putBack(state);
-        if (changed)
-            map->restore(state);
+            // What an earlier deletion took comes back once its tile exists
+            // again, over what stood in for it.
+            changed |= map->putBack(state, map->referents(), written);
+            return changed;
+        });
     }
 }

@@ -78,9 +78,6 @@ public:
     void redo() override;
     QObject *changedDocument() const override;
 
-    // Has the maps keep the cells the steps took away, from their states before them.
-    static void withholdCellsClearedBy(const QList<StructureStep> &steps, Project *project,
-                                       const QHash<QUuid, Map::State> &states);
     using Places = Map::CellPlaces;
     // Where the map keeps cells already: a cell cleared there shows only what
     // stands in for the kept one.

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 namespace {
+
+using KeptRuns = std::vector<KeptCells::Cell>;
 
 auto keptPlaceOf(const KeptCells::Cell &cell)
 {
@@ -15,14 +18,192 @@ auto keptPlaceOf(const KeptCells::Place &place)
     return std::make_tuple(quint32(place.objectLayer), qint32(place.cell.y()), qint32(place.cell.x()));
 }
 
-bool keptBefore(const KeptCells::Cell &a, const KeptCells::Cell &b)
+using KeptKey = decltype(keptPlaceOf(KeptCells::Cell()));
+
+bool keptTaken(const KeptCells::Cell &cell)
 {
-    return keptPlaceOf(a) < keptPlaceOf(b);
+    return cell.bits & (1u << 31);
 }
 
-bool keptSamePlace(const KeptCells::Cell &a, const KeptCells::Cell &b)
+qint32 keptEnd(const KeptCells::Cell &run)
 {
-    return keptPlaceOf(a) == keptPlaceOf(b);
+    return run.x + run.length;
+}
+
+bool keptSameRow(const KeptCells::Cell &a, const KeptCells::Cell &b)
+{
+    return (a.bits & 1u) == (b.bits & 1u) && a.y == b.y;
+}
+
+// Whether every cell of the run lies before the place.
+bool keptWhollyBefore(const KeptCells::Cell &run, const KeptKey &key)
+{
+    const auto row = std::make_tuple(run.bits & 1u, run.y);
+    const auto keyRow = std::make_tuple(std::get<0>(key), std::get<1>(key));
+    return row < keyRow || (row == keyRow && keptEnd(run) <= std::get<2>(key));
+}
+
+bool keptCovers(const KeptCells::Cell &run, const KeptKey &key)
+{
+    return (run.bits & 1u) == std::get<0>(key) && run.y == std::get<1>(key) && run.x <= std::get<2>(key)
+           && std::get<2>(key) < keptEnd(run);
+}
+
+KeptCells::Cell keptPiece(const KeptCells::Cell &run, qint32 from, qint32 to)
+{
+    KeptCells::Cell piece = run;
+    piece.bits &= ~(1u << 31);
+    piece.x = from;
+    piece.length = to - from;
+    return piece;
+}
+
+// Appends a run after the last, joining it where it continues that one.
+void keptEmit(KeptRuns &out, const KeptCells::Cell &run)
+{
+    KeptCells::append(out, run);
+}
+
+// The run that holds the place, taken or not; `cells.cend()` when none does.
+KeptRuns::const_iterator keptFind(const KeptRuns &cells, const KeptKey &key)
+{
+    const auto at = std::lower_bound(cells.cbegin(), cells.cend(), key, keptWhollyBefore);
+    return at != cells.cend() && keptCovers(*at, key) ? at : cells.cend();
+}
+
+// The first run not wholly before `key`, searched forward from `from` in
+// steps that double: places asked in order cost little each, however many
+// are kept.
+KeptRuns::const_iterator keptGallop(KeptRuns::const_iterator from, KeptRuns::const_iterator end, const KeptKey &key)
+{
+    auto low = from;
+    auto high = from;
+    size_t step = 1;
+    while (high != end && keptWhollyBefore(*high, key)) {
+        low = high + 1;
+        high = size_t(end - low) > step ? low + qsizetype(step) : end;
+        step *= 2;
+    }
+    return std::lower_bound(low, high, key, keptWhollyBefore);
+}
+
+// Places as sorted keys, each once.
+std::vector<KeptKey> keptKeys(const std::vector<KeptCells::Place> &places)
+{
+    std::vector<KeptKey> keys;
+    keys.reserve(places.size());
+    for (const KeptCells::Place &place : places)
+        keys.push_back(keptPlaceOf(place));
+    if (!std::is_sorted(keys.cbegin(), keys.cend()))
+        std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
+
+// Joins two sorted lists of runs, the older's cells counting where both hold
+// a place; `added` is told of each piece of the newer that was added. Runs
+// of the older marked taken are left out.
+template<typename Added>
+KeptRuns keptMerge(const KeptRuns &older, const KeptRuns &newer, size_t size, Added &&added)
+{
+    KeptRuns merged;
+    merged.reserve(size);
+    size_t i = 0;
+    // The last older run passed: it may reach into the next newer one.
+    const KeptCells::Cell *lastOlder = nullptr;
+    const auto pass = [&] {
+        const KeptCells::Cell &run = older[i++];
+        if (keptTaken(run))
+            return;
+        lastOlder = &run;
+        keptEmit(merged, run);
+    };
+    for (const KeptCells::Cell &run : newer) {
+        const KeptKey key = keptPlaceOf(run);
+        while (i < older.size() && keptWhollyBefore(older[i], key))
+            pass();
+        qint32 start = run.x;
+        const qint32 end = keptEnd(run);
+        if (lastOlder && keptSameRow(*lastOlder, run))
+            start = std::max(start, keptEnd(*lastOlder));
+        while (start < end && i < older.size() && keptSameRow(older[i], run) && older[i].x < end) {
+            if (!keptTaken(older[i])) {
+                if (older[i].x > start) {
+                    const KeptCells::Cell piece = keptPiece(run, start, older[i].x);
+                    keptEmit(merged, piece);
+                    added(piece);
+                }
+                start = std::max(start, keptEnd(older[i]));
+            }
+            pass();
+        }
+        if (start < end) {
+            const KeptCells::Cell piece = keptPiece(run, start, end);
+            keptEmit(merged, piece);
+            added(piece);
+        }
+    }
+    while (i < older.size())
+        pass();
+    return merged;
+}
+
+// A batch as sorted runs that do not overlap, joined where they can be.
+void keptNormalize(KeptRuns &batch)
+{
+    batch.erase(std::remove_if(batch.begin(), batch.end(), [](const KeptCells::Cell &run) { return run.length <= 0; }),
+                batch.end());
+    bool ordered = true;
+    for (size_t k = 1; k < batch.size() && ordered; ++k)
+        ordered = keptWhollyBefore(batch[k - 1], keptPlaceOf(batch[k]));
+    KeptRuns runs;
+    runs.reserve(batch.size());
+    if (ordered) {
+        for (const KeptCells::Cell &run : batch)
+            keptEmit(runs, run);
+        batch = std::move(runs);
+        return;
+    }
+    // Cell by cell: the first for a place counts, and a stable sort keeps
+    // the batch's order among equals.
+    KeptRuns cells;
+    for (const KeptCells::Cell &run : batch) {
+        for (qint32 k = 0; k < run.length; ++k)
+            cells.push_back(keptPiece(run, run.x + k, run.x + k + 1));
+    }
+    std::stable_sort(cells.begin(), cells.end(), [](const KeptCells::Cell &a, const KeptCells::Cell &b) {
+        return keptPlaceOf(a) < keptPlaceOf(b);
+    });
+    cells.erase(std::unique(cells.begin(), cells.end(),
+                            [](const KeptCells::Cell &a, const KeptCells::Cell &b) {
+                                return keptPlaceOf(a) == keptPlaceOf(b);
+                            }),
+                cells.end());
+    for (const KeptCells::Cell &cell : cells)
+        keptEmit(runs, cell);
+    batch = std::move(runs);
+}
+
+// What of a few runs no run of `cells` not marked taken holds, each run
+// searched for.
+KeptRuns keptOutside(const KeptRuns &batch, const KeptRuns &cells)
+{
+    KeptRuns outside;
+    for (const KeptCells::Cell &run : batch) {
+        qint32 start = run.x;
+        const qint32 end = keptEnd(run);
+        auto at = std::lower_bound(cells.cbegin(), cells.cend(), keptPlaceOf(run), keptWhollyBefore);
+        for (; start < end && at != cells.cend() && keptSameRow(*at, run) && at->x < end; ++at) {
+            if (keptTaken(*at))
+                continue;
+            if (at->x > start)
+                keptEmit(outside, keptPiece(run, start, at->x));
+            start = std::max(start, keptEnd(*at));
+        }
+        if (start < end)
+            keptEmit(outside, keptPiece(run, start, end));
+    }
+    return outside;
 }
 
 } // namespace
@@ -78,76 +259,9 @@ void KeptCells::count(const Cell &cell, qint64 delta)
 
 namespace {
 
-// A step's few cells join the small run; a batch larger than this, or than
+// A step's few runs join the small list; a batch larger than this, or than
 // an eighth of what is kept, is merged into the large one at once.
 constexpr size_t SmallBatch = 4096;
-
-bool keptTaken(const KeptCells::Cell &cell)
-{
-    return cell.bits & (1u << 31);
-}
-
-template<typename Key>
-std::vector<KeptCells::Cell>::const_iterator keptFind(const std::vector<KeptCells::Cell> &cells, const Key &key)
-{
-    const auto at = std::lower_bound(cells.cbegin(), cells.cend(), key,
-                                     [](const KeptCells::Cell &cell, const auto &k) { return keptPlaceOf(cell) < k; });
-    return at != cells.cend() && keptPlaceOf(*at) == key ? at : cells.cend();
-}
-
-// The first cell at or after `key`, searched forward from `from` in steps
-// that double: places asked in order cost little each, however many are kept.
-template<typename Key>
-std::vector<KeptCells::Cell>::const_iterator keptGallop(std::vector<KeptCells::Cell>::const_iterator from,
-                                                        std::vector<KeptCells::Cell>::const_iterator end,
-                                                        const Key &key)
-{
-    auto low = from;
-    auto high = from;
-    size_t step = 1;
-    while (high != end && keptPlaceOf(*high) < key) {
-        low = high + 1;
-        high = size_t(end - low) > step ? low + qsizetype(step) : end;
-        step *= 2;
-    }
-    return std::lower_bound(low, high, key,
-                            [](const KeptCells::Cell &cell, const auto &k) { return keptPlaceOf(cell) < k; });
-}
-
-bool placesInOrder(const std::vector<KeptCells::Place> &places)
-{
-    return std::is_sorted(places.cbegin(), places.cend(), [](const KeptCells::Place &a, const KeptCells::Place &b) {
-        return keptPlaceOf(a) < keptPlaceOf(b);
-    });
-}
-
-// Merges two sorted runs, the first's cell counting where both hold a place.
-// Cells marked taken are left out.
-std::vector<KeptCells::Cell> keptMerge(const std::vector<KeptCells::Cell> &older,
-                                       const std::vector<KeptCells::Cell> &newer, size_t size,
-                                       const std::function<void(const KeptCells::Cell &)> &added)
-{
-    std::vector<KeptCells::Cell> merged;
-    merged.reserve(size);
-    auto kept = older.cbegin();
-    for (const KeptCells::Cell &cell : newer) {
-        while (kept != older.cend() && keptBefore(*kept, cell)) {
-            if (!keptTaken(*kept))
-                merged.push_back(*kept);
-            ++kept;
-        }
-        if (kept != older.cend() && keptSamePlace(*kept, cell) && !keptTaken(*kept))
-            continue;
-        merged.push_back(cell);
-        if (added)
-            added(cell);
-    }
-    for (; kept != older.cend(); ++kept) {
-        if (!keptTaken(*kept))
-            merged.push_back(*kept);
-    }
-    return merged;
-}
 
 } // namespace
 
@@ -155,7 +269,7 @@ void KeptCells::settle()
 {
     if (_recent.empty() && _taken == 0)
         return;
-    _cells = keptMerge(_cells, _recent, size_t(size()), {});
+    _cells = keptMerge(_cells, _recent, _cells.size() - _taken + _recent.size(), [](const Cell &) {});
     _recent = {};
     _taken = 0;
 }
@@ -163,54 +277,50 @@ void KeptCells::settle()
 void KeptCells::add(std::vector<Cell> &&batch)
 {
     ++_batch;
+    keptNormalize(batch);
     if (batch.empty())
         return;
-    // The first for a place counts: a stable sort keeps the batch's order among equals.
-    if (!std::is_sorted(batch.begin(), batch.end(), keptBefore))
-        std::stable_sort(batch.begin(), batch.end(), keptBefore);
-    batch.erase(std::unique(batch.begin(), batch.end(), keptSamePlace), batch.end());
-    // Counted by runs: a deletion's cells mostly name one index.
+    // Counted by runs of one index: a deletion's cells mostly name one.
     Cell run;
     qint64 length = 0;
+    qsizetype added = 0;
     const auto flush = [&] {
         if (length)
-            count(run, int(length));
+            count(run, length);
         length = 0;
     };
-    const auto counted = [&](const Cell &cell) {
-        if (length && (cell.slot() != run.slot() || cell.index != run.index))
+    const auto counted = [&](const Cell &piece) {
+        if (length && (piece.slot() != run.slot() || piece.index != run.index))
             flush();
-        run = cell;
-        ++length;
+        run = piece;
+        length += piece.length;
+        added += piece.length;
     };
 
     if (isEmpty()) {
-        for (const Cell &cell : batch)
-            counted(cell);
+        for (const Cell &piece : batch)
+            counted(piece);
         flush();
         _cells = std::move(batch);
         _cells.shrink_to_fit();
         _recent = {};
         _taken = 0;
+        _size = added;
         return;
     }
-    if (batch.size() > SmallBatch || batch.size() * 8 > size_t(size())) {
+    const size_t runs = _cells.size() - _taken + _recent.size();
+    if (batch.size() > SmallBatch || batch.size() * 8 > runs) {
         settle();
         _cells = keptMerge(_cells, batch, _cells.size() + batch.size(), counted);
         flush();
-        // Only the cells for new places were added.
-        if (_cells.capacity() > _cells.size() + _cells.size() / 8)
-            _cells.shrink_to_fit();
+        _size += added;
+        shrink();
         return;
     }
-    batch.erase(std::remove_if(batch.begin(), batch.end(),
-                               [this](const Cell &cell) {
-                                   const auto at = keptFind(_cells, keptPlaceOf(cell));
-                                   return at != _cells.cend() && !keptTaken(*at);
-                               }),
-                batch.end());
-    _recent = keptMerge(_recent, batch, _recent.size() + batch.size(), counted);
+    const KeptRuns outside = keptOutside(batch, _cells);
+    _recent = keptMerge(_recent, outside, _recent.size() + outside.size(), counted);
     flush();
+    _size += added;
     if (_recent.size() > std::max(SmallBatch, _cells.size() / 16))
         settle();
 }
@@ -220,7 +330,10 @@ std::vector<bool> KeptCells::containsEach(const std::vector<Place> &places) cons
     std::vector<bool> found(places.size(), false);
     if (isEmpty())
         return found;
-    if (!placesInOrder(places)) {
+    const bool inOrder = std::is_sorted(places.cbegin(), places.cend(), [](const Place &a, const Place &b) {
+        return keptPlaceOf(a) < keptPlaceOf(b);
+    });
+    if (!inOrder) {
         for (size_t i = 0; i < places.size(); ++i)
             found[i] = contains(places[i]);
         return found;
@@ -228,18 +341,18 @@ std::vector<bool> KeptCells::containsEach(const std::vector<Place> &places) cons
     auto cells = _cells.cbegin();
     auto recent = _recent.cbegin();
     for (size_t i = 0; i < places.size(); ++i) {
-        const auto key = keptPlaceOf(places[i]);
+        const KeptKey key = keptPlaceOf(places[i]);
         cells = keptGallop(cells, _cells.cend(), key);
         recent = keptGallop(recent, _recent.cend(), key);
-        found[i] = (cells != _cells.cend() && keptPlaceOf(*cells) == key && !keptTaken(*cells))
-                   || (recent != _recent.cend() && keptPlaceOf(*recent) == key);
+        found[i] = (cells != _cells.cend() && keptCovers(*cells, key) && !keptTaken(*cells))
+                   || (recent != _recent.cend() && keptCovers(*recent, key));
     }
     return found;
 }
 
 bool KeptCells::contains(const Place &place) const
 {
-    const auto key = keptPlaceOf(place);
+    const KeptKey key = keptPlaceOf(place);
     const auto at = keptFind(_cells, key);
     return (at != _cells.cend() && !keptTaken(*at)) || keptFind(_recent, key) != _recent.cend();
 }
@@ -249,71 +362,80 @@ std::vector<KeptCells::Cell> KeptCells::take(std::vector<Place> places)
     std::vector<Cell> taken;
     if (isEmpty() || places.empty())
         return taken;
-    std::vector<size_t> fromRecent;
-    taken.reserve(std::min(places.size(), size_t(size())));
-    // Counted by runs, as add counts them.
-    Cell run;
-    qint64 length = 0;
-    // A step asks for its places in order: the large run is walked forward.
-    const bool inOrder = placesInOrder(places);
-    auto cursor = _cells.cbegin();
-    for (const Place &place : places) {
-        const auto key = keptPlaceOf(place);
-        auto at = _cells.cend();
-        if (inOrder) {
-            cursor = keptGallop(cursor, _cells.cend(), key);
-            if (cursor != _cells.cend() && keptPlaceOf(*cursor) == key)
-                at = cursor;
-        } else {
-            at = keptFind(_cells, key);
+    const std::vector<KeptKey> keys = keptKeys(places);
+    // Takes the cells of one run at the keys from `k` on that it holds,
+    // leaving what is left of it in `left`.
+    const auto split = [&](const Cell &run, size_t &k, KeptRuns &left) {
+        qint32 start = run.x;
+        qint64 out = 0;
+        for (; k < keys.size() && keptCovers(run, keys[k]); ++k) {
+            const qint32 x = std::get<2>(keys[k]);
+            if (x > start)
+                keptEmit(left, keptPiece(run, start, x));
+            taken.push_back(keptPiece(run, x, x + 1));
+            start = x + 1;
+            ++out;
         }
-        if (at != _cells.cend() && !keptTaken(*at)) {
-            Cell &cell = _cells[size_t(at - _cells.cbegin())];
-            taken.push_back(cell);
-            if (length && (cell.slot() != run.slot() || cell.index != run.index)) {
-                count(run, -length);
-                length = 0;
+        if (start < keptEnd(run))
+            keptEmit(left, keptPiece(run, start, keptEnd(run)));
+        count(run, -out);
+    };
+
+    // The small list is written anew when the take touches it.
+    if (!_recent.empty()) {
+        KeptRuns left;
+        left.reserve(_recent.size() + 2);
+        bool touched = false;
+        size_t k = 0;
+        for (const Cell &run : _recent) {
+            while (k < keys.size() && !keptCovers(run, keys[k]) && keys[k] < keptPlaceOf(run))
+                ++k;
+            if (k < keys.size() && keptCovers(run, keys[k])) {
+                touched = true;
+                split(run, k, left);
+            } else {
+                left.push_back(run);
             }
-            run = cell;
-            ++length;
-            cell.bits |= KeptCells::TakenBit;
-            ++_taken;
+        }
+        if (touched)
+            _recent = std::move(left);
+    }
+
+    // In the large list a run taken from is only marked; what is left of it
+    // joins the small list.
+    KeptRuns pieces;
+    auto cursor = _cells.cbegin();
+    for (size_t k = 0; k < keys.size();) {
+        cursor = keptGallop(cursor, _cells.cend(), keys[k]);
+        if (cursor == _cells.cend())
+            break;
+        if (!keptCovers(*cursor, keys[k]) || keptTaken(*cursor)) {
+            ++k;
             continue;
         }
-        const auto recent = keptFind(_recent, key);
-        if (recent != _recent.cend())
-            fromRecent.push_back(size_t(recent - _recent.cbegin()));
+        Cell &run = _cells[size_t(cursor - _cells.cbegin())];
+        split(run, k, pieces);
+        run.bits |= TakenBit;
+        ++_taken;
     }
-    if (length)
-        count(run, -length);
-    if (!fromRecent.empty()) {
-        std::sort(fromRecent.begin(), fromRecent.end());
-        fromRecent.erase(std::unique(fromRecent.begin(), fromRecent.end()), fromRecent.end());
-        size_t out = 0;
-        size_t next = 0;
-        for (size_t i = 0; i < _recent.size(); ++i) {
-            if (next < fromRecent.size() && fromRecent.at(next) == i) {
-                taken.push_back(_recent.at(i));
-                count(_recent.at(i), -1);
-                ++next;
-                continue;
-            }
-            _recent[out++] = _recent.at(i);
-        }
-        _recent.resize(out);
-    }
-    if (_taken * 2 > _cells.size())
+    if (!pieces.empty())
+        _recent = keptMerge(_recent, pieces, _recent.size() + pieces.size(), [](const Cell &) {});
+    _size -= qsizetype(taken.size());
+    std::sort(taken.begin(), taken.end(),
+              [](const Cell &a, const Cell &b) { return keptPlaceOf(a) < keptPlaceOf(b); });
+    if (_taken * 2 > _cells.size() || _recent.size() > std::max(SmallBatch, _cells.size() / 16))
         settle();
     return taken;
 }
 
-std::vector<KeptCells::Cell> KeptCells::takeAll()
+void KeptCells::clear()
 {
-    settle();
-    std::vector<Cell> taken = std::exchange(_cells, {});
+    _cells = {};
+    _recent = {};
+    _taken = 0;
+    _size = 0;
     for (Version &version : _versions)
         version.indexes.clear();
-    return taken;
 }
 
 void KeptCells::shrink()

@@ -13,16 +13,20 @@
 
 // The cells a map keeps aside for undo, sorted by place so that a step finds
 // those at the places it writes without walking the others. A deletion may
-// keep every cell of several large maps: a cell costs 20 bytes, and the
-// numbering its index was taken in is kept once per version, not per cell.
+// keep every cell of several large maps: cells side by side in a row that
+// hold the same thing in one numbering are kept as one run of 24 bytes, and
+// the numbering an index was taken in is kept once per version, not per cell.
 //
-// Most cells sit in one sorted run; a step's few come and go in a small
-// second run, and a cell taken from the large run is only marked, so that a
-// short stroke on a map that keeps a million cells moves none of them. The
-// runs are joined, and the marks swept, once they grow large.
+// Most runs sit in one sorted list; a step's few come and go in a small
+// second list, and a run a step takes cells from is only marked in the large
+// list, what is left of it joining the small one, so that a short stroke on a
+// map that keeps a million cells moves none of them. The lists are joined,
+// and the marks swept, once they grow large.
 class KeptCells
 {
 public:
+    // A run of `length` cells from (x, y) along the row; what a visit or a
+    // take gives is one cell, of length 1.
     struct Cell
     {
         qint32 x = 0;
@@ -30,8 +34,9 @@ public:
         qint32 index = 0;
         qint32 paletteOffset = 0;
         // Bit 0 the object layer, bits 1-4 rotate, flip, mirror and set,
-        // bits 5-30 the slot of the cell's numbering, bit 31 a cell taken.
+        // bits 5-30 the slot of the cell's numbering, bit 31 a run taken.
         quint32 bits = 0;
+        qint32 length = 1;
 
         bool objectLayer() const { return bits & 1u; }
         int slot() const { return int((bits >> 5) & SlotMask); }
@@ -46,16 +51,31 @@ public:
         QPoint cell;
     };
 
-    bool isEmpty() const { return size() == 0; }
-    qsizetype size() const { return qsizetype(_cells.size() - _taken + _recent.size()); }
+    bool isEmpty() const { return _size == 0; }
+    // In cells.
+    qsizetype size() const { return _size; }
 
     // A cell for a batch; `slot` from slotOf.
     static Cell make(bool objectLayer, const QPoint &cell, const TileMap::TileData &data, int slot);
+    // Adds a cell at the end of a batch gathered in the order of places, as
+    // one more cell of the batch's last run where it continues it.
+    static void append(std::vector<Cell> &batch, const Cell &cell)
+    {
+        if (!batch.empty()) {
+            Cell &last = batch.back();
+            if (last.y == cell.y && last.x + last.length == cell.x && last.bits == cell.bits
+                && last.index == cell.index && last.paletteOffset == cell.paletteOffset) {
+                last.length += cell.length;
+                return;
+            }
+        }
+        batch.push_back(cell);
+    }
     int slotOf(const IndexVersion &version);
     const IndexVersion &version(int slot) const { return _versions.at(slot).version; }
 
-    // Adds a batch in any order. A place kept already keeps its older cell,
-    // and within the batch the first cell for a place counts.
+    // Adds a batch of runs in any order. A place kept already keeps its older
+    // cell, and within the batch the first cell for a place counts.
     void add(std::vector<Cell> &&batch);
     bool contains(const Place &place) const;
     // The same for many places, fastest when they come in the order of places.
@@ -63,8 +83,8 @@ public:
     // Takes the cells at these places, in any order; those not kept are passed
     // over. The slots of what is taken stay valid until the next slotOf.
     std::vector<Cell> take(std::vector<Place> places);
-    std::vector<Cell> takeAll();
-    // Drops those for which `take` says so, in one pass; returns how many.
+    void clear();
+    // Drops the cells for which `take` says so, in one pass; returns how many.
     // Inline, with the counts kept by runs: a put-back may take every cell of
     // a large map.
     template<typename Take>
@@ -90,14 +110,15 @@ private:
         quint64 batch = 0;
     };
     void count(const Cell &cell, qint64 delta);
-    // Joins the runs and sweeps the marks.
+    // Joins the lists and sweeps the marks.
     void settle();
     void shrink();
     static constexpr quint32 TakenBit = 1u << 31;
 
     std::vector<Cell> _cells;
     std::vector<Cell> _recent;
-    size_t _taken = 0;
+    qsizetype _size = 0;
+    size_t _taken = 0;   // runs marked in _cells
     QList<Version> _versions;
     quint64 _batch = 1;
 };
@@ -106,27 +127,65 @@ template<typename Take>
 qsizetype KeptCells::takeIf(Take &&take)
 {
     settle();
+    // Compacted in place, as long as what is left of the runs read so far
+    // fits where they stood; what is left of a run may be more runs than it
+    // was, and then the rest is written anew.
+    std::vector<Cell> pieces;
+    std::vector<Cell> left;
+    bool anew = false;
     size_t out = 0;
-    // A put-back mostly takes runs of cells that name one index.
-    Cell run;
-    qint64 length = 0;
+    qsizetype taken = 0;
+    const auto keep = [&](const Cell &run, size_t i) {
+        // Slots up to i have been read; the next one may not have been.
+        if (!anew && out > i) {
+            left.assign(_cells.cbegin(), _cells.cbegin() + qsizetype(out));
+            anew = true;
+        }
+        if (anew)
+            left.push_back(run);
+        else
+            _cells[out++] = run;
+    };
     for (size_t i = 0; i < _cells.size(); ++i) {
-        const Cell cell = _cells[i];
-        if (!take(cell)) {
-            _cells[out++] = cell;
+        const Cell run = _cells[i];
+        Cell cell = run;
+        cell.length = 1;
+        qint32 start = run.x;
+        qint32 runTaken = 0;
+        pieces.clear();
+        for (qint32 k = 0; k < run.length; ++k) {
+            cell.x = run.x + k;
+            if (!take(cell))
+                continue;
+            if (cell.x > start) {
+                Cell piece = run;
+                piece.x = start;
+                piece.length = cell.x - start;
+                pieces.push_back(piece);
+            }
+            start = cell.x + 1;
+            ++runTaken;
+        }
+        if (runTaken == 0) {
+            keep(run, i);
             continue;
         }
-        if (length && (cell.slot() != run.slot() || cell.index != run.index)) {
-            count(run, -length);
-            length = 0;
+        count(run, -runTaken);
+        taken += runTaken;
+        if (start < run.x + run.length) {
+            Cell piece = run;
+            piece.x = start;
+            piece.length = run.x + run.length - start;
+            pieces.push_back(piece);
         }
-        run = cell;
-        ++length;
+        for (const Cell &piece : pieces)
+            keep(piece, i);
     }
-    if (length)
-        count(run, -length);
-    const qsizetype taken = qsizetype(_cells.size() - out);
-    _cells.resize(out);
+    if (anew)
+        _cells = std::move(left);
+    else
+        _cells.resize(out);
+    _size -= taken;
     shrink();
     return taken;
 }
@@ -134,18 +193,27 @@ qsizetype KeptCells::takeIf(Take &&take)
 template<typename Visit>
 void KeptCells::forEach(Visit &&visit) const
 {
+    const auto cellsOf = [&visit](const Cell &run) {
+        Cell cell = run;
+        cell.length = 1;
+        for (qint32 k = 0; k < run.length; ++k) {
+            cell.x = run.x + k;
+            visit(cell);
+        }
+    };
     auto recent = _recent.cbegin();
     const auto before = [](const Cell &a, const Cell &b) {
         return std::make_tuple(a.bits & 1u, a.y, a.x) < std::make_tuple(b.bits & 1u, b.y, b.x);
     };
-    for (const Cell &cell : _cells) {
-        while (recent != _recent.cend() && before(*recent, cell))
-            visit(*recent++);
-        if (!(cell.bits & TakenBit))
-            visit(cell);
+    for (const Cell &run : _cells) {
+        if (run.bits & TakenBit)
+            continue;
+        while (recent != _recent.cend() && before(*recent, run))
+            cellsOf(*recent++);
+        cellsOf(run);
     }
     for (; recent != _recent.cend(); ++recent)
-        visit(*recent);
+        cellsOf(*recent);
 }
 
 template<typename Visit>
@@ -159,4 +227,4 @@ void KeptCells::forEachIndex(Visit &&visit) const
 }
 
 Q_DECLARE_TYPEINFO(KeptCells::Cell, Q_PRIMITIVE_TYPE);
-static_assert(sizeof(KeptCells::Cell) == 20);
+static_assert(sizeof(KeptCells::Cell) == 24);

@@ -190,9 +190,9 @@ Map::KeptPlaces Map::keptPlaces() const
 void Map::shiftTileIndices(int index, int delta)
 {
     if (_tileLayer)
-        _tileLayer->adjustTileIndices(index, delta);
+        _tileLayer->adjustTileIndices(index, delta, _gathering ? &_gathered[0] : nullptr);
     if (_objectLayer)
-        _objectLayer->adjustTileIndices(index, delta);
+        _objectLayer->adjustTileIndices(index, delta, _gathering ? &_gathered[1] : nullptr);
 }
 
 qint64 Map::dataSize() const
@@ -330,6 +330,28 @@ void Map::withholdCells(ClearedCells &&cells)
     _keptCells.add(std::move(cells._cells));
 }
 
+void Map::startGatheringCells()
+{
+    _gathering = true;
+    _gathered[0].clear();
+    _gathered[1].clear();
+}
+
+Map::ClearedCells Map::takeGatheredCells(const IndexVersion &version)
+{
+    ClearedCells cells = clearing(version);
+    cells.reserve(qsizetype(_gathered[0].size() + _gathered[1].size()));
+    for (const bool objectLayer : {false, true}) {
+        for (const TileMap::CellRun &run : std::exchange(_gathered[objectLayer ? 1 : 0], {})) {
+            KeptCells::Cell cell = KeptCells::make(objectLayer, QPoint(run.x, run.y), run.data, 0);
+            cell.length = run.length;
+            cells._cells.push_back(cell);
+        }
+    }
+    _gathering = false;
+    return cells;
+}
+
 Map::WithheldCell Map::withheld(const KeptCells::Cell &cell) const
 {
     return {cell.objectLayer(), QPoint(cell.x, cell.y) + _origin, cell.data(), _keptCells.version(cell.slot())};
@@ -346,7 +368,7 @@ QList<Map::WithheldCell> Map::withheldCells() const
 QList<Map::WithheldCell> Map::takeWithheldCells()
 {
     QList<WithheldCell> cells = withheldCells();
-    _keptCells.takeAll();
+    _keptCells.clear();
     return cells;
 }
 
@@ -450,6 +472,16 @@ Map::Referents Map::referents() const
 
 bool Map::putBack(State &state, const Referents &referents, CellPlaces *written)
 {
+    return putBack(state, referents, written, nullptr);
+}
+
+bool Map::putBack(State &state, const Referents &referents, std::vector<bool> (&rows)[2])
+{
+    return putBack(state, referents, nullptr, rows);
+}
+
+bool Map::putBack(State &state, const Referents &referents, CellPlaces *written, std::vector<bool> *writtenRows)
+{
     if (!keepsAnything())
         return false;
     bool changed = false;
@@ -538,6 +570,8 @@ bool Map::putBack(State &state, const Referents &referents, CellPlaces *written)
                 if (!cells) {
                     cells = (*rows)[y].data();
                     row = &rows->at(y);
+                    if (writtenRows)
+                        writtenRows[layer][size_t(y)] = true;
                 }
                 cells[x] = data;
                 changed = true;
@@ -924,6 +958,26 @@ void Map::restore(const State &state)
     change.reshaped = (_tileLayer ? _tileLayer->size() : QSize()) != tileSize
                       || (_objectLayer ? _objectLayer->size() : QSize()) != objectSize;
     restoreLists(state, change);
+}
+
+void Map::editInPlace(const std::function<bool(State &state, WrittenRows &written)> &edit)
+{
+    State state = stateWithoutCells();
+    if (_tileLayer)
+        state.tileCells = _tileLayer->lendRows();
+    if (_objectLayer)
+        state.objectCells = _objectLayer->lendRows();
+    WrittenRows written;
+    written[0].assign(size_t(state.tileCells.size()), false);
+    written[1].assign(size_t(state.objectCells.size()), false);
+    const bool changed = edit(state, written);
+    Restoration change;
+    if (_tileLayer)
+        change.cells += _tileLayer->takeBackRows(std::move(state.tileCells), written[0]);
+    if (_objectLayer)
+        change.cells += _objectLayer->takeBackRows(std::move(state.objectCells), written[1]);
+    if (changed)
+        restoreLists(state, change);
 }
 
 void Map::restoreRows(const State &state, const TileMap::RowEdits &tiles, const TileMap::RowEdits &objects)

@@ -233,6 +233,14 @@ public:
     State state() const;
     // Writes only what differs from the map as it is.
     void restore(const State &state);
+    // The rows written by an edit in place, one flag per row: tile layer,
+    // object layer.
+    using WrittenRows = std::vector<bool>[2];
+    // Lends `edit` the map as a state whose rows it writes in place, where
+    // nothing else holds them, marking the rows it writes; it must keep the
+    // shape. Its placements and sprites are then taken as a restore takes
+    // them, when `edit` says it changed anything.
+    void editInPlace(const std::function<bool(State &state, WrittenRows &written)> &edit);
     // The same for a state without cells, whose layers change only in these rows.
     void restoreRows(const State &state, const TileMap::RowEdits &tiles, const TileMap::RowEdits &objects);
     // The same for the sprites alone.
@@ -257,15 +265,17 @@ public:
     void withholdCells(const QList<WithheldCell> &cells);
     // The same for many cells of one numbering, gathered without a list of
     // their own (a deletion may clear every cell of a large map), in the
-    // map's coordinates at the time they are withheld.
+    // map's coordinates at the time they are withheld. Cells added along a
+    // row that hold the same are gathered as one run.
     class ClearedCells
     {
     public:
         void add(bool objectLayer, const QPoint &cell, const TileMap::TileData &data)
         {
-            _cells.push_back(KeptCells::make(objectLayer, cell, data, 0));
+            KeptCells::append(_cells, KeptCells::make(objectLayer, cell, data, 0));
         }
         bool isEmpty() const { return _cells.empty(); }
+        // How many runs are coming, at most.
         void reserve(qsizetype count) { _cells.reserve(size_t(count)); }
 
     private:
@@ -275,6 +285,13 @@ public:
     };
     ClearedCells clearing(const IndexVersion &version);
     void withholdCells(ClearedCells &&cells);
+    // From now until takeGatheredCells, the cells a deletion of a tile
+    // clears are gathered as the layers renumber them: the layers need no
+    // copy as they were to find them afterwards.
+    void startGatheringCells();
+    // What was gathered, in the numbering `version` the deleted tile's index
+    // was valid in; stops gathering.
+    ClearedCells takeGatheredCells(const IndexVersion &version);
     QList<WithheldCell> takeWithheldCells();
     bool hasWithheldCells() const { return !_keptCells.isEmpty(); }
     QList<WithheldCell> withheldCells() const;
@@ -333,6 +350,9 @@ public:
     // inside `state`'s shape is written into it; the rest stays kept. The
     // cells written go into `written`. True when `state` changed.
     bool putBack(State &state, const Referents &referents, CellPlaces *written = nullptr);
+    // The same, marking the rows it writes in `rows` (tile layer, object
+    // layer; one flag per row of `state`).
+    bool putBack(State &state, const Referents &referents, std::vector<bool> (&rows)[2]);
     bool putBack(State &state, CellPlaces *written = nullptr) { return putBack(state, referents(), written); }
     // The same on the map itself.
     void putBack();
@@ -382,6 +402,7 @@ private:
     // The placements and sprites of a restore, and its signal.
     void restoreLists(const State &state, Restoration &change);
     WithheldCell withheld(const KeptCells::Cell &cell) const;
+    bool putBack(State &state, const Referents &referents, CellPlaces *written, std::vector<bool> *writtenRows);
     // A kept cell is stood in for by tile 0, whatever the tile set does.
     void keepStandIns();
 
@@ -396,6 +417,8 @@ private:
     QList<WithheldSprite> _withheldSprites;
     QList<WithheldPlacement> _withheldPlacements;
     QPoint _origin;
+    bool _gathering = false;
+    std::vector<TileMap::CellRun> _gathered[2];   // tile layer, object layer
     // The layers gave the cells of tile 0, and so what stands in for kept
     // cells, another index since keepStandIns last ran.
     bool _standInsMoved = false;

@@ -460,6 +460,50 @@ QRegion TileMap::setTiles(const Rows &rows)
     return replaceRows(differing);
 }
 
+TileMap::Rows TileMap::lendRows()
+{
+    settleSwaps();
+    // Kept rows share the lent ones: a write then copies the row.
+    keepAll();
+    return std::exchange(_rows, {});
+}
+
+QRegion TileMap::takeBackRows(Rows &&rows, const std::vector<bool> &written)
+{
+    _rows = std::move(rows);
+    if (_size.width() == 0)
+        return {};
+    QList<QRect> spans;
+    qint64 cells = 0;
+    for (qsizetype y = 0; y < _rows.size() && size_t(y) < written.size(); ++y) {
+        if (!written[size_t(y)])
+            continue;
+        // Whole rows: the written rows next to each other make one rectangle.
+        if (!spans.isEmpty() && spans.last().bottom() + 1 == y)
+            spans.last().setBottom(int(y));
+        else
+            spans.append(QRect(0, int(y), _size.width(), 1));
+        cells += _size.width();
+    }
+    if (spans.isEmpty())
+        return {};
+    // Many cells are drawn faster by a new rendering than one by one.
+    if (cells <= MaxPatches) {
+        for (const QRect &span : std::as_const(spans)) {
+            for (int y = span.top(); y <= span.bottom(); ++y) {
+                for (int x = 0; x < span.width(); ++x)
+                    drawTile(QPoint(x, y), _rows.at(y).at(x));
+            }
+        }
+    } else {
+        dropRendering();
+    }
+    QRegion changed;
+    changed.setRects(spans.constData(), int(spans.size()));
+    Q_EMIT cellsChanged(changed.boundingRect());
+    return changed;
+}
+
 QRegion TileMap::setRows(const RowEdits &rows)
 {
     settleSwaps();
@@ -566,7 +610,7 @@ void TileMap::swapTiles(int first, int second)
     Q_EMIT tilesChanged();
 }
 
-void TileMap::adjustTileIndices(int index, int delta)
+void TileMap::adjustTileIndices(int index, int delta, std::vector<CellRun> *cleared)
 {
     settleSwaps();
     if (delta == 0)
@@ -574,16 +618,30 @@ void TileMap::adjustTileIndices(int index, int delta)
     keepAll();
     bool changed = false;
     const auto moves = [index](int cell) { return cell >= index; };
-    for (Row &row : _rows) {
+    for (qsizetype y = 0; y < _rows.size(); ++y) {
         // A row is written only when it holds a cell the change moves: the
         // rows stay shared with the copies an undo step holds.
-        const Row &cells = std::as_const(row);
+        const Row &cells = std::as_const(_rows).at(y);
         if (std::none_of(cells.cbegin(), cells.cend(), [&moves](const TileData &cell) { return moves(cell.index); }))
             continue;
-        for (TileData &cell : row) {
+        TileData *row = _rows[y].data();
+        const qsizetype width = _rows.at(y).size();
+        for (qsizetype x = 0; x < width; ++x) {
+            TileData &cell = row[x];
             if (!moves(cell.index))
                 continue;
-            cell.index = delta < 0 && cell.index == index ? 0 : cell.index + delta;
+            if (delta < 0 && cell.index == index) {
+                if (cleared) {
+                    CellRun *last = cleared->empty() ? nullptr : &cleared->back();
+                    if (last && last->y == y && last->x + last->length == x && last->data == cell)
+                        ++last->length;
+                    else
+                        cleared->push_back({int(x), int(y), 1, cell});
+                }
+                cell.index = 0;
+            } else {
+                cell.index += delta;
+            }
             changed = true;
         }
     }

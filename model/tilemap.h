@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QMimeData;
 class TileSet;
@@ -101,6 +102,12 @@ public:
     // layer or of another length are passed over.
     using RowEdits = QList<std::pair<int, Row>>;
     QRegion setRows(const RowEdits &rows);
+    // Hands the rows out to be written in place, where nothing else holds
+    // them, rather than copied and compared: a renumbering of a large layer
+    // costs no copy of it. Nothing may read the layer until takeBackRows
+    // returns them, of the same shape, with the rows that were written.
+    Rows lendRows();
+    QRegion takeBackRows(Rows &&rows, const std::vector<bool> &written);
 
     // From now on the first change of each row keeps that row as it was, so
     // that an edit's undo step costs what the edit touched rather than a copy
@@ -109,8 +116,18 @@ public:
     // What was kept since startKeepingRows; stops keeping.
     KeptRows takeKeptRows();
     void updateOffsets();
-    // Renumbers cells after a tile was deleted (delta < 0) or inserted at index.
-    void adjustTileIndices(int index, int delta);
+    // Cells side by side in a row that held the same.
+    struct CellRun
+    {
+        int x = 0;
+        int y = 0;
+        int length = 0;
+        TileData data;
+    };
+    // Renumbers cells after a tile was deleted (delta < 0) or inserted at
+    // index. The cells a deletion clears are added to `cleared` as they were,
+    // in the order of places, when it is given.
+    void adjustTileIndices(int index, int delta, std::vector<CellRun> *cleared = nullptr);
 
     void addRow(Lumivex::Position where) { addRows(where, 1); }
     void addColumn(Lumivex::Position where) { addColumns(where, 1); }

@@ -3,6 +3,8 @@
 #include "model/tileset.h"
 #include "tests/testmain.h"
 
+#include <QMap>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <memory>
@@ -58,6 +60,8 @@ private Q_SLOTS:
     void putBackAcrossSeveralVersions();
     void putBackLeavesWhatDoesNotFit();
     void putBackRunsAcrossVersions();
+    void runsSplitAndJoinAsCellsWould_data();
+    void runsSplitAndJoinAsCellsWould();
 };
 
 // Kept cells are stored where the content is: rows and columns added or
@@ -157,6 +161,29 @@ void TestMapKeptCells::putBackLeavesWhatDoesNotFit()
     f.map->putBack();
     QCOMPARE(f.map->tileLayer()->tileAt(QPoint(3, 3)).index, 2);
     QVERIFY(!f.map->hasWithheldCells());
+
+    // A run wider than the map on both sides comes back in its middle; its
+    // two ends stay kept, and come back with their columns.
+    Fixture wide(8, 2);
+    Map::ClearedCells cleared = wide.map->clearing(wide.tiles->indexVersion());
+    for (int x = 0; x < 8; ++x)
+        cleared.add(false, QPoint(x, 0), cell(2));
+    cleared.add(false, QPoint(0, 1), cell(3));
+    wide.map->withholdCells(std::move(cleared));
+    wide.map->removeColumn(Lumivex::Begin);
+    wide.map->removeColumn(Lumivex::End);
+    wide.map->putBack();
+    for (int x = 0; x < 6; ++x)
+        QCOMPARE(wide.map->tileLayer()->tileAt(QPoint(x, 0)), cell(2));
+    QCOMPARE(places(wide.map->withheldCells()),
+             QList<Place>({{false, QPoint(-1, 0)}, {false, QPoint(6, 0)}, {false, QPoint(-1, 1)}}));
+    wide.map->addColumn(Lumivex::Begin);
+    wide.map->addColumn(Lumivex::End);
+    wide.map->putBack();
+    QCOMPARE(wide.map->tileLayer()->tileAt(QPoint(0, 0)), cell(2));
+    QCOMPARE(wide.map->tileLayer()->tileAt(QPoint(7, 0)), cell(2));
+    QCOMPARE(wide.map->tileLayer()->tileAt(QPoint(0, 1)), cell(3));
+    QVERIFY(!wide.map->hasWithheldCells());
 }
 
 // Runs of cells of several numberings, on both layers: those whose tiles
@@ -218,6 +245,147 @@ void TestMapKeptCells::putBackRunsAcrossVersions()
     }
     QVERIFY(!f.map->hasWithheldCells());
     QVERIFY(!f.map->putBack(state, referents));
+}
+
+void TestMapKeptCells::runsSplitAndJoinAsCellsWould_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("stretch");
+    // Few long runs, each batch merged at once; many short ones, so that a
+    // step's few cells join the small list and a take only marks the runs
+    // of the large one it touches.
+    QTest::newRow("whole rows") << 24 << 24;
+    QTest::newRow("short runs") << 96 << 3;
+}
+
+// Kept runs split by takes and by what a put-back gives back, and filled in
+// by later deletions, hold exactly what cells kept one by one would: the
+// older cell at a place, each with its own numbering, on both layers.
+void TestMapKeptCells::runsSplitAndJoinAsCellsWould()
+{
+    QFETCH(int, width);
+    QFETCH(int, stretch);
+    const int height = 12;
+    Fixture f(width, height);
+    struct Kept
+    {
+        TileMap::TileData data;
+        int version = 0;
+    };
+    using Key = std::pair<int, std::pair<int, int>>;   // (layer, (y, x)): the order of places
+    QMap<Key, Kept> model;
+    QList<IndexVersion> versions{IndexVersion::start()};
+    for (int k = 1; k < 4; ++k)
+        versions.append(versions.last().after({IndexChange::Kind::Delete, k, k}));
+    QRandomGenerator random(7);
+
+    const auto same = [&] {
+        const QList<Map::WithheldCell> kept = f.map->withheldCells();
+        if (kept.size() != model.size())
+            return false;
+        qsizetype i = 0;
+        for (auto it = model.cbegin(); it != model.cend(); ++it, ++i) {
+            const Map::WithheldCell &cell = kept.at(i);
+            if (cell.objectLayer != (it.key().first == 1)
+                || cell.cell != QPoint(it.key().second.second, it.key().second.first)
+                || cell.data != it.value().data || !(cell.version == versions.at(it.value().version))
+                || !f.map->keepsCell(cell.objectLayer, cell.cell))
+                return false;
+        }
+        return true;
+    };
+    for (int round = 0; round < 60; ++round) {
+        // A deletion: stretches of like cells in the order of places, some
+        // over places kept already.
+        const int version = random.bounded(4);
+        Map::ClearedCells cleared = f.map->clearing(versions.at(version));
+        for (int layer = 0; layer < 2; ++layer) {
+            for (int y = 0; y < height; ++y) {
+                if (random.bounded(3) == 0)
+                    continue;
+                const int shift = random.bounded(stretch);
+                for (int x = 0; x < width; ++x) {
+                    if (((x + shift) / stretch + y + round) % 2)
+                        continue;
+                    const TileMap::TileData data = cell(1 + ((x + shift) / stretch) % 3, version);
+                    cleared.add(layer == 1, QPoint(x, y), data);
+                    if (!model.contains({layer, {y, x}}))
+                        model.insert({layer, {y, x}}, {data, version});
+                }
+            }
+        }
+        f.map->withholdCells(std::move(cleared));
+        QVERIFY2(same(), qPrintable(QStringLiteral("deletion of round %1").arg(round)));
+
+        // A step's few cells, in no order and some twice: the first counts.
+        QList<Map::WithheldCell> few;
+        for (int k = 0; k < 6; ++k) {
+            const int layer = random.bounded(2);
+            const QPoint place(random.bounded(width), random.bounded(height));
+            const int index = random.bounded(1, 4);
+            const int v = random.bounded(4);
+            few.append({layer == 1, place, cell(index, 9), versions.at(v)});
+            few.append({layer == 1, place, cell(index + 1, 9), versions.at(v)});
+            if (!model.contains({layer, {place.y(), place.x()}}))
+                model.insert({layer, {place.y(), place.x()}}, {cell(index, 9), v});
+        }
+        f.map->withholdCells(few);
+        QVERIFY2(same(), qPrintable(QStringLiteral("few cells of round %1").arg(round)));
+
+        // A stroke takes the cells under it, in the middle of runs too.
+        QList<Place> stroke;
+        const int y = random.bounded(height);
+        const int from = random.bounded(width);
+        for (int x = from; x < std::min(width, from + 1 + random.bounded(stretch + 2)); x += 1 + random.bounded(2))
+            stroke.append({round % 2 == 1, QPoint(x, y)});
+        stroke.append({false, QPoint(random.bounded(width), random.bounded(height))});
+        QList<Map::WithheldCell> expected;
+        for (const Place &place : std::as_const(stroke)) {
+            const Key key{place.first ? 1 : 0, {place.second.y(), place.second.x()}};
+            if (model.contains(key)) {
+                const Kept kept = model.take(key);
+                expected.append({place.first, place.second, kept.data, versions.at(kept.version)});
+            }
+        }
+        const QList<Map::WithheldCell> taken = f.map->takeWithheldCells(stroke);
+        QCOMPARE(taken.size(), expected.size());
+        for (const Map::WithheldCell &cell : expected)
+            QVERIFY(taken.contains(cell));
+        QVERIFY2(same(), qPrintable(QStringLiteral("stroke of round %1").arg(round)));
+
+        // Every few rounds a put-back of some numberings' tiles, into a
+        // state two columns narrower: what lies outside stays kept.
+        if (round % 3 != 2)
+            continue;
+        const int back = random.bounded(4);
+        const int tile = random.bounded(1, 4);
+        Map::Referents referents;
+        referents.tile = [&](const TileMap::TileData &data, const IndexVersion &v) {
+            return v == versions.at(back) && data.index == tile ? tile + 20 : -1;
+        };
+        Map::State state = f.map->state();
+        for (TileMap::Rows *rows : {&state.tileCells, &state.objectCells}) {
+            for (TileMap::Row &row : *rows)
+                row.resize(width - 2);
+        }
+        Map::State expectedState = state;
+        for (auto it = model.begin(); it != model.end();) {
+            const auto &[layer, place] = it.key();
+            if (it.value().version != back || it.value().data.index != tile || place.second >= width - 2) {
+                ++it;
+                continue;
+            }
+            TileMap::TileData data = it.value().data;
+            data.index = tile + 20;
+            (layer == 1 ? expectedState.objectCells : expectedState.tileCells)[place.first][place.second] = data;
+            it = model.erase(it);
+        }
+        f.map->putBack(state, referents);
+        QVERIFY(state.tileCells == expectedState.tileCells);
+        QVERIFY(state.objectCells == expectedState.objectCells);
+        QVERIFY2(same(), qPrintable(QStringLiteral("put-back of round %1").arg(round)));
+    }
+    QVERIFY(!model.isEmpty());
 }
 
 } // namespace tst_mapkeptcells

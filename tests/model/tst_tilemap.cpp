@@ -114,6 +114,8 @@ private Q_SLOTS:
     void setTilePatchesRendering();
     void setTilesWritesOnlyChangedCells_data();
     void setTilesWritesOnlyChangedCells();
+    void rowsWrittenInPlace_data();
+    void rowsWrittenInPlace();
     void scaledImage();
     void scaledImageMatchesPlainScaling_data();
     void scaledImageMatchesPlainScaling();
@@ -805,6 +807,50 @@ void TestTileMap::setTilesWritesOnlyChangedCells()
     TileMap fresh(size.width(), size.height());
     fresh.setTileSet(&fixture.tiles);
     fresh.setTiles(rows);
+    QCOMPARE(layer->image(layer->rect(), 8, -1), fresh.image(fresh.rect(), 8, -1));
+}
+
+void TestTileMap::rowsWrittenInPlace_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QList<int>>("rows");
+    QTest::newRow("a few cells patched") << QSize(4, 3) << QList<int>{1};
+    QTest::newRow("more cells than are patched") << QSize(70, 70) << QList<int>{0, 1, 2, 40, 69};
+}
+
+// Rows lent out and written in place come back reported and drawn, while a
+// copy an undo step holds keeps the rows as they were.
+void TestTileMap::rowsWrittenInPlace()
+{
+    QFETCH(QSize, size);
+    QFETCH(QList<int>, rows);
+    TileMapFixture fixture;
+    auto layer = makeLayer(size.width(), QList<int>(size.width() * size.height(), 1));
+    layer->setTileSet(&fixture.tiles);
+    layer->image(layer->rect(), 8, -1);
+    const TileMap::Rows held = layer->tiles();
+
+    TileMap::Rows lent = layer->lendRows();
+    std::vector<bool> written(size_t(size.height()), false);
+    QRegion expected;
+    for (const int y : rows) {
+        lent[y][size.width() - 1] = cell(2, 0, true);
+        written[size_t(y)] = true;
+        expected += QRect(0, y, size.width(), 1);
+    }
+    const TileMap::Rows after = lent;
+    QSignalSpy cells(layer.get(), &TileMap::cellsChanged);
+    QSignalSpy whole(layer.get(), &TileMap::tilesChanged);
+    QCOMPARE(layer->takeBackRows(std::move(lent), written), expected);
+    QCOMPARE(layer->tiles(), after);
+    QCOMPARE(held, makeLayer(size.width(), QList<int>(size.width() * size.height(), 1))->tiles());
+    QCOMPARE(whole.count(), 0);
+    QCOMPARE(cells.count(), 1);
+    QCOMPARE(cells.at(0).at(0).toRect(), expected.boundingRect());
+
+    TileMap fresh(size.width(), size.height());
+    fresh.setTileSet(&fixture.tiles);
+    fresh.setTiles(after);
     QCOMPARE(layer->image(layer->rect(), 8, -1), fresh.image(fresh.rect(), 8, -1));
 }
 
