@@ -49,6 +49,14 @@ public:
 
     bool same(const T &one, const T &other) const { return Same()(one, other); }
 
+    // What the entry would have now without the step: a step that ends where
+    // it started may still stand for steps of other stacks undone under it.
+    T without(quint64 entry, int step) const
+    {
+        const auto found = _entries.constFind(entry);
+        return found == _entries.cend() ? T() : found->value(step);
+    }
+
     // Marks the step applied or not; what the entry is to have now. `now` is
     // what the entry holds at this moment, where the caller can tell: one
     // other than what the log gave it comes from a change made without a step.
@@ -75,11 +83,11 @@ private:
         QMap<int, Step> steps;
         quint64 unrecorded = 0;
 
-        T value() const
+        T value(int skipped = -1) const
         {
             for (auto it = steps.cend(); it != steps.cbegin();) {
                 --it;
-                if (it->applied)
+                if (it->applied && it.key() != skipped)
                     return it->value;
             }
             return base;

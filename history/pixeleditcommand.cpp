@@ -20,7 +20,8 @@ public:
     // Takes in a newer edit of the same thing; false when it is not one.
     virtual bool absorb(Target &newer) = 0;
     // Whether the edits taken in so far ended where they started, as a palette
-    // offset stepped up and back does; such an edit leaves the log.
+    // offset stepped up and back does, and the log gives the entry that
+    // without them too; such an edit leaves the log.
     virtual bool undoesItself() { return false; }
 };
 
@@ -114,7 +115,10 @@ public:
 
     bool undoesItself() override
     {
-        if (!_log->pictures.same(_before, _after))
+        // Undone under it, a step of another stack left the entry what this
+        // one's undo must go back past: the step stays.
+        if (!_log->pictures.same(_before, _after)
+            || !_log->pictures.same(_log->pictures.without(_entry, _step), _after))
             return false;
         _log->pictures.drop(_entry, _step);
         return true;

@@ -1298,6 +1298,12 @@ void TestKeptAside::undoGivesBackWhatTheStepStartedFrom_data()
         << QStringList{"show M1", "picker Copy Image at 5", "picker Paste Image at 2", "edit tile 2", "offset 3",
                        "draw at 2,2", "undo Draw"}
         << 2 << "offset 2: 26 26 26";
+    // The paste's undo under the stepper's step shows nothing; stepped back
+    // down, the step still stands for it, and its undo goes back past both.
+    QTest::newRow("image pasted, stepper up, paste undone, stepper down, undone")
+        << QStringList{"show M1", "picker Copy Image at 5", "picker Paste Image at 2", "edit tile 2", "offset up",
+                       "show M1", "undo Copy Tile", "edit tile 2", "offset down", "undo Palette Offset"}
+        << 2 << "offset 0: 03 03 03";
     // A right drag over a blank tile of offset 1 changes nothing it shows,
     // so it writes nothing: the undo of the paste gives the tile back.
     QTest::newRow("blank tile pasted, right drag over it, paste and insert undone")
