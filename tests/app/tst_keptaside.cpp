@@ -1021,15 +1021,15 @@ void TestKeptAside::undoBringsBackWhatWasKeptAside_data()
                        "see M1 sprite 2 at (12,16)", "undo Add Columns", "undo Add Columns", "undo Move Sprite"}
         << spriteTwo;
     // Kept aside once a row added at the top took it in from over the edge,
-    // it is the map's like any sprite on it: the right column removed takes
-    // it, whether that is done or redone after the row came and went again.
-    QTest::newRow("kept sprite taken in at the top, right column removed, undone and redone")
+    // it is the map's like any sprite on it, also once the row went and came
+    // back: the right column removed then takes it.
+    QTest::newRow("kept sprite taken in at the top, row undone and redone, right column removed")
         << QStringList{"show M1", "drag sprite at (24,16) to (56,-4)", "click Add a row at the top",
-                       "see M1 sprite 2 at (56,4)", "show Heroes", "delete sprite 2", "show M1",
-                       "click Remove the right column", "undo Remove Columns", "undo Add Rows", "redo Add Rows",
-                       "redo Remove Columns", "show Sprites dock", "undo Delete Sprite", "show M1",
-                       "see M1 no sprite 2 at (56,4)", "undo Remove Columns", "see M1 sprite 2 at (56,4)",
-                       "undo Add Rows", "see M1 sprite 2 at (56,-4)", "undo Move Sprite"}
+                       "see M1 sprite 2 at (56,4)", "show Heroes", "delete sprite 2", "show M1", "undo Add Rows",
+                       "redo Add Rows", "click Remove the right column", "show Sprites dock", "undo Delete Sprite",
+                       "show M1", "see M1 no sprite 2 at (56,4)", "undo Remove Columns",
+                       "see M1 sprite 2 at (56,4)", "undo Add Rows", "see M1 sprite 2 at (56,-4)",
+                       "undo Move Sprite"}
         << spriteTwo;
 
     const QStringList doors{"M1 Door at (1,0) 2x1", "M1 Door at (6,3) 2x1", "M1 (5,3) 1", "M1 (0,0) 1"};
