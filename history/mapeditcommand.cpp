@@ -997,7 +997,14 @@ void MapEditCommand::claimOutside(const QSize &size, Side side)
     _map->withholdCells(cells);
     QList<Map::WithheldSprite> sprites;
     for (Map::WithheldSprite entry : _map->takeWithheldSprites()) {
-        if (entry.outside || holdsPixel(size, entry.sprite.position)) {
+        if (holdsPixel(size, entry.sprite.position)) {
+            // Back on the map, it is kept as any sprite on it: a shape that
+            // later drops its place takes it, whichever way the history came here.
+            entry.outside = false;
+            sprites.append(entry);
+            continue;
+        }
+        if (entry.outside) {
             sprites.append(entry);
             continue;
         }

@@ -889,12 +889,14 @@ void runStep(Window &w, const QString &step)
         };
         w.dragSprite(point(words.at(3)), point(words.at(5)));
     } else if (words.first() == QStringLiteral("see")) {
-        // "see M1 sprite 2 at (20,-4)": the map shows that sprite there, once.
+        // "see M1 sprite 2 at (20,-4)": the map shows that sprite there, once;
+        // "see M1 no sprite 2 at (20,-4)": not at all.
         const QPointer<Map> map = mapNamed(w.project(), words.at(1));
         QVERIFY(map);
-        const QString what = words.mid(2).join(QLatin1Char(' '));
+        const bool none = words.at(2) == QStringLiteral("no");
+        const QString what = words.mid(none ? 3 : 2).join(QLatin1Char(' '));
         const QStringList shown = sprites(w.project(), map);
-        QVERIFY2(shown.count(what) == 1, qPrintable(shown.join(QStringLiteral(", "))));
+        QVERIFY2(shown.count(what) == (none ? 0 : 1), qPrintable(shown.join(QStringLiteral(", "))));
     } else if (step == QStringLiteral("nothing to undo or redo")) {
         QVERIFY2(!w.editMenu()->undoAction()->isEnabled(), qPrintable(w.editMenu()->undoAction()->text()));
         QVERIFY2(!w.editMenu()->redoAction()->isEnabled(), qPrintable(w.editMenu()->redoAction()->text()));
@@ -1017,6 +1019,17 @@ void TestKeptAside::undoBringsBackWhatWasKeptAside_data()
                        "undo Delete Sprite", "show M1", "see M1 sprite 2 at (12,16)", "undo Add Columns",
                        "undo Add Columns", "see M1 sprite 2 at (-4,16)", "redo Add Columns", "redo Add Columns",
                        "see M1 sprite 2 at (12,16)", "undo Add Columns", "undo Add Columns", "undo Move Sprite"}
+        << spriteTwo;
+    // Kept aside once a row added at the top took it in from over the edge,
+    // it is the map's like any sprite on it, also once the row went and came
+    // back: the right column removed then takes it.
+    QTest::newRow("kept sprite taken in at the top, row undone and redone, right column removed")
+        << QStringList{"show M1", "drag sprite at (24,16) to (56,-4)", "click Add a row at the top",
+                       "see M1 sprite 2 at (56,4)", "show Heroes", "delete sprite 2", "show M1", "undo Add Rows",
+                       "redo Add Rows", "click Remove the right column", "show Sprites dock", "undo Delete Sprite",
+                       "show M1", "see M1 no sprite 2 at (56,4)", "undo Remove Columns",
+                       "see M1 sprite 2 at (56,4)", "undo Add Rows", "see M1 sprite 2 at (56,-4)",
+                       "undo Move Sprite"}
         << spriteTwo;
 
     const QStringList doors{"M1 Door at (1,0) 2x1", "M1 Door at (6,3) 2x1", "M1 (5,3) 1", "M1 (0,0) 1"};

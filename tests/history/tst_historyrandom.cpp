@@ -69,7 +69,7 @@ const QList<quint32> &fixedSeeds()
 {
     static const QList<quint32> seeds{1u, 3u, 7u, 42u, 64u, 120u, 213u, 555u, 2024u, 4096u, 31337u, 99991u,
                                       391237212u, 1375687981u, 7346u, 70751u, 6000655u, 307712762u,
-                                      1395708143u};
+                                      1395708143u, 877125820u};
     return seeds;
 }
 
