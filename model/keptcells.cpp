@@ -307,6 +307,19 @@ std::vector<KeptCells::Cell> KeptCells::take(std::vector<Place> places)
     return taken;
 }
 
+bool KeptCells::containsAll(const std::vector<Stretch> &stretches) const
+{
+    qint64 wanted = 0;
+    for (const Stretch &stretch : stretches)
+        wanted += stretch.length;
+    if (wanted > size())
+        return false;
+    // A place is kept in one run at most.
+    qint64 found = 0;
+    forEachIn(stretches, [&found](const Cell &) { ++found; });
+    return found == wanted;
+}
+
 std::vector<KeptCells::Cell> KeptCells::takeAll()
 {
     settle();
@@ -331,4 +344,59 @@ bool KeptCells::any(const std::function<bool(const IndexVersion &, int)> &exists
         }
     }
     return false;
+}
+
+int KeptRuns::slotOf(const IndexVersion &version)
+{
+    // A list names a few numberings, the latest mostly.
+    for (qsizetype i = _versions.size() - 1; i >= 0; --i) {
+        if (_versions.at(i) == version)
+            return int(i);
+    }
+    _versions.append(version);
+    return int(_versions.size() - 1);
+}
+
+void KeptRuns::append(const KeptCells::Cell &cell, qint32 length)
+{
+    if (length <= 0)
+        return;
+    _cellCount += length;
+    if (!_runs.empty()) {
+        Run &last = _runs.back();
+        if (last.cell.bits == cell.bits && last.cell.y == cell.y && qint64(last.cell.x) + last.length == cell.x
+            && last.cell.index == cell.index && last.cell.paletteOffset == cell.paletteOffset) {
+            last.length += length;
+            return;
+        }
+    }
+    _runs.push_back({cell, length});
+}
+
+void KeptRuns::append(const Run &run, const IndexVersion &version)
+{
+    KeptCells::Cell cell = run.cell;
+    cell.bits = (cell.bits & ~(KeptCells::SlotMask << 5)) | quint32(slotOf(version)) << 5;
+    append(cell, run.length);
+}
+
+void KeptRuns::append(const KeptRuns &other)
+{
+    if (&other == this) {
+        const KeptRuns copy = other;
+        append(copy);
+        return;
+    }
+    for (const Run &run : other._runs)
+        append(run, other.version(run.cell.slot()));
+}
+
+void KeptRuns::translate(const QPoint &offset)
+{
+    if (offset.isNull())
+        return;
+    for (Run &run : _runs) {
+        run.cell.x += offset.x();
+        run.cell.y += offset.y();
+    }
 }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPoint>
 
+#include <algorithm>
 #include <functional>
 #include <tuple>
 #include <vector>
@@ -63,6 +64,24 @@ public:
     // Takes the cells at these places, in any order; those not kept are passed
     // over. The slots of what is taken stay valid until the next slotOf.
     std::vector<Cell> take(std::vector<Place> places);
+    // Places along one row: `length` of them from column `x` on.
+    struct Stretch
+    {
+        bool objectLayer = false;
+        qint32 y = 0;
+        qint32 x = 0;
+        qint32 length = 0;
+    };
+    // The same for every place of these stretches, given in the order of
+    // places and apart: what take gives for those places one by one, found
+    // by walking the runs once, and handed to `taken` with no list of their own.
+    template<typename Taken>
+    void take(const std::vector<Stretch> &stretches, Taken &&taken);
+    // Whether every place of these stretches keeps a cell.
+    bool containsAll(const std::vector<Stretch> &stretches) const;
+    // Every kept cell in these stretches, given as take wants them.
+    template<typename Visit>
+    void forEachIn(const std::vector<Stretch> &stretches, Visit &&visit) const;
     std::vector<Cell> takeAll();
     // Drops those for which `take` says so, in one pass; returns how many.
     // Inline, with the counts kept by runs: a put-back may take every cell of
@@ -94,6 +113,22 @@ private:
     void settle();
     void shrink();
     static constexpr quint32 TakenBit = 1u << 31;
+    static auto placeOf(const Cell &cell) { return std::make_tuple(cell.bits & 1u, cell.y, cell.x); }
+    static auto startOf(const Stretch &stretch)
+    {
+        return std::make_tuple(quint32(stretch.objectLayer), stretch.y, stretch.x);
+    }
+    static auto endOf(const Stretch &stretch)
+    {
+        return std::make_tuple(quint32(stretch.objectLayer), stretch.y, stretch.x + stretch.length);
+    }
+    // The first cell of `cells` from `from` on at or after the stretch's start.
+    template<typename Iterator>
+    static Iterator firstIn(Iterator from, Iterator end, const Stretch &stretch)
+    {
+        return std::lower_bound(from, end, startOf(stretch),
+                                [](const Cell &cell, const auto &key) { return placeOf(cell) < key; });
+    }
 
     std::vector<Cell> _cells;
     std::vector<Cell> _recent;
@@ -148,6 +183,74 @@ void KeptCells::forEach(Visit &&visit) const
         visit(*recent);
 }
 
+template<typename Taken>
+void KeptCells::take(const std::vector<Stretch> &stretches, Taken &&taken)
+{
+    if (isEmpty() || stretches.empty())
+        return;
+    // Counted by runs, as add counts them.
+    Cell run;
+    qint64 length = 0;
+    auto counted = [&](const Cell &cell) {
+        if (length && (cell.slot() != run.slot() || cell.index != run.index)) {
+            count(run, -length);
+            length = 0;
+        }
+        run = cell;
+        ++length;
+    };
+    // As take gives them: the large run's cells in the order of places, then the small run's.
+    auto at = _cells.begin();
+    for (const Stretch &stretch : stretches) {
+        const auto end = endOf(stretch);
+        for (at = firstIn(at, _cells.end(), stretch); at != _cells.end() && placeOf(*at) < end; ++at) {
+            if (at->bits & TakenBit)
+                continue;
+            taken(*at);
+            counted(*at);
+            at->bits |= TakenBit;
+            ++_taken;
+        }
+    }
+    if (!_recent.empty()) {
+        size_t out = 0;
+        auto stretch = stretches.cbegin();
+        for (size_t i = 0; i < _recent.size(); ++i) {
+            const Cell cell = _recent[i];
+            const auto place = placeOf(cell);
+            // Both in the order of places: the stretches are walked once.
+            while (stretch != stretches.cend() && endOf(*stretch) <= place)
+                ++stretch;
+            if (stretch != stretches.cend() && startOf(*stretch) <= place) {
+                taken(cell);
+                counted(cell);
+                continue;
+            }
+            _recent[out++] = cell;
+        }
+        _recent.resize(out);
+    }
+    if (length)
+        count(run, -length);
+    if (_taken * 2 > _cells.size())
+        settle();
+}
+
+template<typename Visit>
+void KeptCells::forEachIn(const std::vector<Stretch> &stretches, Visit &&visit) const
+{
+    for (const std::vector<Cell> *run : {&_cells, &_recent}) {
+        auto at = run->cbegin();
+        for (const Stretch &stretch : stretches) {
+            const auto end = endOf(stretch);
+            for (at = firstIn(at, run->cend(), stretch); at != run->cend() && placeOf(*at) < end; ++at) {
+                if (!(at->bits & TakenBit))
+                    visit(*at);
+            }
+        }
+    }
+}
+
 template<typename Visit>
 void KeptCells::forEachIndex(Visit &&visit) const
 {
@@ -155,6 +258,55 @@ void KeptCells::forEachIndex(Visit &&visit) const
         const Version &version = _versions.at(slot);
         for (auto it = version.indexes.cbegin(); it != version.indexes.cend(); ++it)
             visit(int(slot), version.version, it.key());
+    }
+}
+
+// Kept cells as a step holds them while it shows its side: runs of
+// neighbouring cells of a row that keep the same cell, in the order they were
+// taken, each numbering named once. A fill of a whole map holds a run a row,
+// so moving it between the step and the map walks runs, not cells.
+class KeptRuns
+{
+public:
+    struct Run
+    {
+        // The first cell, its slot one of this list's numberings.
+        KeptCells::Cell cell;
+        qint32 length = 1;
+    };
+
+    bool isEmpty() const { return _runs.empty(); }
+    qsizetype cellCount() const { return _cellCount; }
+    const std::vector<Run> &runs() const { return _runs; }
+    const IndexVersion &version(int slot) const { return _versions.at(slot); }
+    int slotOf(const IndexVersion &version);
+
+    // A cell whose slot is one of this list's; it joins the last run where it can.
+    void append(const KeptCells::Cell &cell) { append(cell, 1); }
+    void append(const KeptCells::Cell &cell, qint32 length);
+    // A run of another list's, whose cells name `version`.
+    void append(const Run &run, const IndexVersion &version);
+    // Another list's runs after this one's.
+    void append(const KeptRuns &other);
+    void translate(const QPoint &offset);
+
+    // Every cell in order, with this list's slot.
+    template<typename Visit>
+    void forEachCell(Visit &&visit) const;
+
+private:
+    std::vector<Run> _runs;
+    QList<IndexVersion> _versions;
+    qsizetype _cellCount = 0;
+};
+
+template<typename Visit>
+void KeptRuns::forEachCell(Visit &&visit) const
+{
+    for (const Run &run : _runs) {
+        KeptCells::Cell cell = run.cell;
+        for (qint32 k = 0; k < run.length; ++k, ++cell.x)
+            visit(cell);
     }
 }
 
