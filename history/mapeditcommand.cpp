@@ -54,6 +54,13 @@ struct PlacementHash
 };
 using PlacementPlaces = std::unordered_map<Map::PlacedAnimation, std::deque<qsizetype>, PlacementHash>;
 
+// A kept cell a step takes over, where it lies in the content of a map whose
+// content starts at `origin`.
+void claimCell(KeptRuns &claims, const Map::WithheldCell &entry, const QPoint &origin)
+{
+    claims.append(KeptCells::make(entry.objectLayer, entry.cell - origin, entry.data, claims.slotOf(entry.version)));
+}
+
 } // namespace
 
 MapEditCommand::MapEditCommand(const QString &text, Map *map, Map::State &&before, Map::State &&after,
@@ -825,14 +832,13 @@ void MapEditCommand::applyShape(Side side)
                 // While the step's own tile is gone, its cell is kept, never
                 // shown: a cell showing tile 0 here is another's, not a stand-in.
                 if (!inside(leaving, QPoint(int(x), int(y))) || removed || cell != mine)
-                    claims.cells.append({objectLayer, there - targetOrigin, cell, now});
+                    claims.cells.append(KeptCells::make(objectLayer, there - targetOrigin, cell,
+                                                        claims.cells.slotOf(now)));
             }
         }
     }
-    for (Map::WithheldCell &entry : _map->takeWithheldCells(overwritten)) {
-        entry.cell -= leavingOrigin;
-        claims.cells.append(entry);
-    }
+    for (const Map::WithheldCell &entry : _map->takeWithheldCells(overwritten))
+        claimCell(claims.cells, entry, leavingOrigin);
     const QSize size(state.tileCells.isEmpty() ? 0 : int(state.tileCells.first().size()), int(state.tileCells.size()));
     const QRect bounds(QPoint(0, 0), size);
     QList<Map::WithheldSprite> keptSprites = _map->takeWithheldSprites();
@@ -934,10 +940,8 @@ void MapEditCommand::applyShape(Side side)
                 underFrames.append({true, QPoint(x, y)});
         }
     }
-    for (Map::WithheldCell &entry : _map->takeWithheldCells(underFrames)) {
-        entry.cell -= leavingOrigin;
-        claims.cells.append(entry);
-    }
+    for (const Map::WithheldCell &entry : _map->takeWithheldCells(underFrames))
+        claimCell(claims.cells, entry, leavingOrigin);
     _map->setOrigin(targetOrigin);
     for (Map::WithheldSprite &entry : keptSprites)
         entry.sprite.position += targetOrigin * 8;
@@ -948,16 +952,15 @@ void MapEditCommand::applyShape(Side side)
     // What the map keeps for places the side's shape does not hold is the step's too.
     claimOutside(size, side);
     {
-        QList<Map::WithheldCell> cells = given.cells;
-        for (Map::WithheldCell &entry : cells)
-            entry.cell += targetOrigin;
+        KeptRuns cells = given.cells;
+        cells.translate(targetOrigin);
         QList<Map::WithheldSprite> sprites = given.sprites;
         for (Map::WithheldSprite &entry : sprites)
             entry.sprite.position += targetOrigin * 8;
         QList<Map::WithheldPlacement> placements = given.placements;
         for (Map::WithheldPlacement &entry : placements)
             entry.placement.area.translate(targetOrigin);
-        _map->withholdCells(cells);
+        _map->withholdRuns(cells);
         _map->withholdSprites(sprites);
         _map->withholdPlacements(placements);
     }
@@ -987,10 +990,8 @@ void MapEditCommand::claimUnderDroppedFrames(const QSize &size)
                 places.append({true, QPoint(x, y)});
         }
     }
-    for (Map::WithheldCell &entry : _map->takeWithheldCells(places)) {
-        entry.cell -= origin;
-        _shapeClaims.cells.append(entry);
-    }
+    for (const Map::WithheldCell &entry : _map->takeWithheldCells(places))
+        claimCell(_shapeClaims.cells, entry, origin);
 }
 
 void MapEditCommand::claimOutside(const QSize &size, Side side)
@@ -1002,9 +1003,7 @@ void MapEditCommand::claimOutside(const QSize &size, Side side)
     cells.removeIf([&](const Map::WithheldCell &entry) {
         if (bounds.contains(entry.cell) && (objects || !entry.objectLayer))
             return false;
-        Map::WithheldCell claimed = entry;
-        claimed.cell -= origin;
-        _shapeClaims.cells.append(claimed);
+        claimCell(_shapeClaims.cells, entry, origin);
         return true;
     });
     _map->withholdCells(cells);

@@ -175,7 +175,7 @@ private:
     // coordinates; they go back when the step shows its other side.
     struct Claims
     {
-        QList<Map::WithheldCell> cells;
+        KeptRuns cells;
         QList<Map::WithheldSprite> sprites;
         QList<Map::WithheldPlacement> placements;
     };
