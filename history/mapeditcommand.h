@@ -91,6 +91,7 @@ private:
     static void addSpan(QList<Span> &spans, int y, const TileMap::Row &from, const TileMap::Row &to);
     // The rows of one layer the step writes, each as it is now with one side's
     // stretch written in: a step on a tall map touches only its own rows.
+    // The cells it clears go into `cleared`, whose slot 0 is the step's numbering.
     TileMap::RowEdits write(const TileMap *layer, const LayerChange &change, Side side, bool objectLayer,
                             const IndexRenumbering &tiles, KeptRuns &cleared) const;
     template<typename T>
