@@ -354,6 +354,44 @@ void TestMapKeptCells::runsSplitAndJoinAsCellsWould()
             QVERIFY(taken.contains(cell));
         QVERIFY2(same(), qPrintable(QStringLiteral("stroke of round %1").arg(round)));
 
+        // A step that writes stretches takes what lies in them, ends in the
+        // middle of runs included, in the order of places; given back, every
+        // place keeps its cell again, and giving them once more adds nothing.
+        std::vector<KeptCells::Stretch> stretches;
+        for (int layer = 0; layer < 2; ++layer) {
+            for (int row = random.bounded(2); row < height; row += 1 + random.bounded(3)) {
+                for (int x = random.bounded(stretch + 1); x < width; x += 1 + random.bounded(stretch + 2)) {
+                    const int length = 1 + random.bounded(stretch + 2);
+                    stretches.push_back({layer == 1, row, x, std::min(length, width - x)});
+                    x += stretches.back().length;
+                }
+            }
+        }
+        QList<Map::WithheldCell> inStretches;
+        for (const KeptCells::Stretch &part : stretches) {
+            for (int x = part.x; x < part.x + part.length; ++x) {
+                const Key key{part.objectLayer ? 1 : 0, {part.y, x}};
+                if (model.contains(key)) {
+                    const Kept kept = model.take(key);
+                    inStretches.append({part.objectLayer, QPoint(x, part.y), kept.data, versions.at(kept.version)});
+                }
+            }
+        }
+        const KeptRuns runs = f.map->takeWithheldRuns(stretches);
+        QList<Map::WithheldCell> fromRuns;
+        runs.forEachCell([&](const KeptCells::Cell &kept) {
+            fromRuns.append({kept.objectLayer(), QPoint(kept.x, kept.y), kept.data(), runs.version(kept.slot())});
+        });
+        QCOMPARE(fromRuns, inStretches);
+        QVERIFY2(same(), qPrintable(QStringLiteral("stretches of round %1").arg(round)));
+        f.map->withholdRuns(runs);
+        for (const Map::WithheldCell &cell : std::as_const(inStretches)) {
+            model.insert({cell.objectLayer ? 1 : 0, {cell.cell.y(), cell.cell.x()}},
+                         {cell.data, int(versions.indexOf(cell.version))});
+        }
+        f.map->withholdRuns(runs);
+        QVERIFY2(same(), qPrintable(QStringLiteral("stretches given back in round %1").arg(round)));
+
         // Every few rounds a put-back of some numberings' tiles, into a
         // state two columns narrower: what lies outside stays kept.
         if (round % 3 != 2)
