@@ -54,6 +54,13 @@ struct PlacementHash
 };
 using PlacementPlaces = std::unordered_map<Map::PlacedAnimation, std::deque<qsizetype>, PlacementHash>;
 
+// A kept cell a step takes over, where it lies in the content of a map whose
+// content starts at `origin`.
+void claimCell(KeptRuns &claims, const Map::WithheldCell &entry, const QPoint &origin)
+{
+    claims.append(KeptCells::make(entry.objectLayer, entry.cell - origin, entry.data, claims.slotOf(entry.version)));
+}
+
 } // namespace
 
 MapEditCommand::MapEditCommand(const QString &text, Map *map, Map::State &&before, Map::State &&after,
@@ -256,7 +263,7 @@ void MapEditCommand::addSpan(QList<Span> &spans, int y, const TileMap::Row &from
 }
 
 TileMap::RowEdits MapEditCommand::write(const TileMap *layer, const LayerChange &change, Side side, bool objectLayer,
-                                        const IndexRenumbering &tiles, Map::ClearedCells &cleared) const
+                                        const IndexRenumbering &tiles, KeptRuns &cleared) const
 {
     // A step that changes the shape writes through applyShape.
     TileMap::RowEdits edits;
@@ -264,12 +271,20 @@ TileMap::RowEdits MapEditCommand::write(const TileMap *layer, const LayerChange 
         return edits;
     // A cell whose tile is gone shows tile 0, as a deletion leaves it, and the
     // map keeps it until the tile comes back.
+    // A step's cells mostly come in runs of one index: the last answer is kept.
+    int lastIndex = 0;
+    int lastNow = 0;
+    bool lastRemoved = false;
+    bool asked = false;
     auto renumbered = [&](TileMap::TileData cell, int x, int y) {
-        bool removed = false;
-        const int index = tiles.mapCleared(cell.index, &removed);
-        if (removed)
-            cleared.add(objectLayer, QPoint(x, y), cell);
-        cell.index = index;
+        if (!asked || cell.index != lastIndex) {
+            lastIndex = cell.index;
+            lastNow = tiles.mapCleared(cell.index, &lastRemoved);
+            asked = true;
+        }
+        if (lastRemoved)
+            cleared.append(KeptCells::make(objectLayer, QPoint(x, y), cell, 0));
+        cell.index = lastNow;
         return cell;
     };
     const int height = layer->size().height();
@@ -409,38 +424,41 @@ void MapEditCommand::writeSprites(QList<Map::PlacedSprite> &list, const ListChan
     Map::insertByKey(list, std::move(back));
 }
 
-QList<std::pair<bool, QPoint>> MapEditCommand::writtenPlaces() const
+std::vector<KeptCells::Stretch> MapEditCommand::writtenPlaces() const
 {
-    // The cells this step writes: those it changes. Asked only while kept
-    // cells may lie there, which is seldom.
-    QList<std::pair<bool, QPoint>> written;
+    // The cells this step writes: those it changes, joined along their rows.
+    // Asked only while kept cells may lie there, which is seldom.
+    std::vector<KeptCells::Stretch> written;
     if (!_map || (!_map->hasWithheldCells() && _claimedCells.isEmpty() && _released.isEmpty()))
         return written;
-    qsizetype most = 0;
-    for (const LayerChange *change : {&_tiles, &_objects}) {
-        for (const Span &span : change->spans)
-            most += span.before.size();
-    }
-    written.reserve(most);
     for (const bool objectLayer : {false, true}) {
         const LayerChange &change = objectLayer ? _objects : _tiles;
         for (const Span &span : change.spans) {
             for (qsizetype x = 0; x < span.before.size(); ++x) {
-                if (span.before.at(x) != span.after.at(x))
-                    written.append({objectLayer, QPoint(span.column + int(x), span.row)});
+                if (span.before.at(x) == span.after.at(x))
+                    continue;
+                const int column = span.column + int(x);
+                if (!written.empty()) {
+                    KeptCells::Stretch &last = written.back();
+                    if (last.objectLayer == objectLayer && last.y == span.row && last.x + last.length == column) {
+                        ++last.length;
+                        continue;
+                    }
+                }
+                written.push_back({objectLayer, span.row, column, 1});
             }
         }
     }
     return written;
 }
 
-QList<Map::WithheldCell> MapEditCommand::claimCells(Side side, const QList<std::pair<bool, QPoint>> &written)
+KeptRuns MapEditCommand::claimCells(Side side, const std::vector<KeptCells::Stretch> &written)
 {
     if (!_map || (!_map->hasWithheldCells() && _claimedCells.isEmpty() && _released.isEmpty()))
         return {};   // the common case: no deletion has taken cells from this map
     // The kept cells where this step writes are found by place; a step never
     // walks all that the map keeps.
-    QList<Map::WithheldCell> claimed = _map->takeWithheldCells(written);
+    KeptRuns claimed = _map->takeWithheldRuns(written);
     const IndexVersion now = _map->tileSet() ? _map->tileSet()->indexVersion() : IndexVersion();
     // Kept cells share a few numberings: each is renumbered from once.
     // Cells come in runs of one numbering and index: the last answer is kept.
@@ -448,89 +466,98 @@ QList<Map::WithheldCell> MapEditCommand::claimCells(Side side, const QList<std::
     int lastIndex = 0;
     bool lastExists = false;
     bool asked = false;
-    auto exists = [&](const Map::WithheldCell &cell) {
-        if (!asked || !(lastVersion == cell.version) || lastIndex != cell.data.index) {
-            lastExists = _renumberings.between(cell.version, now).map(cell.data.index) >= 0;
-            lastVersion = cell.version;
-            lastIndex = cell.data.index;
+    auto exists = [&](const IndexVersion &version, int index) {
+        if (!asked || !(lastVersion == version) || lastIndex != index) {
+            lastExists = _renumberings.between(version, now).map(index) >= 0;
+            lastVersion = version;
+            lastIndex = index;
             asked = true;
         }
         return lastExists;
     };
     if (side == Side::After && !_released.isEmpty()) {
         // Cells the last undo gave back, or showed again because their tiles
-        // were back, lie under what this step writes now while their tiles exist.
-        // Looked up by place: a large fill may have given back every cell.
-        auto placeOf = [](const Map::WithheldCell &cell) {
-            return std::make_tuple(cell.objectLayer, cell.cell.y(), cell.cell.x());
+        // were back, lie under what this step writes now while their tiles
+        // exist. Compared cell by cell in the numberings of `claimed`, whose
+        // slots then name the same numbering.
+        using Cell = KeptCells::Cell;
+        std::vector<Cell> taken;
+        taken.reserve(size_t(claimed.cellCount()));
+        claimed.forEachCell([&taken](const Cell &cell) { taken.push_back(cell); });
+        std::vector<Cell> released;
+        released.reserve(size_t(_released.cellCount()));
+        for (const KeptRuns::Run &run : _released.runs()) {
+            Cell cell = run.cell;
+            const quint32 slot = quint32(claimed.slotOf(_released.version(cell.slot())));
+            cell.bits = (cell.bits & ~(KeptCells::SlotMask << 5)) | slot << 5;
+            for (qint32 k = 0; k < run.length; ++k, ++cell.x)
+                released.push_back(cell);
+        }
+        auto placeOf = [](const Cell &cell) { return std::make_tuple(cell.bits & 1u, cell.y, cell.x); };
+        auto same = [](const Cell &a, const Cell &b) {
+            return a.x == b.x && a.y == b.y && a.index == b.index && a.paletteOffset == b.paletteOffset
+                   && a.bits == b.bits;
         };
-        auto before = [&placeOf](const Map::WithheldCell &a, const Map::WithheldCell &b) {
-            return placeOf(a) < placeOf(b);
-        };
-        if (std::is_sorted(claimed.cbegin(), claimed.cend(), before)
-            && std::is_sorted(_released.cbegin(), _released.cend(), before)) {
+        auto before = [&placeOf](const Cell &a, const Cell &b) { return placeOf(a) < placeOf(b); };
+        auto existsNow = [&](const Cell &cell) { return exists(claimed.version(cell.slot()), cell.index); };
+        if (std::is_sorted(taken.cbegin(), taken.cend(), before)
+            && std::is_sorted(released.cbegin(), released.cend(), before)) {
             // Both in the order of places, as a large fill leaves them: one
             // walk of each. Released cells at one place are checked against
             // the claimed ones there and those taken before them.
-            const qsizetype claimedCount = claimed.size();
-            qsizetype at = 0;
-            qsizetype groupStart = -1;   // where this place's released cells start in `claimed`
-            for (qsizetype r = 0; r < _released.size(); ++r) {
-                const Map::WithheldCell &cell = _released.at(r);
+            size_t at = 0;
+            std::vector<Cell> group;   // released cells of this place claimed so far
+            for (size_t r = 0; r < released.size(); ++r) {
+                const Cell &cell = released[r];
                 const auto place = placeOf(cell);
-                while (at < claimedCount && placeOf(claimed.at(at)) < place)
+                while (at < taken.size() && placeOf(taken[at]) < place)
                     ++at;
-                if (r == 0 || placeOf(_released.at(r - 1)) != place)
-                    groupStart = claimed.size();
+                if (r == 0 || placeOf(released[r - 1]) != place)
+                    group.clear();
                 bool known = false;
-                for (qsizetype i = at; !known && i < claimedCount && placeOf(claimed.at(i)) == place; ++i)
-                    known = claimed.at(i) == cell;
-                for (qsizetype i = groupStart; !known && i < claimed.size(); ++i)
-                    known = claimed.at(i) == cell;
-                if (!known && exists(cell))
+                for (size_t i = at; !known && i < taken.size() && placeOf(taken[i]) == place; ++i)
+                    known = same(taken[i], cell);
+                for (size_t i = 0; !known && i < group.size(); ++i)
+                    known = same(group[i], cell);
+                if (!known && existsNow(cell)) {
                     claimed.append(cell);
+                    group.push_back(cell);
+                }
             }
         } else {
             // One table per layer, by row and column packed in one key.
-            std::unordered_multimap<quint64, qsizetype> claimedAt[2];
-            auto key = [](const Map::WithheldCell &cell) {
-                return quint64(quint32(cell.cell.y())) << 32 | quint32(cell.cell.x());
-            };
-            for (qsizetype i = 0; i < claimed.size(); ++i)
-                claimedAt[claimed.at(i).objectLayer ? 1 : 0].emplace(key(claimed.at(i)), i);
-            for (const Map::WithheldCell &cell : std::as_const(_released)) {
-                auto &table = claimedAt[cell.objectLayer ? 1 : 0];
+            std::unordered_multimap<quint64, size_t> claimedAt[2];
+            auto key = [](const Cell &cell) { return quint64(quint32(cell.y)) << 32 | quint32(cell.x); };
+            for (size_t i = 0; i < taken.size(); ++i)
+                claimedAt[taken[i].objectLayer() ? 1 : 0].emplace(key(taken[i]), i);
+            for (const Cell &cell : released) {
+                auto &table = claimedAt[cell.objectLayer() ? 1 : 0];
                 const auto [first, end] = table.equal_range(key(cell));
                 const bool known =
-                    std::any_of(first, end, [&](const auto &entry) { return claimed.at(entry.second) == cell; });
-                if (!known && exists(cell)) {
-                    table.emplace(key(cell), claimed.size());
+                    std::any_of(first, end, [&](const auto &entry) { return same(taken[entry.second], cell); });
+                if (!known && existsNow(cell)) {
+                    table.emplace(key(cell), taken.size());
+                    taken.push_back(cell);
                     claimed.append(cell);
                 }
             }
         }
     }
-    _released.clear();
+    _released = {};
     // What the step took over before goes back while its tile is still gone;
-    // the others the caller may need.
-    // Sorted out in two passes: a fill may have taken over a million cells.
-    std::vector<char> found(size_t(_claimedCells.size()));
-    qsizetype backCount = 0;
-    for (qsizetype i = 0; i < _claimedCells.size(); ++i) {
-        found[size_t(i)] = exists(_claimedCells.at(i));
-        backCount += found[size_t(i)];
+    // the others the caller may need. Sorted out by runs: a fill may have
+    // taken over a million cells, a run a row.
+    KeptRuns back;
+    KeptRuns gone;
+    for (const KeptRuns::Run &run : _claimedCells.runs()) {
+        const IndexVersion &version = _claimedCells.version(run.cell.slot());
+        (exists(version, run.cell.index) ? back : gone).append(run, version);
     }
-    QList<Map::WithheldCell> back;
-    QList<Map::WithheldCell> gone;
-    back.reserve(backCount);
-    gone.reserve(_claimedCells.size() - backCount + (side == Side::Before ? backCount : 0));
-    for (qsizetype i = 0; i < _claimedCells.size(); ++i)
-        (found[size_t(i)] ? back : gone).append(_claimedCells.at(i));
     _claimedCells = std::move(claimed);
-    _map->withholdCells(gone);
+    _map->withholdRuns(gone);
     if (side == Side::Before) {
         _released = std::move(gone);
-        _released += back;
+        _released.append(back);
     }
     return back;
 }
@@ -547,29 +574,22 @@ void MapEditCommand::apply(Side side)
     const IndexRenumbering tiles(_tileVersion, _map->tileSet() ? _map->tileSet()->indexVersion() : IndexVersion());
     // Taken over while this step showed its after side, a kept cell lay under
     // what the step wrote: its tile is back, so undoing the step shows it.
-    const QList<std::pair<bool, QPoint>> written = writtenPlaces();
-    const QList<Map::WithheldCell> underneath = claimCells(side, written);
+    const std::vector<KeptCells::Stretch> written = writtenPlaces();
+    const KeptRuns underneath = claimCells(side, written);
     Map::State state = _map->stateWithoutCells();
-    Map::ClearedCells cleared = _map->clearing(_tileVersion);
-    if (!tiles.isIdentity()) {
-        // Room for every cell the step writes, as a fill whose tile is gone clears them all.
-        qsizetype most = 0;
-        for (const LayerChange *change : {&_tiles, &_objects}) {
-            for (const Span &span : change->spans)
-                most += span.before.size();
-        }
-        cleared.reserve(most);
-    }
+    // In runs, as a fill whose tile is gone clears every cell it writes.
+    KeptRuns cleared;
+    cleared.slotOf(_tileVersion);
     const TileMap::RowEdits tileRows = write(_map->tileLayer(), _tiles, side, false, tiles, cleared);
     const TileMap::RowEdits objectRows = write(_map->objectLayer(), _objects, side, true, tiles, cleared);
     // They go back the one way kept things go back, below; what the step
     // clears at their places only stands in for them.
     if (side == Side::Before)
-        _map->withholdCells(underneath);
+        _map->withholdRuns(underneath);
     // Where the map keeps a cell still, what the step wrote there only stands
     // in for it: the map passes it over, or it would put the stand-in back
     // over the kept cell once both tiles return.
-    _map->withholdCells(std::move(cleared));
+    _map->withholdRuns(cleared);
 
     writePlacements(state.animations, side);
 
@@ -638,8 +658,8 @@ void MapEditCommand::apply(Side side)
     // What the step wrote where the map still keeps a cell only stands in
     // for it. A map that kept nothing before keeps only what the step itself
     // cleared, which shows 0 already.
-    if (!written.isEmpty() && _map->hasWithheldCells())
-        _map->showStandIns(state, &written);
+    if (!written.empty() && _map->hasWithheldCells())
+        _map->showStandIns(state, written);
     _map->putBack(state);
     _map->restore(state);
 }
@@ -812,14 +832,13 @@ void MapEditCommand::applyShape(Side side)
                 // While the step's own tile is gone, its cell is kept, never
                 // shown: a cell showing tile 0 here is another's, not a stand-in.
                 if (!inside(leaving, QPoint(int(x), int(y))) || removed || cell != mine)
-                    claims.cells.append({objectLayer, there - targetOrigin, cell, now});
+                    claims.cells.append(KeptCells::make(objectLayer, there - targetOrigin, cell,
+                                                        claims.cells.slotOf(now)));
             }
         }
     }
-    for (Map::WithheldCell &entry : _map->takeWithheldCells(overwritten)) {
-        entry.cell -= leavingOrigin;
-        claims.cells.append(entry);
-    }
+    for (const Map::WithheldCell &entry : _map->takeWithheldCells(overwritten))
+        claimCell(claims.cells, entry, leavingOrigin);
     const QSize size(state.tileCells.isEmpty() ? 0 : int(state.tileCells.first().size()), int(state.tileCells.size()));
     const QRect bounds(QPoint(0, 0), size);
     QList<Map::WithheldSprite> keptSprites = _map->takeWithheldSprites();
@@ -921,10 +940,8 @@ void MapEditCommand::applyShape(Side side)
                 underFrames.append({true, QPoint(x, y)});
         }
     }
-    for (Map::WithheldCell &entry : _map->takeWithheldCells(underFrames)) {
-        entry.cell -= leavingOrigin;
-        claims.cells.append(entry);
-    }
+    for (const Map::WithheldCell &entry : _map->takeWithheldCells(underFrames))
+        claimCell(claims.cells, entry, leavingOrigin);
     _map->setOrigin(targetOrigin);
     for (Map::WithheldSprite &entry : keptSprites)
         entry.sprite.position += targetOrigin * 8;
@@ -935,16 +952,15 @@ void MapEditCommand::applyShape(Side side)
     // What the map keeps for places the side's shape does not hold is the step's too.
     claimOutside(size, side);
     {
-        QList<Map::WithheldCell> cells = given.cells;
-        for (Map::WithheldCell &entry : cells)
-            entry.cell += targetOrigin;
+        KeptRuns cells = given.cells;
+        cells.translate(targetOrigin);
         QList<Map::WithheldSprite> sprites = given.sprites;
         for (Map::WithheldSprite &entry : sprites)
             entry.sprite.position += targetOrigin * 8;
         QList<Map::WithheldPlacement> placements = given.placements;
         for (Map::WithheldPlacement &entry : placements)
             entry.placement.area.translate(targetOrigin);
-        _map->withholdCells(cells);
+        _map->withholdRuns(cells);
         _map->withholdSprites(sprites);
         _map->withholdPlacements(placements);
     }
@@ -974,10 +990,8 @@ void MapEditCommand::claimUnderDroppedFrames(const QSize &size)
                 places.append({true, QPoint(x, y)});
         }
     }
-    for (Map::WithheldCell &entry : _map->takeWithheldCells(places)) {
-        entry.cell -= origin;
-        _shapeClaims.cells.append(entry);
-    }
+    for (const Map::WithheldCell &entry : _map->takeWithheldCells(places))
+        claimCell(_shapeClaims.cells, entry, origin);
 }
 
 void MapEditCommand::claimOutside(const QSize &size, Side side)
@@ -989,9 +1003,7 @@ void MapEditCommand::claimOutside(const QSize &size, Side side)
     cells.removeIf([&](const Map::WithheldCell &entry) {
         if (bounds.contains(entry.cell) && (objects || !entry.objectLayer))
             return false;
-        Map::WithheldCell claimed = entry;
-        claimed.cell -= origin;
-        _shapeClaims.cells.append(claimed);
+        claimCell(_shapeClaims.cells, entry, origin);
         return true;
     });
     _map->withholdCells(cells);

@@ -3,6 +3,7 @@
 #include "referringstep.h"
 
 #include "model/indexversion.h"
+#include "model/keptcells.h"
 #include "model/map.h"
 #include "model/tilemap.h"
 
@@ -17,6 +18,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class SpriteBank;
 
@@ -89,8 +91,9 @@ private:
     static void addSpan(QList<Span> &spans, int y, const TileMap::Row &from, const TileMap::Row &to);
     // The rows of one layer the step writes, each as it is now with one side's
     // stretch written in: a step on a tall map touches only its own rows.
+    // The cells it clears go into `cleared`, whose slot 0 is the step's numbering.
     TileMap::RowEdits write(const TileMap *layer, const LayerChange &change, Side side, bool objectLayer,
-                            const IndexRenumbering &tiles, Map::ClearedCells &cleared) const;
+                            const IndexRenumbering &tiles, KeptRuns &cleared) const;
     template<typename T>
     static ListChange<T> compare(const QList<T> &before, const QList<T> &after);
     // Writes one side's run in place of the other's; `missing` hears of shown
@@ -121,9 +124,10 @@ private:
     void writePlacements(QList<Map::PlacedAnimation> &placements, Side side);
     // Takes over the kept cells this step writes, and gives back those it took
     // before whose tiles are still gone; returns the others.
-    QList<Map::WithheldCell> claimCells(Side side, const QList<std::pair<bool, QPoint>> &written);
-    // The cells the step writes, while the map keeps or the step claimed any.
-    QList<std::pair<bool, QPoint>> writtenPlaces() const;
+    KeptRuns claimCells(Side side, const std::vector<KeptCells::Stretch> &written);
+    // The cells the step writes, in stretches along rows, while the map keeps
+    // or the step claimed any.
+    std::vector<KeptCells::Stretch> writtenPlaces() const;
     void apply(Side side);
     // A step that changed the map's shape: what lies in both shapes stays as
     // it is now, whoever changed it since; what the side's shape adds comes
@@ -156,10 +160,10 @@ private:
     QHash<QUuid, IndexVersion> _bankVersions;
     // What deletions took from the cells and sprites this step writes, taken
     // over while the step shows its own side.
-    QList<Map::WithheldCell> _claimedCells;
+    KeptRuns _claimedCells;
     // Those the last undo gave back while their tiles were still gone, or
     // showed again because their tiles were back.
-    QList<Map::WithheldCell> _released;
+    KeptRuns _released;
     QList<Map::WithheldSprite> _claimedSprites;
     QSet<QUuid> _knownBlocks;
     QList<Map::WithheldPlacement> _claimedPlacements;
@@ -172,7 +176,7 @@ private:
     // coordinates; they go back when the step shows its other side.
     struct Claims
     {
-        QList<Map::WithheldCell> cells;
+        KeptRuns cells;
         QList<Map::WithheldSprite> sprites;
         QList<Map::WithheldPlacement> placements;
     };

@@ -1,12 +1,13 @@
 #include "keptcells.h"
 
 #include <algorithm>
+#include <iterator>
 #include <tuple>
 #include <utility>
 
 namespace {
 
-using KeptRuns = std::vector<KeptCells::Cell>;
+using KeptList = std::vector<KeptCells::Cell>;
 
 auto keptPlaceOf(const KeptCells::Cell &cell)
 {
@@ -59,13 +60,13 @@ KeptCells::Cell keptPiece(const KeptCells::Cell &run, qint32 from, qint32 to)
 }
 
 // Appends a run after the last, joining it where it continues that one.
-void keptEmit(KeptRuns &out, const KeptCells::Cell &run)
+void keptEmit(KeptList &out, const KeptCells::Cell &run)
 {
     KeptCells::append(out, run);
 }
 
 // The run that holds the place, taken or not; `cells.cend()` when none does.
-KeptRuns::const_iterator keptFind(const KeptRuns &cells, const KeptKey &key)
+KeptList::const_iterator keptFind(const KeptList &cells, const KeptKey &key)
 {
     const auto at = std::lower_bound(cells.cbegin(), cells.cend(), key, keptWhollyBefore);
     return at != cells.cend() && keptCovers(*at, key) ? at : cells.cend();
@@ -74,7 +75,7 @@ KeptRuns::const_iterator keptFind(const KeptRuns &cells, const KeptKey &key)
 // The first run not wholly before `key`, searched forward from `from` in
 // steps that double: places asked in order cost little each, however many
 // are kept.
-KeptRuns::const_iterator keptGallop(KeptRuns::const_iterator from, KeptRuns::const_iterator end, const KeptKey &key)
+KeptList::const_iterator keptGallop(KeptList::const_iterator from, KeptList::const_iterator end, const KeptKey &key)
 {
     auto low = from;
     auto high = from;
@@ -104,9 +105,9 @@ std::vector<KeptKey> keptKeys(const std::vector<KeptCells::Place> &places)
 // a place; `added` is told of each piece of the newer that was added. Runs
 // of the older marked taken are left out.
 template<typename Added>
-KeptRuns keptMerge(const KeptRuns &older, const KeptRuns &newer, size_t size, Added &&added)
+KeptList keptMerge(const KeptList &older, const KeptList &newer, size_t size, Added &&added)
 {
-    KeptRuns merged;
+    KeptList merged;
     merged.reserve(size);
     size_t i = 0;
     // The last older run passed: it may reach into the next newer one.
@@ -149,14 +150,14 @@ KeptRuns keptMerge(const KeptRuns &older, const KeptRuns &newer, size_t size, Ad
 }
 
 // A batch as sorted runs that do not overlap, joined where they can be.
-void keptNormalize(KeptRuns &batch)
+void keptNormalize(KeptList &batch)
 {
     batch.erase(std::remove_if(batch.begin(), batch.end(), [](const KeptCells::Cell &run) { return run.length <= 0; }),
                 batch.end());
     bool ordered = true;
     for (size_t k = 1; k < batch.size() && ordered; ++k)
         ordered = keptWhollyBefore(batch[k - 1], keptPlaceOf(batch[k]));
-    KeptRuns runs;
+    KeptList runs;
     runs.reserve(batch.size());
     if (ordered) {
         for (const KeptCells::Cell &run : batch)
@@ -166,7 +167,7 @@ void keptNormalize(KeptRuns &batch)
     }
     // Cell by cell: the first for a place counts, and a stable sort keeps
     // the batch's order among equals.
-    KeptRuns cells;
+    KeptList cells;
     for (const KeptCells::Cell &run : batch) {
         for (qint32 k = 0; k < run.length; ++k)
             cells.push_back(keptPiece(run, run.x + k, run.x + k + 1));
@@ -186,9 +187,9 @@ void keptNormalize(KeptRuns &batch)
 
 // What of a few runs no run of `cells` not marked taken holds, each run
 // searched for.
-KeptRuns keptOutside(const KeptRuns &batch, const KeptRuns &cells)
+KeptList keptOutside(const KeptList &batch, const KeptList &cells)
 {
-    KeptRuns outside;
+    KeptList outside;
     for (const KeptCells::Cell &run : batch) {
         qint32 start = run.x;
         const qint32 end = keptEnd(run);
@@ -204,6 +205,101 @@ KeptRuns keptOutside(const KeptRuns &batch, const KeptRuns &cells)
             keptEmit(outside, keptPiece(run, start, end));
     }
     return outside;
+}
+
+
+using KeptStretches = std::vector<KeptCells::Stretch>;
+
+KeptKey keptStartOf(const KeptCells::Stretch &stretch)
+{
+    return std::make_tuple(quint32(stretch.objectLayer), stretch.y, stretch.x);
+}
+
+qint32 keptEnd(const KeptCells::Stretch &stretch)
+{
+    return stretch.x + stretch.length;
+}
+
+auto keptRowOf(const KeptCells::Cell &run)
+{
+    return std::make_tuple(run.bits & 1u, run.y);
+}
+
+auto keptRowOf(const KeptCells::Stretch &stretch)
+{
+    return std::make_tuple(quint32(stretch.objectLayer), stretch.y);
+}
+
+bool keptOverlaps(const KeptCells::Cell &run, const KeptCells::Stretch &stretch)
+{
+    return keptRowOf(run) == keptRowOf(stretch) && run.x < keptEnd(stretch) && stretch.x < keptEnd(run);
+}
+
+// The stretches in the order of places, apart and none empty: as given
+// where they are so already, else sorted and joined into `storage`.
+const KeptStretches &keptOrdered(const KeptStretches &given, KeptStretches &storage)
+{
+    bool ordered = true;
+    for (size_t k = 0; k < given.size() && ordered; ++k) {
+        ordered = given[k].length > 0
+                  && (k == 0 || keptRowOf(given[k - 1]) < keptRowOf(given[k])
+                      || (keptRowOf(given[k - 1]) == keptRowOf(given[k]) && keptEnd(given[k - 1]) <= given[k].x));
+    }
+    if (ordered)
+        return given;
+    storage.clear();
+    for (const KeptCells::Stretch &stretch : given) {
+        if (stretch.length > 0)
+            storage.push_back(stretch);
+    }
+    std::sort(storage.begin(), storage.end(), [](const KeptCells::Stretch &a, const KeptCells::Stretch &b) {
+        return keptStartOf(a) < keptStartOf(b);
+    });
+    size_t out = 0;
+    for (size_t k = 0; k < storage.size(); ++k) {
+        if (out > 0 && keptRowOf(storage[out - 1]) == keptRowOf(storage[k]) && keptEnd(storage[out - 1]) >= storage[k].x) {
+            KeptCells::Stretch &last = storage[out - 1];
+            last.length = std::max(keptEnd(last), keptEnd(storage[k])) - last.x;
+            continue;
+        }
+        storage[out++] = storage[k];
+    }
+    storage.resize(out);
+    return storage;
+}
+
+// Moves `s` past the stretches that lie wholly before the run.
+void keptSkipBefore(const KeptCells::Cell &run, const KeptStretches &stretches, size_t &s)
+{
+    while (s < stretches.size()
+           && (keptRowOf(stretches[s]) < keptRowOf(run)
+               || (keptRowOf(stretches[s]) == keptRowOf(run) && keptEnd(stretches[s]) <= run.x)))
+        ++s;
+}
+
+// Splits a run at the ends of the stretches from `s` on that reach into it,
+// none of them wholly before it: the pieces inside go to `inside`, the others
+// to `outside`. `s` moves past the stretches that end within the run.
+template<typename Inside, typename Outside>
+void keptSplit(const KeptCells::Cell &run, const KeptStretches &stretches, size_t &s, Inside &&inside,
+               Outside &&outside)
+{
+    qint32 start = run.x;
+    const qint32 end = keptEnd(run);
+    while (s < stretches.size() && keptRowOf(stretches[s]) == keptRowOf(run) && stretches[s].x < end) {
+        const qint32 from = std::max(start, stretches[s].x);
+        const qint32 to = std::min(end, keptEnd(stretches[s]));
+        if (from > start)
+            outside(keptPiece(run, start, from));
+        if (to > from)
+            inside(keptPiece(run, from, to));
+        start = std::max(start, to);
+        if (keptEnd(stretches[s]) > end)
+            break;
+        ++s;
+    }
+    if (start < end)
+        outside(keptPiece(run, start, end));
 }
 
 } // namespace
@@ -317,7 +413,7 @@ void KeptCells::add(std::vector<Cell> &&batch)
         shrink();
         return;
     }
-    const KeptRuns outside = keptOutside(batch, _cells);
+    const KeptList outside = keptOutside(batch, _cells);
     _recent = keptMerge(_recent, outside, _recent.size() + outside.size(), counted);
     flush();
     _size += added;
@@ -365,7 +461,7 @@ std::vector<KeptCells::Cell> KeptCells::take(std::vector<Place> places)
     const std::vector<KeptKey> keys = keptKeys(places);
     // Takes the cells of one run at the keys from `k` on that it holds,
     // leaving what is left of it in `left`.
-    const auto split = [&](const Cell &run, size_t &k, KeptRuns &left) {
+    const auto split = [&](const Cell &run, size_t &k, KeptList &left) {
         qint32 start = run.x;
         qint64 out = 0;
         for (; k < keys.size() && keptCovers(run, keys[k]); ++k) {
@@ -383,7 +479,7 @@ std::vector<KeptCells::Cell> KeptCells::take(std::vector<Place> places)
 
     // The small list is written anew when the take touches it.
     if (!_recent.empty()) {
-        KeptRuns left;
+        KeptList left;
         left.reserve(_recent.size() + 2);
         bool touched = false;
         size_t k = 0;
@@ -403,7 +499,7 @@ std::vector<KeptCells::Cell> KeptCells::take(std::vector<Place> places)
 
     // In the large list a run taken from is only marked; what is left of it
     // joins the small list.
-    KeptRuns pieces;
+    KeptList pieces;
     auto cursor = _cells.cbegin();
     for (size_t k = 0; k < keys.size();) {
         cursor = keptGallop(cursor, _cells.cend(), keys[k]);
@@ -426,6 +522,112 @@ std::vector<KeptCells::Cell> KeptCells::take(std::vector<Place> places)
     if (_taken * 2 > _cells.size() || _recent.size() > std::max(SmallBatch, _cells.size() / 16))
         settle();
     return taken;
+}
+
+std::vector<KeptCells::Cell> KeptCells::takeIn(const std::vector<Stretch> &given)
+{
+    if (isEmpty() || given.empty())
+        return {};
+    KeptStretches storage;
+    const KeptStretches &stretches = keptOrdered(given, storage);
+    KeptList fromCells;
+    KeptList fromRecent;
+    qsizetype out = 0;
+    const auto takenInto = [&](KeptList &list) {
+        return [&](const Cell &piece) {
+            list.push_back(piece);
+            count(piece, -piece.length);
+            out += piece.length;
+        };
+    };
+
+    // The small list is written anew when the take touches it.
+    if (!_recent.empty()) {
+        KeptList left;
+        left.reserve(_recent.size() + 2);
+        bool touched = false;
+        size_t s = 0;
+        for (const Cell &run : _recent) {
+            keptSkipBefore(run, stretches, s);
+            if (s < stretches.size() && keptOverlaps(run, stretches[s])) {
+                touched = true;
+                keptSplit(run, stretches, s, takenInto(fromRecent), [&left](const Cell &piece) { keptEmit(left, piece); });
+            } else {
+                left.push_back(run);
+            }
+        }
+        if (touched)
+            _recent = std::move(left);
+    }
+
+    // In the large list a run taken from is only marked; what is left of it
+    // joins the small list.
+    KeptList pieces;
+    auto cursor = _cells.cbegin();
+    for (size_t s = 0; s < stretches.size();) {
+        cursor = keptGallop(cursor, _cells.cend(), keptStartOf(stretches[s]));
+        if (cursor == _cells.cend())
+            break;
+        if (!keptOverlaps(*cursor, stretches[s])) {
+            ++s;
+            continue;
+        }
+        if (keptTaken(*cursor)) {
+            ++cursor;
+            continue;
+        }
+        Cell &run = _cells[size_t(cursor - _cells.cbegin())];
+        keptSplit(run, stretches, s, takenInto(fromCells), [&pieces](const Cell &piece) { keptEmit(pieces, piece); });
+        run.bits |= TakenBit;
+        ++_taken;
+        ++cursor;
+    }
+    if (!pieces.empty())
+        _recent = keptMerge(_recent, pieces, _recent.size() + pieces.size(), [](const Cell &) {});
+    _size -= out;
+    KeptList taken;
+    taken.reserve(fromCells.size() + fromRecent.size());
+    std::merge(fromCells.cbegin(), fromCells.cend(), fromRecent.cbegin(), fromRecent.cend(), std::back_inserter(taken),
+               [](const Cell &a, const Cell &b) { return keptPlaceOf(a) < keptPlaceOf(b); });
+    if (_taken * 2 > _cells.size() || _recent.size() > std::max(SmallBatch, _cells.size() / 16))
+        settle();
+    return taken;
+}
+
+std::vector<KeptCells::Cell> KeptCells::piecesIn(const std::vector<Stretch> &given) const
+{
+    KeptList in;
+    if (isEmpty() || given.empty())
+        return in;
+    KeptStretches storage;
+    const KeptStretches &stretches = keptOrdered(given, storage);
+    for (const KeptList *list : {&_cells, &_recent}) {
+        auto at = list->cbegin();
+        for (const Stretch &stretch : stretches) {
+            at = keptGallop(at, list->cend(), keptStartOf(stretch));
+            for (auto run = at; run != list->cend() && keptOverlaps(*run, stretch); ++run) {
+                if (!keptTaken(*run))
+                    in.push_back(keptPiece(*run, std::max(run->x, stretch.x), std::min(keptEnd(*run), keptEnd(stretch))));
+            }
+        }
+    }
+    return in;
+}
+
+bool KeptCells::containsAll(const std::vector<Stretch> &given) const
+{
+    KeptStretches storage;
+    const KeptStretches &stretches = keptOrdered(given, storage);
+    qint64 wanted = 0;
+    for (const Stretch &stretch : stretches)
+        wanted += stretch.length;
+    if (wanted > size())
+        return false;
+    // A place is kept in one run at most.
+    qint64 found = 0;
+    for (const Cell &piece : piecesIn(stretches))
+        found += piece.length;
+    return found == wanted;
 }
 
 void KeptCells::clear()
@@ -453,4 +655,61 @@ bool KeptCells::any(const std::function<bool(const IndexVersion &, int)> &exists
         }
     }
     return false;
+}
+
+int KeptRuns::slotOf(const IndexVersion &version)
+{
+    // A list names a few numberings, the latest mostly.
+    for (qsizetype i = _versions.size() - 1; i >= 0; --i) {
+        if (_versions.at(i) == version)
+            return int(i);
+    }
+    _versions.append(version);
+    return int(_versions.size() - 1);
+}
+
+void KeptRuns::append(const KeptCells::Cell &given, qint32 length)
+{
+    if (length <= 0)
+        return;
+    KeptCells::Cell cell = given;
+    cell.length = 1;   // the run's length is its own
+    _cellCount += length;
+    if (!_runs.empty()) {
+        Run &last = _runs.back();
+        if (last.cell.bits == cell.bits && last.cell.y == cell.y && qint64(last.cell.x) + last.length == cell.x
+            && last.cell.index == cell.index && last.cell.paletteOffset == cell.paletteOffset) {
+            last.length += length;
+            return;
+        }
+    }
+    _runs.push_back({cell, length});
+}
+
+void KeptRuns::append(const Run &run, const IndexVersion &version)
+{
+    KeptCells::Cell cell = run.cell;
+    cell.bits = (cell.bits & ~(KeptCells::SlotMask << 5)) | quint32(slotOf(version)) << 5;
+    append(cell, run.length);
+}
+
+void KeptRuns::append(const KeptRuns &other)
+{
+    if (&other == this) {
+        const KeptRuns copy = other;
+        append(copy);
+        return;
+    }
+    for (const Run &run : other._runs)
+        append(run, other.version(run.cell.slot()));
+}
+
+void KeptRuns::translate(const QPoint &offset)
+{
+    if (offset.isNull())
+        return;
+    for (Run &run : _runs) {
+        run.cell.x += offset.x();
+        run.cell.y += offset.y();
+    }
 }

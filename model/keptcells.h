@@ -83,6 +83,25 @@ public:
     // Takes the cells at these places, in any order; those not kept are passed
     // over. The slots of what is taken stay valid until the next slotOf.
     std::vector<Cell> take(std::vector<Place> places);
+    // Places along one row: `length` of them from column `x` on.
+    struct Stretch
+    {
+        bool objectLayer = false;
+        qint32 y = 0;
+        qint32 x = 0;
+        qint32 length = 0;
+    };
+    // The same for every place of these stretches, given in the order of
+    // places and apart: the cells kept there, handed to `taken` in the order
+    // of places as pieces of runs (`length` cells each). A run a stretch
+    // covers in part is split at the stretch's ends.
+    template<typename Taken>
+    void take(const std::vector<Stretch> &stretches, Taken &&taken);
+    // Whether every place of these stretches keeps a cell.
+    bool containsAll(const std::vector<Stretch> &stretches) const;
+    // The kept cells in these stretches, as pieces of runs.
+    template<typename Visit>
+    void forEachIn(const std::vector<Stretch> &stretches, Visit &&visit) const;
     void clear();
     // Drops the cells for which `take` says so, in one pass; returns how many.
     // Inline, with the counts kept by runs: a put-back may take every cell of
@@ -114,6 +133,9 @@ private:
     void settle();
     void shrink();
     static constexpr quint32 TakenBit = 1u << 31;
+    // What the stretch templates hand on, sorted by place.
+    std::vector<Cell> takeIn(const std::vector<Stretch> &stretches);
+    std::vector<Cell> piecesIn(const std::vector<Stretch> &stretches) const;
 
     std::vector<Cell> _cells;
     std::vector<Cell> _recent;
@@ -216,6 +238,20 @@ void KeptCells::forEach(Visit &&visit) const
         cellsOf(*recent);
 }
 
+template<typename Taken>
+void KeptCells::take(const std::vector<Stretch> &stretches, Taken &&taken)
+{
+    for (const Cell &piece : takeIn(stretches))
+        taken(piece);
+}
+
+template<typename Visit>
+void KeptCells::forEachIn(const std::vector<Stretch> &stretches, Visit &&visit) const
+{
+    for (const Cell &piece : piecesIn(stretches))
+        visit(piece);
+}
+
 template<typename Visit>
 void KeptCells::forEachIndex(Visit &&visit) const
 {
@@ -223,6 +259,55 @@ void KeptCells::forEachIndex(Visit &&visit) const
         const Version &version = _versions.at(slot);
         for (auto it = version.indexes.cbegin(); it != version.indexes.cend(); ++it)
             visit(int(slot), version.version, it.key());
+    }
+}
+
+// Kept cells as a step holds them while it shows its side: runs of
+// neighbouring cells of a row that keep the same cell, in the order they were
+// taken, each numbering named once. A fill of a whole map holds a run a row,
+// so moving it between the step and the map walks runs, not cells.
+class KeptRuns
+{
+public:
+    struct Run
+    {
+        // The first cell, its slot one of this list's numberings.
+        KeptCells::Cell cell;
+        qint32 length = 1;
+    };
+
+    bool isEmpty() const { return _runs.empty(); }
+    qsizetype cellCount() const { return _cellCount; }
+    const std::vector<Run> &runs() const { return _runs; }
+    const IndexVersion &version(int slot) const { return _versions.at(slot); }
+    int slotOf(const IndexVersion &version);
+
+    // A cell whose slot is one of this list's; it joins the last run where it can.
+    void append(const KeptCells::Cell &cell) { append(cell, 1); }
+    void append(const KeptCells::Cell &cell, qint32 length);
+    // A run of another list's, whose cells name `version`.
+    void append(const Run &run, const IndexVersion &version);
+    // Another list's runs after this one's.
+    void append(const KeptRuns &other);
+    void translate(const QPoint &offset);
+
+    // Every cell in order, with this list's slot.
+    template<typename Visit>
+    void forEachCell(Visit &&visit) const;
+
+private:
+    std::vector<Run> _runs;
+    QList<IndexVersion> _versions;
+    qsizetype _cellCount = 0;
+};
+
+template<typename Visit>
+void KeptRuns::forEachCell(Visit &&visit) const
+{
+    for (const Run &run : _runs) {
+        KeptCells::Cell cell = run.cell;
+        for (qint32 k = 0; k < run.length; ++k, ++cell.x)
+            visit(cell);
     }
 }
 

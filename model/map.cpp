@@ -14,6 +14,7 @@
 #include <atomic>
 #include <limits>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -391,6 +392,103 @@ QList<Map::WithheldCell> Map::takeWithheldCells(const QList<std::pair<bool, QPoi
     for (const KeptCells::Cell &cell : taken)
         cells.append(withheld(cell));
     return cells;
+}
+
+namespace {
+
+std::vector<KeptCells::Stretch> inContent(std::vector<KeptCells::Stretch> places, const QPoint &origin)
+{
+    for (KeptCells::Stretch &stretch : places) {
+        stretch.x -= origin.x();
+        stretch.y -= origin.y();
+    }
+    return places;
+}
+
+} // namespace
+
+KeptRuns Map::takeWithheldRuns(const std::vector<KeptCells::Stretch> &places)
+{
+    KeptRuns runs;
+    if (_keptCells.isEmpty() || places.empty())
+        return runs;
+    // Their slots stay valid until the next slotOf of the map's.
+    int from = -1;
+    quint32 to = 0;
+    _keptCells.take(inContent(places, _origin), [&](KeptCells::Cell cell) {
+        if (cell.slot() != from) {
+            from = cell.slot();
+            to = quint32(runs.slotOf(_keptCells.version(from)));
+        }
+        cell.bits = (cell.bits & ~(KeptCells::SlotMask << 5)) | to << 5;
+        cell.x += _origin.x();
+        cell.y += _origin.y();
+        runs.append(cell, cell.length);
+    });
+    return runs;
+}
+
+void Map::withholdRuns(const KeptRuns &cells)
+{
+    if (cells.isEmpty())
+        return;
+    // A place kept already keeps its older cell: a step that clears the
+    // places whose cells it has just given back adds nothing.
+    if (cells.cellCount() <= _keptCells.size()) {
+        std::vector<KeptCells::Stretch> places;
+        places.reserve(cells.runs().size());
+        bool inOrder = true;
+        for (const KeptRuns::Run &run : cells.runs()) {
+            const KeptCells::Stretch stretch{run.cell.objectLayer(), run.cell.y - _origin.y(), run.cell.x - _origin.x(),
+                                             run.length};
+            if (!places.empty()) {
+                const KeptCells::Stretch &last = places.back();
+                inOrder = inOrder
+                          && std::make_tuple(last.objectLayer, last.y, qint64(last.x) + last.length)
+                                 <= std::make_tuple(stretch.objectLayer, stretch.y, qint64(stretch.x));
+            }
+            places.push_back(stretch);
+        }
+        if (inOrder && _keptCells.containsAll(places))
+            return;
+    }
+    std::vector<KeptCells::Cell> batch;
+    batch.reserve(cells.runs().size());
+    int from = -1;
+    quint32 to = 0;
+    for (const KeptRuns::Run &run : cells.runs()) {
+        KeptCells::Cell cell = run.cell;
+        if (cell.slot() != from) {
+            from = cell.slot();
+            to = quint32(_keptCells.slotOf(cells.version(from)));
+        }
+        cell.bits = (cell.bits & ~(KeptCells::SlotMask << 5)) | to << 5;
+        cell.x -= _origin.x();
+        cell.y -= _origin.y();
+        cell.length = run.length;
+        batch.push_back(cell);
+    }
+    _keptCells.add(std::move(batch));
+}
+
+void Map::showStandIns(State &state, const std::vector<KeptCells::Stretch> &places) const
+{
+    if (_keptCells.isEmpty())
+        return;
+    _keptCells.forEachIn(inContent(places, _origin), [&](const KeptCells::Cell &kept) {
+        TileMap::Rows &rows = kept.objectLayer() ? state.objectCells : state.tileCells;
+        const int y = kept.y + _origin.y();
+        if (y < 0 || y >= rows.size())
+            return;
+        // Read without a write, so that rows shared with others stay shared.
+        const TileMap::Row &row = rows.at(y);
+        const int from = std::max(0, kept.x + _origin.x());
+        const int to = std::min(int(row.size()), kept.x + _origin.x() + kept.length);
+        for (int x = from; x < to; ++x) {
+            if (rows.at(y).at(x).index != 0)
+                rows[y][x].index = 0;
+        }
+    });
 }
 
 void Map::withholdSprites(const QList<WithheldSprite> &sprites)

@@ -317,6 +317,11 @@ public:
     void showStandIns(State &state, const QList<std::pair<bool, QPoint>> *places = nullptr) const;
     // Takes the cells kept at these places, found by place.
     QList<WithheldCell> takeWithheldCells(const QList<std::pair<bool, QPoint>> &places);
+    // The same for places along rows, given in the order of places, and in
+    // runs: a step that writes a whole map moves its kept cells in one piece.
+    KeptRuns takeWithheldRuns(const std::vector<KeptCells::Stretch> &places);
+    void withholdRuns(const KeptRuns &cells);
+    void showStandIns(State &state, const std::vector<KeptCells::Stretch> &places) const;
     void withholdSprites(const QList<WithheldSprite> &sprites);
     QList<WithheldSprite> takeWithheldSprites();
     void withholdPlacements(const QList<WithheldPlacement> &placements);

@@ -179,6 +179,7 @@ private Q_SLOTS:
     void spriteBankStepRestoresPlacedSprites_data();
     void spriteBankStepRestoresPlacedSprites();
     void undoDeleteSpriteKeepsSpritesPlacedSince();
+    void stepOfSeveralTilesWhoseTilesComeBackOneByOne();
     void tileStepsOnTwoStacksUndoInEitherOrder_data();
     void tileStepsOnTwoStacksUndoInEitherOrder();
     void pictureAndPaletteStepsOnTwoStacksUndoInAnyOrder_data();
@@ -395,6 +396,70 @@ void TestEditRecorder::undoDeleteSpriteKeepsSpritesPlacedSince()
     bankStack->undo();
     QCOMPARE(map->sprites(), (QList<Map::PlacedSprite>{a, bBefore, c}));
     QCOMPARE(f->stack(map->id())->count(), 1);
+}
+
+// One map step writes tiles 5 and 6; both are deleted, and the step undone
+// while they are gone takes over runs of both. Tile 5 comes back first: the
+// step's redo shows its cells of 5 and gives the map back those of 6 until 6
+// comes back too. Every set of applied steps shows the same map on every visit.
+void TestEditRecorder::stepOfSeveralTilesWhoseTilesComeBackOneByOne()
+{
+    auto f = makeFixture();
+    Map *map = f->first;
+    QUndoStack *tileStack = f->stack(f->tiles->id());
+    QUndoStack mapStack;
+    // Applied: the map step, the deletion of 6, the deletion of 5.
+    QHash<QString, TileMap::Rows> seen;
+    auto check = [&](const char *applied) {
+        const TileMap::Rows cells = map->tileLayer()->tiles();
+        const auto it = seen.constFind(QString::fromLatin1(applied));
+        if (it == seen.cend())
+            seen.insert(QString::fromLatin1(applied), cells);
+        else
+            QCOMPARE(cells, it.value());
+    };
+    check("---");
+    Map::State before = map->stateWithoutCells();
+    map->startKeepingRows();
+    const int shown[2][4] = {{5, 5, 6, 6}, {5, 6, 5, 6}};
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x)
+            map->setTile(QPoint(x, y), cell(shown[y][x], x));
+    }
+    mapStack.push(new MapEditCommand("Draw", map, map->takeKeptRows(), std::move(before), map->stateWithoutCells()));
+    check("m--");
+    f->tiles->deleteTile(6);
+    check("m6-");
+    f->tiles->deleteTile(5);
+    check("m65");
+    QCOMPARE(map->withheldCells().size(), 8);
+    mapStack.undo();
+    check("-65");
+    tileStack->undo();
+    check("-6-");
+    QCOMPARE(map->tileLayer()->tileAt(QPoint(1, 1)).index, 5);
+    mapStack.redo();
+    check("m6-");
+    tileStack->undo();
+    check("m--");
+    QCOMPARE(map->tileLayer()->tileAt(QPoint(3, 1)), cell(6, 3));
+    QVERIFY(!map->hasWithheldCells());
+    mapStack.undo();
+    check("---");
+    mapStack.redo();
+    check("m--");
+    tileStack->redo();
+    check("m6-");
+    tileStack->redo();
+    check("m65");
+    mapStack.undo();
+    check("-65");
+    tileStack->undo();
+    check("-6-");
+    tileStack->undo();
+    check("---");
+    mapStack.redo();
+    check("m--");
 }
 
 namespace {

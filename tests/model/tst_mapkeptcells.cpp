@@ -62,6 +62,7 @@ private Q_SLOTS:
     void putBackRunsAcrossVersions();
     void runsSplitAndJoinAsCellsWould_data();
     void runsSplitAndJoinAsCellsWould();
+    void stretchesTakeAndGiveAsPlacesDo();
 };
 
 // Kept cells are stored where the content is: rows and columns added or
@@ -353,6 +354,44 @@ void TestMapKeptCells::runsSplitAndJoinAsCellsWould()
             QVERIFY(taken.contains(cell));
         QVERIFY2(same(), qPrintable(QStringLiteral("stroke of round %1").arg(round)));
 
+        // A step that writes stretches takes what lies in them, ends in the
+        // middle of runs included, in the order of places; given back, every
+        // place keeps its cell again, and giving them once more adds nothing.
+        std::vector<KeptCells::Stretch> stretches;
+        for (int layer = 0; layer < 2; ++layer) {
+            for (int row = random.bounded(2); row < height; row += 1 + random.bounded(3)) {
+                for (int x = random.bounded(stretch + 1); x < width; x += 1 + random.bounded(stretch + 2)) {
+                    const int length = 1 + random.bounded(stretch + 2);
+                    stretches.push_back({layer == 1, row, x, std::min(length, width - x)});
+                    x += stretches.back().length;
+                }
+            }
+        }
+        QList<Map::WithheldCell> inStretches;
+        for (const KeptCells::Stretch &part : stretches) {
+            for (int x = part.x; x < part.x + part.length; ++x) {
+                const Key key{part.objectLayer ? 1 : 0, {part.y, x}};
+                if (model.contains(key)) {
+                    const Kept kept = model.take(key);
+                    inStretches.append({part.objectLayer, QPoint(x, part.y), kept.data, versions.at(kept.version)});
+                }
+            }
+        }
+        const KeptRuns runs = f.map->takeWithheldRuns(stretches);
+        QList<Map::WithheldCell> fromRuns;
+        runs.forEachCell([&](const KeptCells::Cell &kept) {
+            fromRuns.append({kept.objectLayer(), QPoint(kept.x, kept.y), kept.data(), runs.version(kept.slot())});
+        });
+        QCOMPARE(fromRuns, inStretches);
+        QVERIFY2(same(), qPrintable(QStringLiteral("stretches of round %1").arg(round)));
+        f.map->withholdRuns(runs);
+        for (const Map::WithheldCell &cell : std::as_const(inStretches)) {
+            model.insert({cell.objectLayer ? 1 : 0, {cell.cell.y(), cell.cell.x()}},
+                         {cell.data, int(versions.indexOf(cell.version))});
+        }
+        f.map->withholdRuns(runs);
+        QVERIFY2(same(), qPrintable(QStringLiteral("stretches given back in round %1").arg(round)));
+
         // Every few rounds a put-back of some numberings' tiles, into a
         // state two columns narrower: what lies outside stays kept.
         if (round % 3 != 2)
@@ -386,6 +425,79 @@ void TestMapKeptCells::runsSplitAndJoinAsCellsWould()
         QVERIFY2(same(), qPrintable(QStringLiteral("put-back of round %1").arg(round)));
     }
     QVERIFY(!model.isEmpty());
+}
+
+// A step that writes many cells moves the kept ones by stretches of places
+// and in runs: it takes, gives back and stands in for exactly what it would
+// place by place, from the large run and the small one, in several
+// numberings, after rows and columns added at the start.
+void TestMapKeptCells::stretchesTakeAndGiveAsPlacesDo()
+{
+    Fixture byPlaces(12, 6);
+    Fixture byStretches(12, 6);
+    const IndexVersion first = IndexVersion::start();
+    const IndexVersion second = first.after({IndexChange::Kind::Delete, 2, 2});
+    QList<Map::WithheldCell> many;
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            if ((x + y) % 5 != 0)
+                many.append({y % 3 == 2, QPoint(x, y), cell(x < 6 ? 4 : 7, x / 2 % 2), x % 4 == 3 ? second : first});
+        }
+    }
+    // A few more join the small run: one at a kept place, which stays as it was.
+    const QList<Map::WithheldCell> few{{false, QPoint(0, 0), cell(9), second},
+                                       {false, QPoint(5, 0), cell(9), second},
+                                       {false, QPoint(6, 1), cell(3), first},
+                                       {true, QPoint(3, 5), cell(3), first}};
+    for (Fixture *f : {&byPlaces, &byStretches}) {
+        f->map->withholdCells(many);
+        f->map->withholdCells(few);
+        f->map->addRows(Lumivex::Begin, 1);
+        f->map->addColumns(Lumivex::Begin, 2);
+    }
+
+    // Rows 1 and 2 but their last cells, and two stretches of row 6 of the object layer.
+    const std::vector<KeptCells::Stretch> stretches{{false, 1, 0, 12}, {false, 2, 2, 10}, {true, 6, 3, 4}, {true, 6, 9, 4}};
+    QList<std::pair<bool, QPoint>> places;
+    for (const KeptCells::Stretch &stretch : stretches) {
+        for (int x = stretch.x; x < stretch.x + stretch.length; ++x)
+            places.append({stretch.objectLayer, QPoint(x, stretch.y)});
+    }
+    Map::State shown = byPlaces.map->state();
+    Map::State shownToo = byStretches.map->state();
+    for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < 14; ++x) {
+            shown.tileCells[y][x] = shownToo.tileCells[y][x] = cell(1);
+            shown.objectCells[y][x] = shownToo.objectCells[y][x] = cell(1);
+        }
+    }
+    byPlaces.map->showStandIns(shown, &places);
+    byStretches.map->showStandIns(shownToo, stretches);
+    QCOMPARE(shownToo.tileCells, shown.tileCells);
+    QCOMPARE(shownToo.objectCells, shown.objectCells);
+
+    const QList<Map::WithheldCell> taken = byPlaces.map->takeWithheldCells(places);
+    const KeptRuns runs = byStretches.map->takeWithheldRuns(stretches);
+    QList<Map::WithheldCell> fromRuns;
+    runs.forEachCell([&](const KeptCells::Cell &kept) {
+        fromRuns.append({kept.objectLayer(), QPoint(kept.x, kept.y), kept.data(), runs.version(kept.slot())});
+    });
+    QCOMPARE(fromRuns, taken);
+    QCOMPARE(runs.cellCount(), taken.size());
+    QVERIFY(runs.runs().size() < size_t(taken.size()));
+    QCOMPARE(byStretches.map->withheldCells(), byPlaces.map->withheldCells());
+
+    // Given back, and given again where every place keeps a cell already.
+    byPlaces.map->withholdCells(taken);
+    byStretches.map->withholdRuns(runs);
+    QCOMPARE(byStretches.map->withheldCells(), byPlaces.map->withheldCells());
+    KeptRuns again;
+    again.append(KeptCells::make(false, QPoint(2, 1), cell(8), again.slotOf(second)), 3);
+    byPlaces.map->withholdCells({{false, QPoint(2, 1), cell(8), second},
+                                 {false, QPoint(3, 1), cell(8), second},
+                                 {false, QPoint(4, 1), cell(8), second}});
+    byStretches.map->withholdRuns(again);
+    QCOMPARE(byStretches.map->withheldCells(), byPlaces.map->withheldCells());
 }
 
 } // namespace tst_mapkeptcells
