@@ -644,24 +644,36 @@ void MapEditCommand::apply(Side side)
         _map->restoreRows(state, tileRows, objectRows);
         return;
     }
-    for (const bool objectLayer : {false, true}) {
-        const TileMap *layer = objectLayer ? _map->objectLayer() : _map->tileLayer();
-        TileMap::Rows &rows = objectLayer ? state.objectCells : state.tileCells;
-        if (!layer)
-            continue;
-        rows = layer->tiles();
-        for (const auto &[y, row] : objectLayer ? objectRows : tileRows) {
-            if (rows.at(y).size() == row.size())
-                rows[y] = row;
+    // In place: a put-back may write any row, but only the rows written are
+    // handed back, so a tall map does not pay for the rows nobody touched.
+    _map->editInPlace([&](Map::State &now, Map::WrittenRows &rowsWritten) {
+        now.animations = std::move(state.animations);
+        now.sprites = std::move(state.sprites);
+        now.origin = state.origin;
+        for (const bool objectLayer : {false, true}) {
+            TileMap::Rows &rows = objectLayer ? now.objectCells : now.tileCells;
+            std::vector<bool> &marks = rowsWritten[objectLayer ? 1 : 0];
+            for (const auto &[y, row] : objectLayer ? objectRows : tileRows) {
+                if (y < rows.size() && rows.at(y).size() == row.size()) {
+                    rows[y] = row;
+                    marks[size_t(y)] = true;
+                }
+            }
         }
-    }
-    // What the step wrote where the map still keeps a cell only stands in
-    // for it. A map that kept nothing before keeps only what the step itself
-    // cleared, which shows 0 already.
-    if (!written.empty() && _map->hasWithheldCells())
-        _map->showStandIns(state, written);
-    _map->putBack(state);
-    _map->restore(state);
+        // What the step wrote where the map still keeps a cell only stands in
+        // for it. A map that kept nothing before keeps only what the step itself
+        // cleared, which shows 0 already.
+        if (!written.empty() && _map->hasWithheldCells()) {
+            for (const KeptCells::Stretch &stretch : written) {
+                std::vector<bool> &marks = rowsWritten[stretch.objectLayer ? 1 : 0];
+                if (stretch.y >= 0 && size_t(stretch.y) < marks.size())
+                    marks[size_t(stretch.y)] = true;
+            }
+            _map->showStandIns(now, written);
+        }
+        _map->putBack(now, _map->referents(), rowsWritten);
+        return true;
+    });
 }
 
 std::optional<Map::PlacedSprite> MapEditCommand::translated(Map::PlacedSprite sprite) const
