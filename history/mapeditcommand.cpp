@@ -652,11 +652,11 @@ void MapEditCommand::apply(Side side)
         now.origin = state.origin;
         for (const bool objectLayer : {false, true}) {
             TileMap::Rows &rows = objectLayer ? now.objectCells : now.tileCells;
-            std::vector<bool> &marks = rowsWritten[objectLayer ? 1 : 0];
+            TileMap::WrittenRows &marks = rowsWritten[objectLayer ? 1 : 0];
             for (const auto &[y, row] : objectLayer ? objectRows : tileRows) {
                 if (y < rows.size() && rows.at(y).size() == row.size()) {
                     rows[y] = row;
-                    marks[size_t(y)] = true;
+                    marks.push_back(y);
                 }
             }
         }
@@ -665,9 +665,7 @@ void MapEditCommand::apply(Side side)
         // cleared, which shows 0 already.
         if (!written.empty() && _map->hasWithheldCells()) {
             for (const KeptCells::Stretch &stretch : written) {
-                std::vector<bool> &marks = rowsWritten[stretch.objectLayer ? 1 : 0];
-                if (stretch.y >= 0 && size_t(stretch.y) < marks.size())
-                    marks[size_t(stretch.y)] = true;
+                rowsWritten[stretch.objectLayer ? 1 : 0].push_back(stretch.y);
             }
             _map->showStandIns(now, written);
         }

@@ -180,7 +180,7 @@ void TileSetCommand::renumberMaps(const IndexChange &change, const IndexVersion 
                                 cleared.add(objectLayer, QPoint(int(x), y), cell);
                             if (!cells) {
                                 in = cells = rows[y].data();
-                                written[objectLayer ? 1 : 0][size_t(y)] = true;
+                                written[objectLayer ? 1 : 0].push_back(y);
                             }
                             cells[x].index = qMax(index, 0);
                             changed = true;

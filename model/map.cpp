@@ -573,12 +573,12 @@ bool Map::putBack(State &state, const Referents &referents, CellPlaces *written)
     return putBack(state, referents, written, nullptr);
 }
 
-bool Map::putBack(State &state, const Referents &referents, std::vector<bool> (&rows)[2])
+bool Map::putBack(State &state, const Referents &referents, WrittenRows &rows)
 {
     return putBack(state, referents, nullptr, rows);
 }
 
-bool Map::putBack(State &state, const Referents &referents, CellPlaces *written, std::vector<bool> *writtenRows)
+bool Map::putBack(State &state, const Referents &referents, CellPlaces *written, TileMap::WrittenRows *writtenRows)
 {
     if (!keepsAnything())
         return false;
@@ -669,7 +669,7 @@ bool Map::putBack(State &state, const Referents &referents, CellPlaces *written,
                     cells = (*rows)[y].data();
                     row = &rows->at(y);
                     if (writtenRows)
-                        writtenRows[layer][size_t(y)] = true;
+                        writtenRows[layer].push_back(y);
                 }
                 cells[x] = data;
                 changed = true;
@@ -1066,14 +1066,12 @@ void Map::editInPlace(const std::function<bool(State &state, WrittenRows &writte
     if (_objectLayer)
         state.objectCells = _objectLayer->lendRows();
     WrittenRows written;
-    written[0].assign(size_t(state.tileCells.size()), false);
-    written[1].assign(size_t(state.objectCells.size()), false);
     const bool changed = edit(state, written);
     Restoration change;
     if (_tileLayer)
-        change.cells += _tileLayer->takeBackRows(std::move(state.tileCells), written[0]);
+        change.cells += _tileLayer->takeBackRows(std::move(state.tileCells), std::move(written[0]));
     if (_objectLayer)
-        change.cells += _objectLayer->takeBackRows(std::move(state.objectCells), written[1]);
+        change.cells += _objectLayer->takeBackRows(std::move(state.objectCells), std::move(written[1]));
     if (changed)
         restoreLists(state, change);
 }

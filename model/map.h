@@ -233,9 +233,10 @@ public:
     State state() const;
     // Writes only what differs from the map as it is.
     void restore(const State &state);
-    // The rows written by an edit in place, one flag per row: tile layer,
-    // object layer.
-    using WrittenRows = std::vector<bool>[2];
+    // The rows written by an edit in place, tile layer and object layer: a
+    // list, not a flag per row, so that a tall map pays for the rows written.
+    // A row may be listed more than once.
+    using WrittenRows = TileMap::WrittenRows[2];
     // Lends `edit` the map as a state whose rows it writes in place, where
     // nothing else holds them, marking the rows it writes; it must keep the
     // shape. Its placements and sprites are then taken as a restore takes
@@ -355,9 +356,8 @@ public:
     // inside `state`'s shape is written into it; the rest stays kept. The
     // cells written go into `written`. True when `state` changed.
     bool putBack(State &state, const Referents &referents, CellPlaces *written = nullptr);
-    // The same, marking the rows it writes in `rows` (tile layer, object
-    // layer; one flag per row of `state`).
-    bool putBack(State &state, const Referents &referents, std::vector<bool> (&rows)[2]);
+    // The same, listing the rows it writes in `rows` (tile layer, object layer).
+    bool putBack(State &state, const Referents &referents, WrittenRows &rows);
     bool putBack(State &state, CellPlaces *written = nullptr) { return putBack(state, referents(), written); }
     // The same on the map itself.
     void putBack();
@@ -407,7 +407,7 @@ private:
     // The placements and sprites of a restore, and its signal.
     void restoreLists(const State &state, Restoration &change);
     WithheldCell withheld(const KeptCells::Cell &cell) const;
-    bool putBack(State &state, const Referents &referents, CellPlaces *written, std::vector<bool> *writtenRows);
+    bool putBack(State &state, const Referents &referents, CellPlaces *written, TileMap::WrittenRows *writtenRows);
     // A kept cell is stood in for by tile 0, whatever the tile set does.
     void keepStandIns();
 

@@ -468,15 +468,17 @@ TileMap::Rows TileMap::lendRows()
     return std::exchange(_rows, {});
 }
 
-QRegion TileMap::takeBackRows(Rows &&rows, const std::vector<bool> &written)
+QRegion TileMap::takeBackRows(Rows &&rows, WrittenRows written)
 {
     _rows = std::move(rows);
     if (_size.width() == 0)
         return {};
+    std::sort(written.begin(), written.end());
+    written.erase(std::unique(written.begin(), written.end()), written.end());
     QList<QRect> spans;
     qint64 cells = 0;
-    for (qsizetype y = 0; y < _rows.size() && size_t(y) < written.size(); ++y) {
-        if (!written[size_t(y)])
+    for (const int y : written) {
+        if (y < 0 || y >= _rows.size())
             continue;
         // Whole rows: the written rows next to each other make one rectangle.
         if (!spans.isEmpty() && spans.last().bottom() + 1 == y)

@@ -107,7 +107,9 @@ public:
     // costs no copy of it. Nothing may read the layer until takeBackRows
     // returns them, of the same shape, with the rows that were written.
     Rows lendRows();
-    QRegion takeBackRows(Rows &&rows, const std::vector<bool> &written);
+    // The rows written, in any order, any of them more than once.
+    using WrittenRows = std::vector<int>;
+    QRegion takeBackRows(Rows &&rows, WrittenRows written);
 
     // From now on the first change of each row keeps that row as it was, so
     // that an edit's undo step costs what the edit touched rather than a copy

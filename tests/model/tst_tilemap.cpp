@@ -816,6 +816,7 @@ void TestTileMap::rowsWrittenInPlace_data()
     QTest::addColumn<QList<int>>("rows");
     QTest::newRow("a few cells patched") << QSize(4, 3) << QList<int>{1};
     QTest::newRow("more cells than are patched") << QSize(70, 70) << QList<int>{0, 1, 2, 40, 69};
+    QTest::newRow("rows listed out of order and twice") << QSize(4, 6) << QList<int>{4, 1, 4, 0, 2, 1};
 }
 
 // Rows lent out and written in place come back reported and drawn, while a
@@ -831,11 +832,11 @@ void TestTileMap::rowsWrittenInPlace()
     const TileMap::Rows held = layer->tiles();
 
     TileMap::Rows lent = layer->lendRows();
-    std::vector<bool> written(size_t(size.height()), false);
+    TileMap::WrittenRows written;
     QRegion expected;
     for (const int y : rows) {
         lent[y][size.width() - 1] = cell(2, 0, true);
-        written[size_t(y)] = true;
+        written.push_back(y);
         expected += QRect(0, y, size.width(), 1);
     }
     const TileMap::Rows after = lent;
