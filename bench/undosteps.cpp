@@ -33,6 +33,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -400,6 +401,46 @@ void resizeWithBlocks(int count, const Floor &floor)
     print("resize_map_redo", name, redo, floor);
 }
 
+// Resize Map on a map that keeps every cell for a deleted tile: cut to a
+// quarter, and two columns added at the left, each undone and redone.
+void resizeWhileKeeping(const QSize &size, const Floor &floor)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(Map *)> change;
+    };
+    const Case cases[] = {
+        {"resize_map_to_a_quarter", [size](Map *map) { map->resize(size / 2, Qt::AlignTop | Qt::AlignLeft); }},
+        {"add_columns_at_the_left",
+         [size](Map *map) { map->resize(size + QSize(2, 0), Qt::AlignTop | Qt::AlignRight); }},
+    };
+    for (const Case &one : cases) {
+        Time change;
+        Time undo;
+        Time redo;
+        for (int run = 0; run < runs; ++run) {
+            Bench bench(size, 1);
+            Map *map = bench.maps.first();
+            bench.tiles->deleteTile(5);
+            change = best(change, measure([&] {
+                // As the map grid records it: the layers keep what the change takes.
+                Map::State before = map->stateWithoutCells();
+                map->startKeepingRows();
+                one.change(map);
+                bench.mapStack.push(new MapEditCommand(QStringLiteral("Resize Map"), map, map->takeKeptRows(),
+                                                       std::move(before), map->stateWithoutCells()));
+            }));
+            undo = best(undo, measure([&] { bench.mapStack.undo(); }));
+            redo = best(redo, measure([&] { bench.mapStack.redo(); }));
+        }
+        const QString name = sizeName(size) + QStringLiteral("_keeping_all");
+        print(one.name, name, change, floor);
+        print((std::string(one.name) + "_undo").c_str(), name, undo, floor);
+        print((std::string(one.name) + "_redo").c_str(), name, redo, floor);
+    }
+}
+
 // Copy Map of a whole map, and a paste of a whole map's cells as the paste
 // tool makes it: the record checked when the tool is chosen and at the
 // click, then pasted and recorded.
@@ -492,6 +533,10 @@ int main(int argc, char **argv)
         fillWhileGone(largest, floorOf(largest));
     if (limits("copy"))
         copyAndPaste(largest, floorOf(largest));
+    if (runs_("resizekeeping"))
+        resizeWhileKeeping(QSize(1024, 1024), big);
+    if (limits("largeresize"))
+        resizeWhileKeeping(largest, floorOf(largest));
     if (limits("frames65536"))
         framesBesideMap(256, QSize(1024, 1024), big);
     return 0;

@@ -1009,14 +1009,9 @@ void MapEditCommand::claimOutside(const QSize &size, Side side)
     const QRect bounds(QPoint(0, 0), size);
     const QPoint origin = _map->origin();
     const bool objects = _map->objectLayer();
-    QList<Map::WithheldCell> cells = _map->takeWithheldCells();
-    cells.removeIf([&](const Map::WithheldCell &entry) {
-        if (bounds.contains(entry.cell) && (objects || !entry.objectLayer))
-            return false;
-        claimCell(_shapeClaims.cells, entry, origin);
-        return true;
-    });
-    _map->withholdCells(cells);
+    KeptRuns cells = _map->takeWithheldRunsOutside(size, objects);
+    cells.translate(-origin);
+    _shapeClaims.cells.append(cells);
     QList<Map::WithheldSprite> sprites;
     for (Map::WithheldSprite entry : _map->takeWithheldSprites()) {
         if (holdsPixel(size, entry.sprite.position)) {

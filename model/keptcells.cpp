@@ -524,6 +524,48 @@ std::vector<KeptCells::Cell> KeptCells::take(std::vector<Place> places)
     return taken;
 }
 
+std::vector<KeptCells::Cell> KeptCells::takeOutside(const QRect &inside, bool objectLayer)
+{
+    std::vector<Cell> taken;
+    if (isEmpty())
+        return taken;
+    settle();
+    qsizetype cells = 0;
+    const auto takePiece = [&](const Cell &run, qint32 from, qint32 to) {
+        if (from >= to)
+            return;
+        Cell piece = run;
+        piece.x = from;
+        piece.length = to - from;
+        count(piece, -piece.length);
+        cells += piece.length;
+        taken.push_back(piece);
+    };
+    // What is left of a run is one piece at most: it is written back in place.
+    size_t out = 0;
+    for (size_t i = 0; i < _cells.size(); ++i) {
+        const Cell run = _cells[i];
+        const qint32 end = run.x + run.length;
+        const bool rowInside = (objectLayer || !(run.bits & 1u)) && run.y >= inside.top() && run.y <= inside.bottom();
+        const qint32 from = rowInside ? std::max(run.x, qint32(inside.left())) : end;
+        const qint32 to = rowInside ? std::min(end, qint32(inside.right()) + 1) : end;
+        if (from >= to) {
+            takePiece(run, run.x, end);
+            continue;
+        }
+        takePiece(run, run.x, from);
+        Cell left = run;
+        left.x = from;
+        left.length = to - from;
+        _cells[out++] = left;
+        takePiece(run, to, end);
+    }
+    _cells.resize(out);
+    _size -= cells;
+    shrink();
+    return taken;
+}
+
 std::vector<KeptCells::Cell> KeptCells::takeIn(const std::vector<Stretch> &given)
 {
     if (isEmpty() || given.empty())

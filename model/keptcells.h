@@ -97,6 +97,10 @@ public:
     // covers in part is split at the stretch's ends.
     template<typename Taken>
     void take(const std::vector<Stretch> &stretches, Taken &&taken);
+    // Takes every kept cell outside `inside`, and every object layer cell when
+    // `objectLayer` is false, as pieces of runs in the order of places: a
+    // change of shape moves what falls off the map by runs.
+    std::vector<Cell> takeOutside(const QRect &inside, bool objectLayer);
     // Whether every place of these stretches keeps a cell.
     bool containsAll(const std::vector<Stretch> &stretches) const;
     // The kept cells in these stretches, as pieces of runs.

@@ -412,20 +412,28 @@ KeptRuns Map::takeWithheldRuns(const std::vector<KeptCells::Stretch> &places)
     KeptRuns runs;
     if (_keptCells.isEmpty() || places.empty())
         return runs;
-    // Their slots stay valid until the next slotOf of the map's.
-    int from = -1;
-    quint32 to = 0;
-    _keptCells.take(inContent(places, _origin), [&](KeptCells::Cell cell) {
-        if (cell.slot() != from) {
-            from = cell.slot();
-            to = quint32(runs.slotOf(_keptCells.version(from)));
-        }
-        cell.bits = (cell.bits & ~(KeptCells::SlotMask << 5)) | to << 5;
-        cell.x += _origin.x();
-        cell.y += _origin.y();
-        runs.append(cell, cell.length);
-    });
+    _keptCells.take(inContent(places, _origin), [&](const KeptCells::Cell &cell) { appendTaken(runs, cell); });
     return runs;
+}
+
+KeptRuns Map::takeWithheldRunsOutside(const QSize &size, bool objectLayer)
+{
+    KeptRuns runs;
+    if (_keptCells.isEmpty())
+        return runs;
+    const QRect inside = QRect(QPoint(0, 0), size).translated(-_origin);
+    for (const KeptCells::Cell &cell : _keptCells.takeOutside(inside, objectLayer))
+        appendTaken(runs, cell);
+    return runs;
+}
+
+void Map::appendTaken(KeptRuns &runs, KeptCells::Cell cell) const
+{
+    // The slots of what was just taken stay valid until the next slotOf of the map's.
+    cell.bits = (cell.bits & ~(KeptCells::SlotMask << 5)) | quint32(runs.slotOf(_keptCells.version(cell.slot()))) << 5;
+    cell.x += _origin.x();
+    cell.y += _origin.y();
+    runs.append(cell, cell.length);
 }
 
 void Map::withholdRuns(const KeptRuns &cells)

@@ -321,6 +321,9 @@ public:
     // The same for places along rows, given in the order of places, and in
     // runs: a step that writes a whole map moves its kept cells in one piece.
     KeptRuns takeWithheldRuns(const std::vector<KeptCells::Stretch> &places);
+    // The cells kept for places off a map of this size, and every object
+    // layer cell when `objectLayer` is false: what a change of shape drops.
+    KeptRuns takeWithheldRunsOutside(const QSize &size, bool objectLayer);
     void withholdRuns(const KeptRuns &cells);
     void showStandIns(State &state, const std::vector<KeptCells::Stretch> &places) const;
     void withholdSprites(const QList<WithheldSprite> &sprites);
@@ -407,6 +410,8 @@ private:
     // The placements and sprites of a restore, and its signal.
     void restoreLists(const State &state, Restoration &change);
     WithheldCell withheld(const KeptCells::Cell &cell) const;
+    // A cell just taken from the map's kept cells, in map coordinates and `runs`'s numbering.
+    void appendTaken(KeptRuns &runs, KeptCells::Cell cell) const;
     bool putBack(State &state, const Referents &referents, CellPlaces *written, TileMap::WrittenRows *writtenRows);
     // A kept cell is stood in for by tile 0, whatever the tile set does.
     void keepStandIns();

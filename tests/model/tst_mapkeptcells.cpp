@@ -48,6 +48,16 @@ QList<Place> places(const QList<Map::WithheldCell> &cells)
     return result;
 }
 
+// The cells of runs a map handed out, one by one.
+QList<Map::WithheldCell> cellsOf(const KeptRuns &runs)
+{
+    QList<Map::WithheldCell> cells;
+    runs.forEachCell([&](const KeptCells::Cell &kept) {
+        cells.append({kept.objectLayer(), QPoint(kept.x, kept.y), kept.data(), runs.version(kept.slot())});
+    });
+    return cells;
+}
+
 } // namespace
 
 class TestMapKeptCells : public QObject
@@ -378,11 +388,7 @@ void TestMapKeptCells::runsSplitAndJoinAsCellsWould()
             }
         }
         const KeptRuns runs = f.map->takeWithheldRuns(stretches);
-        QList<Map::WithheldCell> fromRuns;
-        runs.forEachCell([&](const KeptCells::Cell &kept) {
-            fromRuns.append({kept.objectLayer(), QPoint(kept.x, kept.y), kept.data(), runs.version(kept.slot())});
-        });
-        QCOMPARE(fromRuns, inStretches);
+        QCOMPARE(cellsOf(runs), inStretches);
         QVERIFY2(same(), qPrintable(QStringLiteral("stretches of round %1").arg(round)));
         f.map->withholdRuns(runs);
         for (const Map::WithheldCell &cell : std::as_const(inStretches)) {
@@ -391,6 +397,33 @@ void TestMapKeptCells::runsSplitAndJoinAsCellsWould()
         }
         f.map->withholdRuns(runs);
         QVERIFY2(same(), qPrintable(QStringLiteral("stretches given back in round %1").arg(round)));
+
+        // A change of shape takes what falls off the map, runs cut at its
+        // edge, and the object layer whole when the map has none.
+        if (round % 4 == 1) {
+            const QSize size(random.bounded(1, width + 1), random.bounded(1, height + 1));
+            const bool objects = random.bounded(2) == 1;
+            QList<Map::WithheldCell> outside;
+            for (auto it = model.begin(); it != model.end();) {
+                const auto &[layer, place] = it.key();
+                if ((layer == 0 || objects) && place.first < size.height() && place.second < size.width()) {
+                    ++it;
+                    continue;
+                }
+                outside.append({layer == 1, QPoint(place.second, place.first), it.value().data,
+                                versions.at(it.value().version)});
+                it = model.erase(it);
+            }
+            const KeptRuns off = f.map->takeWithheldRunsOutside(size, objects);
+            QCOMPARE(cellsOf(off), outside);
+            QVERIFY2(same(), qPrintable(QStringLiteral("change of shape in round %1").arg(round)));
+            f.map->withholdRuns(off);
+            for (const Map::WithheldCell &cell : std::as_const(outside)) {
+                model.insert({cell.objectLayer ? 1 : 0, {cell.cell.y(), cell.cell.x()}},
+                             {cell.data, int(versions.indexOf(cell.version))});
+            }
+            QVERIFY2(same(), qPrintable(QStringLiteral("what fell off given back in round %1").arg(round)));
+        }
 
         // Every few rounds a put-back of some numberings' tiles, into a
         // state two columns narrower: what lies outside stays kept.
@@ -478,11 +511,7 @@ void TestMapKeptCells::stretchesTakeAndGiveAsPlacesDo()
 
     const QList<Map::WithheldCell> taken = byPlaces.map->takeWithheldCells(places);
     const KeptRuns runs = byStretches.map->takeWithheldRuns(stretches);
-    QList<Map::WithheldCell> fromRuns;
-    runs.forEachCell([&](const KeptCells::Cell &kept) {
-        fromRuns.append({kept.objectLayer(), QPoint(kept.x, kept.y), kept.data(), runs.version(kept.slot())});
-    });
-    QCOMPARE(fromRuns, taken);
+    QCOMPARE(cellsOf(runs), taken);
     QCOMPARE(runs.cellCount(), taken.size());
     QVERIFY(runs.runs().size() < size_t(taken.size()));
     QCOMPARE(byStretches.map->withheldCells(), byPlaces.map->withheldCells());
@@ -497,6 +526,15 @@ void TestMapKeptCells::stretchesTakeAndGiveAsPlacesDo()
                                  {false, QPoint(3, 1), cell(8), second},
                                  {false, QPoint(4, 1), cell(8), second}});
     byStretches.map->withholdRuns(again);
+    QCOMPARE(byStretches.map->withheldCells(), byPlaces.map->withheldCells());
+
+    // What falls off a smaller map, found by place after the start moved.
+    QList<std::pair<bool, QPoint>> off;
+    for (const Map::WithheldCell &kept : byPlaces.map->withheldCells()) {
+        if (kept.cell.x() >= 9 || kept.cell.y() >= 4)
+            off.append({kept.objectLayer, kept.cell});
+    }
+    QCOMPARE(cellsOf(byStretches.map->takeWithheldRunsOutside(QSize(9, 4), true)), byPlaces.map->takeWithheldCells(off));
     QCOMPARE(byStretches.map->withheldCells(), byPlaces.map->withheldCells());
 }
 
