@@ -290,6 +290,12 @@ void TestMapKeptCells::runsSplitAndJoinAsCellsWould()
         versions.append(versions.last().after({IndexChange::Kind::Delete, k, k}));
     QRandomGenerator random(7);
 
+    const auto keepInModel = [&](const QList<Map::WithheldCell> &cells) {
+        for (const Map::WithheldCell &cell : cells) {
+            model.insert({cell.objectLayer ? 1 : 0, {cell.cell.y(), cell.cell.x()}},
+                         {cell.data, int(versions.indexOf(cell.version))});
+        }
+    };
     const auto same = [&] {
         const QList<Map::WithheldCell> kept = f.map->withheldCells();
         if (kept.size() != model.size())
@@ -391,10 +397,7 @@ void TestMapKeptCells::runsSplitAndJoinAsCellsWould()
         QCOMPARE(cellsOf(runs), inStretches);
         QVERIFY2(same(), qPrintable(QStringLiteral("stretches of round %1").arg(round)));
         f.map->withholdRuns(runs);
-        for (const Map::WithheldCell &cell : std::as_const(inStretches)) {
-            model.insert({cell.objectLayer ? 1 : 0, {cell.cell.y(), cell.cell.x()}},
-                         {cell.data, int(versions.indexOf(cell.version))});
-        }
+        keepInModel(inStretches);
         f.map->withholdRuns(runs);
         QVERIFY2(same(), qPrintable(QStringLiteral("stretches given back in round %1").arg(round)));
 
@@ -418,10 +421,7 @@ void TestMapKeptCells::runsSplitAndJoinAsCellsWould()
             QCOMPARE(cellsOf(off), outside);
             QVERIFY2(same(), qPrintable(QStringLiteral("change of shape in round %1").arg(round)));
             f.map->withholdRuns(off);
-            for (const Map::WithheldCell &cell : std::as_const(outside)) {
-                model.insert({cell.objectLayer ? 1 : 0, {cell.cell.y(), cell.cell.x()}},
-                             {cell.data, int(versions.indexOf(cell.version))});
-            }
+            keepInModel(outside);
             QVERIFY2(same(), qPrintable(QStringLiteral("what fell off given back in round %1").arg(round)));
         }
 
