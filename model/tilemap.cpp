@@ -733,6 +733,12 @@ QPoint TileMap::resize(const QSize &size, Qt::Alignment alignment)
             rows[toY + y] = source;
             continue;
         }
+        // Rows that share their cells, as those of a layer never drawn on do,
+        // share the new ones too: a blank layer costs one row, not a copy.
+        if (y > 0 && source.constData() == _rows.at(fromY + y - 1).constData()) {
+            rows[toY + y] = rows.at(toY + y - 1);
+            continue;
+        }
         Row &target = rows[toY + y];
         std::copy_n(source.constBegin() + fromX, keptWidth, target.begin() + toX);
     }

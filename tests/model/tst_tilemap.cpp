@@ -94,6 +94,7 @@ private Q_SLOTS:
     void shape();
     void resize_data();
     void resize();
+    void resizeBlankRows();
     void cellStream();
     void cellStreamRoundTrip();
     void largeCellStreamRoundTrip();
@@ -393,6 +394,20 @@ void TestTileMap::resize()
             QCOMPARE(layer->tileAt(QPoint(x, y)), expected);
         }
     }
+}
+
+// The rows of a layer never drawn on share their cells, and keep sharing
+// them when it is resized; a cell written afterwards is in its row alone.
+void TestTileMap::resizeBlankRows()
+{
+    TileMap layer(3, 5);
+    layer.setTile(QPoint(1, 2), cell(7));
+    QCOMPARE(layer.resize(QSize(5, 5), Qt::AlignRight), QPoint(2, 0));
+    layer.setTile(QPoint(0, 3), cell(4));
+    TileMap::Rows expected(5, TileMap::Row(5));
+    expected[2][3] = cell(7);
+    expected[3][0] = cell(4);
+    QCOMPARE(layer.tiles(), expected);
 }
 
 void TestTileMap::cellStream()
