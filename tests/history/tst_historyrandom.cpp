@@ -69,7 +69,7 @@ const QList<quint32> &fixedSeeds()
 {
     static const QList<quint32> seeds{1u, 3u, 7u, 42u, 64u, 120u, 213u, 555u, 2024u, 4096u, 31337u, 99991u,
                                       391237212u, 1375687981u, 7346u, 70751u, 6000655u, 307712762u,
-                                      1395708143u, 877125820u};
+                                      1395708143u, 877125820u, 2070246022u};
     return seeds;
 }
 
@@ -329,6 +329,40 @@ public:
                 return;
         }
         unwindAndReplay();
+    }
+
+    // The shortest history whose undo asks the bank for its last sprite
+    // through a step moved from a deleted map: a sprite added while the spare
+    // map's tab is active, every other sprite deleted in the bank's own tab,
+    // the map deleted, so that the add lies above the deletions on the bank's
+    // stack. Unwound and replayed as every history is; true when the bank
+    // was seen to keep its last sprite.
+    bool runMovedAddOfTheLastSprite()
+    {
+        const QUuid spareMap = _maps.at(2)->id();
+        auto apply = [this](const QString &what, const QUuid &route, const std::function<void()> &change) {
+            _route = route;
+            _pushing = true;
+            change();
+            _pushing = false;
+            _route = QUuid();
+            QCoreApplication::processEvents();
+            checkValid(what);
+            visit(what);
+        };
+        apply(QStringLiteral("add sprite (active: Spare map)"), spareMap,
+              [this] { bankStep(QStringLiteral("Add Sprite"), [this] { _bank->addSprite(); }); });
+        while (_bank->count() > 1 && !QTest::currentTestFailed()) {
+            apply(QStringLiteral("delete sprite 0"), _bank->id(),
+                  [this] { bankStep(QStringLiteral("Delete Sprite"), [this] { _bank->deleteSprite(0); }); });
+        }
+        apply(QStringLiteral("delete Spare map"), QUuid(), [this, spareMap] {
+            QVERIFY(_project.deleteMap(spareMap));
+            forget(spareMap);
+        });
+        if (!QTest::currentTestFailed())
+            unwindAndReplay();
+        return _bankBroken;
     }
 
 private:
@@ -1400,6 +1434,9 @@ private:
     // has. Its sprites are then no longer a function of the steps applied.
     bool keepsLastSprite(const QUndoCommand *command, bool undo) const
     {
+        // A bank step moved from a deleted map's stack is still a bank step.
+        if (const auto *moved = dynamic_cast<const MovedStep *>(command))
+            command = moved->step();
         return dynamic_cast<const SpriteBankCommand *>(command) && _bank->count() == 1
                && command->text() == (undo ? QStringLiteral("Add Sprite") : QStringLiteral("Delete Sprite"));
     }
@@ -2373,8 +2410,12 @@ private:
             if (latest < 0 || QTest::currentTestFailed())
                 break;
             const QUndoStack *stack = _stacks.at(newest).get();
+            const QUndoCommand *command = stack->command(stack->index() - 1);
             _doing = QStringLiteral("undo \"%1\" on the stack of %2, unwinding in the reverse order of the pushes")
-                         .arg(stack->command(stack->index() - 1)->text(), name(newest));
+                         .arg(command->text(), name(newest));
+            // Steps moved from a deleted stack lie above older ones of their
+            // new stack: even this order may ask the bank for its last sprite.
+            _bankBroken = _bankBroken || keepsLastSprite(command, true);
             _stacks.at(newest)->undo();
             undone.prepend(newest);
             visit(_doing);
@@ -2501,8 +2542,10 @@ private:
             return;
         for (const QUuid &id : undone) {
             const QUndoStack *stack = _stacks.at(id).get();
+            const QUndoCommand *command = stack->command(stack->index());
             _doing = QStringLiteral("redo \"%1\" on the stack of %2, redoing in the order of the pushes")
-                         .arg(stack->command(stack->index())->text(), name(id));
+                         .arg(command->text(), name(id));
+            _bankBroken = _bankBroken || keepsLastSprite(command, false);
             _stacks.at(id)->redo();
             visit(_doing);
             if (QTest::currentTestFailed())
@@ -2732,6 +2775,7 @@ private Q_SLOTS:
     void randomEditsUndoExactly_data();
     void randomEditsUndoExactly();
     void everyKindOfStepIsMade();
+    void movedBankStepMayMeetTheLastSprite();
     void cleanupTestCase();
 
 private:
@@ -2807,6 +2851,16 @@ void TestHistoryRandom::everyKindOfStepIsMade()
     }
     HISTORY_CHECK(missing.isEmpty(),
              qPrintable(QStringLiteral("The random history never makes:\n  %1").arg(missing.join("\n  "))));
+}
+
+// A bank step moved onto the bank's stack when its map went may come to be
+// undone while the bank holds only the sprite it added, which the bank keeps:
+// from then on its sprites are not a function of the steps applied, as when a
+// bank step of its own asks for the last sprite.
+void TestHistoryRandom::movedBankStepMayMeetTheLastSprite()
+{
+    RandomHistory history(1, false);
+    QVERIFY(history.runMovedAddOfTheLastSprite());
 }
 
 void TestHistoryRandom::cleanupTestCase()
