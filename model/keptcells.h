@@ -107,11 +107,11 @@ public:
     template<typename Visit>
     void forEachIn(const std::vector<Stretch> &stretches, Visit &&visit) const;
     void clear();
-    // Drops the cells for which `take` says so, in one pass; returns how many.
-    // Inline, with the counts kept by runs: a put-back may take every cell of
-    // a large map.
+    // Takes from each run the columns `take` gives for it, a pair [from, to)
+    // along its row (empty for none), in one pass; returns how many cells.
+    // Inline, and by runs: a put-back may take every cell of a large map.
     template<typename Take>
-    qsizetype takeIf(Take &&take);
+    qsizetype takeFromRuns(Take &&take);
     // Every kept cell, in the order of their places.
     template<typename Visit>
     void forEach(Visit &&visit) const;
@@ -150,13 +150,12 @@ private:
 };
 
 template<typename Take>
-qsizetype KeptCells::takeIf(Take &&take)
+qsizetype KeptCells::takeFromRuns(Take &&take)
 {
     settle();
     // Compacted in place, as long as what is left of the runs read so far
-    // fits where they stood; what is left of a run may be more runs than it
-    // was, and then the rest is written anew.
-    std::vector<Cell> pieces;
+    // fits where they stood; what is left of a run may be two runs, and then
+    // the rest is written anew.
     std::vector<Cell> left;
     bool anew = false;
     size_t out = 0;
@@ -174,38 +173,27 @@ qsizetype KeptCells::takeIf(Take &&take)
     };
     for (size_t i = 0; i < _cells.size(); ++i) {
         const Cell run = _cells[i];
-        Cell cell = run;
-        cell.length = 1;
-        qint32 start = run.x;
-        qint32 runTaken = 0;
-        pieces.clear();
-        for (qint32 k = 0; k < run.length; ++k) {
-            cell.x = run.x + k;
-            if (!take(cell))
-                continue;
-            if (cell.x > start) {
-                Cell piece = run;
-                piece.x = start;
-                piece.length = cell.x - start;
-                pieces.push_back(piece);
-            }
-            start = cell.x + 1;
-            ++runTaken;
-        }
-        if (runTaken == 0) {
+        const qint32 end = run.x + run.length;
+        const std::pair<qint32, qint32> columns = take(run);
+        const qint32 from = std::max(columns.first, run.x);
+        const qint32 to = std::min(columns.second, end);
+        if (from >= to) {
             keep(run, i);
             continue;
         }
-        count(run, -runTaken);
-        taken += runTaken;
-        if (start < run.x + run.length) {
+        count(run, -(to - from));
+        taken += to - from;
+        if (from > run.x) {
             Cell piece = run;
-            piece.x = start;
-            piece.length = run.x + run.length - start;
-            pieces.push_back(piece);
-        }
-        for (const Cell &piece : pieces)
+            piece.length = from - run.x;
             keep(piece, i);
+        }
+        if (to < end) {
+            Cell piece = run;
+            piece.x = to;
+            piece.length = end - to;
+            keep(piece, i);
+        }
     }
     if (anew)
         _cells = std::move(left);

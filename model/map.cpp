@@ -645,44 +645,39 @@ bool Map::putBack(State &state, const Referents &referents, CellPlaces *written,
             return table.now.empty() ? table.sparse.value(cell.index, -1)
                                      : table.now[size_t(qint64(cell.index) - table.low)];
         };
-        // The kept cells come in the order of their places: each row is
-        // found, and written to, once for a run of them.
-        TileMap::Rows *rows = nullptr;
-        int rowLayer = -1;
-        int rowY = -1;
-        const TileMap::Row *row = nullptr;
-        TileMap::TileData *cells = nullptr;
-        _keptCells.takeIf([&](const KeptCells::Cell &entry) {
-            const int index = indexNow(entry);
+        // A run is one index and one row: it is looked up once, and what of
+        // it lies inside the row is written in one go.
+        _keptCells.takeFromRuns([&](const KeptCells::Cell &run) -> std::pair<qint32, qint32> {
+            const int index = indexNow(run);
             if (index < 0)
-                return false;
-            const int layer = entry.objectLayer() ? 1 : 0;
-            const int y = entry.y + origin.y();
-            if (layer != rowLayer || y != rowY) {
-                rowLayer = layer;
-                rowY = y;
-                rows = &rowsOf(layer == 1);
-                row = y >= 0 && y < rows->size() ? &rows->at(y) : nullptr;
-                cells = nullptr;
-            }
-            const int x = entry.x + origin.x();
-            if (!row || x < 0 || x >= row->size())
-                return false;
-            TileMap::TileData data = entry.data();
+                return {0, 0};
+            const int layer = run.objectLayer() ? 1 : 0;
+            const int y = run.y + origin.y();
+            TileMap::Rows &rows = rowsOf(layer == 1);
+            if (y < 0 || y >= rows.size())
+                return {0, 0};
+            const qint32 from = std::max(run.x + origin.x(), 0);
+            const qint32 to = std::min(run.x + run.length + origin.x(), qint32(rows.at(y).size()));
+            if (from >= to)
+                return {0, 0};
+            TileMap::TileData data = run.data();
             data.index = index;
-            if (written)
-                written->insert({layer == 1, QPoint(x, y)});
-            if (row->at(x) != data) {
+            const TileMap::TileData *in = rows.at(y).constData();
+            TileMap::TileData *cells = nullptr;
+            for (qint32 x = from; x < to; ++x) {
+                if (written)
+                    written->insert({layer == 1, QPoint(x, y)});
+                if (in[x] == data)
+                    continue;
                 if (!cells) {
-                    cells = (*rows)[y].data();
-                    row = &rows->at(y);
+                    in = cells = rows[y].data();
                     if (writtenRows)
                         writtenRows[layer].push_back(y);
                 }
                 cells[x] = data;
                 changed = true;
             }
-            return true;
+            return {from - origin.x(), to - origin.x()};
         });
     }
 
