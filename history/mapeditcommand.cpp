@@ -664,9 +664,8 @@ void MapEditCommand::apply(Side side)
         // for it. A map that kept nothing before keeps only what the step itself
         // cleared, which shows 0 already.
         if (!written.empty() && _map->hasWithheldCells()) {
-            for (const KeptCells::Stretch &stretch : written) {
+            for (const KeptCells::Stretch &stretch : written)
                 rowsWritten[stretch.objectLayer ? 1 : 0].push_back(stretch.y);
-            }
             _map->showStandIns(now, written);
         }
         _map->putBack(now, _map->referents(), rowsWritten);

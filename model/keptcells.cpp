@@ -455,72 +455,22 @@ bool KeptCells::contains(const Place &place) const
 
 std::vector<KeptCells::Cell> KeptCells::take(std::vector<Place> places)
 {
-    std::vector<Cell> taken;
     if (isEmpty() || places.empty())
-        return taken;
-    const std::vector<KeptKey> keys = keptKeys(places);
-    // Takes the cells of one run at the keys from `k` on that it holds,
-    // leaving what is left of it in `left`.
-    const auto split = [&](const Cell &run, size_t &k, KeptList &left) {
-        qint32 start = run.x;
-        qint64 out = 0;
-        for (; k < keys.size() && keptCovers(run, keys[k]); ++k) {
-            const qint32 x = std::get<2>(keys[k]);
-            if (x > start)
-                keptEmit(left, keptPiece(run, start, x));
-            taken.push_back(keptPiece(run, x, x + 1));
-            start = x + 1;
-            ++out;
-        }
-        if (start < keptEnd(run))
-            keptEmit(left, keptPiece(run, start, keptEnd(run)));
-        count(run, -out);
-    };
-
-    // The small list is written anew when the take touches it.
-    if (!_recent.empty()) {
-        KeptList left;
-        left.reserve(_recent.size() + 2);
-        bool touched = false;
-        size_t k = 0;
-        for (const Cell &run : _recent) {
-            while (k < keys.size() && !keptCovers(run, keys[k]) && keys[k] < keptPlaceOf(run))
-                ++k;
-            if (k < keys.size() && keptCovers(run, keys[k])) {
-                touched = true;
-                split(run, k, left);
-            } else {
-                left.push_back(run);
-            }
-        }
-        if (touched)
-            _recent = std::move(left);
+        return {};
+    // Places side by side along a row make one stretch.
+    std::vector<Stretch> stretches;
+    for (const auto &[layer, y, x] : keptKeys(places)) {
+        Stretch *last = stretches.empty() ? nullptr : &stretches.back();
+        if (last && last->objectLayer == bool(layer) && last->y == y && keptEnd(*last) == x)
+            ++last->length;
+        else
+            stretches.push_back({bool(layer), y, x, 1});
     }
-
-    // In the large list a run taken from is only marked; what is left of it
-    // joins the small list.
-    KeptList pieces;
-    auto cursor = _cells.cbegin();
-    for (size_t k = 0; k < keys.size();) {
-        cursor = keptGallop(cursor, _cells.cend(), keys[k]);
-        if (cursor == _cells.cend())
-            break;
-        if (!keptCovers(*cursor, keys[k]) || keptTaken(*cursor)) {
-            ++k;
-            continue;
-        }
-        Cell &run = _cells[size_t(cursor - _cells.cbegin())];
-        split(run, k, pieces);
-        run.bits |= TakenBit;
-        ++_taken;
+    std::vector<Cell> taken;
+    for (const Cell &piece : takeIn(stretches)) {
+        for (qint32 x = piece.x; x < keptEnd(piece); ++x)
+            taken.push_back(keptPiece(piece, x, x + 1));
     }
-    if (!pieces.empty())
-        _recent = keptMerge(_recent, pieces, _recent.size() + pieces.size(), [](const Cell &) {});
-    _size -= qsizetype(taken.size());
-    std::sort(taken.begin(), taken.end(),
-              [](const Cell &a, const Cell &b) { return keptPlaceOf(a) < keptPlaceOf(b); });
-    if (_taken * 2 > _cells.size() || _recent.size() > std::max(SmallBatch, _cells.size() / 16))
-        settle();
     return taken;
 }
 

@@ -489,12 +489,16 @@ void Map::showStandIns(State &state, const std::vector<KeptCells::Stretch> &plac
         if (y < 0 || y >= rows.size())
             return;
         // Read without a write, so that rows shared with others stay shared.
-        const TileMap::Row &row = rows.at(y);
+        const TileMap::TileData *in = rows.at(y).constData();
+        TileMap::TileData *cells = nullptr;
         const int from = std::max(0, kept.x + _origin.x());
-        const int to = std::min(int(row.size()), kept.x + _origin.x() + kept.length);
+        const int to = std::min(int(rows.at(y).size()), kept.x + _origin.x() + kept.length);
         for (int x = from; x < to; ++x) {
-            if (rows.at(y).at(x).index != 0)
-                rows[y][x].index = 0;
+            if (in[x].index == 0)
+                continue;
+            if (!cells)
+                in = cells = rows[y].data();
+            cells[x].index = 0;
         }
     });
 }
