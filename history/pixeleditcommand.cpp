@@ -23,6 +23,7 @@ public:
     // offset stepped up and back does, and the log gives the entry that
     // without them too; such an edit leaves the log.
     virtual bool undoesItself() { return false; }
+    virtual QObject *document() const { return nullptr; }
 };
 
 namespace {
@@ -124,6 +125,8 @@ public:
         return true;
     }
 
+    QObject *document() const override { return _set.data(); }
+
 private:
     QPointer<Set> _set;
     std::shared_ptr<Log> _log;
@@ -212,6 +215,11 @@ void PixelEditCommand::redo()
 int PixelEditCommand::id() const
 {
     return _kind;
+}
+
+QObject *PixelEditCommand::changedDocument() const
+{
+    return _target->document();
 }
 
 bool PixelEditCommand::mergeWith(const QUndoCommand *other)

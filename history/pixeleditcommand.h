@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documentstep.h"
 #include "undoids.h"
 
 #include <QImage>
@@ -19,8 +20,9 @@ class TileSet;
 // through the log that the set's other steps share (documentLog): undone
 // while a step on another stack has deleted, moved or painted over it, it
 // writes what the log says the entry has then, so the steps of every stack
-// can be undone in any order and meet where they started.
-class PixelEditCommand final : public QUndoCommand
+// can be undone in any order and meet where they started. Such an edit may go
+// on another document's stack, and so says which set it changed.
+class PixelEditCommand final : public QUndoCommand, public DocumentStep
 {
 public:
     // The value is the command's undo id.
@@ -53,6 +55,9 @@ public:
     void redo() override;
     int id() const override;
     bool mergeWith(const QUndoCommand *other) override;
+    // The tile set or sprite bank edited; null for a whole image, whose
+    // edits stay on its own stack.
+    QObject *changedDocument() const override;
 
     // What an edit writes to and how; one kind per constructor.
     class Target;

@@ -162,6 +162,7 @@ void writeFixture(const QString &path)
     m1->addSprite(walking);
     const QPointer<Map> m2 = project->createMap(QStringLiteral("M2"), tiles->id(), QSize(8, 5));
     setCells(m2, m2Cells);
+    QVERIFY(project->createImage(Lumivex::Layer2_256x192, QStringLiteral("Sky"), palette->id()));
     QVERIFY(store.saveAs(path));
 }
 
@@ -307,6 +308,25 @@ QString tilePicture(const TileSet *tiles, int index)
     for (const int at : {1, 2, 5})
         pixels << QStringLiteral("%1").arg(image->pixelIndex(at, at), 2, 16, QLatin1Char('0'));
     return QStringLiteral("offset %1: %2").arg(tiles->tileOffset(index)).arg(pixels.join(QLatin1Char(' ')));
+}
+
+// Every tile's and sprite's picture, one text each: a step dropped with a
+// deleted document's history would leave one changed for good.
+QStringList pictureContent(const Project *project)
+{
+    const auto text = [](const QImage &image) {
+        return QString::fromLatin1(
+            QByteArray(reinterpret_cast<const char *>(image.constBits()), int(image.sizeInBytes())).toHex());
+    };
+    QStringList texts;
+    for (const QPointer<TileSet> &tiles : project->tileSets()) {
+        for (int i = 0; i < tiles->count(); ++i)
+            texts << QStringLiteral("%1 tile %2 +%3 ").arg(tiles->name()).arg(i).arg(tiles->tileOffset(i))
+                         + text(*tiles->image(i));
+    }
+    for (const QPointer<SpriteBank> &bank : project->spriteBanks())
+        texts << bank->name() + QStringLiteral(" sprites ") + text(bank->image());
+    return texts;
 }
 
 QPointer<Map> mapNamed(const Project *project, const QString &name)
@@ -832,7 +852,7 @@ void runStep(Window &w, const QString &step)
     } else if (step.startsWith(QStringLiteral("move tile "))) {
         // "move tile 0 to 3", dragged in the tile picker
         w.dragTile(words.at(2).toInt(), words.last().toInt());
-    } else if (step.startsWith(QStringLiteral("delete map "))) {
+    } else if (step.startsWith(QStringLiteral("delete map ")) || step.startsWith(QStringLiteral("delete image "))) {
         w.deleteInBrowser(words.last());
     } else if (step.startsWith(QStringLiteral("darken colour "))) {
         // "darken colour 28 of Dusk"
@@ -1059,6 +1079,17 @@ void TestKeptAside::undoBringsBackWhatWasKeptAside_data()
     QTest::newRow("colour changed on M2's history, M2 deleted, undone on M1's")
         << QStringList{"show M1", "show M2", "darken colour 28 of Dusk", "delete map M2", "show M1", "undo Colour"}
         << QStringList{};
+    // Whatever made a step that changed another document, it stays undoable
+    // when the map or image whose history holds it is deleted.
+    QTest::newRow("tile cleared in the picker on M2's history, M2 deleted, undone on M1's")
+        << QStringList{"show M1", "show M2", "picker Clear at 2", "delete map M2", "show M1", "undo Clear Tile"}
+        << QStringList{};
+    QTest::newRow("tile cleared in the picker on Sky's history, Sky deleted, undone on M1's")
+        << QStringList{"show M1", "show Sky", "picker Clear at 2", "delete image Sky", "show M1", "undo Clear Tile"}
+        << QStringList{};
+    QTest::newRow("colour changed on Sky's history, Sky deleted, undone on M1's")
+        << QStringList{"show M1", "show Sky", "darken colour 28 of Dusk", "delete image Sky", "show M1", "undo Colour"}
+        << QStringList{};
     // Moved once, a step moves again with the next deletion: with no map
     // left in front, to the tile set's own history.
     QTest::newRow("tile gone on M2's history, M2 deleted, then M1, undone on the tile set's")
@@ -1109,6 +1140,7 @@ void TestKeptAside::undoBringsBackWhatWasKeptAside()
     }
     const QStringList startFrames = frameContent(w.project());
     const QStringList startColours = paletteWords(w.project());
+    const QStringList startPictures = pictureContent(w.project());
     QCOMPARE(cellRows(mapNamed(w.project(), QStringLiteral("M1"))), m1Cells);
     QCOMPARE(cellRows(mapNamed(w.project(), QStringLiteral("M2"))), m2Cells);
 
@@ -1148,6 +1180,7 @@ void TestKeptAside::undoBringsBackWhatWasKeptAside()
         }
         QCOMPARE(frameContent(w.project()), startFrames);
         QCOMPARE(paletteWords(w.project()), startColours);
+        QCOMPARE(pictureContent(w.project()), startPictures);
     };
     compareWithStart();
     if (QTest::currentTestFailed())

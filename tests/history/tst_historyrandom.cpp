@@ -646,8 +646,8 @@ private:
             break;
         }
         case Op::PaintTile:
+            kind = paintTile(random(tiles)) + on;
             _route = QUuid();
-            kind = paintTile(random(tiles));
             break;
         case Op::AddSprite:
             kind = QStringLiteral("add sprite") + on;
@@ -1165,9 +1165,10 @@ private:
         if (indices(after) == indices(before))
             return QStringLiteral("paint tile %1 (no change)").arg(index);
         _tiles->setTileImage(index, after);
-        // As the tile editor and the picker's Clear Tile push it.
+        // As the tile editor pushes it on the tile set's history, and the
+        // picker's Clear Tile on the history in front.
         const QString text = clear ? QStringLiteral("Clear Tile") : pixelText();
-        stack(_tiles->id())->push(
+        stack(clear && !_route.isNull() ? _route : _tiles->id())->push(
             PixelEditCommand::tileEdit(text, _tiles, index, before, after, QVariant(), pixelKind(text)));
         return QStringLiteral("%1 tile %2").arg(clear ? "clear" : "paint").arg(index);
     }
@@ -1387,8 +1388,11 @@ private:
 
         // What the step may not touch stays as it was.
         Parts untouched;
-        untouched.tiles = !tileStep && !(pixelStep && id == _tiles->id());
-        untouched.bank = !bankStep && !(pixelStep && id == _bank->id()) && !spriteFramesStep;
+        // A pixel step may lie on another stack than its set's, as the picker's Clear Tile does.
+        const auto *recorded = dynamic_cast<const DocumentStep *>(command);
+        const QUuid pixelsOf = pixelStep && recorded ? documentId(recorded->changedDocument()) : QUuid();
+        untouched.tiles = !tileStep && !(pixelStep && pixelsOf == _tiles->id());
+        untouched.bank = !bankStep && !(pixelStep && pixelsOf == _bank->id()) && !spriteFramesStep;
         untouched.blocks = !tileStep && !blockStep && !blockFramesStep;
         untouched.palettes = !paletteStep;
         untouched.images = !pixelStep;
