@@ -5,12 +5,14 @@
 #include "projectcontroller.h"
 #include "projectwindow.h"
 
+#include "editors/map/animationlistwidget.h"
 #include "editors/map/blockeditorview.h"
 #include "editors/map/blockselectorwindow.h"
 #include "editors/map/mapspriteswindow.h"
 #include "editors/map/mapeditorview.h"
 #include "editors/map/maptoolbar.h"
 #include "editors/map/spriteanimationeditor.h"
+#include "editors/map/spriteanimselector.h"
 #include "editors/pixel/imageeditorview.h"
 #include "editors/pixel/palettewindow.h"
 #include "editors/pixel/spritewindow.h"
@@ -36,6 +38,7 @@
 #include "widgets/preferencesdialog.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QScopedValueRollback>
 #include <QUndoStack>
 
@@ -143,6 +146,17 @@ void DocumentController::offerChosenBlock(MapEditor::View *view)
     // A tab that has the block already keeps whatever tool the user took since.
     if (block && !dock->visibleRegion().isEmpty() && view->grid()->currentAnimation() != block)
         view->setMapObject(block);
+}
+
+void DocumentController::offerChosenSprite(MapEditor::View *view)
+{
+    const SpriteAnimSelector *selector = _views.mapSpritesWindow->selector();
+    MapEditor::MapGrid *grid = view->grid();
+    const int row = selector->spriteList()->currentRow();
+    if (auto *animation = qobject_cast<SpriteAnim *>(selector->animationList()->currentAnimation()))
+        grid->holdSpriteAnimation(animation);
+    else if (const QPointer<SpriteBank> bank = selector->currentBank(); bank && row >= 0)
+        grid->holdSprite(bank->id(), row);
 }
 
 DocumentController::~DocumentController()
@@ -500,8 +514,10 @@ void DocumentController::setActiveMap(QUuid mapId)
             tileSetId = tileSet->id();
     }
     setActiveTileSet(tileSetId);
-    if (view && map)
+    if (view && map) {
         offerChosenBlock(view);
+        offerChosenSprite(view);
+    }
     _views.menuBar->mapMenu()->setMap(mapId);
 }
 

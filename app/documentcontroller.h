@@ -109,6 +109,9 @@ private:
     // While the "Map Objects" dock is in front, the block chosen there is the
     // one every map tab places: a tab without it gets it.
     void offerChosenBlock(MapEditor::View *view);
+    // The map sprites dock signals only a change of its choice: a map tab
+    // that was not in front then takes it when it comes to the front.
+    void offerChosenSprite(MapEditor::View *view);
     // The open project's sprite banks; none without a project.
     QList<QPointer<SpriteBank>> spriteBanks() const;
     // A step, an undo or a redo that leaves the project larger than a project

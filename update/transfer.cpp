@@ -242,10 +242,16 @@ struct Transfer::Run
             answer.end = Answer::End::TimedOut;
             return;
         }
-        answer.end = Answer::End::Failed;
         answer.error = QString::fromUtf8(text).trimmed();
         if (!answer.error.isEmpty())
             answer.error[0] = answer.error.at(0).toUpper();
+        answer.end = Answer::End::Failed;
+        if (result == CURLE_COULDNT_RESOLVE_HOST)
+            answer.end = Answer::End::UnknownHost;
+        // Only the address's scheme is refused so before a connection stands;
+        // after it, the library found no HTTP/1.x status line ("HTTP/0.9").
+        else if (result == CURLE_UNSUPPORTED_PROTOCOL && answer.stage != Stage::Connecting)
+            answer.end = Answer::End::NotHttp;
     }
 };
 

@@ -30,6 +30,11 @@ struct Answer
         Status,
         // The library ended the transfer; `error` holds its reason.
         Failed,
+        // The server's name has no address; `error` holds the library's text.
+        UnknownHost,
+        // The server answered with something other than HTTP/1.x, such as an
+        // HTTP/2 server's frames; `error` holds the library's text.
+        NotHttp,
         TimedOut,
         HeaderTooLarge,
         TooLarge,

@@ -74,6 +74,26 @@ QString quoted(const QString &text)
     return shortLine(text, MaximumQuotedLength);
 }
 
+// An address as the server sent it, its own %-escapes included, with every
+// byte that is not plain text escaped: no control or direction mark reaches
+// the screen.
+QString shownAsSent(const QByteArray &address)
+{
+    static const QByteArray kept = "-._~!#$&'()*+,/:;=?@[]%";
+    QString shown;
+    shown.reserve(address.size());
+    for (const char character : address) {
+        const auto byte = uchar(character);
+        const bool alphanumeric =
+            (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+        if (alphanumeric || kept.contains(character))
+            shown += QLatin1Char(character);
+        else
+            shown += QStringLiteral("%%1").arg(uint(byte), 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return shown;
+}
+
 QString tooLarge()
 {
     return unreadable(QStringLiteral("it is larger than 1 MiB"));
@@ -278,6 +298,11 @@ void UpdateChecker::follow(const QUrl &target)
 {
     // The server answered, but with no feed the program may take.
     const bool downgrade = isHttps(_hop) && !isHttps(target);
+    if (!downgrade && target.host().isEmpty()) {
+        const QString message = QStringLiteral("The update server redirected to \"%1\", an address with no host.");
+        fail(message.arg(quoted(target.toDisplayString())), Failure::Unreadable, message.arg(target.toDisplayString()));
+        return;
+    }
     if (downgrade || !isAllowedFeedUrl(target)) {
         const QString message = QStringLiteral("The update server redirected to \"%1\", which is not an https address.");
         fail(message.arg(quoted(target.toDisplayString())), Failure::Unreadable, message.arg(target.toDisplayString()));
@@ -291,6 +316,35 @@ void UpdateChecker::follow(const QUrl &target)
     get(target);
 }
 
+void UpdateChecker::failTransfer(const Answer &answer)
+{
+    // Past a redirect, what went wrong went wrong at its target.
+    const bool redirected = _redirects > 0;
+    const auto sentence = [&](const QString &address, const QString &name, const QString &reason) {
+        const QString at = QStringLiteral("The update server redirected to \"%1\"").arg(address);
+        switch (answer.end) {
+        case Answer::End::UnknownHost:
+            return redirected
+                ? QStringLiteral("%1, but no address could be found for the name \"%2\".").arg(at, name)
+                : QStringLiteral("No address could be found for the update server's name \"%1\".").arg(name);
+        case Answer::End::NotHttp:
+            return QStringLiteral("%1 did not answer in HTTP/1.1, the only version the program speaks; it may speak "
+                                  "only HTTP/2.")
+                .arg(redirected ? at + QStringLiteral(", which") : QStringLiteral("The update server"));
+        default:
+            return redirected ? QStringLiteral("%1, where the transfer failed: %2").arg(at, reason) : reason;
+        }
+    };
+    const QString address = _hop.toDisplayString();
+    const QString name = _hop.host();
+    // The log keeps the library's own words.
+    QString whole = sentence(address, name, answer.error);
+    if (answer.end != Answer::End::Failed)
+        whole += QStringLiteral(" (%1)").arg(answer.error);
+    fail(sentence(quoted(address), quoted(name), redirected ? quoted(answer.error) : answer.error),
+         answer.end == Answer::End::NotHttp ? Failure::Unreadable : Failure::Unreachable, whole);
+}
+
 void UpdateChecker::arrive(quint64 serial, const Answer &answer)
 {
     if (serial != _serial || !_transfer)
@@ -300,7 +354,9 @@ void UpdateChecker::arrive(quint64 serial, const Answer &answer)
     using End = Answer::End;
     switch (answer.end) {
     case End::Failed:
-        fail(answer.error);
+    case End::UnknownHost:
+    case End::NotHttp:
+        failTransfer(answer);
         return;
     case End::TimedOut:
         missDeadline(answer.stage);
@@ -349,8 +405,7 @@ void UpdateChecker::arrive(quint64 serial, const Answer &answer)
         const QUrl relative = QUrl::fromEncoded(answer.location);
         const QUrl target = relative.isValid() ? _hop.resolved(relative) : QUrl();
         if (!target.isValid()) {
-            // Shown as sent, with what is not plain text escaped.
-            const QString sent = QString::fromLatin1(answer.location.toPercentEncoding("!#$&'()*+,/:;=?@[]~%"));
+            const QString sent = shownAsSent(answer.location);
             const QString message = QStringLiteral("The update server redirected to \"%1\", which is not a valid address.");
             fail(message.arg(quoted(sent)), Failure::Unreadable, message.arg(sent));
             return;

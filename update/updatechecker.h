@@ -96,6 +96,8 @@ private:
     void fail(const QString &error, Failure failure = Failure::Unreachable, const QString &whole = QString());
     void arrive(quint64 serial, const Answer &answer);
     void follow(const QUrl &target);
+    // The library ended the transfer of the current hop.
+    void failTransfer(const Answer &answer);
     // `why` follows the server's name for its encoding in the message.
     void failUnpacking(const QByteArray &encoding, const QString &why);
     void missDeadline(Stage stage);

@@ -2,13 +2,49 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <algorithm>
 
+namespace {
+
+// Qt hides a centred line's placeholder while the line has the focus, and the
+// placeholder is all that shows the number: this one draws it then too.
+class NumberLine final : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QLineEdit::paintEvent(event);
+        if (!hasFocus() || !text().isEmpty() || placeholderText().isEmpty())
+            return;
+        QStyleOptionFrame panel;
+        initStyleOption(&panel);
+        const QRect contents =
+            style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+        // Where QLineEdit draws it without the focus: its own two-pixel margin, centred.
+        const QFontMetrics metrics = fontMetrics();
+        const int height = qMax(metrics.boundingRect(placeholderText()).height(), metrics.height());
+        const QRect line(contents.x() + 2, contents.y() + (contents.height() - height + 1) / 2, contents.width() - 4,
+                         height);
+        QPainter painter(this);
+        painter.setClipRect(contents);
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(line, Qt::AlignCenter, metrics.elidedText(placeholderText(), Qt::ElideRight, line.width()));
+    }
+};
+
+} // namespace
+
 NumberRange::NumberRange(QWidget *parent)
     : QWidget(parent)
-    , _edit(new QLineEdit(this))
+    , _edit(new NumberLine(this))
 {
     setObjectName("NumberRange");
 

@@ -421,34 +421,48 @@ const Map::PlacedSprite *MapGrid::spriteToPlace() const
 void MapGrid::setCurrentSpriteAnimation(QPointer<SpriteAnim> anim)
 {
     _currentTileIndex = -1;
-    resetSpriteTemplate(!anim.isNull());
-    if (anim) {
-        auto *bank = qobject_cast<SpriteBank *>(anim->parent());
-        _spriteToPlace->bank = bank ? bank->id() : QUuid();
-        _spriteToPlace->animation = anim->id();
-        if (bank)
-            followSpriteTemplateBank(bank);
+    holdSpriteAnimation(anim);
+    if (anim)
         setMode(Lumivex::Ui::PlaceSprite);
-    }
     update();
 }
 
 void MapGrid::setCurrentSprite(QUuid bankId, int index)
 {
     _currentTileIndex = -1;
-    resetSpriteTemplate(index >= 0);
-    if (index >= 0) {
-        _spriteToPlace->bank = bankId;
-        _spriteToPlace->sprite = index;
-        if (SpriteBank *bank = spriteBank(bankId)) {
-            followSpriteTemplateBank(bank);
-            // A move announces its numbering by spriteMoved, a delete, an add,
-            // an undo and a redo by countChanged.
-            _spriteBankConnections << connect(bank, &SpriteBank::spriteMoved, this, &MapGrid::followSpriteBank)
-                                   << connect(bank, &SpriteBank::countChanged, this, &MapGrid::followSpriteBank)
-                                   << connect(bank, &SpriteBank::restored, this, &MapGrid::followSpriteBank);
-        }
+    holdSprite(bankId, index);
+    if (index >= 0)
         setMode(Lumivex::Ui::PlaceSprite);
+    update();
+}
+
+void MapGrid::holdSpriteAnimation(QPointer<SpriteAnim> anim)
+{
+    resetSpriteTemplate(!anim.isNull());
+    if (!anim)
+        return;
+    auto *bank = qobject_cast<SpriteBank *>(anim->parent());
+    _spriteToPlace->bank = bank ? bank->id() : QUuid();
+    _spriteToPlace->animation = anim->id();
+    if (bank)
+        followSpriteTemplateBank(bank);
+    update();
+}
+
+void MapGrid::holdSprite(QUuid bankId, int index)
+{
+    resetSpriteTemplate(index >= 0);
+    if (index < 0)
+        return;
+    _spriteToPlace->bank = bankId;
+    _spriteToPlace->sprite = index;
+    if (SpriteBank *bank = spriteBank(bankId)) {
+        followSpriteTemplateBank(bank);
+        // A move announces its numbering by spriteMoved, a delete, an add,
+        // an undo and a redo by countChanged.
+        _spriteBankConnections << connect(bank, &SpriteBank::spriteMoved, this, &MapGrid::followSpriteBank)
+                               << connect(bank, &SpriteBank::countChanged, this, &MapGrid::followSpriteBank)
+                               << connect(bank, &SpriteBank::restored, this, &MapGrid::followSpriteBank);
     }
     update();
 }

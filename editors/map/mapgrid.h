@@ -161,6 +161,9 @@ public Q_SLOTS:
     void setCurrentTileAnimation(QPointer<TileAnimation> anim);
     void setCurrentSpriteAnimation(QPointer<SpriteAnim> anim);
     void setCurrentSprite(QUuid bankId, int index);
+    // What the sprite tool places, taken without a change of tool or brush.
+    void holdSpriteAnimation(QPointer<SpriteAnim> anim);
+    void holdSprite(QUuid bankId, int index);
     void setGridVisible(bool visible);
     void zoomIn();
     void zoomOut();

@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "app/mapmenu.h"
 #include "app/projecttree.h"
 #include "app/projectwindow.h"
 
@@ -8,6 +9,7 @@
 #include "editors/map/mapspriteswindow.h"
 #include "editors/map/spriteanimselector.h"
 #include "editors/map/mapgrid.h"
+#include "editors/map/maptoolpalette.h"
 #include "editors/pixel/canvas.h"
 #include "editors/pixel/tilepickergrid.h"
 #include "editors/map/animationlistwidget.h"
@@ -20,22 +22,27 @@
 #include "model/project.h"
 #include "model/spritebank.h"
 #include "model/tileset.h"
+#include "widgets/mapdialog.h"
 
 #include "browsertesting.h"
 #include "temporaryhome.h"
+#include "windowgestures.h"
 #include "tests/pixel/pixelindices.h"
 #include "tests/testmain.h"
 
 #include <QApplication>
 #include <QListWidget>
 #include <QBackingStore>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 #include <QUndoGroup>
 #include <QUndoStack>
 #include <QWheelEvent>
@@ -332,6 +339,8 @@ private Q_SLOTS:
     void nextTileInTheMiddleOfAStroke();
     void mapDocksPickMapTools();
     void chosenBlockHoldsForEveryMapTab();
+    void chosenSpritePlacesOnEveryMap_data();
+    void chosenSpritePlacesOnEveryMap();
     void pasteFollowsTheTileNumbering_data();
     void pasteFollowsTheTileNumbering();
     void escapeLeavesPasteMode_data();
@@ -1311,6 +1320,82 @@ void TestDocuments::chosenBlockHoldsForEveryMapTab()
     clickDockTab(f.window.get(), QStringLiteral("Map Objects"));
     click(wellView, QPoint(3, 3));
     QCOMPARE(placed(well, QPoint(3, 3)), gate);
+}
+
+void TestDocuments::chosenSpritePlacesOnEveryMap_data()
+{
+    QTest::addColumn<bool>("newMap");   // made by Map > New Map, or an open map's tab clicked
+    QTest::addColumn<bool>("animation");   // the animation chosen, or a single sprite
+
+    QTest::newRow("a sprite, then a new map") << true << false;
+    QTest::newRow("a sprite, then another tab") << false << false;
+    QTest::newRow("an animation, then another tab") << false << true;
+}
+
+// What the map sprites dock shows as chosen is what the sprite tool places on
+// any map, not only on the one in front when it was chosen; the other maps
+// keep their tools meanwhile.
+void TestDocuments::chosenSpritePlacesOnEveryMap()
+{
+    QFETCH(bool, newMap);
+    QFETCH(bool, animation);
+    DocumentsFixture f;
+    const QPointer<SpriteBank> bank =
+        f.project()->createSpriteBank(Lumivex::EightBit, QStringLiteral("Heroes"), f.palette);
+    bank->addSprite();
+    bank->addSprite();
+    const QPointer<SpriteAnim> walk = bank->addAnimation();
+    const QUuid keep = f.newMap(QStringLiteral("Keep"));
+    f.chooseMap(keep);
+    QUuid moat;
+    if (!newMap) {
+        moat = f.newMap(QStringLiteral("Moat"));
+        f.chooseMap(moat);
+        QVERIFY(f.clickMapTab(keep));
+    }
+
+    clickDockTab(f.window.get(), QStringLiteral("Map Sprites"));
+    SpriteAnimSelector *selector = f.window->mapSpritesWindow()->selector();
+    QListWidget *list = animation ? selector->animationList()->list() : selector->spriteList();
+    QVERIFY(list->isVisible());
+    QCOMPARE(list->count(), animation ? 1 : 3);
+    QListWidgetItem *chosen = list->item(animation ? 0 : 2);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(chosen).center());
+
+    MapEditor::View *view = nullptr;
+    if (newMap) {
+        MapMenu *menu = f.window->menus()->mapMenu();
+        QMenuBar *bar = f.window->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menu->menuAction()).center());
+        QTRY_VERIFY(menu->isVisible());
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(menu->newMapAction()).center());
+        MapDialog *dialog = menu->mapDialog();
+        QTRY_VERIFY(dialog->isVisible());
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(), QStringLiteral("Moat"));
+        QTest::mouseClick(WindowGestures::buttonWithText(dialog, QStringLiteral("Ok")), Qt::LeftButton);
+        view = qobject_cast<MapEditor::View *>(f.tabs()->currentWidget());
+        QVERIFY(view && view->map() && view->map()->id() != keep);
+        moat = view->map()->id();
+    } else {
+        view = f.clickMapTab(moat);
+        QVERIFY(view);
+    }
+    QCOMPARE(view->grid()->mode(), Lumivex::Ui::Draw);
+
+    QTest::mouseClick(view->toolPalette()->button(Lumivex::Ui::PlaceSprite), Qt::LeftButton);
+    QCOMPARE(view->grid()->mode(), Lumivex::Ui::PlaceSprite);
+    QTest::mouseClick(view->grid(), Qt::LeftButton, Qt::NoModifier,
+                      view->grid()->gridGeometry().widgetPointFromMapPixel(QPoint(20, 20)));
+    const QList<Map::PlacedSprite> placed = f.project()->map(moat)->sprites();
+    QCOMPARE(placed.size(), 1);
+    QCOMPARE(placed.first().bank, bank->id());
+    if (animation)
+        QCOMPARE(placed.first().animation, walk->id());
+    else
+        QCOMPARE(placed.first().sprite, 2);
+    QUndoStack *stack = f.documents()->undoStack(DocumentKind::Map, moat);
+    QCOMPARE(stack->count(), 1);
+    QCOMPARE(stack->text(0), QStringLiteral("Place Sprite"));
 }
 
 void TestDocuments::pasteFollowsTheTileNumbering_data()

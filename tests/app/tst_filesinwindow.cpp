@@ -2,16 +2,22 @@
 #include "app/mainwindow.h"
 #include "app/menubar.h"
 #include "app/projectcontroller.h"
+#include "app/projecttree.h"
+#include "app/projectwindow.h"
 
+#include "editors/pixel/tilewindow.h"
 #include "model/palette.h"
 #include "model/project.h"
 #include "model/spritebank.h"
+#include "model/tileset.h"
 #include "storage/projectstore.h"
 #include "storage/zipfile.h"
 #include "widgets/messagedialog.h"
 #include "widgets/preferencesdialog.h"
 
+#include "browsertesting.h"
 #include "temporaryhome.h"
+#include "windowgestures.h"
 #include "tests/namedpipe.h"
 #include "tests/storage/handmadepng.h"
 #include "tests/testfiles.h"
@@ -27,6 +33,7 @@
 #include <QMap>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 
 #include <memory>
@@ -133,6 +140,7 @@ private Q_SLOTS:
     void spriteBankPastTheLimitIsNamed();
     void savesShortOfTheirPromiseSaySo_data();
     void savesShortOfTheirPromiseSaySo();
+    void tileNumberShowsWithTheFocus();
 };
 
 // A named pipe, a device or a folder where a project file was expected: the
@@ -302,6 +310,68 @@ void TestFilesInWindow::savesShortOfTheirPromiseSaySo()
         QCOMPARE(readFile(backup), old);
     if (fault == QLatin1String("file before"))
         QVERIFY(!QFile::exists(backup));
+}
+
+namespace {
+
+// The columns of a line's inner area that hold anything but its background.
+QSet<int> inkedColumns(QLineEdit *line)
+{
+    const QImage image = line->grab().toImage();
+    const QRect inner = line->rect().adjusted(4, 4, -4, -4);
+    const QRgb base = line->palette().color(QPalette::Base).rgb();
+    QSet<int> columns;
+    for (int y = inner.top(); y <= inner.bottom(); ++y) {
+        for (int x = inner.left(); x <= inner.right(); ++x) {
+            if ((image.pixel(x, y) & 0xffffff) != (base & 0xffffff))
+                columns.insert(x);
+        }
+    }
+    return columns;
+}
+
+} // namespace
+
+// After File > Open the tile editor's number line shows which tile it edits
+// when the line has the focus too, as it does without.
+void TestFilesInWindow::tileNumberShowsWithTheFocus()
+{
+    Window w;
+    const QString path = w.home.filePath(QStringLiteral("walls.lumivex"));
+    {
+        ProjectStore source;
+        Project *project = source.create(QStringLiteral("Walls"), true);
+        const QPointer<TileSet> tiles =
+            project->createTileSet(QStringLiteral("Bricks"), project->palettes().first()->id(), 8);
+        project->createMap(QStringLiteral("Hall"), tiles->id(), QSize(8, 8));
+        QVERIFY(source.saveAs(path));
+    }
+    w.openTyped(path);
+    QTRY_COMPARE(w.window->project()->name(), QStringLiteral("Walls"));
+    ProjectTree *tree = w.window->projectWindow()->tree();
+    BrowserTesting::doubleClick(tree, BrowserTesting::findItem(tree, QStringLiteral("Hall")));
+    TileWindow *dock = w.window->tileWindow();
+    QTRY_VERIFY(dock->tileSet());
+    WindowGestures::clickDockTab(w.window.get(), QStringLiteral("Bricks"));
+    QTRY_VERIFY(dock->isVisible() && !dock->visibleRegion().isEmpty());
+
+    auto *stepper = dock->findChild<NumberRange *>();
+    QVERIFY(stepper);
+    QTest::mouseClick(WindowGestures::buttonWithText(stepper, QStringLiteral("→")), Qt::LeftButton);
+    QTest::mouseClick(WindowGestures::buttonWithText(stepper, QStringLiteral("→")), Qt::LeftButton);
+    QCOMPARE(dock->tileIndex(), 3);
+    auto *line = stepper->findChild<QLineEdit *>();
+    QVERIFY(!line->hasFocus());
+    QCOMPARE(line->placeholderText(), QStringLiteral("3 / 8"));
+    const QSet<int> unfocused = inkedColumns(line);
+    QVERIFY(unfocused.size() > 8);
+
+    QTest::mouseClick(line, Qt::LeftButton);
+    QTRY_VERIFY(line->hasFocus());
+    QVERIFY(line->text().isEmpty());
+    const QSet<int> focused = inkedColumns(line);
+    QVERIFY2(focused.contains(unfocused), qPrintable(QStringLiteral("%1 of %2 columns").arg(focused.size()).arg(unfocused.size())));
+    QCOMPARE(dock->tileIndex(), 3);
 }
 
 LUMIVEX_TEST_MAIN(TestFilesInWindow)

@@ -609,6 +609,21 @@ void TestUpdateChecker::serverTextsStayShort_data()
         << "The update server redirected to \"http://updates.example/aaa" << "\", which is not an https address."
         << QString::fromLatin1(address) << unreadable;
 
+    // What went wrong at a redirect's target is said to be the target's, in
+    // plain words; the log keeps the library's own.
+    FeedServer::Response http2{200, "{}", {}, true, true, "OK"};
+    http2.before = RawServer::frame(4, 0, 0) + RawServer::frame(7, 0, 0, QByteArray("\0\0\0\0\0\0\0\1", 8));
+    QTest::newRow("HTTP/2 frames at the redirect target")
+        << http2 << QByteArray("/h2/versions.json") << "The update server redirected to \"http://127.0.0.1:"
+        << "/h2/versions.json\", which did not answer in HTTP/1.1, the only version the program speaks; it may speak "
+           "only HTTP/2."
+        << "Received HTTP/0.9" << unreadable;
+    QTest::newRow("redirect target without an address")
+        << FeedServer::Response{200, "{}", {}, true, true} << QByteArray("https://nowhere.invalid/versions.json")
+        << "The update server redirected to \"https://nowhere.invalid/versions.json\", but no address could be found "
+           "for the name \"nowhere.invalid\"."
+        << "" << "Could not resolve host: nowhere.invalid" << unreachable;
+
     // The message names the address too.
     const QByteArray path = "/" + QByteArray(60000, 'b');
     QTest::newRow("404 at a 60 KB address")
@@ -768,6 +783,21 @@ void TestUpdateChecker::rawReplies_data()
     QTest::newRow("invalid redirect address")
         << QByteArray("HTTP/1.1 302 Found\r\nLocation: https://[::1/feed \x01\r\nContent-Length: 0\r\n\r\n") << QByteArray()
         << false << 60000 << "The update server redirected to \"https://[::1/feed%20%01\", which is not a valid address."
+        << qint64(-1);
+    // Its own escapes are shown as the server wrote them, not escaped again.
+    QTest::newRow("redirect address with escapes of its own")
+        << QByteArray("HTTP/1.1 302 Found\r\nLocation: http://evil%E2%80%AE.example/x\r\nContent-Length: 0\r\n\r\n")
+        << QByteArray() << false << 60000
+        << "The update server redirected to \"http://evil%E2%80%AE.example/x\", which is not a valid address."
+        << qint64(-1);
+    QTest::newRow("redirect address with no host")
+        << QByteArray("HTTP/1.1 302 Found\r\nLocation: https:///feed\r\nContent-Length: 0\r\n\r\n") << QByteArray()
+        << false << 60000 << "The update server redirected to \"https:///feed\", an address with no host." << qint64(-1);
+    // A server that speaks HTTP/2 alone: its settings, then its refusal.
+    QTest::newRow("HTTP/2 frames in place of an answer")
+        << RawServer::frame(4, 0, 0) + RawServer::frame(7, 0, 0, QByteArray("\0\0\0\0\0\0\0\1", 8)) << QByteArray()
+        << false << 60000
+        << "The update server did not answer in HTTP/1.1, the only version the program speaks; it may speak only HTTP/2."
         << qint64(-1);
 }
 
