@@ -74,12 +74,22 @@ QPointer<SpriteBank> addBank(MapDocksFixture &fixture, const QString &name, int 
     return bank;
 }
 
-QStringList itemTexts(QListWidget *list)
+QStringList itemTexts(const QAbstractItemView *list)
 {
     QStringList texts;
-    for (int row = 0; row < list->count(); ++row)
-        texts << list->item(row)->text();
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        texts << list->model()->index(row, 0).data().toString();
     return texts;
+}
+
+int rowCount(const QAbstractItemView *list)
+{
+    return list->model()->rowCount();
+}
+
+QIcon rowIcon(const QAbstractItemView *list, int row)
+{
+    return list->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
 }
 
 QStringList comboTexts(QComboBox *box)
@@ -98,10 +108,10 @@ QStringList names(const QList<QPointer<MapObjects>> &sets)
     return texts;
 }
 
-void clickRow(QListWidget *list, int row)
+void clickRow(QAbstractItemView *list, int row)
 {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(list->item(row)).center());
+                      list->visualRect(list->model()->index(row, 0)).center());
 }
 
 // Picks a combo entry as a user does: focus, then arrow keys.
@@ -373,7 +383,7 @@ void TestMapDocks::mapSpritesBankWithoutAnimations()
     QVERIFY(!selector->spriteList()->isHidden());
     QCOMPARE(itemTexts(selector->spriteList()), QStringList({"0", "1", "2"}));
     // Each icon shows its sprite in the palette's colours.
-    const QImage icon = selector->spriteList()->item(2)->icon().pixmap(32, 32).toImage();
+    const QImage icon = rowIcon(selector->spriteList(), 2).pixmap(32, 32).toImage();
     QCOMPARE(icon.size(), QSize(32, 32));
     QCOMPARE(QColor(icon.pixel(16, 16)), fixture.palette->colour(3));
 
@@ -393,7 +403,7 @@ void TestMapDocks::mapSpritesChoosesAnimationOrSprite()
     showDock(dock);
     QSignalSpy animations(&dock, &MapSpritesWindow::selectionChanged);
     QSignalSpy sprites(&dock, &MapSpritesWindow::spriteChosen);
-    QListWidget *spriteList = dock.selector()->spriteList();
+    QListView *spriteList = dock.selector()->spriteList();
     AnimationListWidget *animationList = dock.selector()->animationList();
 
     clickRow(spriteList, 1);
@@ -409,7 +419,7 @@ void TestMapDocks::mapSpritesChoosesAnimationOrSprite()
     QPointer<SpriteAnim> walk = animations.takeFirst().at(0).value<QPointer<SpriteAnim>>();
     QVERIFY(walk);
     QCOMPARE(walk->name(), QString("Walk"));
-    QCOMPARE(spriteList->currentRow(), -1);
+    QCOMPARE(spriteList->currentIndex().row(), -1);
     QCOMPARE(sprites.count(), 0);
 
     // A sprite clears the animation and reports only the sprite.
@@ -432,18 +442,18 @@ void TestMapDocks::mapSpritesKeepsBankByName()
     SpriteAnimSelector *selector = dock.selector();
     chooseEntry(selector->bankBox(), 1);
     QCOMPARE(selector->currentBank(), enemies);
-    QCOMPARE(selector->spriteList()->count(), 2);
+    QCOMPARE(rowCount(selector->spriteList()), 2);
 
     dock.setSpriteBanks({items, enemies, heroes});
     QCOMPARE(comboTexts(selector->bankBox()), QStringList({"Items", "Enemies", "Heroes"}));
     QCOMPARE(selector->currentBank(), enemies);
-    QCOMPARE(selector->spriteList()->count(), 2);
+    QCOMPARE(rowCount(selector->spriteList()), 2);
 
     // Without a bank of that name the first one becomes current.
     dock.setSpriteBanks({heroes, items});
     QCOMPARE(selector->currentBank(), heroes);
     QCOMPARE(itemTexts(selector->animationList()->list()), QStringList{"Walk"});
-    QCOMPARE(selector->spriteList()->count(), 1);
+    QCOMPARE(rowCount(selector->spriteList()), 1);
 }
 
 void TestMapDocks::mapSpritesFollowsBank()
@@ -453,31 +463,31 @@ void TestMapDocks::mapSpritesFollowsBank()
     MapSpritesWindow dock;
     dock.setSpriteBanks({bank});
     showDock(dock);
-    QListWidget *spriteList = dock.selector()->spriteList();
+    QListView *spriteList = dock.selector()->spriteList();
     clickRow(spriteList, 2);
     QSignalSpy sprites(&dock, &MapSpritesWindow::spriteChosen);
     const SpriteBank::State before = bank->state();
 
     // More sprites: the icons are rebuilt and the chosen row stays, unreported.
     bank->addSprite();
-    QCOMPARE(spriteList->count(), 4);
-    QCOMPARE(spriteList->currentRow(), 2);
+    QCOMPARE(rowCount(spriteList), 4);
+    QCOMPARE(spriteList->currentIndex().row(), 2);
 
     QImage image(16, 16, QImage::Format_Indexed8);
     image.fill(9u);
     bank->setImage(2, image);
-    QCOMPARE(QColor(spriteList->item(2)->icon().pixmap(16, 16).toImage().pixel(3, 3)),
+    QCOMPARE(QColor(rowIcon(spriteList, 2).pixmap(16, 16).toImage().pixel(3, 3)),
              fixture.palette->colour(9));
 
     // Undoing back to three sprites keeps row 2; a row past the end is dropped.
     bank->restore(before);
-    QCOMPARE(spriteList->count(), 3);
-    QCOMPARE(spriteList->currentRow(), 2);
-    QCOMPARE(QColor(spriteList->item(2)->icon().pixmap(16, 16).toImage().pixel(3, 3)),
+    QCOMPARE(rowCount(spriteList), 3);
+    QCOMPARE(spriteList->currentIndex().row(), 2);
+    QCOMPARE(QColor(rowIcon(spriteList, 2).pixmap(16, 16).toImage().pixel(3, 3)),
              fixture.palette->colour(3));
     bank->deleteSprite(2);
-    QCOMPARE(spriteList->count(), 2);
-    QCOMPARE(spriteList->currentRow(), -1);
+    QCOMPARE(rowCount(spriteList), 2);
+    QCOMPARE(spriteList->currentIndex().row(), -1);
     QCOMPARE(sprites.count(), 0);
 
     // Animations come and go with the bank.
@@ -501,13 +511,13 @@ void TestMapDocks::mapSpritesFollowsCreateAndDelete()
     QCOMPARE(selector->bankBox()->count(), 2);
     QCOMPARE(selector->currentBank(), heroes);
     chooseEntry(selector->bankBox(), int(selector->spriteBanks().indexOf(enemies)));
-    QCOMPARE(selector->spriteList()->count(), 2);
+    QCOMPARE(rowCount(selector->spriteList()), 2);
 
     // Deleting the current bank shows the one left.
     fixture.project->deleteSpriteBank(enemies->id());
     QCOMPARE(comboTexts(selector->bankBox()), QStringList{"Heroes"});
     QCOMPARE(selector->currentBank(), heroes);
-    QCOMPARE(selector->spriteList()->count(), 1);
+    QCOMPARE(rowCount(selector->spriteList()), 1);
 
     // A list that still names a deleted bank lists only the live ones.
     QPointer<SpriteBank> items = addBank(fixture, "Items", 1);
@@ -528,23 +538,18 @@ void TestMapDocks::mapSpritesFollowsCreateAndDelete()
     QVERIFY(!dock.isActive());
 }
 
-// Each row as it is shown: its item, text and icon. An icon drawn again gets a new key.
-QStringList listedRows(QListWidget *list)
+// Each row as it is shown: its text and icon. An icon drawn again gets a new key.
+QStringList listedRows(const QAbstractItemView *list)
 {
     QStringList rows;
-    for (int row = 0; row < list->count(); ++row) {
-        const QListWidgetItem *item = list->item(row);
-        rows << QStringLiteral("%1 %2 %3")
-                    .arg(quintptr(item))
-                    .arg(item->text())
-                    .arg(item->icon().cacheKey());
-    }
+    for (int row = 0; row < rowCount(list); ++row)
+        rows << QStringLiteral("%1 %2").arg(itemTexts(list).at(row)).arg(rowIcon(list, row).cacheKey());
     return rows;
 }
 
-QColor iconColour(QListWidget *list, int row)
+QColor iconColour(const QAbstractItemView *list, int row)
 {
-    return QColor(list->item(row)->icon().pixmap(16, 16).toImage().pixel(3, 3));
+    return QColor(rowIcon(list, row).pixmap(16, 16).toImage().pixel(3, 3));
 }
 
 QImage filledSprite(int index)
@@ -564,7 +569,7 @@ void TestMapDocks::mapSpritesRedrawsOnlyWhatChanged()
     MapSpritesWindow dock;
     dock.setSpriteBanks({heroes, enemies});
     showDock(dock);
-    QListWidget *list = dock.selector()->spriteList();
+    QListView *list = dock.selector()->spriteList();
     const auto colourOf = [&](int row) { return fixture.palette->colour(heroes->spriteImage(row).pixelIndex(3, 3)); };
     QStringList before = listedRows(list);
     QCOMPARE(before.size(), 12);
@@ -588,7 +593,7 @@ void TestMapDocks::mapSpritesRedrawsOnlyWhatChanged()
     after = listedRows(list);
     QCOMPARE(after.size(), 13);
     QCOMPARE(after.mid(0, 12), before);
-    QCOMPARE(list->item(12)->text(), QStringLiteral("12"));
+    QCOMPARE(itemTexts(list).at(12), QStringLiteral("12"));
     QCOMPARE(iconColour(list, 12), colourOf(12));
     before = after;
 
@@ -599,11 +604,11 @@ void TestMapDocks::mapSpritesRedrawsOnlyWhatChanged()
     QCOMPARE(after.size(), 12);
     QCOMPARE(after.mid(0, 3), before.mid(0, 3));
     for (int row = 3; row < 12; ++row) {
-        QCOMPARE(list->item(row)->text(), QString::number(row));
-        QCOMPARE(after.at(row).section(' ', 2), before.at(row + 1).section(' ', 2));
+        QCOMPARE(itemTexts(list).at(row), QString::number(row));
+        QCOMPARE(after.at(row).section(' ', 1), before.at(row + 1).section(' ', 1));
         QCOMPARE(iconColour(list, row), colourOf(row));
     }
-    QCOMPARE(list->currentRow(), 7);
+    QCOMPARE(list->currentIndex().row(), 7);
     before = after;
 
     // A move redraws the rows between its ends and leaves the others.
@@ -612,7 +617,7 @@ void TestMapDocks::mapSpritesRedrawsOnlyWhatChanged()
     for (int row = 0; row < 12; ++row) {
         if (row < 2 || row > 6)
             QCOMPARE(after.at(row), before.at(row));
-        QCOMPARE(list->item(row)->text(), QString::number(row));
+        QCOMPARE(itemTexts(list).at(row), QString::number(row));
         QCOMPARE(iconColour(list, row), colourOf(row));
     }
     before = after;
@@ -629,7 +634,7 @@ void TestMapDocks::mapSpritesRedrawsOnlyWhatChanged()
     QCOMPARE(after.size(), 12);
     QCOMPARE(after.mid(0, 4), before.mid(0, 4));
     for (int row = 0; row < 12; ++row) {
-        QCOMPARE(list->item(row)->text(), QString::number(row));
+        QCOMPARE(itemTexts(list).at(row), QString::number(row));
         QCOMPARE(iconColour(list, row), colourOf(row));
     }
     before = after;
@@ -638,7 +643,7 @@ void TestMapDocks::mapSpritesRedrawsOnlyWhatChanged()
     // older version than the listed one, and announces it once it is done.
     const IndexVersion beforeAdd = heroes->indexVersion();
     heroes->addSprite();
-    QCOMPARE(list->count(), 13);
+    QCOMPARE(rowCount(list), 13);
     {
         const QSignalBlocker quiet(heroes.data());
         QVERIFY(heroes->withdrawEntry(heroes->entries().last()));
