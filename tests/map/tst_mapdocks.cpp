@@ -3,6 +3,7 @@
 #include "editors/map/mapgrid.h"
 #include "editors/map/mapspriteswindow.h"
 #include "editors/map/spriteanimselector.h"
+#include "history/editrecorder.h"
 
 #include "model/indexversion.h"
 #include "model/map.h"
@@ -17,10 +18,13 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
+#include <QRandomGenerator>
 #include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUndoStack>
 
 #include <memory>
 
@@ -155,6 +159,8 @@ private Q_SLOTS:
     void mapSpritesFollowsBank();
     void mapSpritesFollowsCreateAndDelete();
     void mapSpritesRedrawsOnlyWhatChanged();
+    void mapSpritesFollowRandomSteps_data();
+    void mapSpritesFollowRandomSteps();
 
     void docksChooseWhatTheMapPlaces();
 };
@@ -651,6 +657,92 @@ void TestMapDocks::mapSpritesRedrawsOnlyWhatChanged()
     }
     heroes->announceEntryChanges();
     QCOMPARE(listedRows(list), before);
+}
+
+void TestMapDocks::mapSpritesFollowRandomSteps_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<int>("steps");
+    for (quint32 seed : {1u, 2u, 3u, 4u, 5u, 6u})
+        QTest::addRow("seed %u", seed) << seed << 60;
+}
+
+// Steps on the bank, each recorded for undo, and undos and redos of them, in
+// a random order: after each, the rows are the bank's sprites in its order,
+// numbered from 0, each icon in its sprite's colour, and the chosen row is
+// still the chosen sprite's. Every icon is drawn before the next step, so a
+// kept icon that a step should have dropped shows.
+void TestMapDocks::mapSpritesFollowRandomSteps()
+{
+    QFETCH(quint32, seed);
+    QFETCH(int, steps);
+    auto fixture = makeProject();
+    QPointer<SpriteBank> bank = addBank(fixture, "Heroes", 6);
+    QUndoStack stack;
+    EditRecorder recorder(fixture.project.get(), [&stack](const QUuid &) { return &stack; });
+    MapSpritesWindow dock;
+    dock.setSpriteBanks({bank});
+    showDock(dock);
+    QListView *list = dock.selector()->spriteList();
+    clickRow(list, 3);
+    const quint64 chosen = bank->entries().at(3);
+
+    QRandomGenerator random(seed);
+    int colour = 7;
+    const auto step = [&](const QString &text, const std::function<void(SpriteBank &)> &change) {
+        bank->beginChange();
+        change(*bank);
+        bank->endChange(text);
+        return text;
+    };
+    for (int i = 0; i < steps; ++i) {
+        const int n = bank->count();
+        const int at = int(random.bounded(n));
+        const int other = int(random.bounded(n));
+        QString done;
+        switch (random.bounded(7)) {
+        case 0:
+            done = step("Add Sprite", [](SpriteBank &b) { b.addSprite(); });
+            break;
+        case 1:
+            done = step("Delete Sprite", [at](SpriteBank &b) { b.deleteSprite(at); });
+            break;
+        case 2:
+            done = step("Move Sprite", [at, other](SpriteBank &b) { b.moveSprite(at, other); });
+            break;
+        case 3:
+            done = step("Copy Sprite", [at, other](SpriteBank &b) { b.copySprite(at, other); });
+            break;
+        case 4:
+            // A picture drawn over, as a stroke leaves it.
+            colour = 7 + (colour - 6) % 200;
+            bank->setImage(at, filledSprite(colour));
+            done = QStringLiteral("Draw");
+            break;
+        case 5:
+            done = QStringLiteral("Undo ") + stack.undoText();
+            stack.undo();
+            break;
+        default:
+            done = QStringLiteral("Redo ") + stack.redoText();
+            stack.redo();
+            break;
+        }
+        const QString where = QStringLiteral("step %1: %2 at %3, %4").arg(i).arg(done).arg(at).arg(other);
+        QCOMPARE(rowCount(list), bank->count());
+        QStringList expected;
+        for (int row = 0; row < bank->count(); ++row)
+            expected << QString::number(row);
+        QVERIFY2(itemTexts(list) == expected, qPrintable(where));
+        for (int row = 0; row < bank->count(); ++row) {
+            const QColor shown = QColor(rowIcon(list, row).pixmap(32, 32).toImage().pixel(16, 16));
+            const QColor wanted = fixture.palette->colour(bank->spriteImage(row).pixelIndex(8, 8));
+            QVERIFY2(shown == wanted, qPrintable(where + QStringLiteral(", row %1").arg(row)));
+        }
+        const int current = list->currentIndex().row();
+        QVERIFY2(current < 0 || bank->entries().at(current) == chosen, qPrintable(where));
+        dock.grab();
+    }
 }
 
 void TestMapDocks::docksChooseWhatTheMapPlaces()
