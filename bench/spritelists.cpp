@@ -176,7 +176,7 @@ int main(int argc, char **argv)
     const int firstTab = tabs->findTab(DocumentKind::Map, QUuid(maps.at(0)));
     const int secondTab = tabs->findTab(DocumentKind::Map, QUuid(maps.at(1)));
 
-    constexpr int Cases = 9;
+    constexpr int Cases = 10;
     Cost floor[Cases];
     Cost eighth[Cases];
     for (int b = 0; b < 3; ++b) {
@@ -221,12 +221,12 @@ int main(int argc, char **argv)
                      stack->undo();
                  }),
             best(window, [&](int run) { tabs->setCurrentIndex(run % 2 ? firstTab : secondTab); }),
-            Cost(), Cost(), Cost(), Cost(),
+            Cost(), Cost(), Cost(), Cost(), Cost(),
         };
-        // A sprite in the middle deleted, that step undone and redone, and
-        // one moved eight places; each is undone before the next run. The
-        // sprite editor's menu gives the steps to the bank's stack, which the
-        // tab switches above made inactive.
+        // A sprite in the middle deleted, that step undone and redone, one
+        // moved eight places and one from the start to the middle; each is
+        // undone before the next run. The sprite editor's menu gives the steps
+        // to the bank's stack, which the tab switches above made inactive.
         documents->undoGroup()->setActiveStack(stack);
         Cost *steps = &costs[5];
         const int middle = bank->count() / 2;
@@ -242,10 +242,15 @@ int main(int argc, char **argv)
             if (stack->undoText() != QStringLiteral("Move Sprite"))
                 std::fprintf(stderr, "the sprite moved went to another stack\n");
             stack->undo();
+            measure(steps[4], window, [&] { Q_EMIT editor->spriteList()->moveSprite(1, middle); });
+            if (stack->undoText() != QStringLiteral("Move Sprite"))
+                std::fprintf(stderr, "the sprite moved went to another stack\n");
+            stack->undo();
         }
         const char *names[Cases] = {"sprite_stroke",     "sprite_added",   "sprite_added_undone",
                                     "sprite_redone_undone", "map_tab_activated", "sprite_deleted",
-                                    "sprite_deleted_undone", "sprite_deleted_redone", "sprite_moved"};
+                                    "sprite_deleted_undone", "sprite_deleted_redone", "sprite_moved",
+                                    "sprite_moved_half_the_bank"};
         for (int i = 0; i < Cases; ++i) {
             const QByteArray name = QByteArray(names[i]) + "_" + size;
             print(name + "_cpu", costs[i].cpu, "ms");

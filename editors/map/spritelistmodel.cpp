@@ -112,7 +112,10 @@ bool SpriteListModel::followNumbering()
 
 void SpriteListModel::dropIcon(int row)
 {
-    if (row < 0 || row >= _icons.size())
+    // An icon not kept was not shown since it was last dropped, or was shown
+    // while the rows were behind the bank, and following it repaints them:
+    // a move far along the bank drops thousands of icons no view has drawn.
+    if (row < 0 || row >= _icons.size() || _icons.at(row).isNull())
         return;
     _icons[row] = QIcon();
     Q_EMIT dataChanged(index(row), index(row), {Qt::DecorationRole});
