@@ -1,6 +1,7 @@
 #include "spriteanimselector.h"
 
 #include "animationlistwidget.h"
+#include "spritelistmodel.h"
 
 #include "model/palette.h"
 #include "model/spriteanim.h"
@@ -9,14 +10,13 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QListWidget>
-#include <QPixmap>
+#include <QListView>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <utility>
 
 namespace {
@@ -37,20 +37,6 @@ protected:
     }
 };
 
-// What taking an edit back does to the list, as edits of its own.
-QList<IndexChange> takenBack(const IndexChange &change)
-{
-    switch (change.kind) {
-    case IndexChange::Kind::Insert:
-        return QList<IndexChange>(qMax(1, change.count), {IndexChange::Kind::Delete, change.from, change.from});
-    case IndexChange::Kind::Delete:
-        return {{IndexChange::Kind::Insert, change.from, change.from, change.entry}};
-    case IndexChange::Kind::Move:
-        return {{IndexChange::Kind::Move, change.to, change.from, change.entry}};
-    }
-    return {};
-}
-
 } // namespace
 
 SpriteAnimSelector::SpriteAnimSelector(QWidget *parent)
@@ -60,7 +46,8 @@ SpriteAnimSelector::SpriteAnimSelector(QWidget *parent)
     , _animationList(new AnimationEditor::AnimationListWidget(0, this))
     , _messageLabel(new QLabel(this))
     , _spritesLabel(new QLabel(QStringLiteral("Sprites"), this))
-    , _spriteList(new QListWidget(this))
+    , _spriteList(new QListView(this))
+    , _sprites(new SpriteListModel(QSize(32, 32), this))
 {
     setContentsMargins(0, 0, 0, 0);
     _bankBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -75,6 +62,7 @@ SpriteAnimSelector::SpriteAnimSelector(QWidget *parent)
     _spriteList->setWrapping(true);
     _spriteList->setItemDelegate(new IconOverText(_spriteList));
     _spriteList->setIconSize(QSize(32, 32));
+    _spriteList->setModel(_sprites);
     _spriteList->setResizeMode(QListView::Adjust);
     _spriteList->setMovement(QListView::Static);
     _spriteList->setUniformItemSizes(true);
@@ -98,7 +86,11 @@ SpriteAnimSelector::SpriteAnimSelector(QWidget *parent)
     connect(_bankBox, &QComboBox::currentIndexChanged, this, &SpriteAnimSelector::refreshAnimations);
     connect(_animationList, &AnimationEditor::AnimationListWidget::selectedItemChanged, this,
             &SpriteAnimSelector::animationChosen);
-    connect(_spriteList, &QListWidget::currentRowChanged, this, &SpriteAnimSelector::spriteRowChanged);
+    connect(_spriteList->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                if (!_following)
+                    spriteRowChanged(current.row());
+            });
 
     refreshAnimations();
 }
@@ -148,7 +140,7 @@ void SpriteAnimSelector::setSpriteBanks(const QList<QPointer<SpriteBank>> &banks
             // one by one: the items follow those. Only a whole state put back
             // may change any picture without a signal for each.
             connect(bank, &SpriteBank::picturesReplaced, this, [this, source] {
-                if (source == _listedBank)
+                if (source == _sprites->bank())
                     _iconsOutOfDate = true;
             });
             connect(bank, &SpriteBank::restored, this, [this, source] { bankChanged(source); });
@@ -197,135 +189,76 @@ void SpriteAnimSelector::refreshAnimations()
 void SpriteAnimSelector::refreshSprites()
 {
     const QPointer<SpriteBank> bank = currentBank();
-    // The same bank in the same colours: only what changed since is redone.
-    if (bank && bank == _listedBank && !_iconsOutOfDate && bank->palette() == _listedPalette
-        && followNumbering(bank))
+    // The same bank: only what changed since is redone.
+    if (bank && bank == _sprites->bank() && followNumbering(bank)) {
+        if (std::exchange(_iconsOutOfDate, false) || bank->palette() != _listedPalette) {
+            followPalette(bank->palette().data());
+            _sprites->dropIcons();
+        }
         return;
+    }
     listSprites(bank);
 }
 
 void SpriteAnimSelector::listSprites(SpriteBank *bank)
 {
-    int row = _spriteList->currentRow();
+    int row = currentSpriteRow();
     // The map follows the same numbering itself: nothing is announced.
-    if (row >= 0 && bank && bank == _listedBank)
-        row = IndexRenumbering(_listedVersion, bank->indexVersion()).map(row);
-    _listedBank = bank;
-    _listedVersion = bank ? bank->indexVersion() : IndexVersion();
+    if (row >= 0 && bank && bank == _sprites->bank())
+        row = IndexRenumbering(_sprites->listedVersion(), bank->indexVersion()).map(row);
     _iconsOutOfDate = false;
     followPalette(bank ? bank->palette().data() : nullptr);
     {
-        QSignalBlocker blocker(_spriteList.data());
-        _spriteList->clear();
-        if (bank) {
-            for (int i = 0; i < bank->count(); ++i)
-                _spriteList->addItem(new QListWidgetItem(spriteIcon(bank, i), QString::number(i)));
-        }
-        if (row >= 0 && row < _spriteList->count())
-            _spriteList->setCurrentRow(row);
+        const QScopedValueRollback<bool> following(_following, true);
+        _sprites->setBank(bank);
+        setCurrentSpriteRow(row);
     }
     _spritesLabel->setVisible(bank);
     _spriteList->setVisible(bank);
 }
 
-QIcon SpriteAnimSelector::spriteIcon(const SpriteBank *bank, int index) const
+int SpriteAnimSelector::currentSpriteRow() const
 {
-    // Icons do not grow past their pixmap, so the 16-pixel sprite is doubled
-    // to fill the list's icon size.
-    const QImage sprite = bank->renderSprite(index, 0, false, false, false);
-    return QIcon(QPixmap::fromImage(sprite.scaled(_spriteList->iconSize(), Qt::KeepAspectRatio,
-                                                  Qt::FastTransformation)));
+    return _spriteList->currentIndex().row();
+}
+
+void SpriteAnimSelector::setCurrentSpriteRow(int row)
+{
+    const QScopedValueRollback<bool> following(_following, true);
+    const QModelIndex index = row >= 0 ? _sprites->index(row) : QModelIndex();
+    _spriteList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
 }
 
 bool SpriteAnimSelector::followNumbering(SpriteBank *bank)
 {
-    const IndexVersion now = bank->indexVersion();
-    if (now == _listedVersion)
-        return _spriteList->count() == bank->count();
-    QList<IndexChange> changes = now.changesSince(_listedVersion);
-    if (changes.isEmpty()) {
-        // Undo gives the bank back a numbering it had before: the edits made
-        // since are taken back, the newest first.
-        const QList<IndexChange> undone = _listedVersion.changesSince(now);
-        for (auto it = undone.crbegin(); it != undone.crend(); ++it)
-            changes += takenBack(*it);
-    }
-    // A few edits are followed item by item; anything else is listed again.
-    constexpr qsizetype MostFollowed = 16;
-    if (changes.isEmpty() || changes.size() > MostFollowed)
+    if (bank->indexVersion() == _sprites->listedVersion())
+        return _sprites->followNumbering();
+    int row = currentSpriteRow();
+    const IndexRenumbering renumbering(_sprites->listedVersion(), bank->indexVersion());
+    const QScopedValueRollback<bool> following(_following, true);
+    if (!_sprites->followNumbering())
         return false;
-
-    const IndexRenumbering renumbering(_listedVersion, now);
-    int row = _spriteList->currentRow();
     row = row >= 0 ? renumbering.map(row) : -1;
-    // Rows whose icons must be drawn from the bank as it is now, carried
-    // through the edits that follow them.
-    QList<int> redraw;
-    int firstRenumbered = _spriteList->count();
-    {
-        QSignalBlocker blocker(_spriteList.data());
-        for (const IndexChange &change : changes) {
-            for (int &index : redraw)
-                index = change.forward(index);
-            switch (change.kind) {
-            case IndexChange::Kind::Insert:
-                if (change.from < 0 || change.from > _spriteList->count())
-                    return false;
-                _spriteList->insertItem(change.from, new QListWidgetItem(QString::number(change.from)));
-                redraw.append(change.from);
-                firstRenumbered = qMin(firstRenumbered, change.from + 1);
-                break;
-            case IndexChange::Kind::Delete:
-                if (change.from < 0 || change.from >= _spriteList->count())
-                    return false;
-                delete _spriteList->takeItem(change.from);
-                firstRenumbered = qMin(firstRenumbered, change.from);
-                break;
-            case IndexChange::Kind::Move:
-                // The bank moved the pictures in between; the items stay where they are.
-                for (int index = qMin(change.from, change.to); index <= qMax(change.from, change.to); ++index)
-                    redraw.append(index);
-                break;
-            }
-        }
-        if (_spriteList->count() != bank->count())
-            return false;
-        for (int index = firstRenumbered; index < _spriteList->count(); ++index) {
-            const QString text = QString::number(index);
-            if (_spriteList->item(index)->text() != text)
-                _spriteList->item(index)->setText(text);
-        }
-        std::sort(redraw.begin(), redraw.end());
-        redraw.erase(std::unique(redraw.begin(), redraw.end()), redraw.end());
-        for (int index : std::as_const(redraw)) {
-            if (index >= 0 && index < _spriteList->count())
-                _spriteList->item(index)->setIcon(spriteIcon(bank, index));
-        }
-        _listedVersion = now;
-        if (row >= 0 && row < _spriteList->count())
-            _spriteList->setCurrentRow(row);
-        else
-            _spriteList->setCurrentRow(-1);
-    }
+    setCurrentSpriteRow(row >= 0 && row < _sprites->rowCount() ? row : -1);
     return true;
 }
 
 void SpriteAnimSelector::spriteChanged(const SpriteBank *bank, int index)
 {
-    if (!bank || bank != _listedBank || _iconsOutOfDate)
+    SpriteBank *listed = _sprites->bank();
+    if (!bank || bank != listed || _iconsOutOfDate)
         return;
-    // A picture change announced before its new numbering: the items catch up first.
-    if (_listedBank->indexVersion() != _listedVersion && !followNumbering(_listedBank)) {
-        listSprites(_listedBank);
+    // A picture change announced before its new numbering: the rows catch up first.
+    if (listed->indexVersion() != _sprites->listedVersion() && !followNumbering(listed)) {
+        listSprites(listed);
         return;
     }
-    if (index >= 0 && index < _spriteList->count())
-        _spriteList->item(index)->setIcon(spriteIcon(_listedBank, index));
+    _sprites->dropIcon(index);
 }
 
 void SpriteAnimSelector::bankChanged(const SpriteBank *bank)
 {
-    if (bank && bank == _listedBank)
+    if (bank && bank == _sprites->bank())
         refreshSprites();
 }
 
@@ -354,10 +287,7 @@ void SpriteAnimSelector::animationChosen(Animation *animation)
     auto *sprite = qobject_cast<SpriteAnim *>(animation);
     if (!sprite)
         return;
-    {
-        QSignalBlocker blocker(_spriteList.data());
-        _spriteList->setCurrentRow(-1);
-    }
+    setCurrentSpriteRow(-1);
     Q_EMIT selectionChanged(QPointer<SpriteAnim>(sprite));
 }
 
@@ -380,7 +310,7 @@ AnimationEditor::AnimationListWidget *SpriteAnimSelector::animationList() const
     return _animationList;
 }
 
-QListWidget *SpriteAnimSelector::spriteList() const
+QListView *SpriteAnimSelector::spriteList() const
 {
     return _spriteList;
 }

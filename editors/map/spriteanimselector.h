@@ -1,6 +1,5 @@
 #pragma once
 
-#include "model/indexversion.h"
 #include "model/spriteanim.h"
 
 #include <QList>
@@ -11,11 +10,11 @@
 
 class Animation;
 class QComboBox;
-class QIcon;
 class QLabel;
-class QListWidget;
+class QListView;
 class Palette;
 class SpriteBank;
+class SpriteListModel;
 
 namespace AnimationEditor {
 class AnimationListWidget;
@@ -40,7 +39,8 @@ public:
 
     QComboBox *bankBox() const;
     AnimationEditor::AnimationListWidget *animationList() const;
-    QListWidget *spriteList() const;
+    // Its model's rows are the listed bank's sprites: a number and an icon each.
+    QListView *spriteList() const;
     QLabel *messageLabel() const;
 
 Q_SIGNALS:
@@ -60,11 +60,13 @@ private:
     void spriteChanged(const SpriteBank *bank, int index);
     // A structural change of a bank: the listed one's items follow its numbering.
     void bankChanged(const SpriteBank *bank);
-    // Items follow the edits since the listed version; false when they cannot,
-    // and the whole list must be made again.
+    // Rows follow the edits since the listed version, the chosen row with
+    // them; false when they cannot, and the whole list must be made again.
     bool followNumbering(SpriteBank *bank);
     void listSprites(SpriteBank *bank);
-    QIcon spriteIcon(const SpriteBank *bank, int index) const;
+    int currentSpriteRow() const;
+    // Chooses the row without announcing it.
+    void setCurrentSpriteRow(int row);
     void dropDeletedBanks();
     // The icons are drawn in the colours of the listed bank's palette: they
     // are drawn again once a change of its colours is over.
@@ -75,13 +77,15 @@ private:
     QPointer<AnimationEditor::AnimationListWidget> _animationList;
     QPointer<QLabel> _messageLabel;
     QPointer<QLabel> _spritesLabel;
-    QPointer<QListWidget> _spriteList;
-    QList<QPointer<SpriteBank>> _banks;
+    QPointer<QListView> _spriteList;
     // The bank of the listed sprites and its numbering when they were listed:
     // the chosen row follows a move, insert or delete, as placed sprites do.
-    QPointer<SpriteBank> _listedBank;
-    IndexVersion _listedVersion;
+    SpriteListModel *_sprites = nullptr;
+    QList<QPointer<SpriteBank>> _banks;
     QPointer<Palette> _listedPalette;
     QMetaObject::Connection _paletteConnection;
     bool _iconsOutOfDate = false;
+    // Set while the rows follow the bank: the chosen row moves with its
+    // sprite, and the map follows the same numbering itself.
+    bool _following = false;
 };

@@ -632,9 +632,9 @@ void TestDocuments::resetLayoutLeavesTheUndoKeys()
     QVERIFY(cellAt(map, QPoint(1, 1)).set);
     // The two map docks come last in the window's order of keys.
     clickDockTab(f.window.get(), dock);
-    QListWidget *list = dock == QLatin1String("Map Sprites")
-                            ? f.window->mapSpritesWindow()->selector()->spriteList()
-                            : f.window->blockSelectorWindow()->animationList()->list();
+    QListView *list = dock == QLatin1String("Map Sprites")
+                          ? f.window->mapSpritesWindow()->selector()->spriteList()
+                          : static_cast<QListView *>(f.window->blockSelectorWindow()->animationList()->list());
     QVERIFY(list->isVisible());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(QApplication::focusWidget(), list);

@@ -665,10 +665,10 @@ void TestMenusInWindow::stepsPastTheFileAreTakenBack()
             QTest::mouseClick(picker, Qt::RightButton, {}, WindowGestures::tileCentre(picker, 3));
             WindowGestures::clickMenuEntry(picker->contextMenu(), QStringLiteral("Insert"));
         } else {
-            QListWidget *list = f.window->mapSpritesWindow()->selector()->spriteList();
+            QListView *list = f.window->mapSpritesWindow()->selector()->spriteList();
             f.window->mapSpritesWindow()->raise();
             QTRY_VERIFY(list->isVisible());
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
             QCOMPARE(view->grid()->mode(), Lumivex::Ui::PlaceSprite);
             QTest::mouseClick(view->grid(), Qt::LeftButton, {},
                               view->grid()->gridGeometry().widgetPointFromMapPixel(QPoint(40, 40)));

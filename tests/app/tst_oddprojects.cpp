@@ -568,16 +568,17 @@ private:
     }
 
     // An entry of one of the map docks' lists, which also sets the map's mode.
-    QString pickFromDock(QDockWidget *dock, QListWidget *list, const QString &what)
+    QString pickFromDock(QDockWidget *dock, QListView *list, const QString &what)
     {
         if (!currentMap())
             clickTab(DocumentKind::Map);
         WindowTour::raiseDock(_window, dock);
-        if (!list || list->count() == 0)
+        if (!list || list->model()->rowCount() == 0)
             return QStringLiteral("nothing (no %1)").arg(what);
-        const int row = below(list->count());
-        list->scrollToItem(list->item(row));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(row)).center());
+        const int row = below(list->model()->rowCount());
+        const QModelIndex index = list->model()->index(row, 0);
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(index).center());
         return QStringLiteral("pick %1 %2").arg(what).arg(row);
     }
 
@@ -586,7 +587,8 @@ private:
         SpriteAnimSelector *selector = _window->mapSpritesWindow()->selector();
         const bool animation = _random.bounded(3) == 0;
         return pickFromDock(_window->mapSpritesWindow(),
-                            animation ? selector->animationList()->list() : selector->spriteList(),
+                            animation ? static_cast<QListView *>(selector->animationList()->list())
+                                      : selector->spriteList(),
                             animation ? QStringLiteral("sprite animation") : QStringLiteral("sprite"));
     }
 

@@ -135,13 +135,17 @@ QString twoSprites(const TemporaryHome &home)
     return picture.save(file) ? file : QString();
 }
 
-QColor iconColour(const QListWidget *list, int row)
+QIcon rowIcon(const QAbstractItemView *list, int row)
 {
-    const QListWidgetItem *item = list->item(row);
-    if (!item)
+    return list->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
+}
+
+QColor iconColour(const QAbstractItemView *list, int row)
+{
+    if (row >= list->model()->rowCount())
         return {};
-    return item->icon().pixmap(list->iconSize()).toImage().pixelColor(list->iconSize().width() / 2,
-                                                                        list->iconSize().height() / 2);
+    return rowIcon(list, row).pixmap(list->iconSize()).toImage().pixelColor(list->iconSize().width() / 2,
+                                                                            list->iconSize().height() / 2);
 }
 
 } // namespace
@@ -204,18 +208,20 @@ void TestSpritesInWindow::importedSpritesShowInTheMapSpritesDock()
     SpriteAnimSelector *selector = w.window->mapSpritesWindow()->selector();
     QVERIFY(selector->isVisible());
     QCOMPARE(selector->currentBank(), bats);
-    QListWidget *list = selector->spriteList();
-    QCOMPARE(list->count(), 2);
+    QListView *list = selector->spriteList();
+    QCOMPARE(list->model()->rowCount(), 2);
     QTRY_COMPARE(iconColour(list, 0), QColor(Qt::red));
     QCOMPARE(iconColour(list, 1), QColor(Qt::blue));
 }
 
-// Each row of a list as shown: its item and icon. An icon drawn again has a new key.
-QStringList shownRows(const QListWidget *list)
+// Each row of a list as shown: its text and icon. An icon drawn again has a new key.
+QStringList shownRows(const QAbstractItemView *list)
 {
     QStringList rows;
-    for (int row = 0; row < list->count(); ++row)
-        rows << QStringLiteral("%1 %2").arg(quintptr(list->item(row))).arg(list->item(row)->icon().cacheKey());
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        rows << QStringLiteral("%1 %2")
+                    .arg(list->model()->index(row, 0).data().toString())
+                    .arg(rowIcon(list, row).cacheKey());
     return rows;
 }
 
@@ -232,8 +238,8 @@ void TestSpritesInWindow::switchingMapTabsKeepsTheSpriteList()
     for (int i = 0; i < 5; ++i)
         bats->addSprite();
     w.clickDockTab(QStringLiteral("Map Sprites"));
-    QListWidget *list = w.window->mapSpritesWindow()->selector()->spriteList();
-    QCOMPARE(list->count(), 6);
+    QListView *list = w.window->mapSpritesWindow()->selector()->spriteList();
+    QCOMPARE(list->model()->rowCount(), 6);
     const QStringList before = shownRows(list);
 
     DocumentTabView *tabs = w.window->tabView();
@@ -273,9 +279,9 @@ void TestSpritesInWindow::spritePropertiesKeepStoredValues()
     // A sprite chosen in the map sprites dock: clicks on the map then go to
     // its placed sprites.
     w.clickDockTab(QStringLiteral("Map Sprites"));
-    QListWidget *list = w.window->mapSpritesWindow()->selector()->spriteList();
+    QListView *list = w.window->mapSpritesWindow()->selector()->spriteList();
     QVERIFY(list->isVisible());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(list->model()->index(0, 0)).center());
     QCOMPARE(view->grid()->mode(), Lumivex::Ui::PlaceSprite);
     QTest::mouseClick(view->grid(), Qt::LeftButton, Qt::NoModifier,
                       view->grid()->gridGeometry().widgetPointFromMapPixel(QPoint(24, 24)));

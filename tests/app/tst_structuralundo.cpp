@@ -174,10 +174,10 @@ struct Window
     void chooseSpriteToPlace(int sprite)
     {
         clickDockTab(QStringLiteral("Map Sprites"));
-        QListWidget *list = window->mapSpritesWindow()->selector()->spriteList();
+        QListView *list = window->mapSpritesWindow()->selector()->spriteList();
         QVERIFY(list->isVisible());
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          list->visualItemRect(list->item(sprite)).center());
+                          list->visualRect(list->model()->index(sprite, 0)).center());
     }
     void chooseAnimationToPlace(const QString &name)
     {
@@ -703,8 +703,8 @@ void TestStructuralUndo::spriteChoiceFollowsTheBank()
         w.spriteMenu(deleted, QStringLiteral("Delete"));
         QCOMPARE(w.bank->count(), 5);
     }
-    QListWidget *list = w.window->mapSpritesWindow()->selector()->spriteList();
-    QCOMPARE(list->currentRow(), placed);
+    QListView *list = w.window->mapSpritesWindow()->selector()->spriteList();
+    QCOMPARE(list->currentIndex().row(), placed);
 
     w.clickTab(DocumentKind::Map, map->id());
     Window::place(view, QPoint(20, 20));

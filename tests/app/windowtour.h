@@ -311,13 +311,13 @@ inline void chooseEachEntry(QComboBox *box, const std::function<void()> &show, i
 
 // Each entry of the list clicked in turn, the widget painted with it, and
 // `after` run with it.
-inline void paintWithEachEntry(QListWidget *list, QWidget *paint, int most = 64,
+inline void paintWithEachEntry(QListView *list, QWidget *paint, int most = 64,
                                const std::function<void()> &after = {})
 {
-    for (int i = 0; i < list->count() && i < most; ++i) {
-        QListWidgetItem *item = list->item(i);
-        list->scrollToItem(item);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(item).center());
+    for (int i = 0; i < list->model()->rowCount() && i < most; ++i) {
+        const QModelIndex index = list->model()->index(i, 0);
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(index).center());
         closeMessages();
         paint->grab();
         if (after)

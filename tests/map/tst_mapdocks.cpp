@@ -3,6 +3,7 @@
 #include "editors/map/mapgrid.h"
 #include "editors/map/mapspriteswindow.h"
 #include "editors/map/spriteanimselector.h"
+#include "history/editrecorder.h"
 
 #include "model/indexversion.h"
 #include "model/map.h"
@@ -17,10 +18,13 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
+#include <QRandomGenerator>
 #include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUndoStack>
 
 #include <memory>
 
@@ -74,12 +78,22 @@ QPointer<SpriteBank> addBank(MapDocksFixture &fixture, const QString &name, int 
     return bank;
 }
 
-QStringList itemTexts(QListWidget *list)
+QStringList itemTexts(const QAbstractItemView *list)
 {
     QStringList texts;
-    for (int row = 0; row < list->count(); ++row)
-        texts << list->item(row)->text();
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        texts << list->model()->index(row, 0).data().toString();
     return texts;
+}
+
+int rowCount(const QAbstractItemView *list)
+{
+    return list->model()->rowCount();
+}
+
+QIcon rowIcon(const QAbstractItemView *list, int row)
+{
+    return list->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
 }
 
 QStringList comboTexts(QComboBox *box)
@@ -98,10 +112,10 @@ QStringList names(const QList<QPointer<MapObjects>> &sets)
     return texts;
 }
 
-void clickRow(QListWidget *list, int row)
+void clickRow(QAbstractItemView *list, int row)
 {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(list->item(row)).center());
+                      list->visualRect(list->model()->index(row, 0)).center());
 }
 
 // Picks a combo entry as a user does: focus, then arrow keys.
@@ -145,6 +159,8 @@ private Q_SLOTS:
     void mapSpritesFollowsBank();
     void mapSpritesFollowsCreateAndDelete();
     void mapSpritesRedrawsOnlyWhatChanged();
+    void mapSpritesFollowRandomSteps_data();
+    void mapSpritesFollowRandomSteps();
 
     void docksChooseWhatTheMapPlaces();
 };
@@ -373,7 +389,7 @@ void TestMapDocks::mapSpritesBankWithoutAnimations()
     QVERIFY(!selector->spriteList()->isHidden());
     QCOMPARE(itemTexts(selector->spriteList()), QStringList({"0", "1", "2"}));
     // Each icon shows its sprite in the palette's colours.
-    const QImage icon = selector->spriteList()->item(2)->icon().pixmap(32, 32).toImage();
+    const QImage icon = rowIcon(selector->spriteList(), 2).pixmap(32, 32).toImage();
     QCOMPARE(icon.size(), QSize(32, 32));
     QCOMPARE(QColor(icon.pixel(16, 16)), fixture.palette->colour(3));
 
@@ -393,7 +409,7 @@ void TestMapDocks::mapSpritesChoosesAnimationOrSprite()
     showDock(dock);
     QSignalSpy animations(&dock, &MapSpritesWindow::selectionChanged);
     QSignalSpy sprites(&dock, &MapSpritesWindow::spriteChosen);
-    QListWidget *spriteList = dock.selector()->spriteList();
+    QListView *spriteList = dock.selector()->spriteList();
     AnimationListWidget *animationList = dock.selector()->animationList();
 
     clickRow(spriteList, 1);
@@ -409,7 +425,7 @@ void TestMapDocks::mapSpritesChoosesAnimationOrSprite()
     QPointer<SpriteAnim> walk = animations.takeFirst().at(0).value<QPointer<SpriteAnim>>();
     QVERIFY(walk);
     QCOMPARE(walk->name(), QString("Walk"));
-    QCOMPARE(spriteList->currentRow(), -1);
+    QCOMPARE(spriteList->currentIndex().row(), -1);
     QCOMPARE(sprites.count(), 0);
 
     // A sprite clears the animation and reports only the sprite.
@@ -432,18 +448,18 @@ void TestMapDocks::mapSpritesKeepsBankByName()
     SpriteAnimSelector *selector = dock.selector();
     chooseEntry(selector->bankBox(), 1);
     QCOMPARE(selector->currentBank(), enemies);
-    QCOMPARE(selector->spriteList()->count(), 2);
+    QCOMPARE(rowCount(selector->spriteList()), 2);
 
     dock.setSpriteBanks({items, enemies, heroes});
     QCOMPARE(comboTexts(selector->bankBox()), QStringList({"Items", "Enemies", "Heroes"}));
     QCOMPARE(selector->currentBank(), enemies);
-    QCOMPARE(selector->spriteList()->count(), 2);
+    QCOMPARE(rowCount(selector->spriteList()), 2);
 
     // Without a bank of that name the first one becomes current.
     dock.setSpriteBanks({heroes, items});
     QCOMPARE(selector->currentBank(), heroes);
     QCOMPARE(itemTexts(selector->animationList()->list()), QStringList{"Walk"});
-    QCOMPARE(selector->spriteList()->count(), 1);
+    QCOMPARE(rowCount(selector->spriteList()), 1);
 }
 
 void TestMapDocks::mapSpritesFollowsBank()
@@ -453,31 +469,31 @@ void TestMapDocks::mapSpritesFollowsBank()
     MapSpritesWindow dock;
     dock.setSpriteBanks({bank});
     showDock(dock);
-    QListWidget *spriteList = dock.selector()->spriteList();
+    QListView *spriteList = dock.selector()->spriteList();
     clickRow(spriteList, 2);
     QSignalSpy sprites(&dock, &MapSpritesWindow::spriteChosen);
     const SpriteBank::State before = bank->state();
 
     // More sprites: the icons are rebuilt and the chosen row stays, unreported.
     bank->addSprite();
-    QCOMPARE(spriteList->count(), 4);
-    QCOMPARE(spriteList->currentRow(), 2);
+    QCOMPARE(rowCount(spriteList), 4);
+    QCOMPARE(spriteList->currentIndex().row(), 2);
 
     QImage image(16, 16, QImage::Format_Indexed8);
     image.fill(9u);
     bank->setImage(2, image);
-    QCOMPARE(QColor(spriteList->item(2)->icon().pixmap(16, 16).toImage().pixel(3, 3)),
+    QCOMPARE(QColor(rowIcon(spriteList, 2).pixmap(16, 16).toImage().pixel(3, 3)),
              fixture.palette->colour(9));
 
     // Undoing back to three sprites keeps row 2; a row past the end is dropped.
     bank->restore(before);
-    QCOMPARE(spriteList->count(), 3);
-    QCOMPARE(spriteList->currentRow(), 2);
-    QCOMPARE(QColor(spriteList->item(2)->icon().pixmap(16, 16).toImage().pixel(3, 3)),
+    QCOMPARE(rowCount(spriteList), 3);
+    QCOMPARE(spriteList->currentIndex().row(), 2);
+    QCOMPARE(QColor(rowIcon(spriteList, 2).pixmap(16, 16).toImage().pixel(3, 3)),
              fixture.palette->colour(3));
     bank->deleteSprite(2);
-    QCOMPARE(spriteList->count(), 2);
-    QCOMPARE(spriteList->currentRow(), -1);
+    QCOMPARE(rowCount(spriteList), 2);
+    QCOMPARE(spriteList->currentIndex().row(), -1);
     QCOMPARE(sprites.count(), 0);
 
     // Animations come and go with the bank.
@@ -501,13 +517,13 @@ void TestMapDocks::mapSpritesFollowsCreateAndDelete()
     QCOMPARE(selector->bankBox()->count(), 2);
     QCOMPARE(selector->currentBank(), heroes);
     chooseEntry(selector->bankBox(), int(selector->spriteBanks().indexOf(enemies)));
-    QCOMPARE(selector->spriteList()->count(), 2);
+    QCOMPARE(rowCount(selector->spriteList()), 2);
 
     // Deleting the current bank shows the one left.
     fixture.project->deleteSpriteBank(enemies->id());
     QCOMPARE(comboTexts(selector->bankBox()), QStringList{"Heroes"});
     QCOMPARE(selector->currentBank(), heroes);
-    QCOMPARE(selector->spriteList()->count(), 1);
+    QCOMPARE(rowCount(selector->spriteList()), 1);
 
     // A list that still names a deleted bank lists only the live ones.
     QPointer<SpriteBank> items = addBank(fixture, "Items", 1);
@@ -528,23 +544,18 @@ void TestMapDocks::mapSpritesFollowsCreateAndDelete()
     QVERIFY(!dock.isActive());
 }
 
-// Each row as it is shown: its item, text and icon. An icon drawn again gets a new key.
-QStringList listedRows(QListWidget *list)
+// Each row as it is shown: its text and icon. An icon drawn again gets a new key.
+QStringList listedRows(const QAbstractItemView *list)
 {
     QStringList rows;
-    for (int row = 0; row < list->count(); ++row) {
-        const QListWidgetItem *item = list->item(row);
-        rows << QStringLiteral("%1 %2 %3")
-                    .arg(quintptr(item))
-                    .arg(item->text())
-                    .arg(item->icon().cacheKey());
-    }
+    for (int row = 0; row < rowCount(list); ++row)
+        rows << QStringLiteral("%1 %2").arg(itemTexts(list).at(row)).arg(rowIcon(list, row).cacheKey());
     return rows;
 }
 
-QColor iconColour(QListWidget *list, int row)
+QColor iconColour(const QAbstractItemView *list, int row)
 {
-    return QColor(list->item(row)->icon().pixmap(16, 16).toImage().pixel(3, 3));
+    return QColor(rowIcon(list, row).pixmap(16, 16).toImage().pixel(3, 3));
 }
 
 QImage filledSprite(int index)
@@ -564,7 +575,7 @@ void TestMapDocks::mapSpritesRedrawsOnlyWhatChanged()
     MapSpritesWindow dock;
     dock.setSpriteBanks({heroes, enemies});
     showDock(dock);
-    QListWidget *list = dock.selector()->spriteList();
+    QListView *list = dock.selector()->spriteList();
     const auto colourOf = [&](int row) { return fixture.palette->colour(heroes->spriteImage(row).pixelIndex(3, 3)); };
     QStringList before = listedRows(list);
     QCOMPARE(before.size(), 12);
@@ -588,7 +599,7 @@ void TestMapDocks::mapSpritesRedrawsOnlyWhatChanged()
     after = listedRows(list);
     QCOMPARE(after.size(), 13);
     QCOMPARE(after.mid(0, 12), before);
-    QCOMPARE(list->item(12)->text(), QStringLiteral("12"));
+    QCOMPARE(itemTexts(list).at(12), QStringLiteral("12"));
     QCOMPARE(iconColour(list, 12), colourOf(12));
     before = after;
 
@@ -599,11 +610,11 @@ void TestMapDocks::mapSpritesRedrawsOnlyWhatChanged()
     QCOMPARE(after.size(), 12);
     QCOMPARE(after.mid(0, 3), before.mid(0, 3));
     for (int row = 3; row < 12; ++row) {
-        QCOMPARE(list->item(row)->text(), QString::number(row));
-        QCOMPARE(after.at(row).section(' ', 2), before.at(row + 1).section(' ', 2));
+        QCOMPARE(itemTexts(list).at(row), QString::number(row));
+        QCOMPARE(after.at(row).section(' ', 1), before.at(row + 1).section(' ', 1));
         QCOMPARE(iconColour(list, row), colourOf(row));
     }
-    QCOMPARE(list->currentRow(), 7);
+    QCOMPARE(list->currentIndex().row(), 7);
     before = after;
 
     // A move redraws the rows between its ends and leaves the others.
@@ -612,7 +623,7 @@ void TestMapDocks::mapSpritesRedrawsOnlyWhatChanged()
     for (int row = 0; row < 12; ++row) {
         if (row < 2 || row > 6)
             QCOMPARE(after.at(row), before.at(row));
-        QCOMPARE(list->item(row)->text(), QString::number(row));
+        QCOMPARE(itemTexts(list).at(row), QString::number(row));
         QCOMPARE(iconColour(list, row), colourOf(row));
     }
     before = after;
@@ -629,7 +640,7 @@ void TestMapDocks::mapSpritesRedrawsOnlyWhatChanged()
     QCOMPARE(after.size(), 12);
     QCOMPARE(after.mid(0, 4), before.mid(0, 4));
     for (int row = 0; row < 12; ++row) {
-        QCOMPARE(list->item(row)->text(), QString::number(row));
+        QCOMPARE(itemTexts(list).at(row), QString::number(row));
         QCOMPARE(iconColour(list, row), colourOf(row));
     }
     before = after;
@@ -638,7 +649,7 @@ void TestMapDocks::mapSpritesRedrawsOnlyWhatChanged()
     // older version than the listed one, and announces it once it is done.
     const IndexVersion beforeAdd = heroes->indexVersion();
     heroes->addSprite();
-    QCOMPARE(list->count(), 13);
+    QCOMPARE(rowCount(list), 13);
     {
         const QSignalBlocker quiet(heroes.data());
         QVERIFY(heroes->withdrawEntry(heroes->entries().last()));
@@ -646,6 +657,92 @@ void TestMapDocks::mapSpritesRedrawsOnlyWhatChanged()
     }
     heroes->announceEntryChanges();
     QCOMPARE(listedRows(list), before);
+}
+
+void TestMapDocks::mapSpritesFollowRandomSteps_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<int>("steps");
+    for (quint32 seed : {1u, 2u, 3u, 4u, 5u, 6u})
+        QTest::addRow("seed %u", seed) << seed << 60;
+}
+
+// Steps on the bank, each recorded for undo, and undos and redos of them, in
+// a random order: after each, the rows are the bank's sprites in its order,
+// numbered from 0, each icon in its sprite's colour, and the chosen row is
+// still the chosen sprite's. Every icon is drawn before the next step, so a
+// kept icon that a step should have dropped shows.
+void TestMapDocks::mapSpritesFollowRandomSteps()
+{
+    QFETCH(quint32, seed);
+    QFETCH(int, steps);
+    auto fixture = makeProject();
+    QPointer<SpriteBank> bank = addBank(fixture, "Heroes", 6);
+    QUndoStack stack;
+    EditRecorder recorder(fixture.project.get(), [&stack](const QUuid &) { return &stack; });
+    MapSpritesWindow dock;
+    dock.setSpriteBanks({bank});
+    showDock(dock);
+    QListView *list = dock.selector()->spriteList();
+    clickRow(list, 3);
+    const quint64 chosen = bank->entries().at(3);
+
+    QRandomGenerator random(seed);
+    int colour = 7;
+    const auto step = [&](const QString &text, const std::function<void(SpriteBank &)> &change) {
+        bank->beginChange();
+        change(*bank);
+        bank->endChange(text);
+        return text;
+    };
+    for (int i = 0; i < steps; ++i) {
+        const int n = bank->count();
+        const int at = int(random.bounded(n));
+        const int other = int(random.bounded(n));
+        QString done;
+        switch (random.bounded(7)) {
+        case 0:
+            done = step("Add Sprite", [](SpriteBank &b) { b.addSprite(); });
+            break;
+        case 1:
+            done = step("Delete Sprite", [at](SpriteBank &b) { b.deleteSprite(at); });
+            break;
+        case 2:
+            done = step("Move Sprite", [at, other](SpriteBank &b) { b.moveSprite(at, other); });
+            break;
+        case 3:
+            done = step("Copy Sprite", [at, other](SpriteBank &b) { b.copySprite(at, other); });
+            break;
+        case 4:
+            // A picture drawn over, as a stroke leaves it.
+            colour = 7 + (colour - 6) % 200;
+            bank->setImage(at, filledSprite(colour));
+            done = QStringLiteral("Draw");
+            break;
+        case 5:
+            done = QStringLiteral("Undo ") + stack.undoText();
+            stack.undo();
+            break;
+        default:
+            done = QStringLiteral("Redo ") + stack.redoText();
+            stack.redo();
+            break;
+        }
+        const QString where = QStringLiteral("step %1: %2 at %3, %4").arg(i).arg(done).arg(at).arg(other);
+        QCOMPARE(rowCount(list), bank->count());
+        QStringList expected;
+        for (int row = 0; row < bank->count(); ++row)
+            expected << QString::number(row);
+        QVERIFY2(itemTexts(list) == expected, qPrintable(where));
+        for (int row = 0; row < bank->count(); ++row) {
+            const QColor shown = QColor(rowIcon(list, row).pixmap(32, 32).toImage().pixel(16, 16));
+            const QColor wanted = fixture.palette->colour(bank->spriteImage(row).pixelIndex(8, 8));
+            QVERIFY2(shown == wanted, qPrintable(where + QStringLiteral(", row %1").arg(row)));
+        }
+        const int current = list->currentIndex().row();
+        QVERIFY2(current < 0 || bank->entries().at(current) == chosen, qPrintable(where));
+        dock.grab();
+    }
 }
 
 void TestMapDocks::docksChooseWhatTheMapPlaces()
