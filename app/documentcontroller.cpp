@@ -152,7 +152,7 @@ void DocumentController::offerChosenSprite(MapEditor::View *view)
 {
     const SpriteAnimSelector *selector = _views.mapSpritesWindow->selector();
     MapEditor::MapGrid *grid = view->grid();
-    const int row = selector->spriteList()->currentRow();
+    const int row = selector->spriteList()->currentIndex().row();
     if (auto *animation = qobject_cast<SpriteAnim *>(selector->animationList()->currentAnimation()))
         grid->holdSpriteAnimation(animation);
     else if (const QPointer<SpriteBank> bank = selector->currentBank(); bank && row >= 0)

@@ -1356,11 +1356,12 @@ void TestDocuments::chosenSpritePlacesOnEveryMap()
 
     clickDockTab(f.window.get(), QStringLiteral("Map Sprites"));
     SpriteAnimSelector *selector = f.window->mapSpritesWindow()->selector();
-    QListWidget *list = animation ? selector->animationList()->list() : selector->spriteList();
+    QAbstractItemView *list = animation ? static_cast<QAbstractItemView *>(selector->animationList()->list())
+                                        : selector->spriteList();
     QVERIFY(list->isVisible());
-    QCOMPARE(list->count(), animation ? 1 : 3);
-    QListWidgetItem *chosen = list->item(animation ? 0 : 2);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(chosen).center());
+    QCOMPARE(list->model()->rowCount(), animation ? 1 : 3);
+    const QModelIndex chosen = list->model()->index(animation ? 0 : 2, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(chosen).center());
 
     MapEditor::View *view = nullptr;
     if (newMap) {
