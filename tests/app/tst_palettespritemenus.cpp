@@ -517,6 +517,14 @@ void TestPaletteSpriteMenus::spriteImportsPastTheFileAreRefused_data()
     QTest::newRow("appended sprite file") << "horde.spr" << "sprites"
                                           << why.arg("sprites", "1", "262,144", "262,144");
     QTest::newRow("sprite file in a new bank") << "heroes.spr" << "items" << why.arg("items", "16,384", "1", "16,384");
+    // The sprites the bank holds count against one bank's limit.
+    QTest::newRow("sprite file appended to a nearly full bank")
+        << "crowd.spr" << "bank"
+        << "Import Error: That would give a sprite bank 62,501 sprites, and a project file holds at most 62,500 in "
+           "one bank.";
+    // A new bank starts with a sprite of its own, before the file's.
+    QTest::newRow("sprite file in a new bank, one sprite past the project's")
+        << "legion.spr" << "sprites" << why.arg("sprites", "1", "262,144", "262,144");
     QTest::newRow("picture with its own palette") << "bats.png" << "palettes" << why.arg("palettes", "256", "1", "256");
 }
 
@@ -534,10 +542,16 @@ void TestPaletteSpriteMenus::spriteImportsPastTheFileAreRefused()
     const QPointer<SpriteBank> current =
         f.project->createSpriteBank(Lumivex::EightBit, QStringLiteral("A"), f.dusk->id());
     menu.setSpriteBank(current);
-    if (file == "horde.spr") {
+    if (file == "horde.spr" || file == "legion.spr") {
         QFile sparse(f.path(file));
         QVERIFY(sparse.open(QIODevice::WriteOnly));
-        QVERIFY(sparse.resize(qint64(ProjectLimits::MaxTotalSprites) * SpriteBank::SpriteBytes));
+        const qint64 sprites = ProjectLimits::MaxTotalSprites - (file == "legion.spr" ? 1 : 0);
+        QVERIFY(sparse.resize(sprites * SpriteBank::SpriteBytes));
+    } else if (file == "crowd.spr") {
+        QImage strip(SpriteBank::SpriteSize, 62000 * SpriteBank::SpriteSize, QImage::Format_Indexed8);
+        strip.fill(0);
+        QVERIFY(current->setBankImage(strip));
+        QVERIFY(writeFile(f.path(file), spriteBytes(501)));
     } else if (file == "heroes.spr") {
         QVERIFY(writeFile(f.path(file), spriteBytes(3)));
     } else {
@@ -558,12 +572,13 @@ void TestPaletteSpriteMenus::spriteImportsPastTheFileAreRefused()
     QVERIFY2(projectOverLimits(f.project.get()).isEmpty(), qPrintable(projectOverLimits(f.project.get())));
     const qsizetype banks = f.project->spriteBanks().size();
     const qsizetype palettes = f.project->palettes().size();
+    const int held = current->count();
 
     chooseFile(menu.importFileDialog(), f.path(file));
-    if (file == "horde.spr") {
+    if (file == "horde.spr" || file == "crowd.spr") {
         menu.binaryDialog()->reject();
         menu.importBinaryData(SpriteEditor::ImportBinaryDialog::Append, QUuid());
-    } else if (file == "heroes.spr") {
+    } else if (file == "heroes.spr" || file == "legion.spr") {
         menu.binaryDialog()->reject();
         menu.importBinaryData(SpriteEditor::ImportBinaryDialog::UseExistingPalette, f.dusk->id());
     } else {
@@ -573,7 +588,7 @@ void TestPaletteSpriteMenus::spriteImportsPastTheFileAreRefused()
     QCOMPARE(f.warnings.shown, QStringList{why});
     QCOMPARE(f.project->spriteBanks().size(), banks);
     QCOMPARE(f.project->palettes().size(), palettes);
-    QCOMPARE(current->count(), 1);
+    QCOMPARE(current->count(), held);
 }
 
 void TestPaletteSpriteMenus::spriteExport()

@@ -17,6 +17,8 @@
 #include "editors/pixel/tilepickergrid.h"
 #include "editors/pixel/tilesheet.h"
 #include "editors/pixel/tilewindow.h"
+#include "history/mapeditcommand.h"
+#include "history/movedstep.h"
 #include "model/map.h"
 #include "model/palette.h"
 #include "model/project.h"
@@ -275,6 +277,8 @@ private Q_SLOTS:
     void spriteChoiceFollowsTheBank();
     void bankNeededByAMapStepStays_data();
     void bankNeededByAMapStepStays();
+    void bankNamedByAStepInsideAnotherStays_data();
+    void bankNamedByAStepInsideAnotherStays();
     void redoneSpriteDeletionDrawsNoGoneSprite();
 };
 
@@ -827,6 +831,51 @@ void TestStructuralUndo::bankNeededByAMapStepStays()
     const QList<Map::PlacedSprite> saved = w.savedSprites(QStringLiteral("bats.lumivex"), map->id());
     QCOMPARE(saved.size(), 1);
     QCOMPARE(saved.first().bank, batsId);
+}
+
+void TestStructuralUndo::bankNamedByAStepInsideAnotherStays_data()
+{
+    QTest::addColumn<QString>("wrap");
+    QTest::newRow("map step nested in another step") << "nested";
+    QTest::newRow("map step moved from a deleted map") << "moved";
+}
+
+// A map step that took a bank's only placed sprite, held by another step on
+// the history of the map "Cave": the browser refuses to delete the bank.
+void TestStructuralUndo::bankNamedByAStepInsideAnotherStays()
+{
+    QFETCH(QString, wrap);
+    Window w;
+    const QPointer<Map> cave = w.newMap(QStringLiteral("Cave"));
+    const QPointer<SpriteBank> bats =
+        w.project()->createSpriteBank(Lumivex::EightBit, QStringLiteral("Bats"), w.palette->id());
+    const QPointer<Map> source = wrap == "moved" ? w.newMap(QStringLiteral("Gone")) : cave;
+    Map::PlacedSprite bat;
+    bat.bank = bats->id();
+    source->addSprite(bat);
+    Map::State before = source->state();
+    source->setSprites({});
+    auto *step = new MapEditCommand(QStringLiteral("Delete Sprite"), source, std::move(before), source->state());
+    QUndoStack *stack = w.stack(DocumentKind::Map, cave->id());
+    if (wrap == "nested") {
+        stack->beginMacro(QStringLiteral("Clear"));
+        stack->push(step);
+        stack->endMacro();
+    } else {
+        const auto owner = std::make_shared<QUndoStack>();
+        owner->push(step);
+        QVERIFY(w.project()->deleteMap(source->id()));
+        stack->push(new MovedStep(owner, step));
+    }
+    QCOMPARE(stack->count(), 1);
+
+    w.deleteInBrowser(QStringLiteral("Bats"));
+    MessageDialog *refusal = w.window->projectActions()->messageDialog();
+    const QStringList texts = BrowserTesting::dialogTexts(refusal);
+    QVERIFY2(texts.contains(QStringLiteral("You may not delete this Sprite Bank; it is used by the map \"Cave\"")),
+             qPrintable(texts.join('|')));
+    refusal->close();
+    QVERIFY(bats);
 }
 
 // A sprite deletion redone while the bank's animations are in a tab: the

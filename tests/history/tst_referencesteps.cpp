@@ -142,6 +142,8 @@ private Q_SLOTS:
     void frameCellStaysKeptUntilTheFrameHoldsIt();
     void framesUndoToANarrowerFrameKeepsWhatItTookOver();
     void spritesAppendedInAStepGoAndComeBackWithIt();
+    void mapStepNamesTheBanksItMayGiveBack_data();
+    void mapStepNamesTheBanksItMayGiveBack();
 };
 
 // The block is out of its set while tiles move; undo puts it back on the
@@ -558,6 +560,50 @@ void TestReferenceSteps::spritesAppendedInAStepGoAndComeBackWithIt()
     QCOMPARE(d.bank->count(), before + 3);
     QCOMPARE(d.bank->image(), image);
     QVERIFY(d.bank->indexVersion() == now);
+}
+
+void TestReferenceSteps::mapStepNamesTheBanksItMayGiveBack_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a sprite the step took off") << "took";
+    QTest::newRow("a sprite the step placed, undone") << "placed";
+    QTest::newRow("a sprite kept aside that a removed row took over") << "claimed";
+}
+
+// A step that may put a bank's sprite on the map again names the bank, so
+// that the bank is not deleted from under it; here nothing else names it.
+void TestReferenceSteps::mapStepNamesTheBanksItMayGiveBack()
+{
+    QFETCH(QString, how);
+    Documents d;
+    Map::PlacedSprite walker;
+    walker.bank = d.bank->id();
+    walker.animation = d.walk->id();
+    walker.position = QPoint(16, 56);   // on the bottom row
+    QUndoStack *mapStack = d.stack(d.map->id());
+    if (how == "took") {
+        d.map->addSprite(walker);
+        d.mapEdit(QStringLiteral("Delete Sprite"), [&] { d.map->setSprites({}); });
+    } else if (how == "placed") {
+        d.mapEdit(QStringLiteral("Place Sprite"), [&] { d.map->addSprite(walker); });
+        mapStack->undo();
+    } else {
+        // Kept aside by the map for the deleted animation's undo, then taken
+        // over by the removal of the row it lies on.
+        d.map->addSprite(walker);
+        d.bank->beginChange();
+        d.bank->deleteAnimation(d.walk->id());
+        d.bank->endChange(QStringLiteral("Delete Animation"));
+        QVERIFY(d.map->sprites().isEmpty());
+        d.mapEdit(QStringLiteral("Remove Row"), [&] { d.map->removeRow(Lumivex::End); });
+        QVERIFY(!d.map->keepsAnything());
+    }
+    QVERIFY(d.map->sprites().isEmpty());
+    QCOMPARE(mapStack->count(), 1);
+    const auto *step = dynamic_cast<const MapEditCommand *>(mapStack->command(0));
+    QVERIFY(step);
+    QVERIFY(step->refersTo(d.bank->id()));
+    QVERIFY(!step->refersTo(d.tiles->id()));
 }
 
 LUMIVEX_TEST_MAIN(TestReferenceSteps)

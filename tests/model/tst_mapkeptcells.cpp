@@ -70,6 +70,7 @@ private Q_SLOTS:
     void putBackAcrossSeveralVersions();
     void putBackLeavesWhatDoesNotFit();
     void putBackRunsAcrossVersions();
+    void putBackInPlaceTellsEachLayerItsRows();
     void runsSplitAndJoinAsCellsWould_data();
     void runsSplitAndJoinAsCellsWould();
     void stretchesTakeAndGiveAsPlacesDo();
@@ -256,6 +257,26 @@ void TestMapKeptCells::putBackRunsAcrossVersions()
     }
     QVERIFY(!f.map->hasWithheldCells());
     QVERIFY(!f.map->putBack(state, referents));
+}
+
+// Written in place, a put-back hands each layer the rows it wrote there, and
+// each layer says so.
+void TestMapKeptCells::putBackInPlaceTellsEachLayerItsRows()
+{
+    Fixture f(4, 4);
+    const IndexVersion version = f.tiles->indexVersion();
+    f.map->withholdCells({{true, QPoint(2, 3), cell(5), version}, {false, QPoint(1, 1), cell(4), version}});
+    QSignalSpy tileRows(f.map->tileLayer(), &TileMap::cellsChanged);
+    QSignalSpy objectRows(f.map->objectLayer(), &TileMap::cellsChanged);
+    f.map->editInPlace([&f](Map::State &state, Map::WrittenRows &written) {
+        return f.map->putBack(state, f.map->referents(), written);
+    });
+    QCOMPARE(f.map->tileLayer()->tileAt(QPoint(1, 1)), cell(4));
+    QCOMPARE(f.map->objectLayer()->tileAt(QPoint(2, 3)), cell(5));
+    QCOMPARE(tileRows.count(), 1);
+    QCOMPARE(tileRows.at(0).at(0).toRect(), QRect(0, 1, 4, 1));
+    QCOMPARE(objectRows.count(), 1);
+    QCOMPARE(objectRows.at(0).at(0).toRect(), QRect(0, 3, 4, 1));
 }
 
 void TestMapKeptCells::runsSplitAndJoinAsCellsWould_data()

@@ -508,6 +508,10 @@ void TestProject::clonesShareNothingMutable()
     QVERIFY(mapCopy->tileLayer() != map->tileLayer());
     // The copy shares its rows until either map is edited, and then only that one changes.
     const TileMap::Rows copied = mapCopy->tileLayer()->tiles();
+    // The drawn rows are the original's own, not copies of their cells.
+    const TileMap::Rows original = map->tileLayer()->tiles();
+    for (const int y : {2, 3})
+        QCOMPARE(copied.at(y).constData(), original.at(y).constData());
     mapCopy->setTile(QPoint(0, 0), TileMap::TileData{41, false, false, false, 0, true});
     map->setTile(QPoint(1, 0), TileMap::TileData{40, false, false, false, 0, true});
     QCOMPARE(map->tileLayer()->tileAt(QPoint(0, 0)), copied.at(0).at(0));

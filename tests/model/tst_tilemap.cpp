@@ -408,6 +408,15 @@ void TestTileMap::resizeBlankRows()
     expected[2][3] = cell(7);
     expected[3][0] = cell(4);
     QCOMPARE(layer.tiles(), expected);
+
+    // Rows dropped at the top and a new width: a blank row stays blank,
+    // whatever row above it was drawn on.
+    TileMap dropped(3, 5);
+    dropped.setTile(QPoint(1, 2), cell(7));
+    QCOMPARE(dropped.resize(QSize(4, 3), Qt::AlignBottom), QPoint(0, -2));
+    TileMap::Rows kept(3, TileMap::Row(4));
+    kept[0][1] = cell(7);
+    QCOMPARE(dropped.tiles(), kept);
 }
 
 void TestTileMap::cellStream()

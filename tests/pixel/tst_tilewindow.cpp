@@ -79,6 +79,7 @@ private Q_SLOTS:
     void toolKeysWorkAfterAClickOnTheCanvas();
     void startsEmptyAndMatchesItsControls();
     void strokeWritesTheTileAndUndoes();
+    void strokeThatChangesNothingWritesNothing();
     void undoRoutesToTheEditedTile();
     void undoFollowsTilesRenumberedElsewhere();
     void scrollsOfOneTileMerge();
@@ -145,6 +146,22 @@ void TestTileWindow::strokeWritesTheTileAndUndoes()
     f.stack.redo();
     QCOMPARE(f.tiles->image(0)->pixelIndex(2, 3), 9);
     QCOMPARE(f.canvasPixel(2, 3), 9);
+}
+
+// A stroke in the colour the tile has already, ending where it started:
+// the tile is not written and no step comes of it.
+void TestTileWindow::strokeThatChangesNothingWritesNothing()
+{
+    DockFixture f;
+    QCOMPARE(f.canvas()->ink(), TileFixture::fillOf(0));
+    QSignalSpy changed(f.tiles.data(), &TileSet::tileChanged);
+    QTest::mousePress(f.canvas(), Qt::LeftButton, Qt::NoModifier, f.at(1, 1));
+    QTest::mouseMove(f.canvas(), f.at(4, 4));
+    QTest::mouseMove(f.canvas(), f.at(1, 1));
+    QTest::mouseRelease(f.canvas(), Qt::LeftButton, Qt::NoModifier, f.at(1, 1));
+    QCOMPARE(f.tileIndices(0), f.filledIndices(1));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(f.stack.count(), 0);
 }
 
 void TestTileWindow::undoRoutesToTheEditedTile()

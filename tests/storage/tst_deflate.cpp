@@ -148,19 +148,22 @@ void TestDeflate::zlibInflatesEveryResult()
 void TestDeflate::noLargerThanZlibMakes_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("map cell stream over several pieces") << cellStream(100000, 5);
+    // Whether the per cent or two and the pieces' few bytes are allowed.
+    QTest::addColumn<bool>("slack");
+    QTest::newRow("map cell stream over several pieces") << cellStream(100000, 5) << true;
     QByteArray json;
     for (int i = 0; i < 5000; ++i)
         json += QStringLiteral("{\n    \"index\": %1,\n    \"offset\": %2\n},\n").arg(i % 300).arg(i % 16).toUtf8();
-    QTest::newRow("description text") << json;
-    QTest::newRow("noise") << noise(100000, 6);
-    QTest::newRow("empty map cells over many pieces") << QByteArray(3000000, '\0');
-    // Rows of a drawn picture: short runs of a few colours.
+    QTest::newRow("description text") << json << true;
+    QTest::newRow("noise") << noise(100000, 6) << true;
+    QTest::newRow("empty map cells over many pieces") << QByteArray(3000000, '\0') << true;
+    // Rows of a drawn picture: short runs of a few colours. Pictures are
+    // most of a project file, so they take no more than zlib makes.
     QRandomGenerator random(11);
     QByteArray rows;
     while (rows.size() < 1500000)
         rows += QByteArray(1 + int(random.bounded(6)), char(random.bounded(16) + 16 * (rows.size() / 8192 % 4)));
-    QTest::newRow("picture rows") << rows;
+    QTest::newRow("picture rows") << rows << false;
 }
 
 // An entry takes about what zlib's default level makes of it, a per cent or
@@ -170,12 +173,14 @@ void TestDeflate::noLargerThanZlibMakes_data()
 void TestDeflate::noLargerThanZlibMakes()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(bool, slack);
     const DeflatedData result = deflateAll({bytes}).value(0);
     QVERIFY(result.ok);
     const qsizetype size = result.stream.size();
     const qsizetype pieces = (bytes.size() + DeflatePieceSize - 1) / DeflatePieceSize;
     const qsizetype level6 = zlibSize(bytes, 6);
-    QVERIFY2(size <= level6 * 103 / 100 + 64 * pieces, qPrintable(QStringLiteral("%1 > %2").arg(size).arg(level6)));
+    const qsizetype allowed = slack ? level6 * 103 / 100 + 64 * pieces : level6;
+    QVERIFY2(size <= allowed, qPrintable(QStringLiteral("%1 > %2").arg(size).arg(level6)));
 }
 
 void TestDeflate::inflatesWholeStreams_data()

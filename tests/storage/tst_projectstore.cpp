@@ -591,6 +591,10 @@ void fillDrawn(Project *project)
     // Cells enough for several pieces of the digest.
     project->createMap(QStringLiteral("Wide"), tiles->id(), QSize(256, 700));
     project->spriteBanks().first()->setImage(0, Fixture::pattern(16, 16, 3, 16));
+    // A picture of more than one piece of the digest.
+    const QPointer<SpriteBank> large =
+        project->createSpriteBank(Lumivex::EightBit, QStringLiteral("Large"), project->palettes().first()->id());
+    QVERIFY(large->setBankImage(Fixture::pattern(16, 4200 * 16, 4)));
     const QPointer<Image> image = project->images().first();
     image->setImage(Fixture::pattern(image->image().width(), image->image().height(), 5));
     project->setScratchImage(Fixture::pattern(256, 192, 6));
@@ -629,6 +633,21 @@ void TestProjectStore::digestFollowsEveryChange_data()
         TileMap::TileData cell = layer->tiles().at(699).at(255);
         cell.paletteOffset = 5;
         layer->setTile(QPoint(255, 699), cell);
+    });
+    // Where the digest's bands of a 256-wide map meet.
+    for (const int y : {340, 341, 342, 682, 683}) {
+        QTest::addRow("a cell on row %d of a large map", y) << Change([y](Project *project) {
+            for (const QPointer<Map> &map : project->maps()) {
+                if (map->name() == QLatin1String("Wide"))
+                    map->tileLayer()->setTile(QPoint(128, y), TileMap::TileData{3, false, false, false, 0, true});
+            }
+        });
+    }
+    QTest::newRow("the last sprite's pixel past the first MiB") << Change([](Project *project) {
+        for (const QPointer<SpriteBank> &bank : project->spriteBanks()) {
+            if (bank->name() == QLatin1String("Large"))
+                bank->setImage(4199, withPixel(bank->spriteImage(4199), {15, 15}));
+        }
     });
     QTest::newRow("a sprite's pixel") << Change([](Project *project) {
         const QPointer<SpriteBank> bank = project->spriteBanks().first();

@@ -47,9 +47,10 @@ inline QByteArray inflateRaw(const QByteArray &stream, qint64 size)
     return ok ? out : QByteArray();
 }
 
-// Every entry of the archive by name. Each must be deflated, its local header
-// must agree with the central directory, and it must inflate to its declared
-// size with its declared CRC-32. Otherwise error says what is wrong.
+// Every entry of the archive by name. Each must be deflated, both its headers'
+// option bits must say "normal", its local header must agree with the central
+// directory, and it must inflate to its declared size with its declared CRC-32.
+// Otherwise error says what is wrong.
 inline QMap<QString, QByteArray> entries(const QByteArray &archive, QString &error)
 {
     QMap<QString, QByteArray> result;
@@ -67,6 +68,7 @@ inline QMap<QString, QByteArray> entries(const QByteArray &archive, QString &err
             error = QStringLiteral("central header %1 missing").arg(i);
             return {};
         }
+        const int options = at16(archive, central + 8);
         const int method = at16(archive, central + 10);
         const quint32 crc = at32(archive, central + 16);
         const qint64 compressed = at32(archive, central + 20);
@@ -82,6 +84,11 @@ inline QMap<QString, QByteArray> entries(const QByteArray &archive, QString &err
         }
         if (method != 8 || at16(archive, local + 8) != 8) {
             error = QStringLiteral("%1: not deflated").arg(name);
+            return {};
+        }
+        // Option bits 1 and 2: "normal" compression, zlib's default level.
+        if ((options & 6) != 0 || (at16(archive, local + 6) & 6) != 0) {
+            error = QStringLiteral("%1: compression option not normal").arg(name);
             return {};
         }
         if (at32(archive, local + 14) != crc || at32(archive, local + 18) != compressed

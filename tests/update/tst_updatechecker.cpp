@@ -780,6 +780,13 @@ void TestUpdateChecker::rawReplies_data()
     QTest::newRow("status line in lower case")
         << QByteArray("http/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}") << QByteArray() << false << 60000
         << "The update server sent a status line the program cannot read (\"http/1.1 200 OK\")." << qint64(-1);
+    QTest::newRow("reason joined to the code")
+        << QByteArray("HTTP/1.1 200OK\r\nContent-Length: 2\r\n\r\n{}") << QByteArray() << false << 60000
+        << "The update server sent a status line the program cannot read (\"HTTP/1.1 200OK\")." << qint64(-1);
+    QTest::newRow("reason after a tab")
+        << QByteArray("HTTP/1.1 200\tOK\r\nContent-Length: 2\r\n\r\n{}") << QByteArray() << false << 60000
+        << QString::fromUtf8("The update server sent a status line the program cannot read (\"HTTP/1.1 200\uFFFDOK\").")
+        << qint64(-1);
     QTest::newRow("invalid redirect address")
         << QByteArray("HTTP/1.1 302 Found\r\nLocation: https://[::1/feed \x01\r\nContent-Length: 0\r\n\r\n") << QByteArray()
         << false << 60000 << "The update server redirected to \"https://[::1/feed%20%01\", which is not a valid address."
