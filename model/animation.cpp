@@ -200,6 +200,19 @@ QImage Animation::thumbnail(const QSize &size) const
     return image.scaled(size, Qt::KeepAspectRatio, Qt::FastTransformation);
 }
 
+QSize Animation::thumbnailSize(const QSize &size) const
+{
+    const int cell = cellSize();
+    const qint64 width = qint64(_size.width()) * cell;
+    const qint64 height = qint64(_size.height()) * cell;
+    if (size.isEmpty() || !frame(0) || width <= 0 || height <= 0)
+        return {};
+    const QSize scaled = QSize(int(std::min<qint64>(width, INT_MAX)), int(std::min<qint64>(height, INT_MAX)))
+                             .scaled(size, Qt::KeepAspectRatio);
+    // As QImage::scaled, which never makes a side shorter than one pixel.
+    return scaled.expandedTo(QSize(1, 1));
+}
+
 QImage Animation::cellImage(const AnimationFrame::Cell &) const
 {
     return {};

@@ -112,6 +112,9 @@ public:
     // Frame 0 drawn cell by cell through cellImage() and scaled into size,
     // keeping its aspect ratio. A null image when there is nothing to draw.
     virtual QImage thumbnail(const QSize &size) const;
+    // The size thumbnail(size) comes back at, found without drawing it; empty
+    // where the thumbnail would be null.
+    virtual QSize thumbnailSize(const QSize &size) const;
 
 public Q_SLOTS:
     void setName(const QString &name);

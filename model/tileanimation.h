@@ -54,6 +54,7 @@ public:
     QImage image(const QSize &size) const;
     // The frame centred on a dark square of exactly that size.
     QImage thumbnail(const QSize &size) const override;
+    QSize thumbnailSize(const QSize &size) const override { return size.isEmpty() ? QSize() : size; }
 
 public Q_SLOTS:
     void setMapObjectType(MapObjectType type);

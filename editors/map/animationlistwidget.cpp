@@ -5,6 +5,8 @@
 
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QIconEngine>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
@@ -13,6 +15,65 @@
 #include <algorithm>
 
 namespace AnimationEditor {
+
+namespace {
+
+// An animation's thumbnail, drawn the first time the view asks for it: a list
+// of thousands of blocks draws only the few icons on screen. Its size is known
+// without drawing, so the items are laid out as if every icon were drawn. A
+// changed picture gets a fresh engine.
+class ThumbnailIconEngine final : public QIconEngine
+{
+public:
+    ThumbnailIconEngine(Animation *animation, QSize size)
+        : _animation(animation)
+        , _size(size)
+        , _shownSize(animation->thumbnailSize(size))
+    {
+    }
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        return _shownSize.scaled(size.boundedTo(_shownSize), Qt::KeepAspectRatio);
+    }
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        drawn().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return drawn().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return drawn().pixmap(size / scale, scale, mode, state);
+    }
+    bool isNull() override { return _shownSize.isEmpty(); }
+    QString key() const override { return QStringLiteral("ThumbnailIconEngine"); }
+    QIconEngine *clone() const override { return new ThumbnailIconEngine(*this); }
+
+private:
+    // The icon the item would hold had it been drawn up front.
+    const QIcon &drawn()
+    {
+        if (_icon.isNull() && _animation)
+            _icon = QIcon(QPixmap::fromImage(_animation->thumbnail(_size)));
+        return _icon;
+    }
+
+    QPointer<Animation> _animation;
+    QSize _size;
+    QSize _shownSize;
+    QIcon _icon;
+};
+
+bool lessText(const QString &left, const QString &right)
+{
+    // As QListWidgetItem::operator< compares display texts.
+    return QString::compare(left, right, Qt::CaseSensitive) < 0;
+}
+
+} // namespace
 
 void AnimationItemList::focusInEvent(QFocusEvent *event)
 {
@@ -94,19 +155,23 @@ void AnimationListWidget::addAnimation(Animation *animation, bool select)
     if (!animation)
         return;
     const QUuid id = animation->id();
-    QListWidgetItem *item = findItem(id);
-    if (!item) {
-        item = new QListWidgetItem;
-        item->setData(Qt::UserRole, id);
-        _list.addItem(item);
-    }
     // A replaced object under the same id must not keep updating the item.
     if (const QPointer<Animation> previous = _animations.value(id); previous && previous != animation)
         previous->disconnect(this);
     _animations.insert(id, animation);
-    updateItem(animation);
+    QListWidgetItem *item = findItem(id);
+    if (item) {
+        updateItem(animation);
+    } else {
+        item = new QListWidgetItem;
+        item->setData(Qt::UserRole, id);
+        showAnimation(item, animation);
+        _items.insert(id, item);
+    }
     connectAnimation(animation);
-    _list.sortItems(Qt::AscendingOrder);
+    sortRenamed();
+    if (!item->listWidget())
+        _list.insertItem(sortedRow(item->text(), _list.count()), item);
     if (select) {
         _list.setCurrentItem(item);
         _list.scrollToItem(item);
@@ -130,10 +195,46 @@ void AnimationListWidget::connectAnimation(Animation *animation)
 void AnimationListWidget::setAnimations(const QList<QPointer<Animation>> &animations)
 {
     clear();
+    // The items are made and sorted apart and listed once.
+    QList<std::pair<QString, QListWidgetItem *>> made;
     for (const QPointer<Animation> &animation : animations) {
-        if (animation)
-            addAnimation(animation, false);
+        if (!animation)
+            continue;
+        const QUuid id = animation->id();
+        if (const QPointer<Animation> previous = _animations.value(id); previous && previous != animation)
+            previous->disconnect(this);
+        _animations.insert(id, animation);
+        QListWidgetItem *&item = _items[id];
+        if (!item) {
+            item = new QListWidgetItem;
+            item->setData(Qt::UserRole, id);
+            made.append({QString(), item});
+        }
+        showAnimation(item, animation);
+        connectAnimation(animation);
     }
+    for (auto &[text, item] : made)
+        text = item->text();
+    std::stable_sort(made.begin(), made.end(), [](const auto &a, const auto &b) { return lessText(a.first, b.first); });
+    for (const auto &entry : std::as_const(made))
+        _list.addItem(entry.second);
+}
+
+bool AnimationListWidget::showAnimation(QListWidgetItem *item, Animation *animation) const
+{
+    const QString name = animation->name();
+    const QString text = _options & FrameDetails ? QStringLiteral("%1\n%4 frame(s) [%2x%3]")
+                                                       .arg(name)
+                                                       .arg(animation->size().width())
+                                                       .arg(animation->size().height())
+                                                       .arg(animation->frameCount())
+                                                 : name;
+    const bool renamed = item->text() != text;
+    if (renamed)
+        item->setText(text);
+    item->setToolTip(name);
+    item->setIcon(QIcon(new ThumbnailIconEngine(animation, _list.iconSize())));
+    return renamed;
 }
 
 void AnimationListWidget::updateItem(Animation *animation)
@@ -141,21 +242,8 @@ void AnimationListWidget::updateItem(Animation *animation)
     if (!animation)
         return;
     QListWidgetItem *item = findItem(animation->id());
-    if (!item)
-        return;
-    const QString name = animation->name();
-    if (_options & FrameDetails) {
-        const QSize size = animation->size();
-        item->setText(QStringLiteral("%1\n%4 frame(s) [%2x%3]")
-                          .arg(name)
-                          .arg(size.width())
-                          .arg(size.height())
-                          .arg(animation->frameCount()));
-    } else {
-        item->setText(name);
-    }
-    item->setToolTip(name);
-    item->setIcon(QIcon(QPixmap::fromImage(animation->thumbnail(_list.iconSize()))));
+    if (item && showAnimation(item, animation) && item->listWidget())
+        _renamed.insert(item);
 }
 
 void AnimationListWidget::refreshAll()
@@ -166,11 +254,58 @@ void AnimationListWidget::refreshAll()
     }
 }
 
+int AnimationListWidget::sortedRow(const QString &text, int end) const
+{
+    int low = 0;
+    int high = end;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (lessText(text, _list.item(middle)->text()))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
+void AnimationListWidget::sortRenamed()
+{
+    if (_renamed.isEmpty())
+        return;
+    // Many renames at once (a changed palette, say) cost one sort.
+    if (_renamed.size() > 16) {
+        _renamed.clear();
+        _list.sortItems(Qt::AscendingOrder);
+        return;
+    }
+    QList<QListWidgetItem *> renamed(_renamed.cbegin(), _renamed.cend());
+    _renamed.clear();
+    // Taken to the end, the renamed items leave the rows before them sorted;
+    // each then goes to its place among those.
+    for (QListWidgetItem *item : std::as_const(renamed))
+        moveRow(_list.row(item), _list.count() - 1);
+    int sorted = _list.count() - int(renamed.size());
+    for (QListWidgetItem *item : std::as_const(renamed)) {
+        moveRow(_list.row(item), sortedRow(item->text(), sorted));
+        ++sorted;
+    }
+}
+
+void AnimationListWidget::moveRow(int from, int to)
+{
+    if (from == to)
+        return;
+    // The model's move keeps the current item and the selection where they are.
+    _list.model()->moveRow(QModelIndex(), from, QModelIndex(), to > from ? to + 1 : to);
+}
+
 void AnimationListWidget::removeAnimation(const QUuid &id)
 {
     if (const QPointer<Animation> animation = _animations.take(id))
         animation->disconnect(this);
-    delete findItem(id);
+    QListWidgetItem *item = _items.take(id);
+    _renamed.remove(item);
+    delete item;
 }
 
 void AnimationListWidget::clear()
@@ -180,6 +315,8 @@ void AnimationListWidget::clear()
             animation->disconnect(this);
     }
     _animations.clear();
+    _items.clear();
+    _renamed.clear();
     _list.clear();
 }
 
@@ -199,12 +336,7 @@ Animation *AnimationListWidget::currentAnimation() const
 
 QListWidgetItem *AnimationListWidget::findItem(const QUuid &id) const
 {
-    for (int row = 0; row < _list.count(); ++row) {
-        QListWidgetItem *item = _list.item(row);
-        if (item->data(Qt::UserRole).toUuid() == id)
-            return item;
-    }
-    return nullptr;
+    return _items.value(id);
 }
 
 int AnimationListWidget::preferredWidth() const

@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
+#include <QSet>
 #include <QUuid>
 #include <QWidget>
 
@@ -26,7 +27,10 @@ protected:
 
 // Lists the animations of one block set or sprite bank as icons with names and
 // keeps the items current while the animations change. It never creates or
-// deletes animations: it asks its owner through the request signals.
+// deletes animations: it asks its owner through the request signals. A change
+// of one animation costs about what one item costs, however many are listed:
+// items are found through an index, placed by a binary search, and their
+// icons drawn only once the view shows them.
 class AnimationListWidget final : public QWidget
 {
     Q_OBJECT
@@ -47,9 +51,11 @@ public:
     int options() const { return _options; }
 
     // Lists the animation once: adding an id that is already listed refreshes
-    // its item instead of adding a second one. Null is ignored.
+    // its item instead of adding a second one. Null is ignored. The list is
+    // sorted by item text after each addition; an added item goes after those
+    // of an equal text.
     void addAnimation(Animation *animation, bool select);
-    // clear, then every live entry in list order.
+    // clear, then every live entry in list order, sorted once.
     void setAnimations(const QList<QPointer<Animation>> &animations);
     void updateItem(Animation *animation);
     void refreshAll();
@@ -78,6 +84,15 @@ Q_SIGNALS:
 private:
     void currentItemChanged();
     void connectAnimation(Animation *animation);
+    // Text, tool tip and icon of the item; true when its text changed.
+    bool showAnimation(QListWidgetItem *item, Animation *animation) const;
+    // Where an item of that text goes among the sorted rows [0, end): after
+    // every row of an equal text.
+    int sortedRow(const QString &text, int end) const;
+    // Puts back in order the items renamed since the last addition.
+    void sortRenamed();
+    // Moves a row keeping the current item, without a current-item signal.
+    void moveRow(int from, int to);
 
     int _options = 0;
     AnimationItemList _list;
@@ -85,6 +100,10 @@ private:
     QPointer<QPushButton> _deleteButton;
     QMenu _contextMenu;
     QHash<QUuid, QPointer<Animation>> _animations;
+    QHash<QUuid, QListWidgetItem *> _items;
+    // Items whose text changed since the list was last sorted: a rename keeps
+    // its place until the next addition sorts.
+    QSet<QListWidgetItem *> _renamed;
 };
 
 } // namespace AnimationEditor

@@ -33,10 +33,10 @@ View::View(QPointer<MapObjects> blocks, QWidget *parent)
     if (_blocks) {
         connect(_blocks, &MapObjects::animationsChanged, this, &View::followBlockSet);
         _editor->setTiles(_blocks->tileSet());
-        for (const QPointer<TileAnimation> &animation : _blocks->animations()) {
-            if (animation)
-                _animationList.addAnimation(animation, false);
-        }
+        QList<QPointer<Animation>> listed;
+        for (const QPointer<TileAnimation> &animation : _blocks->animations())
+            listed.append(animation.data());
+        _animationList.setAnimations(listed);
     }
     // The list takes what its names need, as far as the editor leaves room.
     setSizes({_animationList.preferredWidth(), widget(1)->minimumSizeHint().width()});

@@ -125,7 +125,7 @@ void BlockSelectorWindow::addBlockSet(QPointer<MapObjects> blockSet)
     _listed.append(blockSet);
     _blockSetConnections.append(connect(blockSet, &MapObjects::animationsChanged, this, [this, index] {
         if (_blockSets && _blockSets->currentIndex() == index)
-            changeList(index);
+            followBlockSet(index);
     }));
     _blockSetConnections.append(
         connect(blockSet, &MapObjects::nameChanged, this, [this, index](const QString &name) {
@@ -153,6 +153,21 @@ void BlockSelectorWindow::changeList(int index)
             animations.append(animation.data());
     }
     _animations->setAnimations(animations);
+}
+
+void BlockSelectorWindow::followBlockSet(int index)
+{
+    const QPointer<MapObjects> blockSet = _listed.value(index);
+    if (!_animations || !_tileSet || !blockSet)
+        return;
+    for (const QUuid &id : _animations->animationIds()) {
+        if (!blockSet->animation(id))
+            _animations->removeAnimation(id);
+    }
+    for (const QPointer<TileAnimation> &animation : blockSet->animations()) {
+        if (animation && !_animations->findItem(animation->id()))
+            _animations->addAnimation(animation, false);
+    }
 }
 
 void BlockSelectorWindow::disconnectAll()

@@ -54,6 +54,9 @@ private:
     void fill(QPointer<MapObjects> keep);
     void relist();
     void addBlockSet(QPointer<MapObjects> blockSet);
+    // The blocks that came into the shown set or left it, and only those,
+    // change the list: the chosen block stays chosen.
+    void followBlockSet(int index);
     void selectionChanged(Animation *animation);
 
     QPointer<TileSet> _tileSet;

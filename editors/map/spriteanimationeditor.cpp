@@ -230,10 +230,10 @@ View::View(SpriteBank *sprites, QWidget *parent)
         connect(_sprites->palette(), &Palette::colourChanged, this, &View::updatePalette);
 
     if (_sprites) {
-        for (const QPointer<SpriteAnim> &animation : _sprites->animations()) {
-            if (animation)
-                _animationList->addAnimation(animation, false);
-        }
+        QList<QPointer<Animation>> listed;
+        for (const QPointer<SpriteAnim> &animation : _sprites->animations())
+            listed.append(animation.data());
+        _animationList->setAnimations(listed);
     }
     // The list takes what its names need, as far as the pane leaves room.
     setSizes({_animationList->preferredWidth(), paneScroller->minimumSizeHint().width()});
@@ -384,9 +384,8 @@ void View::followAnimations()
         _animationList->removeAnimation(id);
         setEditingEnabled(_frameEditor->animation());
     }
-    const QList<QUuid> listed = _animationList->animationIds();
     for (const QPointer<SpriteAnim> &animation : held) {
-        if (animation && !listed.contains(animation->id()))
+        if (animation && !_animationList->findItem(animation->id()))
             _animationList->addAnimation(animation, false);
     }
 }
