@@ -22,6 +22,7 @@
 #include <optional>
 
 class Palette;
+class QFile;
 class SpriteAnim;
 
 // A numbered set of 16x16 hardware sprites of one colour depth, kept one under
@@ -161,6 +162,12 @@ public:
     // Next sprite pattern files (".spr"): 256 bytes a sprite, one byte a pixel.
     // Errors, when asked for, are texts for the user.
     bool importBinary(const QString &fileName, QString *error = nullptr);
+    // The same from a file openBinary opened, so a caller that looks at the
+    // file first reads what it looked at.
+    bool importBinary(QFile &file, const QString &fileName, QString *error = nullptr);
+    // Opens a ".spr" file as every file the user chooses is opened: anything
+    // but a regular file, and a file with no data, is refused.
+    static bool openBinary(const QString &fileName, QFile &file, QString *error = nullptr);
     bool exportBinary(const QString &fileName, QString *error = nullptr) const;
     // Writes "<name>_sprites.spr" directly inside dir.
     bool exportToDirectory(const QString &dir, QString *error = nullptr) const;

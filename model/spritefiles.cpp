@@ -7,6 +7,7 @@
 #include "nximage.h"
 #include "palette.h"
 #include "picturefile.h"
+#include "userfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,14 +35,28 @@ void setError(QString *error, const QString &text)
 
 } // namespace
 
-bool SpriteBank::importBinary(const QString &fileName, QString *error)
+bool SpriteBank::openBinary(const QString &fileName, QFile &file, QString *error)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, tr("Cannot open %1: %2").arg(displayName(fileName), file.errorString()));
+    QString reason;
+    if (!openUserFile(file, fileName, &reason)) {
+        setError(error, tr("Cannot open %1: %2").arg(displayName(fileName), reason));
         return false;
     }
+    if (file.size() == 0) {
+        setError(error, tr("Cannot import %1: %2").arg(displayName(fileName), emptyFileReason()));
+        return false;
+    }
+    return true;
+}
 
+bool SpriteBank::importBinary(const QString &fileName, QString *error)
+{
+    QFile file;
+    return openBinary(fileName, file, error) && importBinary(file, fileName, error);
+}
+
+bool SpriteBank::importBinary(QFile &file, const QString &fileName, QString *error)
+{
     // Bytes after the last whole sprite are ignored.
     const qint64 sprites = file.size() / SpriteBytes;
     if (sprites <= 0)
