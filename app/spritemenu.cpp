@@ -237,11 +237,7 @@ void SpriteMenu::importImage(SpriteEditor::ImportImageDialog::ImportActions acti
     const qint64 sprites = size.isValid() ? qint64(size.width() / SpriteBank::SpriteSize)
                                                 * (size.height() / SpriteBank::SpriteSize)
                                           : 0;
-    if (!hasRoomFor(file, sprites,
-                    append         ? ImportInto::CurrentBank
-                    : imagePalette ? ImportInto::NewBankFromFirst
-                                   : ImportInto::NewBank,
-                    imagePalette))
+    if (!hasRoomFor(file, sprites, append ? ImportInto::CurrentBank : ImportInto::NewBankFromFirst, imagePalette))
         return;
     QString error;
     if (append) {
@@ -254,7 +250,8 @@ void SpriteMenu::importImage(SpriteEditor::ImportImageDialog::ImportActions acti
         const QPointer<Palette> palette = _project->palette(paletteId);
         const QPointer<SpriteBank> bank =
             _project->createSpriteBank(Lumivex::Sprite::EightBit, name, palette ? palette->id() : QUuid());
-        if (bank && bank->importImage(file, &error) < 0)
+        // The bank made here holds the picture's cells alone, the first in front.
+        if (bank && bank->importImage(file, &error, SpriteBank::ImportPlace::OverFirst) < 0)
             importFailed(file, error);
     } else {
         const QPointer<Palette> palette = _project->createPalette(BlankPalette, name);

@@ -174,7 +174,11 @@ public:
     static QString exportFileName(const QString &name);
 
     // Pictures: in the linked palette's colours, or with their own colours.
-    int importImage(const QString &fileName, QString *error = nullptr);
+    // Where a picture's cells go: after the bank's sprites, or from sprite 0
+    // on, over the sprites there (a bank made for the import holds exactly the
+    // picture's cells).
+    enum class ImportPlace { Append, OverFirst };
+    int importImage(const QString &fileName, QString *error = nullptr, ImportPlace place = ImportPlace::Append);
     void importSprite(int index, const QImage &image);
     int importImageWithPalette(const QString &fileName, QString *error = nullptr);
 

@@ -116,7 +116,7 @@ bool SpriteBank::exportToDirectory(const QString &dir, QString *error) const
     return exportBinary(QDir(dir).filePath(exportFileName(_name)), error);
 }
 
-int SpriteBank::importImage(const QString &fileName, QString *error)
+int SpriteBank::importImage(const QString &fileName, QString *error, ImportPlace place)
 {
     QString failure;
     const QImage read = readPicture(fileName, &failure);
@@ -135,12 +135,16 @@ int SpriteBank::importImage(const QString &fileName, QString *error)
 
     const int rows = remapped.height() / SpriteSize;
     const int columns = remapped.width() / SpriteSize;
-    const int first = count();
-    if (!appendSprites(qint64(rows) * columns)) {
+    const qint64 cells = qint64(rows) * columns;
+    const int held = count();
+    const int first = place == ImportPlace::OverFirst ? 0 : held;
+    if (!appendSprites(qMax<qint64>(0, first + cells - held))) {
         setError(error, tr("The picture %1 holds more sprites than a sprite bank can hold.")
                             .arg(displayName(fileName)));
         return -1;
     }
+    for (qint64 i = first; i < qMin<qint64>(held, first + cells); ++i)
+        noteOverwrite(int(i));
     // Straight from the picture's rows into the bank's, with no image per sprite.
     int index = first;
     for (int row = 0; row < rows; ++row) {

@@ -952,17 +952,18 @@ void TestMenusInWindow::spriteImportsFitOneBank_data()
     QTest::addColumn<QString>("why");   // empty when taken
     const QString over = QStringLiteral("That would give a sprite bank %1 sprites, and a project file holds at most "
                                         "62,500 in one bank.");
-    // The dialog opens with the existing palette chosen.
-    QTest::newRow("no choice made") << "" << QSize(2, 1) << 3 << "";
-    // The new bank's first sprite takes the first cell; the cells are all
-    // alike, so the bank keeps one.
+    // The dialog opens with the existing palette chosen. Whichever palette,
+    // the bank the import makes holds the cells alone, the first in front.
+    QTest::newRow("no choice made") << "" << QSize(2, 1) << 2 << "";
+    // The cells are all alike, so with its own palette the bank keeps one.
     QTest::newRow("62,500 cells with the picture's palette")
         << "Create a new palette from the image" << QSize(250, 250) << 1 << "";
     QTest::newRow("62,750 cells with the picture's palette")
         << "Create a new palette from the image" << QSize(251, 250) << 0 << over.arg(QStringLiteral("62,750"));
-    // Every cell after the new bank's first sprite.
     QTest::newRow("62,500 cells with an existing palette")
-        << "Use an existing palette" << QSize(250, 250) << 0 << over.arg(QStringLiteral("62,501"));
+        << "Use an existing palette" << QSize(250, 250) << 62500 << "";
+    QTest::newRow("62,750 cells with an existing palette")
+        << "Use an existing palette" << QSize(251, 250) << 0 << over.arg(QStringLiteral("62,750"));
 }
 
 // Sprites > Import of a picture into a new bank: OK always imports, and the
@@ -1016,6 +1017,8 @@ void TestMenusInWindow::spriteImportsFitOneBank()
         }
         QVERIFY(crowd);
         QCOMPARE(crowd->count(), sprites);
+        // No blank sprite in front: the first is a cell like the last.
+        QCOMPARE(crowd->spriteImage(0), crowd->spriteImage(sprites - 1));
     } else {
         QVERIFY2(shown.contains(why), qPrintable(shown.join(" | ")));
         QCOMPARE(project->spriteBanks().size(), 1);
