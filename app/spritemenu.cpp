@@ -226,7 +226,8 @@ void SpriteMenu::importImage(SpriteEditor::ImportImageDialog::ImportActions acti
     if (!append && !imagePalette && !projectPalette)
         return;
     // A path that is no file is refused before a bank is made for it; the
-    // picture's cells are counted from its size alone, before it is decoded.
+    // picture's cells are counted from its size alone, before it is decoded,
+    // and the import decodes the file that was counted.
     PictureFile picture(file);
     if (const QString refused = picture.refusal(); !refused.isEmpty()) {
         importFailed(file, QStringLiteral("Cannot read the picture %1.\n%2")
@@ -241,7 +242,7 @@ void SpriteMenu::importImage(SpriteEditor::ImportImageDialog::ImportActions acti
         return;
     QString error;
     if (append) {
-        if (_currentBank->importImage(file, &error) < 0)
+        if (_currentBank->importImage(picture, &error) < 0)
             importFailed(file, error);
         return;
     }
@@ -251,13 +252,13 @@ void SpriteMenu::importImage(SpriteEditor::ImportImageDialog::ImportActions acti
         const QPointer<SpriteBank> bank =
             _project->createSpriteBank(Lumivex::Sprite::EightBit, name, palette ? palette->id() : QUuid());
         // The bank made here holds the picture's cells alone, the first in front.
-        if (bank && bank->importImage(file, &error, SpriteBank::ImportPlace::OverFirst) < 0)
+        if (bank && bank->importImage(picture, &error, SpriteBank::ImportPlace::OverFirst) < 0)
             importFailed(file, error);
     } else {
         const QPointer<Palette> palette = _project->createPalette(BlankPalette, name);
         const QPointer<SpriteBank> bank =
             _project->createSpriteBank(Lumivex::Sprite::EightBit, name, palette ? palette->id() : QUuid());
-        if (bank && bank->importImageWithPalette(file, &error) <= 0)
+        if (bank && bank->importImageWithPalette(picture, &error) <= 0)
             importFailed(file, error);
     }
 }

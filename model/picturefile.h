@@ -15,6 +15,7 @@ class PictureFile final
 public:
     explicit PictureFile(const QString &fileName);
 
+    QString fileName() const { return _fileName; }
     // Why the file was refused when it was opened, as read() would say it;
     // empty when it is open.
     QString refusal() const { return _file.isOpen() ? QString() : failureText(_refusal); }

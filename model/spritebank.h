@@ -22,6 +22,7 @@
 #include <optional>
 
 class Palette;
+class PictureFile;
 class QFile;
 class SpriteAnim;
 
@@ -181,6 +182,10 @@ public:
     int importImage(const QString &fileName, QString *error = nullptr, ImportPlace place = ImportPlace::Append);
     void importSprite(int index, const QImage &image);
     int importImageWithPalette(const QString &fileName, QString *error = nullptr);
+    // The same from a picture already opened, so a caller that looked at its
+    // size imports what it looked at.
+    int importImage(PictureFile &file, QString *error = nullptr, ImportPlace place = ImportPlace::Append);
+    int importImageWithPalette(PictureFile &file, QString *error = nullptr);
 
 public Q_SLOTS:
     void setImage(int index, const QImage &image);

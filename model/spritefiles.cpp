@@ -118,8 +118,15 @@ bool SpriteBank::exportToDirectory(const QString &dir, QString *error) const
 
 int SpriteBank::importImage(const QString &fileName, QString *error, ImportPlace place)
 {
+    PictureFile file(fileName);
+    return importImage(file, error, place);
+}
+
+int SpriteBank::importImage(PictureFile &file, QString *error, ImportPlace place)
+{
+    const QString fileName = file.fileName();
     QString failure;
-    const QImage read = readPicture(fileName, &failure);
+    const QImage read = file.read(&failure);
     NxImage picture;
     if (read.isNull() || !picture.setImage(read) || _image.format() != QImage::Format_Indexed8) {
         qInfo("Failed to load image");
@@ -169,8 +176,15 @@ void SpriteBank::importSprite(int index, const QImage &image)
 
 int SpriteBank::importImageWithPalette(const QString &fileName, QString *error)
 {
+    PictureFile file(fileName);
+    return importImageWithPalette(file, error);
+}
+
+int SpriteBank::importImageWithPalette(PictureFile &file, QString *error)
+{
+    const QString fileName = file.fileName();
     QString failure;
-    const QImage picture = readPicture(fileName, &failure);
+    const QImage picture = file.read(&failure);
     if (picture.isNull()) {
         setError(error, tr("Cannot read the picture %1.\n%2").arg(displayName(fileName), failure));
         return 0;
