@@ -236,8 +236,10 @@ void MainWindow::changeSpritePalette(QUuid paletteId)
 
 void MainWindow::importZXFont(int index, int foreIndex, int backIndex, int offset, QString file)
 {
-    if (const QPointer<TileSet> tileSet = _tileWindow.tileSet())
-        tileSet->importZXFont(index, foreIndex, backIndex, offset, file);
+    const QPointer<TileSet> tileSet = _tileWindow.tileSet();
+    QString error;
+    if (tileSet && !tileSet->importZXFont(index, foreIndex, backIndex, offset, file, &error))
+        _menuBar.tileMenu()->importFailed(error);
 }
 
 void MainWindow::projectOpened(Project *project)

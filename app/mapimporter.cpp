@@ -13,7 +13,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QImageReader>
 #include <QProgressDialog>
 
 namespace {
@@ -125,15 +124,16 @@ bool MapImporter::importMapImage(const QFileInfo &file)
     _error.clear();
     if (!_project)
         return false;
-    QImageReader reader(file.filePath());
+    PictureFile picture(file.filePath());
     // A picture whose map could not be held is refused before it is decoded.
-    const QSize stated = reader.size();
+    const QSize stated = picture.statedSize();
     const QSize statedGrid(stated.width() / ImageSlicer::TileSize, stated.height() / ImageSlicer::TileSize);
     if (stated.isValid() && qint64(statedGrid.width()) * statedGrid.height() > ResizeMapDialog::MaxCells)
         return fail(ResizeMapDialog::tooManyCells(statedGrid));
-    const QImage image = reader.read();
+    QString failure;
+    const QImage image = picture.read(&failure);
     if (image.isNull())
-        return fail(QStringLiteral("Could not read the image file\n") + pictureReadFailure(reader));
+        return fail(QStringLiteral("Could not read the image file\n") + failure);
 
     ImageSlicer slicer(image);
     const QSize grid = slicer.gridSize();

@@ -1,13 +1,15 @@
 #include "spritemenu.h"
 
 #include "model/palette.h"
+#include "model/picturefile.h"
 #include "model/project.h"
 #include "model/spritebank.h"
 #include "storage/projectdescription.h"
 
-#include <QFileInfo>
-#include <QImageReader>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 SpriteMenu::SpriteMenu(QWidget *parent)
     : QMenu(parent)
@@ -158,23 +160,13 @@ void SpriteMenu::importFileSelected()
     }
 }
 
-bool SpriteMenu::hasRoomFor(const QString &file, ImportInto into, bool newPalette)
+bool SpriteMenu::hasRoomFor(const QString &file, qint64 sprites, ImportInto into, bool newPalette)
 {
-    // A ".spr" file's whole sprites, or a picture's 16 x 16 cells, read from
-    // its size alone; one the reader cannot size is left to the import.
-    qint64 sprites = 0;
-    if (QFileInfo(file).suffix().toLower() == QLatin1String("spr")) {
-        sprites = QFileInfo(file).size() / SpriteBank::SpriteBytes;
-    } else {
-        const QSize size = QImageReader(file).size();
-        if (size.isValid())
-            sprites = qint64(size.width() / SpriteBank::SpriteSize) * (size.height() / SpriteBank::SpriteSize);
-    }
     const qint64 palettes = newPalette ? 1 : 0;
     const bool newBank = into != ImportInto::CurrentBank || !_currentBank;
-    // A new bank starts with one sprite, which an import with the picture's
-    // palette writes over.
     const qint64 held = newBank ? 0 : _currentBank->count();
+    // A new bank starts with one sprite, which an import from the first
+    // sprite writes over.
     const qint64 after =
         into == ImportInto::NewBankFromFirst ? qMax<qint64>(sprites, 1) : held + (newBank ? 1 : 0) + sprites;
     const QString problem = projectOverLimits(_project, {.palettes = palettes,
@@ -192,8 +184,17 @@ void SpriteMenu::importBinaryData(SpriteEditor::ImportBinaryDialog::ImportAction
     const QString file = importFile();
     if (!_project || file.isEmpty())
         return;
+    // Opened and looked at before anything is made, so a file that is refused
+    // adds no palette and no bank; the import reads the file looked at.
+    QFile source;
+    QString error;
+    if (!SpriteBank::openBinary(file, source, &error)) {
+        importFailed(file, error);
+        return;
+    }
     const bool append = flags.testFlag(SpriteEditor::ImportBinaryDialog::Append) && _currentBank;
-    if (!hasRoomFor(file, append ? ImportInto::CurrentBank : ImportInto::NewBank,
+    if (!hasRoomFor(file, source.size() / SpriteBank::SpriteBytes,
+                    append ? ImportInto::CurrentBank : ImportInto::NewBank,
                     !append && flags.testFlag(SpriteEditor::ImportBinaryDialog::CreatePalette)))
         return;
     QPointer<SpriteBank> target;
@@ -209,8 +210,7 @@ void SpriteMenu::importBinaryData(SpriteEditor::ImportBinaryDialog::ImportAction
     }
     if (!target)
         return;
-    QString error;
-    if (!target->importBinary(file, &error))
+    if (!target->importBinary(source, file, &error))
         importFailed(file, error);
 }
 
@@ -220,31 +220,45 @@ void SpriteMenu::importImage(SpriteEditor::ImportImageDialog::ImportActions acti
     if (!_project || file.isEmpty())
         return;
     const bool append = actions.testFlag(SpriteEditor::ImportImageDialog::Append) && _currentBank;
-    const bool imagePalette = !append && actions.testFlag(SpriteEditor::ImportImageDialog::ImagePalette);
-    if (!hasRoomFor(file,
-                    append         ? ImportInto::CurrentBank
-                    : imagePalette ? ImportInto::NewBankFromFirst
-                                   : ImportInto::NewBank,
-                    imagePalette))
+    const bool projectPalette = !append && actions.testFlag(SpriteEditor::ImportImageDialog::ProjectPalette);
+    const bool imagePalette =
+        !append && !projectPalette && actions.testFlag(SpriteEditor::ImportImageDialog::ImagePalette);
+    if (!append && !imagePalette && !projectPalette)
+        return;
+    // A path that is no file is refused before a bank is made for it; the
+    // picture's cells are counted from its size alone, before it is decoded,
+    // and the import decodes the file that was counted.
+    PictureFile picture(file);
+    if (const QString refused = picture.refusal(); !refused.isEmpty()) {
+        importFailed(file, QStringLiteral("Cannot read the picture %1.\n%2")
+                               .arg(QDir::toNativeSeparators(file), refused));
+        return;
+    }
+    const QSize size = picture.statedSize();
+    const qint64 sprites = size.isValid() ? qint64(size.width() / SpriteBank::SpriteSize)
+                                                * (size.height() / SpriteBank::SpriteSize)
+                                          : 0;
+    if (!hasRoomFor(file, sprites, append ? ImportInto::CurrentBank : ImportInto::NewBankFromFirst, imagePalette))
         return;
     QString error;
     if (append) {
-        if (_currentBank->importImage(file, &error) < 0)
+        if (_currentBank->importImage(picture, &error) < 0)
             importFailed(file, error);
         return;
     }
     const QString name = QFileInfo(file).baseName();
-    if (actions.testFlag(SpriteEditor::ImportImageDialog::ProjectPalette)) {
+    if (projectPalette) {
         const QPointer<Palette> palette = _project->palette(paletteId);
         const QPointer<SpriteBank> bank =
             _project->createSpriteBank(Lumivex::Sprite::EightBit, name, palette ? palette->id() : QUuid());
-        if (bank && bank->importImage(file, &error) < 0)
+        // The bank made here holds the picture's cells alone, the first in front.
+        if (bank && bank->importImage(picture, &error, SpriteBank::ImportPlace::OverFirst) < 0)
             importFailed(file, error);
-    } else if (actions.testFlag(SpriteEditor::ImportImageDialog::ImagePalette)) {
+    } else {
         const QPointer<Palette> palette = _project->createPalette(BlankPalette, name);
         const QPointer<SpriteBank> bank =
             _project->createSpriteBank(Lumivex::Sprite::EightBit, name, palette ? palette->id() : QUuid());
-        if (bank && bank->importImageWithPalette(file, &error) <= 0)
+        if (bank && bank->importImageWithPalette(picture, &error) <= 0)
             importFailed(file, error);
     }
 }

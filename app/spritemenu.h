@@ -69,9 +69,9 @@ private:
     // Where an import puts its sprites: after the current bank's, after the
     // one sprite a new bank starts with, or from that sprite on.
     enum class ImportInto { CurrentBank, NewBank, NewBankFromFirst };
-    // Whether the project has room for what importing the file adds, saying
-    // why not when it has none.
-    bool hasRoomFor(const QString &file, ImportInto into, bool newPalette);
+    // Whether the project has room for what importing the file's sprites
+    // adds, saying why not when it has none.
+    bool hasRoomFor(const QString &file, qint64 sprites, ImportInto into, bool newPalette);
     void importFailed(const QString &file, const QString &error);
 
     QPointer<Project> _project;

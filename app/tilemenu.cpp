@@ -195,6 +195,12 @@ void TileMenu::exportFailed(const QString &text)
         _warningBox(SaveError, text);
 }
 
+void TileMenu::importFailed(const QString &text)
+{
+    if (_warningBox)
+        _warningBox(QStringLiteral("Import Error"), text);
+}
+
 void TileMenu::exportAccepted(QString name, int first, int last, bool rotate)
 {
     if (!_project)

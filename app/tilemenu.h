@@ -40,6 +40,8 @@ public:
     QUuid tileSet() const { return _tileSetId; }
     void setMagnificationActions(QList<QAction *> actions);
     void setWarningBox(WarningBox box);
+    // Says in the warning box why an import did not go as asked.
+    void importFailed(const QString &text);
 
     QAction *newTileSetAction() { return &_newTileSet; }
     QAction *createAnimationsAction() { return &_createAnimations; }

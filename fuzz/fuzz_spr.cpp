@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const int before = bank.count();
 
         QString error;
-        FUZZ_CHECK(bank.importBinary(path, &error));
+        // A file with no data is refused; any other is taken, whole sprites only.
+        FUZZ_CHECK(bank.importBinary(path, &error) == (size > 0));
         const qint64 added = qint64(size) / SpriteBank::SpriteBytes;
         FUZZ_CHECK(bank.count() == before + added);
         for (qint64 k = 0; k < added; ++k) {

@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int index : {0, 90, 96, 1000}) {
         const bool ok = tiles.importZXFont(index, 7, 2, 3, path);
         const qint64 room = qMax(96 - index, 0);
-        // Only a glyph cut short inside the room of the set is a failure.
+        // Only an empty file or a glyph cut short inside the room of the set is a failure.
         const bool cut = size % 8 != 0 && qint64(size / 8) < room;
-        FUZZ_CHECK(ok == !cut);
+        FUZZ_CHECK(ok == !(cut || size == 0));
         for (int i = 0; i < tiles.count(); ++i) {
             const QImage *image = tiles.image(i);
             FUZZ_CHECK(image && image->size() == QSize(Tile::Size, Tile::Size));

@@ -1,6 +1,7 @@
 #include "map.h"
 
 #include "datafile.h"
+#include "userfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,13 +25,11 @@ quint16 littleEndianWord(const char *bytes)
 
 QList<qint16> readLittleEndianWords(const QString &fileName, qint64 maxWords)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openUserFile(file, fileName, nullptr))
         return {};
     // read(n) allocates n bytes up front: ask a file for no more than it holds.
-    qint64 wanted = maxWords * 2;
-    if (!file.isSequential())
-        wanted = std::min(wanted, file.size());
+    const qint64 wanted = std::min(maxWords * 2, file.size());
     const QByteArray bytes = maxWords < 0 ? file.readAll() : file.read(wanted);
     QList<qint16> words;
     words.reserve((bytes.size() + 1) / 2);
@@ -60,8 +59,8 @@ bool Map::importNxm(const QString &mapFile, const QString &blockFile)
 {
     if (!_tileLayer)
         return false;
-    QFile file(mapFile);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openUserFile(file, mapFile, nullptr))
         return false;
     const QByteArray header = file.read(2);
     if (header.size() != 2)

@@ -1,6 +1,7 @@
 #include "palette.h"
 
 #include "datafile.h"
+#include "userfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -316,19 +317,14 @@ bool Palette::importData(QString fileName, QString *why)
             *why = problem + QLatin1Char('\n') + holds;
         return false;
     };
-    const QFileInfo info(fileName);
-    if (!info.exists())
-        return refuse(QStringLiteral("%1 does not exist").arg(shown));
-    // A pipe has no size, and opening one for reading would wait for a writer.
-    if (!info.isFile())
-        return refuse(QStringLiteral("%1 is not a palette file: it holds %2 bytes").arg(shown).arg(info.size()));
     // The size is taken from the file opened, so a file taken away meanwhile
     // is told as missing rather than as empty.
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (!file.exists())
+    QFile file;
+    QString reason;
+    if (!openUserFile(file, fileName, &reason)) {
+        if (!QFileInfo::exists(fileName))
             return refuse(QStringLiteral("%1 does not exist").arg(shown));
-        return refuse(QStringLiteral("%1 cannot be read: %2").arg(shown, file.errorString()));
+        return refuse(QStringLiteral("%1 cannot be read: %2").arg(shown, reason));
     }
     if (file.size() != expected)
         return refuse(QStringLiteral("%1 is not a palette file: it holds %2 bytes").arg(shown).arg(file.size()));

@@ -1,5 +1,7 @@
 #include "picturefile.h"
 
+#include "userfile.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -11,60 +13,95 @@
 
 namespace {
 
-QString readFailure(const QString &fileName, const QImageReader &reader)
+QString reasonFor(const QImageReader &reader)
 {
-    const QFileInfo file(fileName);
-    QString reason;
-    if (!file.exists())
-        reason = QStringLiteral("No such file");
-    else if (file.isDir())
-        reason = QStringLiteral("A folder, not a file");
-    else if (reader.error() == QImageReader::FileNotFoundError)
-        reason = QStringLiteral("No such file");
-    else if (reader.error() == QImageReader::UnsupportedFormatError)
-        reason = QStringLiteral("Not an image");
-    else if (reader.error() == QImageReader::InvalidDataError)
-        reason = QStringLiteral("The image data is damaged or incomplete");
-    else
-        reason = reader.errorString();
-    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file.absoluteFilePath()), reason);
+    switch (reader.error()) {
+    case QImageReader::FileNotFoundError:
+        return QStringLiteral("No such file");
+    case QImageReader::UnsupportedFormatError:
+        return QStringLiteral("Not an image");
+    case QImageReader::InvalidDataError:
+        return QStringLiteral("The image data is damaged or incomplete");
+    default:
+        return reader.errorString();
+    }
 }
 
 } // namespace
 
-QString pictureReadFailure(const QImageReader &reader)
+PictureFile::PictureFile(const QString &fileName)
+    : _fileName(fileName)
 {
-    return readFailure(reader.fileName(), reader);
+    if (!openUserFile(_file, fileName, &_refusal) && !QFileInfo::exists(fileName))
+        _refusal = QStringLiteral("No such file");
+}
+
+QIODevice *PictureFile::device()
+{
+    if (!_file.isOpen())
+        return nullptr;
+    if (_buffer.isOpen())
+        return &_buffer;
+    // A damaged picture makes some decoders ask again and again for data past
+    // its end: asked of a file, each ask is a system call, tens of thousands
+    // for one broken JPEG. So the file is read at once and decoded from
+    // memory; a file too large to hold is decoded from the file.
+    constexpr qint64 maximumHeld = 64 * 1024 * 1024;
+    if (_file.size() > maximumHeld)
+        return &_file;
+    _bytes = _file.readAll();
+    _buffer.setBuffer(&_bytes);
+    _buffer.open(QIODevice::ReadOnly);
+    return &_buffer;
+}
+
+QSize PictureFile::statedSize()
+{
+    QIODevice *source = device();
+    if (!source || !source->seek(0))
+        return {};
+    return QImageReader(source).size();
+}
+
+QImage PictureFile::read(QString *failure)
+{
+    QIODevice *source = device();
+    if (!source) {
+        if (failure)
+            *failure = failureText(_refusal);
+        return {};
+    }
+    source->seek(0);
+    QImageReader reader(source);
+    QImage picture = reader.read();
+    if (reader.error() != QImageReader::UnsupportedFormatError) {
+        if (picture.isNull() && failure)
+            *failure = failureText(reasonFor(reader));
+        return picture;
+    }
+    // Bytes that show no format: one that only the suffix names.
+    source->seek(0);
+    QImageReader bySuffix(source, QFileInfo(_fileName).suffix().toLower().toLatin1());
+    // Named, a format's reader takes any bytes: it must know them first.
+    if (!bySuffix.canRead()) {
+        if (failure)
+            *failure = failureText(reasonFor(reader));
+        return {};
+    }
+    picture = bySuffix.read();
+    if (picture.isNull() && failure)
+        *failure = failureText(reasonFor(bySuffix));
+    return picture;
+}
+
+QString PictureFile::failureText(const QString &reason) const
+{
+    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(QFileInfo(_fileName).absoluteFilePath()), reason);
 }
 
 QImage readPicture(const QString &fileName, QString *failure)
 {
-    // A damaged picture makes some decoders ask again and again for data past
-    // its end: asked of a file, each ask is a system call, tens of thousands
-    // for one broken JPEG. So the file is read at once and decoded from memory
-    // in the format its bytes show. Bytes that show none (a format only the
-    // suffix names) and files too large to hold are left to the toolkit's own
-    // reading of the file.
-    constexpr qint64 maximumHeld = 64 * 1024 * 1024;
-    QFile file(fileName);
-    // Unbuffered: the one read needs no buffer of its own.
-    if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && !file.isSequential() && file.size() <= maximumHeld) {
-        QByteArray bytes = file.readAll();
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        QImage picture = reader.read();
-        if (reader.error() != QImageReader::UnsupportedFormatError) {
-            if (picture.isNull() && failure)
-                *failure = readFailure(fileName, reader);
-            return picture;
-        }
-    }
-    QImageReader reader(fileName);
-    QImage picture = reader.read();
-    if (picture.isNull() && failure)
-        *failure = pictureReadFailure(reader);
-    return picture;
+    return PictureFile(fileName).read(failure);
 }
 
 QImage withWholeColourTable(const QImage &image)

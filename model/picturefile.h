@@ -1,19 +1,44 @@
 #pragma once
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QString>
 
 class QIODevice;
-class QImageReader;
 
-// The line under a failed picture import's message: the file's full path and,
-// in a few words, why it could not be read ("No such file", "Not an image").
-// To be asked right after `reader` failed.
-QString pictureReadFailure(const QImageReader &reader);
+// A picture the user chose, opened as every user file is (a named pipe, a
+// device or a folder is refused at once) and read through that one open file.
+class PictureFile final
+{
+public:
+    explicit PictureFile(const QString &fileName);
 
-// Reads a picture the user chose, in any format the toolkit knows. A null
-// image on failure, with failure (when given) set as pictureReadFailure does.
+    QString fileName() const { return _fileName; }
+    // Why the file was refused when it was opened, as read() would say it;
+    // empty when it is open.
+    QString refusal() const { return _file.isOpen() ? QString() : failureText(_refusal); }
+    // The size the file's header states, without decoding it; invalid when it
+    // states none or the file was refused.
+    QSize statedSize();
+    // Decodes the picture, in any format the toolkit knows. A null image on
+    // failure, with failure (when given) set to the file's full path and, in a
+    // few words, why ("No such file", "Not an image").
+    QImage read(QString *failure = nullptr);
+
+private:
+    QIODevice *device();
+    QString failureText(const QString &reason) const;
+
+    QString _fileName;
+    QString _refusal;
+    QFile _file;
+    QByteArray _bytes;
+    QBuffer _buffer;
+};
+
+// Reads a picture the user chose, as PictureFile::read does.
 QImage readPicture(const QString &fileName, QString *failure = nullptr);
 
 // An indexed picture whose colour table covers every index it uses. Writers

@@ -22,6 +22,8 @@
 #include <optional>
 
 class Palette;
+class PictureFile;
+class QFile;
 class SpriteAnim;
 
 // A numbered set of 16x16 hardware sprites of one colour depth, kept one under
@@ -161,15 +163,29 @@ public:
     // Next sprite pattern files (".spr"): 256 bytes a sprite, one byte a pixel.
     // Errors, when asked for, are texts for the user.
     bool importBinary(const QString &fileName, QString *error = nullptr);
+    // The same from a file openBinary opened, so a caller that looks at the
+    // file first reads what it looked at.
+    bool importBinary(QFile &file, const QString &fileName, QString *error = nullptr);
+    // Opens a ".spr" file as every file the user chooses is opened: anything
+    // but a regular file, and a file with no data, is refused.
+    static bool openBinary(const QString &fileName, QFile &file, QString *error = nullptr);
     bool exportBinary(const QString &fileName, QString *error = nullptr) const;
     // Writes "<name>_sprites.spr" directly inside dir.
     bool exportToDirectory(const QString &dir, QString *error = nullptr) const;
     static QString exportFileName(const QString &name);
 
     // Pictures: in the linked palette's colours, or with their own colours.
-    int importImage(const QString &fileName, QString *error = nullptr);
+    // Where a picture's cells go: after the bank's sprites, or from sprite 0
+    // on, over the sprites there (a bank made for the import holds exactly the
+    // picture's cells).
+    enum class ImportPlace { Append, OverFirst };
+    int importImage(const QString &fileName, QString *error = nullptr, ImportPlace place = ImportPlace::Append);
     void importSprite(int index, const QImage &image);
     int importImageWithPalette(const QString &fileName, QString *error = nullptr);
+    // The same from a picture already opened, so a caller that looked at its
+    // size imports what it looked at.
+    int importImage(PictureFile &file, QString *error = nullptr, ImportPlace place = ImportPlace::Append);
+    int importImageWithPalette(PictureFile &file, QString *error = nullptr);
 
 public Q_SLOTS:
     void setImage(int index, const QImage &image);

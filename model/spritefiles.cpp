@@ -7,6 +7,7 @@
 #include "nximage.h"
 #include "palette.h"
 #include "picturefile.h"
+#include "userfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,14 +35,28 @@ void setError(QString *error, const QString &text)
 
 } // namespace
 
-bool SpriteBank::importBinary(const QString &fileName, QString *error)
+bool SpriteBank::openBinary(const QString &fileName, QFile &file, QString *error)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, tr("Cannot open %1: %2").arg(displayName(fileName), file.errorString()));
+    QString reason;
+    if (!openUserFile(file, fileName, &reason)) {
+        setError(error, tr("Cannot open %1: %2").arg(displayName(fileName), reason));
         return false;
     }
+    if (file.size() == 0) {
+        setError(error, tr("Cannot import %1: %2").arg(displayName(fileName), emptyFileReason()));
+        return false;
+    }
+    return true;
+}
 
+bool SpriteBank::importBinary(const QString &fileName, QString *error)
+{
+    QFile file;
+    return openBinary(fileName, file, error) && importBinary(file, fileName, error);
+}
+
+bool SpriteBank::importBinary(QFile &file, const QString &fileName, QString *error)
+{
     // Bytes after the last whole sprite are ignored.
     const qint64 sprites = file.size() / SpriteBytes;
     if (sprites <= 0)
@@ -101,10 +116,17 @@ bool SpriteBank::exportToDirectory(const QString &dir, QString *error) const
     return exportBinary(QDir(dir).filePath(exportFileName(_name)), error);
 }
 
-int SpriteBank::importImage(const QString &fileName, QString *error)
+int SpriteBank::importImage(const QString &fileName, QString *error, ImportPlace place)
 {
+    PictureFile file(fileName);
+    return importImage(file, error, place);
+}
+
+int SpriteBank::importImage(PictureFile &file, QString *error, ImportPlace place)
+{
+    const QString fileName = file.fileName();
     QString failure;
-    const QImage read = readPicture(fileName, &failure);
+    const QImage read = file.read(&failure);
     NxImage picture;
     if (read.isNull() || !picture.setImage(read) || _image.format() != QImage::Format_Indexed8) {
         qInfo("Failed to load image");
@@ -120,12 +142,16 @@ int SpriteBank::importImage(const QString &fileName, QString *error)
 
     const int rows = remapped.height() / SpriteSize;
     const int columns = remapped.width() / SpriteSize;
-    const int first = count();
-    if (!appendSprites(qint64(rows) * columns)) {
+    const qint64 cells = qint64(rows) * columns;
+    const int held = count();
+    const int first = place == ImportPlace::OverFirst ? 0 : held;
+    if (!appendSprites(qMax<qint64>(0, first + cells - held))) {
         setError(error, tr("The picture %1 holds more sprites than a sprite bank can hold.")
                             .arg(displayName(fileName)));
         return -1;
     }
+    for (qint64 i = first; i < qMin<qint64>(held, first + cells); ++i)
+        noteOverwrite(int(i));
     // Straight from the picture's rows into the bank's, with no image per sprite.
     int index = first;
     for (int row = 0; row < rows; ++row) {
@@ -150,8 +176,15 @@ void SpriteBank::importSprite(int index, const QImage &image)
 
 int SpriteBank::importImageWithPalette(const QString &fileName, QString *error)
 {
+    PictureFile file(fileName);
+    return importImageWithPalette(file, error);
+}
+
+int SpriteBank::importImageWithPalette(PictureFile &file, QString *error)
+{
+    const QString fileName = file.fileName();
     QString failure;
-    const QImage picture = readPicture(fileName, &failure);
+    const QImage picture = file.read(&failure);
     if (picture.isNull()) {
         setError(error, tr("Cannot read the picture %1.\n%2").arg(displayName(fileName), failure));
         return 0;

@@ -4,6 +4,7 @@
 #include "tileset.h"
 
 #include "datafile.h"
+#include "userfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,8 +56,8 @@ bool TileSet::exportRaw(const QString &fileName, int first, int last, bool rotat
 
 bool TileSet::importNxt(QString filename)
 {
-    QFile file(filename);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openUserFile(file, filename, nullptr))
         return false;
     // Only whole tiles up to the set's count matter; never read more than that.
     const QByteArray data = file.read(qint64(_tiles.size()) * Tile::NxtBytes);
@@ -116,21 +117,31 @@ bool TileSet::exportAttributesAsm(const QString &fileName) const
     return writeWholeFile(fileName, text);
 }
 
-bool TileSet::importZXFont(int index, int foreIndex, int backIndex, int offset, QString filename)
+bool TileSet::importZXFont(int index, int foreIndex, int backIndex, int offset, QString filename, QString *error)
 {
+    const QString shown = QDir::toNativeSeparators(filename);
+    const auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
     if (index < 0)
-        return false;
-    QFile file(filename);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return fail(QStringLiteral("There is no tile to import %1 into.").arg(shown));
+    QFile file;
+    QString reason;
+    if (!openUserFile(file, filename, &reason))
+        return fail(QStringLiteral("Cannot open %1: %2").arg(shown, reason));
+    if (file.size() == 0)
+        return fail(QStringLiteral("Cannot import %1: %2").arg(shown, emptyFileReason()));
 
-    bool result = true;
     for (int t = index; !file.atEnd() && t < count(); ++t) {
         char glyph[GlyphBytes];
-        if (file.read(glyph, GlyphBytes) != GlyphBytes) {
-            result = false;
-            break;
-        }
+        const qint64 got = file.read(glyph, GlyphBytes);
+        if (got < 0)
+            return fail(QStringLiteral("Cannot read %1: %2").arg(shown, file.errorString()));
+        if (got != GlyphBytes)
+            return fail(QStringLiteral("%1 ends inside a character: the characters before it were imported.")
+                            .arg(shown));
         QImage image = blankTileImage();
         for (int y = 0; y < GlyphBytes; ++y) {
             uchar *line = image.scanLine(y);
@@ -144,5 +155,5 @@ bool TileSet::importZXFont(int index, int foreIndex, int backIndex, int offset, 
         changedWithoutStep(t);
         Q_EMIT tileChanged(t);
     }
-    return result;
+    return true;
 }

@@ -170,9 +170,11 @@ public Q_SLOTS:
     void setPalette(QPointer<Palette> palette);
     void notifyImageChanged(int index);
     // Reads a ZX Spectrum character set into the tiles from `index` on; false
-    // when the file cannot be read, the index is negative, or it ends inside a
-    // glyph (the whole glyphs before it stay imported).
-    bool importZXFont(int index, int foreIndex, int backIndex, int offset, QString filename);
+    // when the file cannot be read or is empty, the index is negative, or it
+    // ends inside a glyph (the whole glyphs before it stay imported). Why goes
+    // to error, when given, as a text for the user.
+    bool importZXFont(int index, int foreIndex, int backIndex, int offset, QString filename,
+                      QString *error = nullptr);
     // The picture's colours are matched to the palette; the tile stays 8x8
     // (a larger picture is cut to its top-left corner, a smaller one padded with 0).
     void importImage(int index, QImage image, int offset);

@@ -2,6 +2,8 @@
 
 #include "deflate.h"
 
+#include "model/userfile.h"
+
 #include <QFile>
 #include <QSet>
 #include <QtEndian>
@@ -16,7 +18,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -124,20 +125,6 @@ QString markWithoutZip64(const std::function<QByteArray(qint64 offset, qint64 le
         at += 46 + nameLength + extraLength + littleEndian16(directory, at + 32);
     }
     return {};
-}
-
-// Why a path that leads to something other than a regular file is refused.
-QString notAFile(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return QStringLiteral("It is a folder, not a file.");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("It is a named pipe, not a file.");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("It is a device, not a file.");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("It is a socket, not a file.");
-    return QStringLiteral("It is not a file.");
 }
 
 // The first entry name that an archive holds twice; empty when none is.
@@ -309,29 +296,11 @@ bool ZipFile::openRead(const QString &path)
     // One descriptor gives libzip both the size and the bytes: given the path,
     // it would take the size with one stat and the bytes from a second open,
     // and a file renamed onto the path between the two mixes both files.
-    // Without O_NONBLOCK, opening a named pipe would wait for a writer for good.
-    const QByteArray name = QFile::encodeName(path);
-    const int descriptor = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int descriptor = openUserFile(path, &_reason);
     if (descriptor < 0) {
-        const int cause = errno;
-        // A socket cannot be opened at all; say what it is rather than why.
-        struct stat info;
-        _reason = ::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode)
-                      ? notAFile(info.st_mode)
-                      : QString::fromLocal8Bit(std::strerror(cause));
         _error = QStringLiteral("%1: %2").arg(path, _reason);
         return false;
     }
-    struct stat info;
-    const bool known = ::fstat(descriptor, &info) == 0;
-    if (!known || !S_ISREG(info.st_mode)) {
-        _reason = known ? notAFile(info.st_mode) : QString::fromLocal8Bit(std::strerror(errno));
-        _error = QStringLiteral("%1: %2").arg(path, _reason);
-        ::close(descriptor);
-        return false;
-    }
-    // A regular file never waits; reads go on as usual without the flag.
-    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     _fileRefused = false;
     // Kept for a second look at a refused archive; libzip closes its own.
     QFile spare;

@@ -4,6 +4,12 @@
 #include "app/documentcontroller.h"
 #include "app/documenttabview.h"
 #include "app/mainwindow.h"
+#include "app/mapmenu.h"
+#include "app/menubar.h"
+#include "app/palettemenu.h"
+#include "app/projectactions.h"
+#include "app/spritemenu.h"
+#include "app/tilemenu.h"
 
 #include "editors/map/animationlistwidget.h"
 #include "editors/map/blockanimationeditorwidget.h"
@@ -29,13 +35,17 @@
 #include "model/project.h"
 #include "model/spritebank.h"
 #include "model/tileanimation.h"
+#include "model/tile.h"
 #include "model/tileset.h"
 #include "storage/projectdescription.h"
 #include "storage/projectstore.h"
 #include "temporaryhome.h"
 #include "windowgestures.h"
 #include "tests/map/menuclicks.h"
+#include "tests/namedpipe.h"
+#include "tests/testfiles.h"
 #include "tests/testmain.h"
+#include "widgets/importzxfontdialog.h"
 #include "widgets/messagedialog.h"
 
 #include <QApplication>
@@ -152,6 +162,8 @@ private Q_SLOTS:
     void spriteImportsFitOneBank();
     void newDocumentDialogsTakeTheTypedName_data();
     void newDocumentDialogsTakeTheTypedName();
+    void importsRefuseWhatIsNoFile_data();
+    void importsRefuseWhatIsNoFile();
 };
 
 void TestMenusInWindow::menusFollowTheCurrentDocuments()
@@ -940,17 +952,18 @@ void TestMenusInWindow::spriteImportsFitOneBank_data()
     QTest::addColumn<QString>("why");   // empty when taken
     const QString over = QStringLiteral("That would give a sprite bank %1 sprites, and a project file holds at most "
                                         "62,500 in one bank.");
-    // The dialog opens with the existing palette chosen.
-    QTest::newRow("no choice made") << "" << QSize(2, 1) << 3 << "";
-    // The new bank's first sprite takes the first cell; the cells are all
-    // alike, so the bank keeps one.
+    // The dialog opens with the existing palette chosen. Whichever palette,
+    // the bank the import makes holds the cells alone, the first in front.
+    QTest::newRow("no choice made") << "" << QSize(2, 1) << 2 << "";
+    // The cells are all alike, so with its own palette the bank keeps one.
     QTest::newRow("62,500 cells with the picture's palette")
         << "Create a new palette from the image" << QSize(250, 250) << 1 << "";
     QTest::newRow("62,750 cells with the picture's palette")
         << "Create a new palette from the image" << QSize(251, 250) << 0 << over.arg(QStringLiteral("62,750"));
-    // Every cell after the new bank's first sprite.
     QTest::newRow("62,500 cells with an existing palette")
-        << "Use an existing palette" << QSize(250, 250) << 0 << over.arg(QStringLiteral("62,501"));
+        << "Use an existing palette" << QSize(250, 250) << 62500 << "";
+    QTest::newRow("62,750 cells with an existing palette")
+        << "Use an existing palette" << QSize(251, 250) << 0 << over.arg(QStringLiteral("62,750"));
 }
 
 // Sprites > Import of a picture into a new bank: OK always imports, and the
@@ -1004,6 +1017,8 @@ void TestMenusInWindow::spriteImportsFitOneBank()
         }
         QVERIFY(crowd);
         QCOMPARE(crowd->count(), sprites);
+        // No blank sprite in front: the first is a cell like the last.
+        QCOMPARE(crowd->spriteImage(0), crowd->spriteImage(sprites - 1));
     } else {
         QVERIFY2(shown.contains(why), qPrintable(shown.join(" | ")));
         QCOMPARE(project->spriteBanks().size(), 1);
@@ -1079,6 +1094,119 @@ void TestMenusInWindow::newDocumentDialogsTakeTheTypedName()
     QTest::keyClick(typedInto, Qt::Key_Return);
     QVERIFY2(!dialog->isVisible(), qPrintable(shownTexts(dialog).join(" | ")));
     QVERIFY2(names().contains(QStringLiteral("Doors")), qPrintable(names().join(", ")));
+}
+
+void TestMenusInWindow::importsRefuseWhatIsNoFile_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("cause");
+    const QString pipe = QStringLiteral("It is a named pipe, not a file.");
+    const QString device = QStringLiteral("It is a device, not a file.");
+    const QString empty = QStringLiteral("It is empty.");
+    QTest::newRow("Palette > Import of a picture that is a pipe") << "Palette" << "dusk.png" << "pipe" << pipe;
+    QTest::newRow("Sprites > Import of sprites that are a pipe") << "Sprites" << "heroes.spr" << "pipe" << pipe;
+    QTest::newRow("Sprites > Import of sprites that are a device") << "Sprites" << "heroes.spr" << "device" << device;
+    QTest::newRow("Sprites > Import of an empty sprite file") << "Sprites" << "heroes.spr" << "empty" << empty;
+    QTest::newRow("Sprites > Import of a picture that is a pipe") << "Sprites" << "bats.png" << "pipe" << pipe;
+    QTest::newRow("Map > Import of a picture that is a pipe") << "Map" << "level.png" << "pipe" << pipe;
+    QTest::newRow("Spectrum Chars that are a pipe") << "Tiles" << "font.ch8" << "pipe" << pipe;
+    QTest::newRow("Spectrum Chars that are a device") << "Tiles" << "font.ch8" << "device" << device;
+    QTest::newRow("empty Spectrum Chars") << "Tiles" << "font.ch8" << "empty" << empty;
+}
+
+// A path chosen for an import that names a named pipe, a device or an empty
+// file: the import says so at once, in a box, and adds nothing to the project.
+// (Without that, a pipe here would leave the window waiting for good; the
+// pipe's own writer makes such a wait end in an empty file instead.)
+void TestMenusInWindow::importsRefuseWhatIsNoFile()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, name);
+    QFETCH(QString, what);
+    QFETCH(QString, cause);
+    WindowFixture f;
+    Project *project = f.window->project();
+    MenuBar *menus = f.window->menus();
+    const QUuid palette = project->createPalette(DefaultPalette, QStringLiteral("Dusk"))->id();
+    const QPointer<TileSet> walls = project->createTileSet(QStringLiteral("Walls"), palette, 8);
+    // A drawn first tile, which a font read from a device would paint over.
+    QImage drawn = *walls->image(0);
+    drawn.fill(5);
+    walls->tile(0)->setImage(drawn);
+    const QImage wall = *walls->image(0);
+    BrowserTesting::doubleClick(f.window->projectWindow()->tree(),
+                                BrowserTesting::findItem(f.window->projectWindow()->tree(), QStringLiteral("Walls")));
+    QTRY_COMPARE(f.window->tileWindow()->tileSet(), walls);
+    const auto documents = [project] {
+        return QList<qsizetype>({project->palettes().size(), project->tileSets().size(), project->maps().size(),
+                                 project->spriteBanks().size()});
+    };
+    const QList<qsizetype> before = documents();
+
+    const QString path = f.home.filePath(name);
+    std::unique_ptr<NamedPipe> pipe;
+    if (what == "pipe") {
+        pipe = std::make_unique<NamedPipe>(path);
+        QVERIFY(pipe->isMade());
+    } else if (what == "device") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else {
+        QVERIFY(writeFile(path, QByteArray()));
+    }
+
+    if (menu == "Tiles") {
+        TileMenu *tiles = menus->tileMenu();
+        f.chooseFromMenu(tiles, tiles->importMenu()->menuAction());
+        QTRY_VERIFY(tiles->importMenu()->isVisible());
+        QTest::mouseClick(tiles->importMenu(), Qt::LeftButton, Qt::NoModifier,
+                          tiles->importMenu()->actionGeometry(tiles->spectrumCharsAction()).center());
+        ImportZXFontDialog *dialog = tiles->fontDialog();
+        QTRY_VERIFY(dialog->isVisible());
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(), path);
+        QTest::mouseClick(buttonWithText(dialog, QStringLiteral("Ok")), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+    } else {
+        QMenu *chosen = menu == "Palette" ? static_cast<QMenu *>(menus->paletteMenu())
+                        : menu == "Map"   ? static_cast<QMenu *>(menus->mapMenu())
+                                          : static_cast<QMenu *>(menus->spriteMenu());
+        QAction *import = menu == "Palette" ? menus->paletteMenu()->importAction()
+                          : menu == "Map"   ? menus->mapMenu()->importAction()
+                                            : menus->spriteMenu()->importAction();
+        QFileDialog *files = menu == "Palette" ? menus->paletteMenu()->importDialog()
+                             : menu == "Map"   ? menus->mapMenu()->importDialog()
+                                               : menus->spriteMenu()->importFileDialog();
+        f.chooseFromMenu(chosen, import);
+        QTRY_VERIFY(files->isVisible());
+        // The folder as the user would have browsed to it, then the name typed.
+        files->setDirectory(f.home.filePath(QString()));
+        auto *field = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(field);
+        QTest::keyClicks(field, name);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(!files->isVisible());
+        if (menu == "Sprites") {
+            QDialog *dialog = name.endsWith(".spr") ? static_cast<QDialog *>(menus->spriteMenu()->binaryDialog())
+                                                    : static_cast<QDialog *>(menus->spriteMenu()->imageDialog());
+            QTRY_VERIFY(dialog->isVisible());
+            QTest::mouseClick(buttonWithText(dialog, QStringLiteral("Ok")), Qt::LeftButton);
+            QVERIFY(!dialog->isVisible());
+        }
+    }
+
+    QStringList shown;
+    QList<QWidget *> boxes = QApplication::topLevelWidgets();
+    boxes << f.window->projectActions()->importErrorBox();
+    for (QWidget *box : boxes) {
+        if (box->isVisible() && (qobject_cast<QMessageBox *>(box) || qobject_cast<MessageDialog *>(box))) {
+            shown << shownTexts(box);
+            box->close();
+        }
+    }
+    QVERIFY2(shown.join('\n').contains(path) && shown.join('\n').contains(cause), qPrintable(shown.join(" | ")));
+    QCOMPARE(documents(), before);
+    QCOMPARE(*walls->image(0), wall);
 }
 
 LUMIVEX_TEST_MAIN(TestMenusInWindow)

@@ -1,5 +1,6 @@
 #include "model/picturefile.h"
 
+#include "tests/namedpipe.h"
 #include "tests/testfiles.h"
 #include "tests/testmain.h"
 
@@ -7,6 +8,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 namespace tst_picturefile {
 
@@ -40,7 +43,9 @@ void TestPictureFile::failureSaysWhy_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
     QTest::newRow("mistyped path") << "missing" << "No such file";
-    QTest::newRow("folder") << "folder" << "A folder, not a file";
+    QTest::newRow("folder") << "folder" << "It is a folder, not a file.";
+    QTest::newRow("named pipe") << "pipe" << "It is a named pipe, not a file.";
+    QTest::newRow("device") << "device" << "It is a device, not a file.";
     QTest::newRow("text with a picture's suffix") << "text" << "Not an image";
     QTest::newRow("empty file") << "empty" << "Not an image";
     QTest::newRow("picture header, then garbage") << "garbage" << "The image data is damaged or incomplete";
@@ -53,9 +58,16 @@ void TestPictureFile::failureSaysWhy()
     QFETCH(QString, reason);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("level.png"));
-    if (kind == "folder")
+    std::unique_ptr<NamedPipe> pipe;
+    if (kind == "folder") {
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("level.png")));
-    else if (kind == "text")
+    } else if (kind == "pipe") {
+        pipe = std::make_unique<NamedPipe>(path);
+        QVERIFY(pipe->isMade());
+    } else if (kind == "device") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    }
+    if (kind == "text")
         QVERIFY(writeFile(path, "Just some words"));
     else if (kind == "empty")
         QVERIFY(writeFile(path, QByteArray()));

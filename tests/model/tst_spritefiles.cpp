@@ -108,11 +108,14 @@ void TestSpriteFiles::importShortAndMissing()
     SpriteBank bank(Lumivex::EightBit);
     QSignalSpy count(&bank, &SpriteBank::countChanged);
     QVERIFY(bank.importBinary(writeFile(*_dir, "short.spr", QByteArray(255, '\x07'))));
-    QVERIFY(bank.importBinary(writeFile(*_dir, "empty.spr", QByteArray())));
     QCOMPARE(bank.count(), 1);
     QCOMPARE(count.size(), 0);
 
+    // A file with no data is an error, not an empty import.
     QString error;
+    const QString empty = writeFile(*_dir, "empty.spr", QByteArray());
+    QVERIFY(!bank.importBinary(empty, &error));
+    QCOMPARE(error, QStringLiteral("Cannot import %1: It is empty.").arg(QDir::toNativeSeparators(empty)));
     QVERIFY(!bank.importBinary(_dir->filePath("missing.spr"), &error));
     QVERIFY(error.contains("missing.spr"));
     QVERIFY(!bank.importBinary(_dir->path(), &error));

@@ -1,5 +1,6 @@
 #include "model/palette.h"
 #include "model/tileset.h"
+#include "tests/namedpipe.h"
 #include "tests/testfiles.h"
 #include "tests/testmain.h"
 
@@ -9,7 +10,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <limits>
+#include <memory>
+
+#include <sys/socket.h>
+#include <sys/un.h>
 
 namespace tst_tilefiles {
 
@@ -64,6 +70,8 @@ private Q_SLOTS:
     void importZXFont();
     void importZXFontEnds_data();
     void importZXFontEnds();
+    void importZXFontSaysWhatIsNoFile_data();
+    void importZXFontSaysWhatIsNoFile();
 
 private:
     std::unique_ptr<QTemporaryDir> _dir;
@@ -334,12 +342,16 @@ void TestTileFiles::importZXFontEnds_data()
     QTest::addColumn<int>("start");
     QTest::addColumn<bool>("result");
     QTest::addColumn<QList<int>>("filled");
-    QTest::newRow("ends inside a glyph") << 20 << 5 << false << QList<int>{5, 6};
-    QTest::newRow("from the last tile") << 24 << 7 << true << QList<int>{7};
-    QTest::newRow("whole glyphs") << 16 << 0 << true << QList<int>{0, 1};
-    QTest::newRow("empty file") << 0 << 0 << true << QList<int>{};
-    QTest::newRow("start past the set") << 16 << 8 << true << QList<int>{};
-    QTest::newRow("negative start") << 16 << -1 << false << QList<int>{};
+    QTest::addColumn<QString>("why");   // %1 the file
+    QTest::newRow("ends inside a glyph")
+        << 20 << 5 << false << QList<int>{5, 6}
+        << "%1 ends inside a character: the characters before it were imported.";
+    QTest::newRow("from the last tile") << 24 << 7 << true << QList<int>{7} << "";
+    QTest::newRow("whole glyphs") << 16 << 0 << true << QList<int>{0, 1} << "";
+    // A file with no data is an error, not an empty import.
+    QTest::newRow("empty file") << 0 << 0 << false << QList<int>{} << "Cannot import %1: It is empty.";
+    QTest::newRow("start past the set") << 16 << 8 << true << QList<int>{} << "";
+    QTest::newRow("negative start") << 16 << -1 << false << QList<int>{} << "There is no tile to import %1 into.";
 }
 
 void TestTileFiles::importZXFontEnds()
@@ -348,10 +360,13 @@ void TestTileFiles::importZXFontEnds()
     QFETCH(int, start);
     QFETCH(bool, result);
     QFETCH(QList<int>, filled);
+    QFETCH(QString, why);
     QVERIFY(writeFile(path("font.bin"), QByteArray(fileSize, char(0xFF))));
     TileSet tiles(8);
     QSignalSpy changed(&tiles, &TileSet::tileChanged);
-    QCOMPARE(tiles.importZXFont(start, 9, 1, 2, path("font.bin")), result);
+    QString error;
+    QCOMPARE(tiles.importZXFont(start, 9, 1, 2, path("font.bin"), &error), result);
+    QCOMPARE(error, why.isEmpty() ? QString() : why.arg(QDir::toNativeSeparators(path("font.bin"))));
     QList<int> changedTiles;
     for (const QList<QVariant> &arguments : changed)
         changedTiles << arguments.at(0).toInt();
@@ -361,6 +376,54 @@ void TestTileFiles::importZXFontEnds()
         QCOMPARE(tiles.tileOffset(i), isFilled ? 2 : 0);
         QCOMPARE(tiles.image(i)->pixelIndex(6, 6), isFilled ? 9 : 0);
     }
+}
+
+void TestTileFiles::importZXFontSaysWhatIsNoFile_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder") << "folder" << "It is a folder, not a file.";
+    QTest::newRow("symlink loop") << "loop" << "Too many levels of symbolic links";
+    QTest::newRow("socket") << "socket" << "It is a socket, not a file.";
+    QTest::newRow("named pipe") << "pipe" << "It is a named pipe, not a file.";
+    QTest::newRow("device") << "device" << "It is a device, not a file.";
+}
+
+// A path that is no file is refused at once, without waiting on a pipe or
+// reading a device, saying what it is; no tile changes.
+void TestTileFiles::importZXFontSaysWhatIsNoFile()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, reason);
+    QString file = path(QStringLiteral("font.ch8"));
+    std::unique_ptr<NamedPipe> pipe;
+    int socket = -1;
+    if (what == "folder") {
+        QVERIFY(QDir().mkdir(file));
+    } else if (what == "loop") {
+        QVERIFY(QFile::link(file, file));
+    } else if (what == "socket") {
+        socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(file);
+        QVERIFY(name.size() < qsizetype(sizeof(address.sun_path)));
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        QCOMPARE(::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    } else if (what == "pipe") {
+        pipe = std::make_unique<NamedPipe>(file);
+        QVERIFY(pipe->isMade());
+    } else {
+        file = QStringLiteral("/dev/zero");
+    }
+    TileSet tiles(8);
+    QSignalSpy changed(&tiles, &TileSet::tileChanged);
+    QString error;
+    QVERIFY(!tiles.importZXFont(0, 9, 1, 2, file, &error));
+    if (socket >= 0)
+        ::close(socket);
+    QCOMPARE(error, QStringLiteral("Cannot open %1: %2").arg(QDir::toNativeSeparators(file), reason));
+    QCOMPARE(changed.count(), 0);
 }
 
 LUMIVEX_TEST_MAIN(TestTileFiles)

@@ -1,0 +1,74 @@
+#include "userfile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Why a path that leads to something other than a regular file is refused.
+QString notARegularFile(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("It is a folder, not a file.");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("It is a named pipe, not a file.");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("It is a device, not a file.");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("It is a socket, not a file.");
+    return QStringLiteral("It is not a file.");
+}
+
+} // namespace
+
+int openUserFile(const QString &path, QString *reason)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // Without O_NONBLOCK, opening a named pipe would wait for a writer for good.
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (descriptor < 0) {
+        const int cause = errno;
+        if (reason) {
+            // A socket cannot be opened at all; say what it is rather than why.
+            struct stat info;
+            *reason = ::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode)
+                          ? notARegularFile(info.st_mode)
+                          : QString::fromLocal8Bit(std::strerror(cause));
+        }
+        return -1;
+    }
+    struct stat info;
+    const bool known = ::fstat(descriptor, &info) == 0;
+    if (!known || !S_ISREG(info.st_mode)) {
+        if (reason)
+            *reason = known ? notARegularFile(info.st_mode) : QString::fromLocal8Bit(std::strerror(errno));
+        ::close(descriptor);
+        return -1;
+    }
+    // A regular file never waits; reads go on as usual without the flag.
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    return descriptor;
+}
+
+bool openUserFile(QFile &file, const QString &path, QString *reason)
+{
+    const int descriptor = openUserFile(path, reason);
+    if (descriptor < 0)
+        return false;
+    if (file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return true;
+    if (reason)
+        *reason = file.errorString();
+    ::close(descriptor);
+    return false;
+}
+
+QString emptyFileReason()
+{
+    return QStringLiteral("It is empty.");
+}
