@@ -4,6 +4,8 @@
 // undo. Maps of 256 x 256 and 1024 x 1024 cells, each holding 300 placed 2 x 2
 // blocks and 200 placed sprites.
 
+#include "benchclock.h"
+
 #include "editors/map/mapanimator.h"
 #include "editors/map/mapgrid.h"
 
@@ -245,6 +247,35 @@ void run(int mapSize)
     grid.installEventFilter(&painted);
     printTimes("tick_and_repaint", repeatMs([&] { animator.tick(); }));
     grid.removeEventFilter(&painted);
+    // Over 120 ticks, each beside a full paint of the view at the same zoom
+    // between them: the means (every kind of tick in its share) and medians,
+    // wall and CPU time, and the ratios of the means.
+    {
+        std::vector<double> tickWall, tickCpu, paintWall, paintCpu;
+        for (int i = 0; i < 3 * Repeats; ++i) {
+            double cpu = cpuNow();
+            paintWall.push_back(timeMs([&] { grid.repaint(); }));
+            paintCpu.push_back(cpuNow() - cpu);
+            cpu = cpuNow();
+            tickWall.push_back(timeMs([&] { animator.tick(); }));
+            tickCpu.push_back(cpuNow() - cpu);
+        }
+        const auto mean = [](const std::vector<double> &values) {
+            double sum = 0;
+            for (const double value : values)
+                sum += value;
+            return sum / double(values.size());
+        };
+        print("full_paint_zoom4_mean", mean(paintWall), "ms");
+        print("full_paint_zoom4_median", median(paintWall), "ms");
+        print("full_paint_zoom4_cpu_mean", mean(paintCpu), "ms");
+        print("tick_and_repaint_mean", mean(tickWall), "ms");
+        print("tick_and_repaint_median", median(tickWall), "ms");
+        print("tick_and_repaint_cpu_mean", mean(tickCpu), "ms");
+        print("tick_to_full_paint_mean", mean(tickWall) / mean(paintWall), "x");
+        print("tick_to_full_paint_median", median(tickWall) / median(paintWall), "x");
+        print("tick_to_full_paint_cpu_mean", mean(tickCpu) / mean(paintCpu), "x");
+    }
     const qint64 widgetPixels = qint64(grid.width()) * grid.height();
     const double share = painted.paints > 0 ? 100.0 * double(painted.pixels) / double(painted.paints * widgetPixels) : 0;
     print("tick_repainted_share", share, "%");

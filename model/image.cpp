@@ -43,8 +43,7 @@ QUuid Image::paletteId() const
 void Image::setPalette(QPointer<Palette> palette)
 {
     _palette = palette;
-    if (_palette)
-        _image.setColorTable(_palette->colourTable());
+    takePaletteColours();
 }
 
 bool Image::setImage(const QImage &image)
@@ -52,7 +51,17 @@ bool Image::setImage(const QImage &image)
     if (image.format() != QImage::Format_Indexed8)
         return false;
     _image = image;
-    if (_palette)
-        _image.setColorTable(_palette->colourTable());
+    takePaletteColours();
     return true;
+}
+
+void Image::takePaletteColours()
+{
+    // The editor shows these very pixels: setting even the same colours would
+    // detach them from its picture and copy them all.
+    if (!_palette)
+        return;
+    const QList<QRgb> colours = _palette->colourTable();
+    if (_image.colorTable() != colours)
+        _image.setColorTable(colours);
 }

@@ -42,6 +42,8 @@ public:
     bool setImage(const QImage &image);
 
 private:
+    void takePaletteColours();
+
     QString _name;
     QUuid _id;
     QPointer<Palette> _palette;

@@ -28,6 +28,30 @@
 
 namespace MapEditor {
 
+namespace {
+
+// Unites the rectangles pair by pair: adding them one at a time to one region
+// costs the square of their number.
+QRegion unitedRects(const QList<QRect> &rects)
+{
+    QList<QRegion> regions;
+    regions.reserve(rects.size());
+    for (const QRect &rect : rects)
+        regions.append(QRegion(rect));
+    while (regions.size() > 1) {
+        QList<QRegion> paired;
+        paired.reserve((regions.size() + 1) / 2);
+        for (qsizetype i = 0; i + 1 < regions.size(); i += 2)
+            paired.append(regions.at(i).united(regions.at(i + 1)));
+        if (regions.size() % 2 == 1)
+            paired.append(regions.last());
+        regions = std::move(paired);
+    }
+    return regions.isEmpty() ? QRegion() : regions.first();
+}
+
+} // namespace
+
 using Lumivex::Ui::ToolButton;
 
 MapGrid::MapGrid(QWidget *parent)
@@ -534,7 +558,7 @@ void MapGrid::showAnimationTick(qlonglong ticks, const QList<QRect> &changedArea
     _spriteRenderer.setTick(ticks);
     if (!_map || !isEnabled())
         return;
-    QRegion changed = statusRect();
+    QList<QRect> changed{statusRect()};
     const QRect visible = _geometry.visibleCells();
     const TileMap *objects = _map->objectLayer();
     if (objects && objects->isVisible()) {
@@ -553,11 +577,15 @@ void MapGrid::showAnimationTick(qlonglong ticks, const QList<QRect> &changedArea
                 changed += bounds;
         }
     }
-    // Painting clipped to many rectangles leaves the painter's fast paths and
-    // costs more than painting their bounding rectangle.
-    if (changed.rectCount() > MaxTickRepaintRects)
-        changed = changed.boundingRect();
-    repaint(changed);
+    // Only what changed is painted; but where the rectangles fill most of the
+    // one around them, that one is painted whole, which costs about the same
+    // with less bookkeeping.
+    const QRegion region = unitedRects(changed);
+    const QRect around = region.boundingRect();
+    qint64 area = 0;
+    for (const QRect &part : region)
+        area += qint64(part.width()) * part.height();
+    repaint(2 * area >= qint64(around.width()) * around.height() ? QRegion(around) : region);
 }
 
 QRect MapGrid::statusRect() const
@@ -762,8 +790,20 @@ void MapGrid::paintEvent(QPaintEvent *event)
     key.window = palette().brush(QPalette::Window);
     key.gridLines = _gridLinesVisible;
 
-    MapPainter painter(this);
-    painter.setPaintRegion(event->region());
+    // Under a clip of many rectangles the painter leaves its fast paths and a
+    // scaled picture costs several times as much: such a paint is made in a
+    // kept picture under a plain clip and copied out a rectangle at a time.
+    const QRegion region = event->region();
+    const bool composed = region.rectCount() > 1;
+    if (composed) {
+        const qreal ratio = devicePixelRatioF();
+        if (_composedPicture.size() != size() * ratio || _composedPicture.devicePixelRatio() != ratio) {
+            _composedPicture = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            _composedPicture.setDevicePixelRatio(ratio);
+        }
+    }
+    MapPainter painter(this, composed ? static_cast<QPaintDevice *>(&_composedPicture) : this);
+    painter.setPaintRegion(region);
     // A layer too large for one rendering has no key to keep a picture by.
     bool linesKept = false;
     if ((tilesShown && key.rendering == 0) || key.size.isEmpty()) {
@@ -789,7 +829,7 @@ void MapGrid::paintEvent(QPaintEvent *event)
         painter.save();
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         const qreal ratio = _layerPicture.devicePixelRatio();
-        for (const QRect &part : event->region())
+        for (const QRect &part : region)
             painter.drawImage(QRectF(part), _layerPicture,
                               QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
         painter.restore();
@@ -810,6 +850,15 @@ void MapGrid::paintEvent(QPaintEvent *event)
     if (_currentTool)
         _currentTool->paintOverGrid(painter);
     painter.drawStatus(_readoutCell, timer.elapsed());
+    if (composed) {
+        painter.end();
+        QPainter widget(this);
+        widget.setCompositionMode(QPainter::CompositionMode_Source);
+        const qreal ratio = _composedPicture.devicePixelRatio();
+        for (const QRect &part : region)
+            widget.drawImage(QRectF(part), _composedPicture,
+                             QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+    }
 }
 
 bool MapGrid::updateLayerPicture(const LayerPictureKey &key, const std::function<void(MapPainter &, const QRect &)> &drawLayers)

@@ -311,6 +311,8 @@ private:
     void redrawLayerPicture(const QRegion &area, const std::function<void(MapPainter &, const QRect &)> &drawLayers);
     LayerPictureKey _layerPictureKey;
     QImage _layerPicture;
+    // Where a paint of many rectangles is made before it is copied out.
+    QImage _composedPicture;
 };
 
 } // namespace MapEditor

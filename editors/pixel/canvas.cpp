@@ -562,9 +562,9 @@ void Canvas::paintEvent(QPaintEvent *)
     // Without a palette the indices have no colours yet: only the background shows.
     if (_layer.image().isNull() || !_palette)
         return;
-    painter.drawImage([this](Layer2Image &copy) {
+    painter.drawImage([this](Layer2Image &part, QPoint origin) {
         if (_layer.rect().contains(_pressPixel))
-            _tool->drawPreview(copy);
+            _tool->drawPreview(part, origin);
     });
     if (_checkerboard)
         painter.drawCheckerboard();

@@ -9,17 +9,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// The image's visible part as colours, so that the painter scales no more
-// than what is seen, whatever the image's size.
-QImage visiblePart(const QImage &indexed, const QRect &source)
-{
-    return indexed.copy(source).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
-} // namespace
-
 CanvasPainter::CanvasPainter(Canvas *canvas)
     : _painter(canvas)
     , _canvas(canvas)
@@ -31,24 +20,26 @@ CanvasPainter::CanvasPainter(Canvas *canvas)
     _painter.fillRect(canvas->rect(), canvas->QWidget::palette().color(QPalette::Window));
 }
 
-void CanvasPainter::drawImage(const std::function<void(Layer2Image &)> &preview)
+void CanvasPainter::drawImage(const std::function<void(Layer2Image &, QPoint)> &preview)
 {
-    Layer2Image copy(_canvas->layer().image().size());
-    copy.setImage(_canvas->layer().image());
-    copy.setInk(_canvas->ink());
-    copy.setPaper(_canvas->paper());
-    if (preview)
-        preview(copy);
-
+    const Layer2Image &layer = _canvas->layer();
     const QRect display = _canvas->displayRect();
     const QRect source(_canvas->scrollOffset(),
                        QSize(display.width() / _canvas->zoom(), display.height() / _pixelHeight));
-    const QRect visible = source.intersected(copy.rect());
+    const QRect visible = source.intersected(layer.rect());
     if (visible.isEmpty())
         return;
+    // Only the visible part is copied, previewed on, coloured and scaled, so
+    // that a paint costs what it shows whatever the image's size.
+    Layer2Image part(QSize(1, 1));
+    part.setImage(layer.image().copy(visible));
+    part.setInk(_canvas->ink());
+    part.setPaper(_canvas->paper());
+    if (preview)
+        preview(part, visible.topLeft());
     const QRectF target(display.left(), display.top(), visible.width() * _canvas->zoom(),
                         visible.height() * _pixelHeight);
-    _painter.drawImage(target, visiblePart(copy.image(), visible));
+    _painter.drawImage(target, part.image().convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 void CanvasPainter::drawCheckerboard()

@@ -17,8 +17,9 @@ public:
 
     QPainter &painter() { return _painter; }
 
-    // The preview draws into a temporary copy of the image.
-    void drawImage(const std::function<void(Layer2Image &)> &preview);
+    // The preview draws into a temporary copy of the image's visible part,
+    // given with that part's top left pixel in the image.
+    void drawImage(const std::function<void(Layer2Image &, QPoint)> &preview);
     void drawCheckerboard();
     void drawGridLines();
     // The image centred on the cursor pixel, where a paste will put it.

@@ -95,9 +95,9 @@ QRect ShapeCanvasTool::shapeRect() const
                  QPoint(std::max(press.x(), current.x()), std::max(press.y(), current.y())));
 }
 
-void ShapeCanvasTool::drawPreview(Layer2Image &layer)
+void ShapeCanvasTool::drawPreview(Layer2Image &part, QPoint origin)
 {
-    drawShape(layer);
+    drawShape(part, origin);
 }
 
 void ShapeCanvasTool::mouseReleased(QMouseEvent *)
@@ -108,19 +108,19 @@ void ShapeCanvasTool::mouseReleased(QMouseEvent *)
 void ShapeCanvasTool::endGesture()
 {
     canvas()->beginEdit();
-    drawShape(canvas()->layer());
+    drawShape(canvas()->layer(), QPoint());
     canvas()->resetShapePoints();
     canvas()->update();
     Q_EMIT canvas()->imageChanged();
     canvas()->commitEdit(editText(), PixelEditCommand::NoMerge);
 }
 
-void RectangleCanvasTool::drawShape(Layer2Image &layer)
+void RectangleCanvasTool::drawShape(Layer2Image &layer, QPoint origin)
 {
     if (filled)
-        layer.fillRect(shapeRect(), canvas()->ink());
+        layer.fillRect(shapeRect().translated(-origin), canvas()->ink());
     else
-        layer.drawRect(shapeRect());
+        layer.drawRect(shapeRect().translated(-origin));
 }
 
 QString RectangleCanvasTool::editText() const
@@ -128,9 +128,9 @@ QString RectangleCanvasTool::editText() const
     return filled ? QObject::tr("Filled Rectangle") : QObject::tr("Rectangle");
 }
 
-void LineCanvasTool::drawShape(Layer2Image &layer)
+void LineCanvasTool::drawShape(Layer2Image &layer, QPoint origin)
 {
-    layer.drawLine(canvas()->pressPixel(), canvas()->currentPixel());
+    layer.drawLine(canvas()->pressPixel() - origin, canvas()->currentPixel() - origin);
 }
 
 QString LineCanvasTool::editText() const
@@ -138,9 +138,9 @@ QString LineCanvasTool::editText() const
     return QObject::tr("Line");
 }
 
-void CircleCanvasTool::drawShape(Layer2Image &layer)
+void CircleCanvasTool::drawShape(Layer2Image &layer, QPoint origin)
 {
-    layer.drawEllipse(shapeRect());
+    layer.drawEllipse(shapeRect().translated(-origin));
 }
 
 QString CircleCanvasTool::editText() const

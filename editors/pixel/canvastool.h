@@ -25,8 +25,10 @@ public:
     // The gesture ends before its release: what it has drawn so far becomes
     // its step. Tools that act only on the release have nothing to keep.
     virtual void endGesture() {}
-    // Draws into the temporary copy the canvas paints, while the press pixel is in the image.
-    virtual void drawPreview(Layer2Image &) {}
+    // Draws into a temporary copy of the part of the image the canvas paints,
+    // while the press pixel is in the image; origin is that part's top left
+    // pixel in the image.
+    virtual void drawPreview(Layer2Image &, QPoint) {}
     virtual void paintOverlay(CanvasPainter &) {}
 
 protected:
@@ -73,11 +75,14 @@ public:
     void mouseReleased(QMouseEvent *event) override;
     // The shape shown is drawn, as a release there would draw it.
     void endGesture() override;
-    void drawPreview(Layer2Image &layer) override;
+    void drawPreview(Layer2Image &part, QPoint origin) override;
 
 protected:
     QRect shapeRect() const;
-    virtual void drawShape(Layer2Image &layer) = 0;
+    // Draws the shape moved by -origin, which is where it lands on a part
+    // of the image whose top left pixel is origin: the shapes are the same
+    // wherever they are drawn.
+    virtual void drawShape(Layer2Image &layer, QPoint origin) = 0;
     virtual QString editText() const = 0;
 };
 
@@ -89,7 +94,7 @@ public:
     const bool filled;
 
 protected:
-    void drawShape(Layer2Image &layer) override;
+    void drawShape(Layer2Image &layer, QPoint origin) override;
     QString editText() const override;
 };
 
@@ -99,7 +104,7 @@ public:
     using ShapeCanvasTool::ShapeCanvasTool;
 
 protected:
-    void drawShape(Layer2Image &layer) override;
+    void drawShape(Layer2Image &layer, QPoint origin) override;
     QString editText() const override;
 };
 
@@ -109,7 +114,7 @@ public:
     using ShapeCanvasTool::ShapeCanvasTool;
 
 protected:
-    void drawShape(Layer2Image &layer) override;
+    void drawShape(Layer2Image &layer, QPoint origin) override;
     QString editText() const override;
 };
 

@@ -58,8 +58,13 @@ void Layer2Image::setPaper(int index)
 
 void Layer2Image::setPalette(QPointer<Palette> palette)
 {
-    if (palette)
-        _image.setColorTable(palette->colourTable());
+    if (!palette)
+        return;
+    // Setting even the same colours detaches the pixels from the document's
+    // picture they share, and that copies them all.
+    const QList<QRgb> colours = palette->colourTable();
+    if (_image.colorTable() != colours)
+        _image.setColorTable(colours);
 }
 
 void Layer2Image::setPixel(QPoint point, int index)

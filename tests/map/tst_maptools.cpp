@@ -105,6 +105,7 @@ struct AnimatedScene
     ToolFixture t;
     QPointer<SpriteBank> bank;
     MapEditor::MapAnimator animator;
+    TileAnimation *block = nullptr;
 
     AnimatedScene(QSize mapSize, int blocks, QPoint origin = QPoint(0, 0))
         : t(mapSize, true)
@@ -113,7 +114,7 @@ struct AnimatedScene
             for (int x = 0; x < mapSize.width(); ++x)
                 if ((x + y) % 3 != 0)
                     t.f.tileLayer->setTile(QPoint(x, y), setCell((x * 5 + y) % 20 + 1));
-        TileAnimation *block = t.f.addBlock(3, 1, 4);
+        block = t.f.addBlock(3, 1, 4);
         for (int b = 0; b < blocks; ++b)
             t.f.map->placeAnimation(block, origin + QPoint(1 + 3 * (b % 8), 1 + 3 * (b / 8)));
 
@@ -935,6 +936,7 @@ void TestMapTools::tickRepaintMatchesFullPaint_data()
     QTest::newRow("scrolled") << 2 << "scroll" << true;
     QTest::newRow("scrolled, not yet painted") << 2 << "scroll" << false;
     QTest::newRow("zoomed out") << 24 << "zoom" << true;
+    QTest::newRow("zoomed out, blocks apart") << 2 << "apart" << true;
     QTest::newRow("fitted") << 2 << "fit" << true;
     QTest::newRow("cell edited") << 2 << "edit" << true;
     QTest::newRow("lines and sprites hidden") << 2 << "hide" << true;
@@ -957,6 +959,11 @@ void TestMapTools::tickRepaintMatchesFullPaint()
         grid.setVerticalScrollPosition(2);
     } else if (change == "zoom") {
         grid.setZoom(2);
+    } else if (change == "apart") {
+        grid.setZoom(2);
+        for (int y = 4; y + 2 <= 24; y += 4)
+            for (int x = 0; x + 2 <= 30; x += 4)
+                s.t.f.map->placeAnimation(s.block, QPoint(x, y));
     } else if (change == "fit") {
         grid.fitTo(true);
     } else if (change == "edit") {
@@ -976,6 +983,14 @@ void TestMapTools::tickRepaintMatchesFullPaint()
         QVERIFY(!area.painted.isEmpty());
         if (paintedBetween && blocks < 5)
             QVERIFY(area.painted != QRegion(grid.rect()));
+        // Many blocks apart: only their rectangles, not the one around them.
+        if (change == "apart") {
+            qint64 painted = 0;
+            for (const QRect &part : area.painted)
+                painted += qint64(part.width()) * part.height();
+            const QRect around = area.painted.boundingRect();
+            QVERIFY(2 * painted < qint64(around.width()) * around.height());
+        }
         QCOMPARE(withoutStatus(onScreen(grid), grid), withoutStatus(grid.grab().toImage(), grid));
     }
     grid.removeEventFilter(&area);

@@ -82,6 +82,8 @@ private Q_SLOTS:
     void outcomes_data();
     void outcomes();
     void shapePreviewWhileDragging();
+    void previewOnAScrolledPart_data();
+    void previewOnAScrolledPart();
     void hoverShowsNoShape();
     void fillWithBothButtons();
     void pick_data();
@@ -177,6 +179,80 @@ void TestCanvasTools::shapePreviewWhileDragging()
     QTest::mouseRelease(&fixture.canvas, Qt::LeftButton, Qt::NoModifier, at(QPoint(6, 4)));
     QCOMPARE(fixture.canvas.image().pixelIndex(4, 3), Ink);
     QCOMPARE(fixture.canvas.pressPixel(), QPoint(-1, -1));
+}
+
+void TestCanvasTools::previewOnAScrolledPart_data()
+{
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<Expected>("expected");
+
+    // The view shows columns 40 to 64 and rows 30 to 54; most shapes run past it.
+    QTest::newRow("line off the view and the image")
+        << int(Line) << QPoint(45, 35) << QPoint(120, 70)
+        << Expected([](Layer2Image &l) { l.drawLine(QPoint(45, 35), QPoint(120, 70)); });
+    QTest::newRow("rectangle past the right and bottom")
+        << int(Rectangle) << QPoint(42, 33) << QPoint(70, 60)
+        << Expected([](Layer2Image &l) { l.drawRect(QRect(QPoint(42, 33), QPoint(70, 60))); });
+    QTest::newRow("filled rectangle past the top and left")
+        << int(RectangleFill) << QPoint(50, 40) << QPoint(30, 20)
+        << Expected([](Layer2Image &l) { l.fillRect(QRect(QPoint(30, 20), QPoint(50, 40)), Ink); });
+    QTest::newRow("circle across the edges")
+        << int(Circle) << QPoint(44, 36) << QPoint(75, 71)
+        << Expected([](Layer2Image &l) { l.drawEllipse(QRect(QPoint(44, 36), QPoint(75, 71))); });
+    QTest::newRow("circle around the view")
+        << int(Circle) << QPoint(41, 31) << QPoint(3, 4)
+        << Expected([](Layer2Image &l) { l.drawEllipse(QRect(QPoint(3, 4), QPoint(41, 31))); });
+}
+
+// A scrolled view of a larger image shows, while a shape is dragged, exactly
+// what drawing the shape on the whole image would show there.
+void TestCanvasTools::previewOnAScrolledPart()
+{
+    QFETCH(int, tool);
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QFETCH(Expected, expected);
+
+    constexpr int zoom = 4;
+    const QPoint scroll(40, 30);
+    Layer2Image whole(QSize(96, 80));
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x)
+            whole.setPixel(QPoint(x, y), 16 + (x * 7 + y * 3) % 64);
+    const QImage start = whole.image();
+
+    Palette palette;
+    palette.setDefaultColours();
+    Canvas canvas(whole.rect().size());
+    canvas.setPalette(&palette);
+    canvas.setImage(start);
+    canvas.setZoomLevel(zoom);
+    canvas.resize(25 * zoom, 25 * zoom);
+    canvas.show();
+    canvas.setInk(Ink);
+    // These slots are named after the scroll bars that drive them.
+    canvas.setHorizontalPosition(scroll.y());
+    canvas.setVerticalPosition(scroll.x());
+    QCOMPARE(canvas.scrollOffset(), scroll);
+    QCOMPARE(canvas.displayRect(), canvas.rect());
+
+    const auto widgetAt = [&](QPoint pixel) { return (pixel - scroll) * zoom + QPoint(zoom / 2, zoom / 2); };
+    canvas.setMode(ToolButton(tool));
+    QTest::mousePress(&canvas, Qt::LeftButton, Qt::NoModifier, widgetAt(from));
+    QTest::mouseMove(&canvas, widgetAt(to));
+    QCOMPARE(canvas.currentPixel(), to);
+
+    whole.setInk(Ink);
+    expected(whole);
+    const QImage shot = canvas.grab().toImage();
+    for (int y = scroll.y(); y < scroll.y() + 25; ++y)
+        for (int x = scroll.x(); x < scroll.x() + 25; ++x)
+            QCOMPARE(QColor(shot.pixel(widgetAt(QPoint(x, y)))), palette.colour(whole.pixelIndex(QPoint(x, y))));
+    // A preview only.
+    QCOMPARE(indices(canvas.image()), indices(start));
+    QTest::mouseRelease(&canvas, Qt::LeftButton, Qt::NoModifier, widgetAt(to));
 }
 
 void TestCanvasTools::hoverShowsNoShape()

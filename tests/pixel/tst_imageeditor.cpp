@@ -86,6 +86,7 @@ class TestImageEditor : public QObject
 private Q_SLOTS:
     void toolPaletteAtStart();
     void strokeIsOneUndoStep();
+    void shownPictureSharesItsPixels();
     void scrollMovesMergeButStrokesDoNot();
     void pickSetsInkAndReturnsToDraw();
     void arrowKeysScrollTheCanvas();
@@ -155,6 +156,24 @@ void TestImageEditor::strokeIsOneUndoStep()
     QCOMPARE(indices(changed.last().at(0).value<QImage>()), indices(before));
     f.stack.redo();
     QCOMPARE(indices(f.view.image()), indices(after));
+}
+
+void TestImageEditor::shownPictureSharesItsPixels()
+{
+    // As the tab view wires an image's tab: showing the picture in its
+    // palette, painting it and taking an edit back keep one copy of the pixels.
+    ImageEditorFixture f;
+    Image document(Lumivex::Layer2_640x256);
+    document.setPalette(&f.palette);
+    f.view.setImage(document.image());
+    connect(&f.view, &ImageEditor::View::imageChanged, &document, &Image::setImage);
+    f.view.grab();
+    QCOMPARE(f.view.image().constBits(), document.image().constBits());
+    QCOMPARE(f.view.image().colorTable(), f.palette.colourTable());
+
+    f.stroke({QPoint(10, 10), QPoint(12, 11)});
+    QCOMPARE(document.image().pixelIndex(12, 11), 1);
+    QCOMPARE(f.view.image().constBits(), document.image().constBits());
 }
 
 void TestImageEditor::scrollMovesMergeButStrokesDoNot()
