@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QImageReader>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QThread>
@@ -81,4 +82,19 @@ bool isLargePicture(QSize stated)
     // About a tenth of a second to decode; smaller ones show no dialog.
     constexpr qint64 largePixels = 1024 * 1024;
     return stated.isValid() && qint64(stated.width()) * stated.height() >= largePixels;
+}
+
+std::optional<PictureImport> readPictureToImport(const QString &path, const QString &label, QWidget *parent)
+{
+    PictureImport import;
+    if (!isLargePicture(QImageReader(path).size())) {
+        import.decoded.picture = readPicture(path, &import.decoded.failure);
+        return import;
+    }
+    import.progress = showProgressAtOnce(label, QStringLiteral("Cancel"), parent);
+    std::optional<DecodedPicture> decoded = decodeInBackground(path, import.progress.get());
+    if (!decoded)
+        return std::nullopt;
+    import.decoded = std::move(*decoded);
+    return import;
 }

@@ -37,6 +37,17 @@ struct DecodedPicture
 // (see runInBackground); nothing when the user cancelled progress first.
 std::optional<DecodedPicture> decodeInBackground(const QString &path, QProgressDialog *progress);
 
+// A picture the user chose to import, read as readPicture does: a large one
+// on a thread of its own with a busy progress dialog under label shown from
+// the start, which the caller keeps on screen while it uses the picture;
+// a small one at once. Nothing when the user cancelled.
+struct PictureImport
+{
+    DecodedPicture decoded;
+    std::unique_ptr<QProgressDialog> progress;   // null for a small picture
+};
+std::optional<PictureImport> readPictureToImport(const QString &path, const QString &label, QWidget *parent);
+
 // Whether a picture of that stated size (invalid when not known) takes long
 // enough to decode that it is decoded in the background with its progress shown.
 bool isLargePicture(QSize stated);

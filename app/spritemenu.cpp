@@ -1,5 +1,7 @@
 #include "spritemenu.h"
 
+#include "backgroundwork.h"
+
 #include "model/palette.h"
 #include "model/project.h"
 #include "model/spritebank.h"
@@ -8,6 +10,10 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QDebug>
+#include <QProgressDialog>
+
+#include <optional>
+#include <utility>
 
 SpriteMenu::SpriteMenu(QWidget *parent)
     : QMenu(parent)
@@ -227,9 +233,17 @@ void SpriteMenu::importImage(SpriteEditor::ImportImageDialog::ImportActions acti
                                    : ImportInto::NewBank,
                     imagePalette))
         return;
+    // Read before any bank is made or changed, so that a Cancel leaves the
+    // project as it was.
+    std::optional<PictureImport> read =
+        readPictureToImport(file, QStringLiteral("Reading the picture"), parentWidget());
+    if (!read || !_project)
+        return;
+    QImage &picture = read->decoded.picture;
+    const QString &failure = read->decoded.failure;
     QString error;
     if (append) {
-        if (_currentBank->importImage(file, &error) < 0)
+        if (!_currentBank || _currentBank->importImage(file, std::move(picture), failure, &error) < 0)
             importFailed(file, error);
         return;
     }
@@ -238,13 +252,13 @@ void SpriteMenu::importImage(SpriteEditor::ImportImageDialog::ImportActions acti
         const QPointer<Palette> palette = _project->palette(paletteId);
         const QPointer<SpriteBank> bank =
             _project->createSpriteBank(Lumivex::Sprite::EightBit, name, palette ? palette->id() : QUuid());
-        if (bank && bank->importImage(file, &error) < 0)
+        if (bank && bank->importImage(file, std::move(picture), failure, &error) < 0)
             importFailed(file, error);
     } else if (actions.testFlag(SpriteEditor::ImportImageDialog::ImagePalette)) {
         const QPointer<Palette> palette = _project->createPalette(BlankPalette, name);
         const QPointer<SpriteBank> bank =
             _project->createSpriteBank(Lumivex::Sprite::EightBit, name, palette ? palette->id() : QUuid());
-        if (bank && bank->importImageWithPalette(file, &error) <= 0)
+        if (bank && bank->importImageWithPalette(file, std::move(picture), failure, &error) <= 0)
             importFailed(file, error);
     }
 }

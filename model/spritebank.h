@@ -170,6 +170,11 @@ public:
     int importImage(const QString &fileName, QString *error = nullptr);
     void importSprite(int index, const QImage &image);
     int importImageWithPalette(const QString &fileName, QString *error = nullptr);
+    // The same from a picture read already; failure tells why a null one
+    // could not be read. Pass it by move: it is converted in place.
+    int importImage(const QString &fileName, QImage picture, const QString &failure, QString *error = nullptr);
+    int importImageWithPalette(const QString &fileName, QImage picture, const QString &failure,
+                               QString *error = nullptr);
 
 public Q_SLOTS:
     void setImage(int index, const QImage &image);

@@ -14,6 +14,7 @@
 #include <QtGlobal>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -104,9 +105,14 @@ bool SpriteBank::exportToDirectory(const QString &dir, QString *error) const
 int SpriteBank::importImage(const QString &fileName, QString *error)
 {
     QString failure;
-    const QImage read = readPicture(fileName, &failure);
+    QImage read = readPicture(fileName, &failure);
+    return importImage(fileName, std::move(read), failure, error);
+}
+
+int SpriteBank::importImage(const QString &fileName, QImage read, const QString &failure, QString *error)
+{
     NxImage picture;
-    if (read.isNull() || !picture.setImage(read) || _image.format() != QImage::Format_Indexed8) {
+    if (read.isNull() || !picture.setImage(std::move(read)) || _image.format() != QImage::Format_Indexed8) {
         qInfo("Failed to load image");
         setError(error, tr("Cannot read the picture %1.\n%2").arg(displayName(fileName), failure));
         return -1;
@@ -151,12 +157,18 @@ void SpriteBank::importSprite(int index, const QImage &image)
 int SpriteBank::importImageWithPalette(const QString &fileName, QString *error)
 {
     QString failure;
-    const QImage picture = readPicture(fileName, &failure);
+    QImage picture = readPicture(fileName, &failure);
+    return importImageWithPalette(fileName, std::move(picture), failure, error);
+}
+
+int SpriteBank::importImageWithPalette(const QString &fileName, QImage picture, const QString &failure,
+                                       QString *error)
+{
     if (picture.isNull()) {
         setError(error, tr("Cannot read the picture %1.\n%2").arg(displayName(fileName), failure));
         return 0;
     }
-    ImageSlicer slicer(picture);
+    ImageSlicer slicer(std::move(picture));
     const int n = slicer.sliceSprites(SpriteSize);
     if (slicer.hasError()) {
         setError(error, slicer.errorString());

@@ -11,6 +11,7 @@
 #include "model/tileset.h"
 
 #include "../testfiles.h"
+#include "heldwork.h"
 #include "tests/testmain.h"
 
 #include <QApplication>
@@ -19,15 +20,11 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QProgressDialog>
-#include <QPushButton>
 #include <QRandomGenerator>
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 
 namespace tst_mapimporter {
 
@@ -186,53 +183,6 @@ void compareWithSlicing(const Project &project, const QImage &picture)
         }
     }
 }
-
-// The visible progress dialog, if any.
-QProgressDialog *shownProgress()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *dialog = qobject_cast<QProgressDialog *>(widget); dialog && dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
-}
-
-// Holds each piece of background work until the window has handled events
-// with the progress on screen: a timer's ticks, which only an event loop runs.
-class HeldWork
-{
-public:
-    HeldWork()
-    {
-        _ticker.setInterval(0);
-        QObject::connect(&_ticker, &QTimer::timeout, &_ticker, [this] {
-            if (shownProgress() && ++_ticks % 3 == 0)
-                _shown.release();
-        });
-        _ticker.start();
-        setBackgroundWorkHookForTesting([this] {
-            ++_started;
-            // A limit against a hang only: a window that handles no events never releases it.
-            if (!_shown.tryAcquire(1, 60000))
-                ++_missed;
-            ++_ended;
-        });
-    }
-    ~HeldWork() { setBackgroundWorkHookForTesting(nullptr); }
-
-    int started() const { return _started; }
-    int ended() const { return _ended; }
-    int missed() const { return _missed; }
-    int ticks() const { return _ticks; }
-
-private:
-    QTimer _ticker;
-    QSemaphore _shown;
-    std::atomic<int> _started = 0;
-    std::atomic<int> _ended = 0;
-    std::atomic<int> _missed = 0;
-    int _ticks = 0;
-};
 
 } // namespace
 
@@ -568,29 +518,9 @@ void TestMapImporter::cancelWhileDecoding()
     QVERIFY(variedPicture(16, 16).save(path));
     Project project;
     MapImporter importer(&project);
-    QSemaphore release;
-    std::atomic<bool> ended = false;
-    setBackgroundWorkHookForTesting([&] {
-        release.tryAcquire(1, 60000);
-        ended = true;
-    });
-    QTimer clicker;
-    clicker.setInterval(0);
-    QObject::connect(&clicker, &QTimer::timeout, &clicker, [&] {
-        if (QProgressDialog *dialog = shownProgress()) {
-            clicker.stop();
-            QPushButton *cancel = dialog->findChild<QPushButton *>();
-            QVERIFY(cancel);
-            QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
-            QTest::mouseClick(cancel, Qt::LeftButton);
-        }
-    });
-    clicker.start();
-    const bool imported = importer.importMap(path);
-    release.release();
-    QTRY_VERIFY(ended);
-    setBackgroundWorkHookForTesting(nullptr);
-    QVERIFY(!imported);
+    HeldWork held(HeldWork::Cancel);
+    QVERIFY(!importer.importMap(path));
+    QVERIFY(held.cancelled());
     QVERIFY(importer.errorString().isEmpty());
     QCOMPARE(itemCount(project), 0);
     QVERIFY(!shownProgress());
