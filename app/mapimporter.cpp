@@ -1,7 +1,5 @@
 #include "mapimporter.h"
 
-#include "backgroundwork.h"
-
 #include "model/imageslicer.h"
 #include "model/map.h"
 #include "model/palette.h"
@@ -11,6 +9,7 @@
 #include "model/tilemap.h"
 #include "model/tileset.h"
 #include "storage/projectdescription.h"
+#include "widgets/backgroundwork.h"
 #include "widgets/resizemapdialog.h"
 
 #include <QDir>

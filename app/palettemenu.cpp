@@ -1,10 +1,9 @@
 #include "palettemenu.h"
 
-#include "backgroundwork.h"
-
 #include "model/palette.h"
 #include "model/picturefile.h"
 #include "storage/projectdescription.h"
+#include "widgets/backgroundwork.h"
 
 #include <QFileInfo>
 #include <QSet>

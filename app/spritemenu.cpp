@@ -1,11 +1,10 @@
 #include "spritemenu.h"
 
-#include "backgroundwork.h"
-
 #include "model/palette.h"
 #include "model/project.h"
 #include "model/spritebank.h"
 #include "storage/projectdescription.h"
+#include "widgets/backgroundwork.h"
 
 #include <QFileInfo>
 #include <QImageReader>

@@ -1,4 +1,3 @@
-#include "app/backgroundwork.h"
 #include "app/mapimporter.h"
 
 #include "model/imageslicer.h"
@@ -9,9 +8,10 @@
 #include "model/tile.h"
 #include "model/tilemap.h"
 #include "model/tileset.h"
+#include "widgets/backgroundwork.h"
 
 #include "../testfiles.h"
-#include "heldwork.h"
+#include "tests/heldwork.h"
 #include "tests/testmain.h"
 
 #include <QApplication>

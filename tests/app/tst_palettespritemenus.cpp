@@ -12,7 +12,7 @@
 #include "tests/testfiles.h"
 #include "tests/testmain.h"
 
-#include "heldwork.h"
+#include "tests/heldwork.h"
 
 #include <QDir>
 #include <QImage>

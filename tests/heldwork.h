@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/backgroundwork.h"
+#include "widgets/backgroundwork.h"
 
 #include <QApplication>
 #include <QProgressDialog>
