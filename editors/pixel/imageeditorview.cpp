@@ -164,15 +164,19 @@ bool View::exportImage(QString name)
         // Encoded on a thread of its own, a large picture with its progress
         // shown: a PNG of millions of pixels takes seconds.
         const QImage image = _canvas->image();
-        std::unique_ptr<QProgressDialog> progress;
-        if (isLargePicture(image.size()))
-            progress = showProgressAtOnce(QStringLiteral("Exporting the image"), QString(), this);
         QByteArray encoded;
         bool written = false;
-        runInBackground([&] {
+        const auto encode = [&] {
             QBuffer buffer(&encoded);
             written = buffer.open(QIODevice::WriteOnly) && writePicture(image, &buffer, format, &reason);
-        });
+        };
+        if (isLargePicture(image.size())) {
+            const std::unique_ptr<QProgressDialog> progress =
+                showProgressAtOnce(QStringLiteral("Exporting the image"), QString(), this);
+            runInBackground(encode);
+        } else {
+            encode();
+        }
         // Through a save file, so a failed export never spoils an existing file.
         QSaveFile file(name);
         if (!written) {
