@@ -9,11 +9,16 @@
 #include "model/tilemap.h"
 #include "model/tileset.h"
 #include "storage/projectdescription.h"
+#include "widgets/backgroundwork.h"
 #include "widgets/resizemapdialog.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProgressDialog>
+
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -124,45 +129,63 @@ bool MapImporter::importMapImage(const QFileInfo &file)
     _error.clear();
     if (!_project)
         return false;
-    PictureFile picture(file.filePath());
+    // On screen from the confirmation: decoding a large picture takes seconds.
+    // Nothing is added to the project until the slicing has ended, so a Cancel
+    // up to then leaves it as it was.
+    std::unique_ptr<QProgressDialog> progress =
+        showProgressAtOnce(QStringLiteral("Processing image"), QStringLiteral("Cancel"));
+    const auto picture = std::make_shared<PictureFile>(file.filePath());
     // A picture whose map could not be held is refused before it is decoded.
-    const QSize stated = picture.statedSize();
+    const QSize stated = picture->statedSize();
     const QSize statedGrid(stated.width() / ImageSlicer::TileSize, stated.height() / ImageSlicer::TileSize);
     if (stated.isValid() && qint64(statedGrid.width()) * statedGrid.height() > ResizeMapDialog::MaxCells)
         return fail(ResizeMapDialog::tooManyCells(statedGrid));
-    QString failure;
-    const QImage image = picture.read(&failure);
-    if (image.isNull())
-        return fail(QStringLiteral("Could not read the image file\n") + failure);
 
-    ImageSlicer slicer(image);
+    std::optional<DecodedPicture> decoded = decodeInBackground(picture, progress.get());
+    if (!decoded)
+        return false;
+    if (decoded->picture.isNull())
+        return fail(QStringLiteral("Could not read the image file\n") + decoded->failure);
+
+    // Handed over whole, so that its colours are converted in place.
+    ImageSlicer slicer(std::move(decoded->picture));
     const QSize grid = slicer.gridSize();
     if (grid.isEmpty())
         return fail(QStringLiteral("The image is smaller than one 8x8 tile"));
     if (qint64(grid.width()) * grid.height() > ResizeMapDialog::MaxCells)
         return fail(ResizeMapDialog::tooManyCells(grid));
-    if (!hasRoomFor(grid))
+    if (!_project || !hasRoomFor(grid))
+        return false;
+    // Waited for even after a Cancel: the work uses the slicer on this stack.
+    runInBackground([&slicer] { slicer.prepare(); });
+    if (progress->wasCanceled())
         return false;
 
     int count = 0;
     {
-        QProgressDialog progress(QStringLiteral("Processing image"), QString(), 0, slicer.gridCellCount());
-        progress.setWindowModality(Qt::WindowModal);
+        progress->setRange(0, slicer.gridCellCount());
         // The slicer reports every cell, but each update of a modal progress
         // dialog runs the event loop, which costs more than slicing the cell.
         QElapsedTimer timer;
         timer.start();
         const auto now = [this, &timer] { return _clock ? _clock() : timer.elapsed(); };
         qint64 shownAt = now();
-        progress.setValue(0);
-        QObject::connect(&slicer, &ImageSlicer::processed, &progress, [&progress, &shownAt, &now](int done) {
+        progress->setValue(0);
+        QProgressDialog *dialog = progress.get();
+        QObject::connect(&slicer, &ImageSlicer::processed, dialog, [dialog, &slicer, &shownAt, &now](int done) {
             const qint64 time = now();
             if (time - shownAt < ProgressInterval)
                 return;
             shownAt = time;
-            progress.setValue(done);
+            dialog->setValue(done);
+            if (dialog->wasCanceled())
+                slicer.cancel();
         });
         count = slicer.sliceTiles();
+        const bool cancelled = progress->wasCanceled();
+        progress.reset();
+        if (cancelled)
+            return false;
     }
     if (count > TileCount)
         return fail(QStringLiteral("Cannot import the image as it would need more than 512 tiles\n%1 required")

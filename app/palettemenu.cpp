@@ -3,10 +3,15 @@
 #include "model/palette.h"
 #include "model/picturefile.h"
 #include "storage/projectdescription.h"
+#include "widgets/backgroundwork.h"
 
 #include <QFileInfo>
 #include <QSet>
 #include <QDebug>
+#include <QProgressDialog>
+
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -20,9 +25,15 @@ bool isPicture(const QString &fileName)
 
 bool pictureColours(const QString &fileName, QList<QRgb> &colours, QString &error)
 {
-    const QString shown = QFileInfo(fileName).fileName();
     QString failure;
     const QImage picture = readPicture(fileName, &failure);
+    return pictureColours(fileName, picture, failure, colours, error);
+}
+
+bool pictureColours(const QString &fileName, const QImage &picture, const QString &failure, QList<QRgb> &colours,
+                    QString &error)
+{
+    const QString shown = QFileInfo(fileName).fileName();
     if (picture.isNull()) {
         error = QStringLiteral("Cannot read the picture %1\n%2").arg(shown, failure);
         return false;
@@ -176,9 +187,17 @@ void PaletteMenu::importAccepted()
     colours.fill(Qt::black, false);
     QString error;
     bool read = false;
+    // Kept on screen until the colours are taken.
+    std::unique_ptr<QProgressDialog> progress;
     if (isPicture(file)) {
+        std::optional<PictureImport> decoded =
+            readPictureToImport(std::make_shared<PictureFile>(file), QStringLiteral("Reading the picture"),
+                                parentWidget());
+        if (!decoded || !_project)
+            return;
+        progress = std::move(decoded->progress);
         QList<QRgb> picture;
-        read = pictureColours(file, picture, error);
+        read = pictureColours(file, decoded->decoded.picture, decoded->decoded.failure, picture, error);
         for (int i = 0; read && i < picture.size(); ++i)
             colours.setColour(i, QColor::fromRgb(picture.at(i) | 0xFF000000u), false);
     } else {

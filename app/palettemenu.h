@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QImage>
 #include <QMenu>
 #include <QPointer>
 #include <QString>
@@ -68,3 +69,6 @@ private:
 // taken as it stands), for a palette made from it. Fails with a message for a
 // picture that cannot be read or holds more than 256 colours.
 bool pictureColours(const QString &fileName, QList<QRgb> &colours, QString &error);
+// The same from a picture read already; failure tells why a null one could not be read.
+bool pictureColours(const QString &fileName, const QImage &picture, const QString &failure, QList<QRgb> &colours,
+                    QString &error);

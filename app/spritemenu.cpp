@@ -5,11 +5,17 @@
 #include "model/project.h"
 #include "model/spritebank.h"
 #include "storage/projectdescription.h"
+#include "widgets/backgroundwork.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressDialog>
+
+#include <memory>
+#include <optional>
+#include <utility>
 
 SpriteMenu::SpriteMenu(QWidget *parent)
     : QMenu(parent)
@@ -228,21 +234,29 @@ void SpriteMenu::importImage(SpriteEditor::ImportImageDialog::ImportActions acti
     // A path that is no file is refused before a bank is made for it; the
     // picture's cells are counted from its size alone, before it is decoded,
     // and the import decodes the file that was counted.
-    PictureFile picture(file);
-    if (const QString refused = picture.refusal(); !refused.isEmpty()) {
+    const auto opened = std::make_shared<PictureFile>(file);
+    if (const QString refused = opened->refusal(); !refused.isEmpty()) {
         importFailed(file, QStringLiteral("Cannot read the picture %1.\n%2")
                                .arg(QDir::toNativeSeparators(file), refused));
         return;
     }
-    const QSize size = picture.statedSize();
+    const QSize size = opened->statedSize();
     const qint64 sprites = size.isValid() ? qint64(size.width() / SpriteBank::SpriteSize)
                                                 * (size.height() / SpriteBank::SpriteSize)
                                           : 0;
     if (!hasRoomFor(file, sprites, append ? ImportInto::CurrentBank : ImportInto::NewBankFromFirst, imagePalette))
         return;
+    // Read before any bank is made or changed, so that a Cancel leaves the
+    // project as it was.
+    std::optional<PictureImport> read =
+        readPictureToImport(opened, QStringLiteral("Reading the picture"), parentWidget());
+    if (!read || !_project)
+        return;
+    QImage &picture = read->decoded.picture;
+    const QString &failure = read->decoded.failure;
     QString error;
     if (append) {
-        if (_currentBank->importImage(picture, &error) < 0)
+        if (!_currentBank || _currentBank->importImage(file, std::move(picture), failure, &error) < 0)
             importFailed(file, error);
         return;
     }
@@ -252,13 +266,14 @@ void SpriteMenu::importImage(SpriteEditor::ImportImageDialog::ImportActions acti
         const QPointer<SpriteBank> bank =
             _project->createSpriteBank(Lumivex::Sprite::EightBit, name, palette ? palette->id() : QUuid());
         // The bank made here holds the picture's cells alone, the first in front.
-        if (bank && bank->importImage(picture, &error, SpriteBank::ImportPlace::OverFirst) < 0)
+        if (bank
+            && bank->importImage(file, std::move(picture), failure, &error, SpriteBank::ImportPlace::OverFirst) < 0)
             importFailed(file, error);
     } else {
         const QPointer<Palette> palette = _project->createPalette(BlankPalette, name);
         const QPointer<SpriteBank> bank =
             _project->createSpriteBank(Lumivex::Sprite::EightBit, name, palette ? palette->id() : QUuid());
-        if (bank && bank->importImageWithPalette(picture, &error) <= 0)
+        if (bank && bank->importImageWithPalette(file, std::move(picture), failure, &error) <= 0)
             importFailed(file, error);
     }
 }

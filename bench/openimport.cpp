@@ -20,10 +20,14 @@
 #include "storage/projectstore.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QProgressDialog>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,8 +36,6 @@
 #include <functional>
 
 namespace {
-
-
 
 // The least CPU and wall time of a few runs, in milliseconds; `before` runs
 // untimed ahead of each.
@@ -130,7 +132,7 @@ bool measureOpen(const QString &path)
 }
 
 // 1024x1024 cells drawn from 400 distinct tiles of one bank's 16 colours, so
-// that the import takes it.
+// that the import takes it; stored as a truecolour PNG, as a drawing program would.
 bool writePicture(const QString &path)
 {
     QRandomGenerator random(8192);
@@ -154,7 +156,7 @@ bool writePicture(const QString &path)
         }
     }
     // Little compression: the file is read back, not kept.
-    return picture.save(path, "PNG", 90);
+    return picture.convertToFormat(QImage::Format_RGB32).save(path, "PNG", 90);
 }
 
 bool measureImport(const QString &path)
@@ -183,7 +185,42 @@ bool measureImport(const QString &path)
         return false;
     }
     printBeside("import_map", import, "slicing", slicing);
-    return true;
+
+    // The window's view of one import: the longest stretch without an event
+    // handled (a 10 ms timer's ticks), and when the progress first shows, both
+    // from the confirmation; beside them the same at one eighth of the pixels.
+    const auto watch = [&](const QString &file, const char *name) {
+        Project watched;
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longest = 0;
+        qint64 shown = -1;
+        QTimer tick;
+        tick.setInterval(10);
+        QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+            const qint64 now = clock.elapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+            if (shown < 0) {
+                for (QWidget *widget : QApplication::topLevelWidgets()) {
+                    if (qobject_cast<QProgressDialog *>(widget) && widget->isVisible())
+                        shown = now;
+                }
+            }
+        });
+        clock.start();
+        tick.start();
+        MapImporter importer(&watched);
+        const bool done = importer.importMap(file);
+        longest = std::max(longest, clock.elapsed() - last);
+        const QByteArray base(name);
+        print((base + "_longest_without_events").constData(), double(longest), "ms");
+        print((base + "_progress_shown_after").constData(), double(shown), shown < 0 ? "ms (never)" : "ms");
+        return done;
+    };
+    const QString eighth = QFileInfo(path).dir().filePath(QStringLiteral("eighth.png"));
+    QImageReader(path).read().copy(0, 0, 2896, 2896).save(eighth, "PNG", 90);
+    return watch(path, "import_window") && watch(eighth, "import_window_eighth");
 }
 
 } // namespace
@@ -194,6 +231,9 @@ int main(int argc, char **argv)
     becomeFreshUser(home);
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Lumivex"));
+    // As in the program, whose store raises the image reader's allocation
+    // limit: an 8192x8192 truecolour picture passes the default.
+    ProjectStore store;
 
     int items = 0;
     bool importOnly = false;

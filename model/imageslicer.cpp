@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -149,10 +150,11 @@ void ImageSlicer::setCellHashForTesting(CellHash hash)
     testCellHash = hash;
 }
 
-ImageSlicer::ImageSlicer(const QImage &image)
-    : _source(image)
-    , _columns(image.width() / TileSize)
-    , _rows(image.height() / TileSize)
+ImageSlicer::ImageSlicer(QImage image)
+    : _source(std::move(image))
+    , _sourceSize(_source.size())
+    , _columns(_sourceSize.width() / TileSize)
+    , _rows(_sourceSize.height() / TileSize)
 {
 }
 
@@ -164,6 +166,7 @@ void ImageSlicer::reset()
     _cellMap.clear();
     _colours.clear();
     _error.clear();
+    _cancelled = false;
     // Shared until fitting writes to them: a sprite slicing never does.
     static const QList<Bank> freeBanks(BankCount, Bank{QBitArray(BankSize), QList<QRgb>(BankSize, qRgba(0, 0, 0, 255))});
     _banks = freeBanks;
@@ -172,8 +175,8 @@ void ImageSlicer::reset()
 int ImageSlicer::sliceTiles()
 {
     // Back to the constructor's 8-pixel grid, also after a sprite slicing.
-    _columns = _source.width() / TileSize;
-    _rows = _source.height() / TileSize;
+    _columns = _sourceSize.width() / TileSize;
+    _rows = _sourceSize.height() / TileSize;
     reset();
     if (slice(TileSize, Repeats::WithOrientations))
         fitBanks();
@@ -184,27 +187,32 @@ int ImageSlicer::sliceSprites(int)
 {
     // Cells are always 16x16; the grid follows the cells actually cut, so a
     // stray cell size can neither divide by zero nor cut past the picture.
-    _columns = _source.width() / SpriteSize;
-    _rows = _source.height() / SpriteSize;
+    _columns = _sourceSize.width() / SpriteSize;
+    _rows = _sourceSize.height() / SpriteSize;
     reset();
     slice(SpriteSize, Repeats::WithoutOrientations);
     return cellCount();
 }
 
+void ImageSlicer::prepare()
+{
+    if (_pictureColourCount >= 0 || _source.isNull())
+        return;
+    NxImage converter;
+    converter.setImage(std::exchange(_source, QImage()));
+    _pictureColourCount = converter.colourCount();
+    if (!converter.hasTooManyColours()) {
+        _indexed = converter.toIndexed();
+        const QList<QRgb> snapped = converter.colours();
+        const QList<QRgb> drawn = converter.drawnColours();
+        for (qsizetype i = 0; i < snapped.size() && i < drawn.size(); ++i)
+            _drawnColours.insert(snapped.at(i), drawn.at(i));
+    }
+}
+
 bool ImageSlicer::convert()
 {
-    if (_pictureColourCount < 0) {
-        NxImage converter;
-        converter.setImage(_source);
-        _pictureColourCount = converter.colourCount();
-        if (!converter.hasTooManyColours()) {
-            _indexed = converter.toIndexed();
-            const QList<QRgb> snapped = converter.colours();
-            const QList<QRgb> drawn = converter.drawnColours();
-            for (qsizetype i = 0; i < snapped.size() && i < drawn.size(); ++i)
-                _drawnColours.insert(snapped.at(i), drawn.at(i));
-        }
-    }
+    prepare();
     if (_pictureColourCount > NxImage::MaxColours) {
         _error = tr("The picture has %1 colours; at most %2 can be imported.")
                      .arg(_pictureColourCount)
@@ -219,11 +227,13 @@ bool ImageSlicer::convert()
 
 bool ImageSlicer::slice(int cellSize, Repeats repeats)
 {
-    if (_source.isNull() || !convert())
+    if (_sourceSize.isEmpty() || !convert())
         return false;
 
     int progress = 0;
     for (int row = 0; row < _rows; ++row) {
+        if (_cancelled)
+            return false;
         for (int column = 0; column < _columns; ++column) {
             _cellMap.append(addCell(column, row, cellSize, repeats));
             Q_EMIT processed(progress++);

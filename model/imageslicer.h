@@ -45,7 +45,18 @@ public:
         bool operator==(const CellRef &) const = default;
     };
 
-    explicit ImageSlicer(const QImage &image);
+    // Pass the picture by move when it is not needed elsewhere: the slicing
+    // converts it in place rather than copying it.
+    explicit ImageSlicer(QImage image);
+
+    // Converts the picture into its own indexed colours, the costliest part of
+    // a slicing, which does it when not done yet. Touches nothing but this
+    // slicer and emits nothing, so another thread may run it while nothing
+    // else uses the slicer.
+    void prepare();
+    // Ends a slicing under way (from a slot of processed) after the current
+    // row; what it found so far is kept, hasError() stays false.
+    void cancel() { _cancelled = true; }
 
     // The number of distinct cells. When the picture cannot be imported (more
     // than 256 colours, or tile colours that do not fit the 16 banks) hasError()
@@ -91,7 +102,10 @@ private:
     CellRef addCell(int column, int row, int cellSize, Repeats repeats);
     void fitBanks();
 
+    // Given up to the conversion, so that it is converted in place.
     QImage _source;
+    QSize _sourceSize;
+    bool _cancelled = false;
     // The picture in its own indexed colours, converted once for every slicing.
     QImage _indexed;
     int _pictureColourCount = -1;

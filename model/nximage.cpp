@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -315,8 +316,13 @@ NxImage::NxImage(QObject *parent)
 
 bool NxImage::setImage(const QImage &source)
 {
-    QImage image = source.format() == QImage::Format_RGB32 ? source
-                                                            : source.convertToFormat(QImage::Format_RGB32);
+    return setImage(QImage(source));
+}
+
+bool NxImage::setImage(QImage &&source)
+{
+    QImage image = source.format() == QImage::Format_RGB32 ? std::move(source)
+                                                            : std::move(source).convertToFormat(QImage::Format_RGB32);
     const int *snap = snapTable().data();
     const int *level = snapLevelTable().data();
 

@@ -40,6 +40,8 @@ public:
     explicit NxImage(QObject *parent = nullptr);
 
     bool setImage(const QImage &source);
+    // Snaps the picture in place when it is Format_RGB32 and not shared.
+    bool setImage(QImage &&source);
     bool load(const QString &fileName);
 
     // Indexed image whose colour table is the colour list (256 entries). When the

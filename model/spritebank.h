@@ -22,7 +22,6 @@
 #include <optional>
 
 class Palette;
-class PictureFile;
 class QFile;
 class SpriteAnim;
 
@@ -182,10 +181,12 @@ public:
     int importImage(const QString &fileName, QString *error = nullptr, ImportPlace place = ImportPlace::Append);
     void importSprite(int index, const QImage &image);
     int importImageWithPalette(const QString &fileName, QString *error = nullptr);
-    // The same from a picture already opened, so a caller that looked at its
-    // size imports what it looked at.
-    int importImage(PictureFile &file, QString *error = nullptr, ImportPlace place = ImportPlace::Append);
-    int importImageWithPalette(PictureFile &file, QString *error = nullptr);
+    // The same from a picture read already; failure tells why a null one
+    // could not be read. Pass it by move: it is converted in place.
+    int importImage(const QString &fileName, QImage picture, const QString &failure, QString *error = nullptr,
+                    ImportPlace place = ImportPlace::Append);
+    int importImageWithPalette(const QString &fileName, QImage picture, const QString &failure,
+                               QString *error = nullptr);
 
 public Q_SLOTS:
     void setImage(int index, const QImage &image);

@@ -15,6 +15,7 @@
 #include <QtGlobal>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -118,17 +119,16 @@ bool SpriteBank::exportToDirectory(const QString &dir, QString *error) const
 
 int SpriteBank::importImage(const QString &fileName, QString *error, ImportPlace place)
 {
-    PictureFile file(fileName);
-    return importImage(file, error, place);
+    QString failure;
+    QImage read = readPicture(fileName, &failure);
+    return importImage(fileName, std::move(read), failure, error, place);
 }
 
-int SpriteBank::importImage(PictureFile &file, QString *error, ImportPlace place)
+int SpriteBank::importImage(const QString &fileName, QImage read, const QString &failure, QString *error,
+                            ImportPlace place)
 {
-    const QString fileName = file.fileName();
-    QString failure;
-    const QImage read = file.read(&failure);
     NxImage picture;
-    if (read.isNull() || !picture.setImage(read) || _image.format() != QImage::Format_Indexed8) {
+    if (read.isNull() || !picture.setImage(std::move(read)) || _image.format() != QImage::Format_Indexed8) {
         qInfo("Failed to load image");
         setError(error, tr("Cannot read the picture %1.\n%2").arg(displayName(fileName), failure));
         return -1;
@@ -176,20 +176,19 @@ void SpriteBank::importSprite(int index, const QImage &image)
 
 int SpriteBank::importImageWithPalette(const QString &fileName, QString *error)
 {
-    PictureFile file(fileName);
-    return importImageWithPalette(file, error);
+    QString failure;
+    QImage picture = readPicture(fileName, &failure);
+    return importImageWithPalette(fileName, std::move(picture), failure, error);
 }
 
-int SpriteBank::importImageWithPalette(PictureFile &file, QString *error)
+int SpriteBank::importImageWithPalette(const QString &fileName, QImage picture, const QString &failure,
+                                       QString *error)
 {
-    const QString fileName = file.fileName();
-    QString failure;
-    const QImage picture = file.read(&failure);
     if (picture.isNull()) {
         setError(error, tr("Cannot read the picture %1.\n%2").arg(displayName(fileName), failure));
         return 0;
     }
-    ImageSlicer slicer(picture);
+    ImageSlicer slicer(std::move(picture));
     const int n = slicer.sliceSprites(SpriteSize);
     if (slicer.hasError()) {
         setError(error, slicer.errorString());

@@ -195,6 +195,9 @@ public Q_SLOTS:
 
 private Q_SLOTS:
     void tileMapChanged();
+    // A selection whose picture would pass either limit is refused with an
+    // error rather than built: it would take seconds and the memory of
+    // several such pictures on its way to the clipboard.
     void copyAsImage();
     void mapFromSelection();
 
@@ -232,6 +235,8 @@ private:
     // Where the status line is drawn.
     QRect statusRect() const;
     static constexpr int MaxTickRepaintRects = 16;
+    static constexpr qint64 MaxCopiedImageSide = 16384;
+    static constexpr qint64 MaxCopiedImageBytes = qint64(256) * 1024 * 1024;
 
     QRubberBand *_rubberBand = nullptr;
     QColor _gridLineColour = QColor(64, 64, 64);

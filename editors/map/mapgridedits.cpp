@@ -108,6 +108,17 @@ void MapGrid::copyAsImage()
 {
     if (!_map || !_map->tileLayer() || !hasUsableSelection())
         return;
+    const qint64 width = qint64(_selection.width()) * TileMap::CellPixels;
+    const qint64 height = qint64(_selection.height()) * TileMap::CellPixels;
+    // One byte a pixel, as the map's picture is built.
+    if (width > MaxCopiedImageSide || height > MaxCopiedImageSide || width * height > MaxCopiedImageBytes) {
+        Q_EMIT error(tr("The selection is too large to copy as an image: it would be %1 x %2 pixels, and at most "
+                        "%3 pixels a side can be copied.")
+                         .arg(width)
+                         .arg(height)
+                         .arg(MaxCopiedImageSide));
+        return;
+    }
     QImage image = _map->tileLayer()->image(_selection, TileMap::CellPixels, _transparencyIndex);
     if (image.isNull())
         return;

@@ -6,20 +6,24 @@
 
 #include "history/pixeleditcommand.h"
 #include "model/picturefile.h"
+#include "widgets/backgroundwork.h"
 #include "widgets/colourpalette.h"
 #include "widgets/messagedialog.h"
 #include "widgets/toolpalette.h"
 
+#include <QBuffer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QUndoStack>
 
 #include <algorithm>
+#include <memory>
 
 using namespace Lumivex::Ui;
 
@@ -157,11 +161,29 @@ bool View::exportImage(QString name)
     if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format)) {
         reason = QStringLiteral("the file name has no known image suffix");
     } else {
+        // Encoded on a thread of its own, a large picture with its progress
+        // shown: a PNG of millions of pixels takes seconds.
+        const QImage image = _canvas->image();
+        QByteArray encoded;
+        bool written = false;
+        const auto encode = [&] {
+            QBuffer buffer(&encoded);
+            written = buffer.open(QIODevice::WriteOnly) && writePicture(image, &buffer, format, &reason);
+        };
+        if (isLargePicture(image.size())) {
+            const std::unique_ptr<QProgressDialog> progress =
+                showProgressAtOnce(QStringLiteral("Exporting the image"), QString(), this);
+            runInBackground(encode);
+        } else {
+            encode();
+        }
         // Through a save file, so a failed export never spoils an existing file.
         QSaveFile file(name);
-        if (!file.open(QIODevice::WriteOnly)) {
+        if (!written) {
+            if (reason.isEmpty())
+                reason = QStringLiteral("the image could not be encoded");
+        } else if (!file.open(QIODevice::WriteOnly) || file.write(encoded) != encoded.size()) {
             reason = file.errorString();
-        } else if (!writePicture(_canvas->image(), &file, format, &reason)) {
             file.cancelWriting();
         } else if (!file.commit()) {
             reason = file.errorString();

@@ -1,21 +1,30 @@
 #include "app/mapimporter.h"
 
+#include "model/imageslicer.h"
 #include "model/map.h"
+#include "model/nximage.h"
 #include "model/palette.h"
 #include "model/project.h"
 #include "model/tile.h"
 #include "model/tilemap.h"
 #include "model/tileset.h"
+#include "widgets/backgroundwork.h"
 
 #include "../testfiles.h"
+#include "tests/heldwork.h"
 #include "tests/testmain.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QPainter>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace tst_mapimporter {
 
@@ -109,6 +118,72 @@ QImage numberedPicture(int count, int columns)
     return picture;
 }
 
+// 20 distinct cells in two sets of colours, each placed in a random one of
+// the eight orientations: the map needs banks, orientations and repeats.
+QImage variedPicture(int columns, int rows)
+{
+    QRandomGenerator random(78);
+    QList<QImage> cells;
+    for (int t = 0; t < 20; ++t) {
+        QImage cell(8, 8, QImage::Format_RGB32);
+        for (int p = 0; p < 64; ++p) {
+            const int c = int(random.bounded(6)) + (t % 2) * 6;
+            cell.setPixel(p % 8, p / 8, qRgb(32 * (c % 8), 64 * (c / 4), 255 - 16 * c));
+        }
+        cells << cell;
+    }
+    QImage picture(8 * columns, 8 * rows, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+            painter.drawImage(8 * column, 8 * row,
+                              orientImage(cells.at(int(random.bounded(20))), int(random.bounded(8))));
+    return picture;
+}
+
+// Cell for cell, what slicing the picture on this thread gives.
+void compareWithSlicing(const Project &project, const QImage &picture)
+{
+    ImageSlicer slicer(picture);
+    const int count = slicer.sliceTiles();
+    QVERIFY(!slicer.hasError());
+    QCOMPARE(project.tileSets().size(), 1);
+    QCOMPARE(project.maps().size(), 1);
+    const QPointer<TileSet> tiles = project.tileSets().first();
+    const QPointer<Map> map = project.maps().first();
+    const QPointer<Palette> palette = project.palette(tiles->paletteId());
+    QVERIFY(palette);
+    const QList<QRgb> bankColours = slicer.bankColours();
+    Palette expected;
+    for (int i = 0; i < Palette::ColourCount; ++i) {
+        expected.setColour(i, QColor::fromRgb(slicer.drawnColour(bankColours.at(i))), false);
+        QCOMPARE(palette->colour(i), expected.colour(i));
+    }
+    for (int i = 0; i < count; ++i) {
+        QCOMPARE(tiles->tile(i)->offset(), slicer.cellBank(i));
+        QImage expected = slicer.cellTileImage(i);
+        const QImage stored = *tiles->tile(i)->image();
+        for (int y = 0; y < 8; ++y)
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(stored.constScanLine(y)), 8),
+                     QByteArray(reinterpret_cast<const char *>(expected.constScanLine(y)), 8));
+    }
+    const TileMap *layer = map->tileLayer();
+    QCOMPARE(layer->size(), slicer.gridSize());
+    const QList<ImageSlicer::CellRef> cells = slicer.cellMap();
+    for (int row = 0; row < layer->size().height(); ++row) {
+        for (int column = 0; column < layer->size().width(); ++column) {
+            const ImageSlicer::CellRef ref = cells.at(row * layer->size().width() + column);
+            const TileMap::TileData data = layer->tileAt(QPoint(column, row));
+            QVERIFY(data.set);
+            QCOMPARE(data.index, ref.cell);
+            QCOMPARE(data.flip, bool(ref.orientation & 1));
+            QCOMPARE(data.mirror, bool(ref.orientation & 2));
+            QCOMPARE(data.rotate, bool(ref.orientation & 4));
+            QCOMPARE(data.paletteOffset, slicer.cellBank(ref.cell));
+        }
+    }
+}
+
 } // namespace
 
 class TestMapImporter : public QObject
@@ -125,6 +200,8 @@ private Q_SLOTS:
     void pictureRefused_data();
     void pictureRefused();
     void progressIsPaced();
+    void pictureDecodedAside();
+    void cancelWhileDecoding();
 };
 
 void TestMapImporter::fileSet_data()
@@ -290,6 +367,8 @@ void TestMapImporter::pictureRefused_data()
     QTest::newRow("not a picture")
         << "garbage" << "Could not read the image file\n{path}: The image data is damaged or incomplete";
     QTest::newRow("smaller than a tile") << "tiny" << "The image is smaller than one 8x8 tile";
+    QTest::newRow("truncated half-way")
+        << "truncated" << "Could not read the image file\n{path}: The image data is damaged or incomplete";
 }
 
 void TestMapImporter::pictureRefused()
@@ -318,16 +397,26 @@ void TestMapImporter::pictureRefused()
         picture = QImage(7, 20, QImage::Format_RGB32);
         picture.fill(Qt::red);
     }
-    if (picture.isNull())
+    if (kind == "truncated") {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(variedPicture(64, 64).save(&buffer, "PNG"));
+        QVERIFY(writeFile(path, bytes.left(bytes.size() / 2)));
+    } else if (picture.isNull()) {
         QVERIFY(writeFile(path, "\x89PNG\r\n\x1a\n garbage"));
-    else
+    } else {
         QVERIFY(picture.save(path));
+    }
+    // What the project holds beforehand stays as it was.
     Project project;
+    project.createPalette(DefaultPalette, QStringLiteral("Kept"));
 
     MapImporter importer(&project);
     QVERIFY(!importer.importMap(path));
     QCOMPARE(importer.errorString(), message.replace(QStringLiteral("{path}"), QDir::toNativeSeparators(path)));
-    QCOMPARE(itemCount(project), 0);
+    QCOMPARE(itemCount(project), 1);
+    QCOMPARE(project.palettes().first()->name(), QStringLiteral("Kept"));
 }
 
 // The slicer reports every cell; each update of the modal progress dialog runs
@@ -375,6 +464,66 @@ void TestMapImporter::progressIsPaced()
         QVERIFY(shown.at(i) > shown.at(i - 1));
     }
     QVERIFY(shown.size() <= now / MapImporter::ProgressInterval + 1);
+}
+
+// The progress is on screen and the window handles events before the
+// picture is decoded, the progress moves more than once, and the map is the
+// one slicing the picture gives.
+void TestMapImporter::pictureDecodedAside()
+{
+    QTemporaryDir dir;
+    const QImage picture = variedPicture(48, 40);
+    const QString path = dir.filePath("varied.png");
+    QVERIFY(picture.save(path));
+    Project project;
+    project.createPalette(DefaultPalette, QStringLiteral("Kept"));
+    MapImporter importer(&project);
+    qint64 now = 0;
+    QList<int> values;
+    QProgressBar *watched = nullptr;
+    importer.setClockForTesting([&] {
+        QProgressDialog *dialog = shownProgress();
+        QProgressBar *bar = dialog ? dialog->findChild<QProgressBar *>() : nullptr;
+        if (bar && bar != watched) {
+            watched = bar;
+            QObject::connect(bar, &QProgressBar::valueChanged, bar, [&values](int value) { values << value; });
+        }
+        return now += MapImporter::ProgressInterval;
+    });
+
+    {
+        HeldWork held;
+        QVERIFY2(importer.importMap(path), qPrintable(importer.errorString()));
+        QVERIFY(held.started() >= 1);
+        QCOMPARE(held.ended(), held.started());
+        QCOMPARE(held.missed(), 0);
+        QVERIFY(held.ticks() >= 3 * held.started());
+    }
+    QVERIFY2(values.size() >= 2, qPrintable(QString::number(values.size())));
+    QVERIFY(std::is_sorted(values.cbegin(), values.cend()));
+    QCOMPARE(itemCount(project), 4);
+    const QList<QPointer<Palette>> palettes = project.palettes();
+    QVERIFY(std::any_of(palettes.cbegin(), palettes.cend(),
+                        [](const QPointer<Palette> &palette) { return palette->name() == QStringLiteral("Kept"); }));
+    compareWithSlicing(project, picture);
+    QVERIFY(!shownProgress());
+}
+
+// A Cancel while the picture is decoded ends the import at once, with no
+// message, and leaves the project as it was; the decoding ends alone.
+void TestMapImporter::cancelWhileDecoding()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("varied.png");
+    QVERIFY(variedPicture(16, 16).save(path));
+    Project project;
+    MapImporter importer(&project);
+    HeldWork held(HeldWork::Cancel);
+    QVERIFY(!importer.importMap(path));
+    QVERIFY(held.cancelled());
+    QVERIFY(importer.errorString().isEmpty());
+    QCOMPARE(itemCount(project), 0);
+    QVERIFY(!shownProgress());
 }
 
 LUMIVEX_TEST_MAIN(TestMapImporter)

@@ -12,6 +12,8 @@
 #include "tests/testfiles.h"
 #include "tests/testmain.h"
 
+#include "tests/heldwork.h"
+
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -103,6 +105,8 @@ private Q_SLOTS:
     void spriteExport();
     void swapPaletteAndRemovedBanks();
     void warningBoxShowsTheDetailLine();
+    void largePictureReadAside_data();
+    void largePictureReadAside();
 };
 
 void TestPaletteSpriteMenus::paletteEntriesFollowTheCurrentPalette()
@@ -677,6 +681,64 @@ void TestPaletteSpriteMenus::warningBoxShowsTheDetailLine()
     QCOMPARE(box->text(), QStringLiteral("There was a problem exporting data"));
     QVERIFY(box->informativeText().isEmpty());
     delete box;
+}
+
+void TestPaletteSpriteMenus::largePictureReadAside_data()
+{
+    QTest::addColumn<bool>("sprites");
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("palette") << false << false;
+    QTest::newRow("palette, cancelled") << false << true;
+    QTest::newRow("sprites") << true << false;
+    QTest::newRow("sprites, cancelled") << true << true;
+}
+
+// A large picture is read on a worker thread with the progress on screen
+// from the start and the window handling events; a Cancel then leaves the
+// project as it was.
+void TestPaletteSpriteMenus::largePictureReadAside()
+{
+    QFETCH(bool, sprites);
+    QFETCH(bool, cancel);
+    PaletteSpriteMenusFixture f;
+    const QString path = f.path(QStringLiteral("large.png"));
+    QVERIFY(spritePicture(64, 64).save(path));
+    const QStringList palettes = paletteNames(*f.project);
+    PaletteMenu paletteMenu;
+    paletteMenu.setWarningBox(f.warnings.box());
+    paletteMenu.setProject(f.project.get());
+    SpriteMenu spriteMenu;
+    spriteMenu.setWarningBox(f.warnings.box());
+    spriteMenu.setProject(f.project.get());
+    if (sprites)
+        chooseFile(spriteMenu.importFileDialog(), path);
+
+    HeldWork held(cancel ? HeldWork::Cancel : HeldWork::Let);
+    if (sprites)
+        spriteMenu.importImage(SpriteEditor::ImportImageDialog::ImagePalette, QUuid());
+    else
+        chooseFile(paletteMenu.importDialog(), path);
+    QVERIFY(!shownProgress());
+    QVERIFY(f.warnings.shown.isEmpty());
+    if (cancel) {
+        QVERIFY(held.cancelled());
+        QCOMPARE(paletteNames(*f.project), palettes);
+        QVERIFY(f.project->spriteBanks().isEmpty());
+        return;
+    }
+    QCOMPARE(held.started(), 1);
+    QCOMPARE(held.missed(), 0);
+    QCOMPARE(held.ended(), 1);
+    const QPointer<Palette> palette = f.project->lastAddedPalette();
+    QCOMPARE(palette->name(), QStringLiteral("large"));
+    QCOMPARE(palette->colour(0), QColor(255, 0, 0));
+    QCOMPARE(palette->colour(3), QColor(255, 255, 0));
+    if (sprites) {
+        QCOMPARE(f.project->spriteBanks().size(), 1);
+        const QPointer<SpriteBank> bank = f.project->spriteBanks().first();
+        QCOMPARE(bank->count(), 4);
+        QCOMPARE(palette->colour(bank->spriteImage(1).pixelIndex(0, 0)), QColor(0, 255, 0));
+    }
 }
 
 LUMIVEX_TEST_MAIN(TestPaletteSpriteMenus)

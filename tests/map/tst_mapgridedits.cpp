@@ -65,6 +65,8 @@ private Q_SLOTS:
     void cutIsOneStep();
     void copyKeepsPasteRect();
     void copyAsImage();
+    void copyAsImageTooLarge_data();
+    void copyAsImageTooLarge();
     void mapFromSelection();
     void removeKeepsLastRowAndColumn_data();
     void removeKeepsLastRowAndColumn();
@@ -369,6 +371,42 @@ void TestMapGridEdits::copyAsImage()
     QCOMPARE(image.text("paletteid"), e.f.palette->id().toString(QUuid::WithBraces));
     QVERIFY(image.text("paletteid").startsWith('{'));
     QCOMPARE(e.stack.count(), 0);
+}
+
+void TestMapGridEdits::copyAsImageTooLarge_data()
+{
+    QTest::addColumn<QSize>("cells");
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("16392 pixels wide") << QSize(2049, 2) << false;
+    QTest::newRow("16392 pixels high") << QSize(2, 2049) << false;
+    QTest::newRow("16384 pixels wide") << QSize(2048, 2) << true;
+}
+
+// A selection whose picture would be too large is refused with a message, and
+// the clipboard keeps what it held.
+void TestMapGridEdits::copyAsImageTooLarge()
+{
+    QFETCH(QSize, cells);
+    QFETCH(bool, copied);
+    MapFixture f(cells);
+    MapGrid grid;
+    grid.resize(400, 300);
+    grid.setMap(f.map);
+    QSignalSpy error(&grid, &MapGrid::error);
+    QGuiApplication::clipboard()->setText("keep");
+    grid.setSelection(QRect(QPoint(0, 0), cells));
+    grid.contextMenu()->actions().at(3)->trigger();
+    QCOMPARE(error.count(), copied ? 0 : 1);
+    if (copied) {
+        QCOMPARE(QGuiApplication::clipboard()->image().size(), cells * 8);
+        return;
+    }
+    QCOMPARE(error.first().first().toString(),
+             QStringLiteral("The selection is too large to copy as an image: it would be %1 x %2 pixels, and at "
+                            "most 16384 pixels a side can be copied.")
+                 .arg(cells.width() * 8)
+                 .arg(cells.height() * 8));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("keep"));
 }
 
 void TestMapGridEdits::mapFromSelection()

@@ -240,6 +240,23 @@ private Q_SLOTS:
         QVERIFY(!nx.hasTooManyColours());
     }
 
+    // A picture handed over whole is snapped where it lies; one still held
+    // elsewhere is copied and left as it was.
+    void setImageTakesAPictureItIsGiven()
+    {
+        QImage source(4, 3, QImage::Format_RGB32);
+        source.fill(qRgb(9, 9, 9));
+        const uchar *pixels = source.constBits();
+        NxImage kept;
+        QVERIFY(kept.setImage(source));
+        QVERIFY(kept.image().constBits() != pixels);
+        QCOMPARE(pixelAt(source, 0, 0), qRgb(9, 9, 9));
+        NxImage taken;
+        QVERIFY(taken.setImage(std::move(source)));
+        QCOMPARE(taken.image().constBits(), pixels);
+        QCOMPARE(pixelAt(taken.image(), 3, 2), qRgb(16, 16, 16));
+    }
+
     void toIndexedUsesColourList()
     {
         NxImage nx;

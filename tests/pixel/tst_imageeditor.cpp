@@ -6,6 +6,7 @@
 #include "model/palette.h"
 
 #include "pixelindices.h"
+#include "tests/heldwork.h"
 #include "tests/testmain.h"
 
 #include <QImageReader>
@@ -93,6 +94,7 @@ private Q_SLOTS:
     void gridMenu();
     void imageModes_data();
     void imageModes();
+    void largeExportEncodedAside();
     void exportThroughDialog_data();
     void exportThroughDialog();
     void refusedExportIsReported_data();
@@ -302,6 +304,34 @@ void TestImageEditor::imageModes()
     const QImage saved(name);
     QCOMPARE(saved.size(), size);
     QCOMPARE(QColor(saved.pixel(corner)), f.palette.colour(1));
+    QCOMPARE(QColor(saved.pixel(0, 0)), f.palette.colour(0));
+}
+
+// A large picture is encoded on a worker thread with the progress on screen
+// and the window handling events, and written whole.
+void TestImageEditor::largeExportEncodedAside()
+{
+    ImageEditorFixture f;
+    QImage large(1024, 1024, QImage::Format_Indexed8);
+    large.setColorTable(f.palette.colourTable());
+    for (int y = 0; y < large.height(); ++y) {
+        uchar *line = large.scanLine(y);
+        for (int x = 0; x < large.width(); ++x)
+            line[x] = uchar((x + y) % 7);
+    }
+    f.view.setImage(large);
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("large.png"));
+    {
+        HeldWork held;
+        QVERIFY(f.view.exportImage(name));
+        QCOMPARE(held.started(), 1);
+        QCOMPARE(held.missed(), 0);
+    }
+    QVERIFY(!shownProgress());
+    const QImage saved(name);
+    QCOMPARE(saved.size(), large.size());
+    QCOMPARE(QColor(saved.pixel(1000, 23)), f.palette.colour(1023 % 7));
     QCOMPARE(QColor(saved.pixel(0, 0)), f.palette.colour(0));
 }
 
