@@ -13,6 +13,7 @@
 #include "benchclock.h"
 #include "largeproject.h"
 
+#include "app/documentcontroller.h"
 #include "app/mainwindow.h"
 #include "app/projectcontroller.h"
 #include "storage/deflate.h"
@@ -211,31 +212,48 @@ bool measure(MainWindow &window, const QByteArray &prefix, const QString &path, 
 
     // File > New over the project just opened, which nothing has changed,
     // beside what closing it alone costs: asking whether it changed should
-    // add little to tearing it down.
-    Cost close;
-    Cost fresh;
-    for (int i = 0; i < runs; ++i) {
+    // add little to tearing it down. Once as the file opens, once with every
+    // map, sprite bank and image in a tab.
+    const auto openClean = [&](bool tabs) {
         controller->openProject(path);
         QCoreApplication::processEvents();
-        const Cost closed = best(1, [&] {
-            controller->close();
-            QCoreApplication::processEvents();
-        });
-        close.wall = std::min(close.wall, closed.wall);
-        close.cpu = std::min(close.cpu, closed.cpu);
-        controller->openProject(path);
+        Project *project = controller->project();
+        if (!tabs || !project)
+            return;
+        DocumentController *documents = window.documentController();
+        for (const QPointer<Map> &map : project->maps())
+            documents->setActiveMap(map->id());
+        for (const QPointer<SpriteBank> &bank : project->spriteBanks())
+            documents->setActiveSpriteEditor(bank->id());
+        for (const QPointer<Image> &image : project->images())
+            documents->setActiveImageEditor(image->id());
         QCoreApplication::processEvents();
-        const Cost made = best(1, [&] {
-            controller->newProject(QStringLiteral("After"));
-            QCoreApplication::processEvents();
-            ok = controller->project() && controller->filePath().isEmpty() && ok;
-        });
-        fresh.wall = std::min(fresh.wall, made.wall);
-        fresh.cpu = std::min(fresh.cpu, made.cpu);
+    };
+    for (const bool tabs : {false, true}) {
+        Cost close;
+        Cost fresh;
+        for (int i = 0; i < runs; ++i) {
+            openClean(tabs);
+            const Cost closed = best(1, [&] {
+                controller->close();
+                QCoreApplication::processEvents();
+            });
+            close.wall = std::min(close.wall, closed.wall);
+            close.cpu = std::min(close.cpu, closed.cpu);
+            openClean(tabs);
+            const Cost made = best(1, [&] {
+                controller->newProject(QStringLiteral("After"));
+                QCoreApplication::processEvents();
+                ok = controller->project() && controller->filePath().isEmpty() && ok;
+            });
+            fresh.wall = std::min(fresh.wall, made.wall);
+            fresh.cpu = std::min(fresh.cpu, made.cpu);
+        }
+        const QByteArray at = prefix + (tabs ? "tabs_" : "");
+        printCost(at, "close_clean", close, floor);
+        printCost(at, "new_over_clean", fresh, floor);
+        print(at, "new_over_clean_to_close", fresh.cpu / close.cpu, "x cpu");
     }
-    printCost(prefix, "close_clean", close, floor);
-    printCost(prefix, "new_over_clean", fresh, floor);
-    print(prefix, "new_over_clean_to_close", fresh.cpu / close.cpu, "x cpu");
 
     // What the file holds against what zlib's default level makes of the same
     // entries in the same ZIP framing.
