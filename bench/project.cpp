@@ -180,6 +180,8 @@ bool measure(MainWindow &window, const QByteArray &prefix, const QString &path, 
     }), floor);
     printCost(prefix, "save_with_backup", best(runs, [&] { ok = store.save(true) && ok; }), floor);
     printCost(prefix, "digest", best(runs, [&] { ok = store.contentHash().size() == 20 && ok; }), floor);
+    // What telling an untouched project clean costs in place of the digest.
+    printCost(prefix, "content_key", best(runs, [&] { ok = store.contentKey().size() == 20 && ok; }), floor);
 
     // The load alone; freeing the loaded project afterwards is timed apart.
     Cost load;
