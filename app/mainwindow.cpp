@@ -302,6 +302,9 @@ void MainWindow::projectClosing()
     _paletteWindow.setPalette(nullptr);
     _spriteWindow.setSprites(nullptr);
     _mapToolBar.showSettings({});
+    // Before the banks go: the dock would list the sprites of each one left
+    // as each goes.
+    _mapSpritesWindow.setSpriteBanks({});
     _documentController.closeProject();
 }
 

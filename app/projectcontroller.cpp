@@ -72,12 +72,20 @@ bool ProjectController::isDirty() const
 {
     if (!_isClean())
         return true;
-    return _store.contentHash() != _savedDigest;
+    const QByteArray key = _store.contentKey();
+    if (!_savedKey.isNull() && key == _savedKey)
+        return false;
+    // Something was changed, and perhaps changed back: the digest decides.
+    if (_store.contentHash() != _savedDigest)
+        return true;
+    _savedKey = key;
+    return false;
 }
 
 void ProjectController::markSaved()
 {
     _savedDigest = _store.contentHash();
+    _savedKey = _store.contentKey();
     _markClean();
 }
 
@@ -179,6 +187,8 @@ void ProjectController::loadProject(const QString &filePath)
         markSaved();
         if (!dropped.isEmpty()) {
             _savedDigest = fileDigest;
+            // No state since the file's own has that digest.
+            _savedKey.clear();
             Q_EMIT referencesDropped(dropped);
         }
         if (!warning.isEmpty())

@@ -19,7 +19,9 @@ class QWidget;
 // Creates, opens, saves and closes the one project, and asks before unsaved
 // changes would be thrown away. The project is dirty when the edit history
 // says so or when its content digest differs from the one taken at the last
-// create, open or save.
+// create, open or save. The digest is taken only when the content key says
+// the project may have changed since: a project nothing touched is told
+// clean without reading its pictures and cells.
 class ProjectController final : public QObject
 {
     Q_OBJECT
@@ -81,6 +83,9 @@ private:
     ProjectStore _store;
     QPointer<Project> _project;
     QByteArray _savedDigest;
+    // The content key of a state whose digest is _savedDigest; empty when
+    // none is known.
+    mutable QByteArray _savedKey;
     LazyFileDialog _saveDialog;
     std::function<bool()> _backupOnSave;
     std::function<bool()> _isClean;

@@ -13,6 +13,7 @@
 #include "benchclock.h"
 #include "largeproject.h"
 
+#include "app/documentcontroller.h"
 #include "app/mainwindow.h"
 #include "app/projectcontroller.h"
 #include "storage/deflate.h"
@@ -179,6 +180,8 @@ bool measure(MainWindow &window, const QByteArray &prefix, const QString &path, 
     }), floor);
     printCost(prefix, "save_with_backup", best(runs, [&] { ok = store.save(true) && ok; }), floor);
     printCost(prefix, "digest", best(runs, [&] { ok = store.contentHash().size() == 20 && ok; }), floor);
+    // What telling an untouched project clean costs in place of the digest.
+    printCost(prefix, "content_key", best(runs, [&] { ok = store.contentKey().size() == 20 && ok; }), floor);
 
     // The load alone; freeing the loaded project afterwards is timed apart.
     Cost load;
@@ -208,7 +211,51 @@ bool measure(MainWindow &window, const QByteArray &prefix, const QString &path, 
     });
     printCost(prefix, "open", open, floor);
     print(prefix, "open_to_load", open.wall / load.wall, "x");
-    controller->createProject(QStringLiteral("After"));
+
+    // File > New over the project just opened, which nothing has changed,
+    // beside what closing it alone costs: asking whether it changed should
+    // add little to tearing it down. Once as the file opens, once with every
+    // map, sprite bank and image in a tab.
+    const auto openClean = [&](bool tabs) {
+        controller->openProject(path);
+        QCoreApplication::processEvents();
+        Project *project = controller->project();
+        if (!tabs || !project)
+            return;
+        DocumentController *documents = window.documentController();
+        for (const QPointer<Map> &map : project->maps())
+            documents->setActiveMap(map->id());
+        for (const QPointer<SpriteBank> &bank : project->spriteBanks())
+            documents->setActiveSpriteEditor(bank->id());
+        for (const QPointer<Image> &image : project->images())
+            documents->setActiveImageEditor(image->id());
+        QCoreApplication::processEvents();
+    };
+    for (const bool tabs : {false, true}) {
+        Cost close;
+        Cost fresh;
+        for (int i = 0; i < runs; ++i) {
+            openClean(tabs);
+            const Cost closed = best(1, [&] {
+                controller->close();
+                QCoreApplication::processEvents();
+            });
+            close.wall = std::min(close.wall, closed.wall);
+            close.cpu = std::min(close.cpu, closed.cpu);
+            openClean(tabs);
+            const Cost made = best(1, [&] {
+                controller->newProject(QStringLiteral("After"));
+                QCoreApplication::processEvents();
+                ok = controller->project() && controller->filePath().isEmpty() && ok;
+            });
+            fresh.wall = std::min(fresh.wall, made.wall);
+            fresh.cpu = std::min(fresh.cpu, made.cpu);
+        }
+        const QByteArray at = prefix + (tabs ? "tabs_" : "");
+        printCost(at, "close_clean", close, floor);
+        printCost(at, "new_over_clean", fresh, floor);
+        print(at, "new_over_clean_to_close", fresh.cpu / close.cpu, "x cpu");
+    }
 
     // What the file holds against what zlib's default level makes of the same
     // entries in the same ZIP framing.
@@ -284,19 +331,25 @@ int main(int argc, char **argv)
     if (argc == 3 && std::strcmp(argv[1], "--load-only") == 0)
         return loadOnly(QString::fromLocal8Bit(argv[2]));
 
+    // With one argument, only the projects whose name starts with it
+    // ("large", "map1024", "image8192", "limits").
+    const QByteArray only = argc == 2 ? QByteArray(argv[1]) : QByteArray();
     QTemporaryDir dir;
     MainWindow window;
     window.resize(1024, 768);
     window.show();
-    bool ok = measure(window, QByteArray(), dir.filePath(QStringLiteral("bench.lumivex")), 5, LargeProject::fill);
-    ok = measure(window, QByteArrayLiteral("map1024_"), dir.filePath(QStringLiteral("map1024.lumivex")), 3,
-                 [](Project *project) { LargeProject::fillRandomMap(project, 1024); })
-         && ok;
-    ok = measure(window, QByteArrayLiteral("image8192_"), dir.filePath(QStringLiteral("image8192.lumivex")), 3,
-                 [](Project *project) { fillImage(project, 8192); })
-         && ok;
-    ok = measure(window, QByteArrayLiteral("limits_"), dir.filePath(QStringLiteral("limits.lumivex")), 2, fillLimits)
-         && ok;
+    bool ok = true;
+    const auto run = [&](const char *name, const QByteArray &prefix, int runs,
+                         const std::function<void(Project *)> &fill) {
+        if (QByteArray(name).startsWith(only))
+            ok = measure(window, prefix, dir.filePath(QLatin1String(name) + QStringLiteral(".lumivex")), runs, fill)
+                 && ok;
+    };
+    run("large", QByteArray(), 5, LargeProject::fill);
+    run("map1024", QByteArrayLiteral("map1024_"), 3,
+        [](Project *project) { LargeProject::fillRandomMap(project, 1024); });
+    run("image8192", QByteArrayLiteral("image8192_"), 3, [](Project *project) { fillImage(project, 8192); });
+    run("limits", QByteArrayLiteral("limits_"), 2, fillLimits);
     print(QByteArray(), "start_peak", peakOf(QString()), "MiB");
     if (!ok)
         std::printf("error: a save, load, open or encoding failed\n");

@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -213,10 +214,18 @@ TileMap::TileMap(int width, int height, QObject *parent)
 {
     qRegisterMetaType<TileMap::TileData>("TileMap::TileData");
     _rows = Rows(_size.height(), Row(_size.width()));
+    cellsRevised();
     dropRendering();
 }
 
 TileMap::~TileMap() = default;
+
+void TileMap::cellsRevised()
+{
+    // Layers are read on worker threads too.
+    static std::atomic<quint64> revisions{0};
+    _revision = revisions.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 void TileMap::setTileSet(QPointer<TileSet> tileSet)
 {
@@ -224,6 +233,7 @@ void TileMap::setTileSet(QPointer<TileSet> tileSet)
     if (_tileSet)
         _tileSet->disconnect(this);
     _tileSet = tileSet;
+    cellsRevised();
     _cache.setTileSet(_tileSet);
     if (_tileSet) {
         connect(_tileSet, &TileSet::tileSwapped, this, &TileMap::queueSwap);
@@ -316,6 +326,7 @@ void TileMap::queueSwap(int first, int second)
     _pendingSwaps.shown.insert(heldSecond, first);
     _pendingSwaps.held.insert(second, heldFirst);
     _pendingSwaps.held.insert(first, heldSecond);
+    cellsRevised();
 }
 
 void TileMap::settleSwaps()
@@ -387,6 +398,7 @@ bool TileMap::writeTile(const QPoint &cell, const TileData &data)
         return false;
     keepRow(cell.y());
     _rows[cell.y()][cell.x()] = data;
+    cellsRevised();
     drawTile(cell, data);
     return true;
 }
@@ -423,6 +435,7 @@ void TileMap::fill(const QRect &cells, int index, bool rotate, bool flip, bool m
     }
     if (bottom < 0)
         return;
+    cellsRevised();
     if (!patch)
         dropRendering();
     Q_EMIT cellsChanged(QRect(QPoint(left, top), QPoint(right, bottom)));
@@ -445,6 +458,7 @@ QRegion TileMap::setTiles(const Rows &rows)
         }
         // A layer 0 cells wide still has its rows.
         _size = QSize(int(width), int(_rows.size()));
+        cellsRevised();
         dropRendering();
         Q_EMIT tilesChanged();
         return QRegion(before).united(rect());
@@ -465,12 +479,15 @@ TileMap::Rows TileMap::lendRows()
     settleSwaps();
     // Kept rows share the lent ones: a write then copies the row.
     keepAll();
+    // Written while lent.
+    cellsRevised();
     return std::exchange(_rows, {});
 }
 
 QRegion TileMap::takeBackRows(Rows &&rows, WrittenRows written)
 {
     _rows = std::move(rows);
+    cellsRevised();
     if (_size.width() == 0)
         return {};
     std::sort(written.begin(), written.end());
@@ -562,6 +579,8 @@ QRegion TileMap::replaceRows(const QList<std::pair<int, const Row *>> &rows)
         _rows[span.row] = next;
         changed += QRect(span.first, span.row, span.last - span.first + 1, 1);
     }
+    if (!spans.isEmpty())
+        cellsRevised();
     if (!patch)
         dropRendering();
     if (!changed.isEmpty())
@@ -583,8 +602,10 @@ void TileMap::updateOffsets()
             }
         }
     }
-    if (changed)
-        dropRendering();
+    if (!changed)
+        return;
+    cellsRevised();
+    dropRendering();
 }
 
 void TileMap::swapTiles(int first, int second)
@@ -607,6 +628,7 @@ void TileMap::swapTiles(int first, int second)
     }
     if (!changed)
         return;
+    cellsRevised();
     _cache.swapTiles(first, second);
     dropRendering();
     Q_EMIT tilesChanged();
@@ -649,6 +671,7 @@ void TileMap::adjustTileIndices(int index, int delta, std::vector<CellRun> *clea
     }
     if (!changed)
         return;
+    cellsRevised();
     dropRendering();
     _cache.clear();
 }
@@ -661,6 +684,7 @@ void TileMap::addRows(Lumivex::Position where, int count)
     keepAll();
     _rows.insert(where == Lumivex::Begin ? 0 : _rows.size(), count, Row(_size.width()));
     _size.rheight() += count;
+    cellsRevised();
     dropRendering();
 }
 
@@ -673,6 +697,7 @@ void TileMap::addColumns(Lumivex::Position where, int count)
     for (Row &row : _rows)
         row.insert(where == Lumivex::Begin ? 0 : row.size(), count, TileData());
     _size.rwidth() += count;
+    cellsRevised();
     dropRendering();
 }
 
@@ -684,6 +709,7 @@ void TileMap::removeRow(Lumivex::Position where)
         return;
     _rows.remove(where == Lumivex::Begin ? 0 : _rows.size() - 1);
     _size.rheight() -= 1;
+    cellsRevised();
     dropRendering();
 }
 
@@ -696,6 +722,7 @@ void TileMap::removeColumn(Lumivex::Position where)
     for (Row &row : _rows)
         row.remove(where == Lumivex::Begin ? 0 : row.size() - 1);
     _size.rwidth() -= 1;
+    cellsRevised();
     dropRendering();
 }
 
@@ -744,6 +771,7 @@ QPoint TileMap::resize(const QSize &size, Qt::Alignment alignment)
     }
     _rows = std::move(rows);
     _size = newSize;
+    cellsRevised();
     dropRendering();
     return QPoint(toX - fromX, toY - fromY);
 }
@@ -851,6 +879,7 @@ TileMap *TileMap::fromByteArray(const QByteArray &bytes, QObject *parent)
             out[y] = out[y - 1];
     }
     map->_rows = std::move(built);
+    map->cellsRevised();
     return map;
 }
 
@@ -961,6 +990,7 @@ void TileMap::paste(const QPoint &cell, const QMimeData *mime)
         for (qint64 j = firstColumn; j < endColumn; ++j)
             row[cell.x() + j] = placed(reader.readCell());
     }
+    cellsRevised();
     if (!patch)
         dropRendering();
     Q_EMIT cellsChanged(QRect(QPoint(int(cell.x() + firstColumn), int(cell.y() + firstRow)),

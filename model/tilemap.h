@@ -179,6 +179,11 @@ public:
 
     const TileImageCache &tileImageCache() const { return _cache; }
 
+    // Changes with every change of the cells as the cell stream holds them,
+    // and no two states of any layers in this process share one: equal
+    // revisions mean equal cells without a look at them.
+    quint64 contentRevision() const { return _revision; }
+
 public Q_SLOTS:
     void swapTiles(int first, int second);
 
@@ -200,6 +205,8 @@ private:
         // For each swap, the held indexes of the two kinds of cell it exchanged.
         QList<std::pair<int, int>> swaps;
     };
+    // Gives the cells a revision no state had before.
+    void cellsRevised();
     void queueSwap(int first, int second);
     int shownIndex(int index) const { return _pendingSwaps.shown.value(index, index); }
     // Writes the gathered swaps into the cells.
@@ -250,6 +257,7 @@ private:
 
     QSize _size;
     Rows _rows;
+    quint64 _revision = 0;
     QPointer<TileSet> _tileSet;
     QList<Chunk> _chunks;
     int _chunkColumns = 0;

@@ -121,12 +121,24 @@ struct DigestPiece
 };
 using DigestHash = std::array<char, 20>;
 
-} // namespace
-
-QByteArray projectDigest(Project *project)
+// What stands for a part whose content the model names by a key that changes
+// with every change of it: the key of a picture (QImage::cacheKey), the
+// revision of a layer's cells.
+DigestPart keyDigestPart(const QString &name, const QList<qint64> &keys)
 {
-    if (!project)
-        return {};
+    DigestPart part;
+    part.name = name;
+    part.bytes = QByteArrayLiteral("key");
+    for (const qint64 key : keys)
+        putDigestNumber(part.bytes, key);
+    return part;
+}
+
+// The parts of the project in the order of the entries. With keys, the
+// pictures and cells held as they are are given by their keys rather than
+// their bytes; what is made afresh for the digest is always given whole.
+std::vector<DigestPart> projectParts(Project *project, bool keys)
+{
     std::vector<DigestPart> parts;
     parts.push_back(bytesDigestPart(QStringLiteral("project.json"), writeProjectJson(project, false)));
     for (const QPointer<TileSet> &tileSet : project->tileSets())
@@ -135,7 +147,13 @@ QByteArray projectDigest(Project *project)
     for (const QPointer<Map> &map : project->maps()) {
         const TileMap *layer = map->tileLayer();
         const QString name = QStringLiteral("tilemap/%1").arg(idText(map->id()));
-        if (layer && !layer->rect().isEmpty()) {
+        if (layer && !layer->rect().isEmpty() && keys) {
+            // The stream ends with the tile set's id, which the layer does not hold.
+            const QByteArray tileSetId = (layer->tileSet() ? layer->tileSet()->id() : QUuid()).toRfc4122();
+            DigestPart part = keyDigestPart(name, {qint64(layer->contentRevision())});
+            part.bytes.append(tileSetId);
+            parts.push_back(part);
+        } else if (layer && !layer->rect().isEmpty()) {
             DigestPart part;
             part.name = name;
             part.cells = layer;
@@ -144,19 +162,34 @@ QByteArray projectDigest(Project *project)
             parts.push_back(bytesDigestPart(name, layer ? layer->toByteArray(layer->rect()) : QByteArray()));
         }
     }
-    for (const QPointer<SpriteBank> &bank : project->spriteBanks())
-        parts.push_back(pictureDigestPart(QStringLiteral("sprite/%1.png").arg(idText(bank->id())), bank->image()));
-    for (const QPointer<Image> &image : project->images())
-        parts.push_back(pictureDigestPart(QStringLiteral("images/%1.png").arg(idText(image->id())), image->image()));
+    for (const QPointer<SpriteBank> &bank : project->spriteBanks()) {
+        const QString name = QStringLiteral("sprite/%1.png").arg(idText(bank->id()));
+        // The bank's picture is the first count() sprites of the picture it holds.
+        parts.push_back(keys ? keyDigestPart(name, {bank->imageKey(), bank->count()})
+                             : pictureDigestPart(name, bank->image()));
+    }
+    for (const QPointer<Image> &image : project->images()) {
+        const QString name = QStringLiteral("images/%1.png").arg(idText(image->id()));
+        parts.push_back(keys ? keyDigestPart(name, {image->image().cacheKey()})
+                             : pictureDigestPart(name, image->image()));
+    }
+    const QString scratch = QStringLiteral("scratch.png");
     const QByteArray unreadable = project->unreadableScratch();
-    parts.push_back(unreadable.isEmpty() ? pictureDigestPart(QStringLiteral("scratch.png"), project->scratchImage())
-                                         : bytesDigestPart(QStringLiteral("scratch.png"), unreadable));
+    if (!unreadable.isEmpty())
+        parts.push_back(bytesDigestPart(scratch, unreadable));
+    else
+        parts.push_back(keys ? keyDigestPart(scratch, {project->scratchImage().cacheKey()})
+                             : pictureDigestPart(scratch, project->scratchImage()));
 
     // In the order of the entries, which does not depend on the order in
     // which the documents were made or read.
     std::sort(parts.begin(), parts.end(),
               [](const DigestPart &a, const DigestPart &b) { return a.name < b.name; });
+    return parts;
+}
 
+QByteArray hashParts(std::vector<DigestPart> &parts)
+{
     // Cut every part into pieces of DigestPieceBytes; the last one of a part
     // may be shorter.
     std::vector<DigestPiece> pieces;
@@ -225,4 +258,22 @@ QByteArray projectDigest(Project *project)
             digest.addData(QByteArrayView(hashes[i].data(), qsizetype(hashes[i].size())));
     }
     return digest.result();
+}
+
+} // namespace
+
+QByteArray projectDigest(Project *project)
+{
+    if (!project)
+        return {};
+    std::vector<DigestPart> parts = projectParts(project, false);
+    return hashParts(parts);
+}
+
+QByteArray projectContentKey(Project *project)
+{
+    if (!project)
+        return {};
+    std::vector<DigestPart> parts = projectParts(project, true);
+    return hashParts(parts);
 }

@@ -460,7 +460,14 @@ bool ProjectStore::saveAs(const QString &path)
 
 QByteArray ProjectStore::contentHash() const
 {
+    if (_digestHook && _project)
+        _digestHook();
     return projectDigest(_project);
+}
+
+QByteArray ProjectStore::contentKey() const
+{
+    return projectContentKey(_project);
 }
 
 void ProjectStore::exportMap(QString dir, QUuid id)

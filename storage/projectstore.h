@@ -81,6 +81,12 @@ public:
 
     // SHA-1 of what a save would write, less the open documents; null without a project.
     QByteArray contentHash() const;
+    // Cheap beside contentHash, as it names the large pictures and cells by
+    // their keys rather than reading them: equal keys mean equal digests,
+    // while keys that differ tell nothing. Null without a project.
+    QByteArray contentKey() const;
+    // Called each time contentHash takes the digest. For tests.
+    void setDigestHook(std::function<void()> hook) { _digestHook = std::move(hook); }
 
 Q_SIGNALS:
     void projectLoad(QString name);
@@ -116,4 +122,5 @@ private:
     std::function<bool(SaveStep)> _saveStepHook;
     std::function<void()> _openHook;
     std::function<QString(const QString &)> _syncFault;
+    std::function<void()> _digestHook;
 };

@@ -1,7 +1,12 @@
 #include "app/filemenu.h"
 #include "app/projectcontroller.h"
 
+#include "model/image.h"
+#include "model/map.h"
 #include "model/project.h"
+#include "model/spritebank.h"
+#include "model/tilemap.h"
+#include "model/tileset.h"
 #include "tests/testmain.h"
 
 #include <QDir>
@@ -9,6 +14,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUndoCommand>
+#include <QUndoStack>
+
+#include <functional>
 
 #if defined(Q_OS_LINUX)
 #include <sys/inotify.h>
@@ -57,6 +66,77 @@ struct ProjectControllerFixture
     int answer = ProjectController::Cancel;
     QString chosenPath;
     int chooserCalls = 0;
+};
+
+// A step that writes a change and, on undo, writes the state before it.
+class ChangeStep final : public QUndoCommand
+{
+public:
+    explicit ChangeStep(std::function<void(bool changed)> write)
+        : _write(std::move(write))
+    {
+    }
+    void redo() override { _write(true); }
+    void undo() override { _write(false); }
+
+private:
+    std::function<void(bool changed)> _write;
+};
+
+// The large parts of a project, which the content key names rather than
+// reads: a map's cells, a sprite bank, an image and the scratch picture.
+struct LargeParts
+{
+    static LargeParts addTo(Project *project)
+    {
+        const QPointer<Palette> palette = project->palettes().value(0);
+        const QPointer<TileSet> tiles = project->createTileSet(QStringLiteral("Tiles"), palette->id(), 8);
+        LargeParts parts;
+        parts.map = project->createMap(QStringLiteral("Cave"), tiles->id(), QSize(16, 16));
+        parts.bank = project->createSpriteBank(Lumivex::EightBit, QStringLiteral("Heroes"), palette->id());
+        parts.bank->addSprite();
+        parts.image = project->createImage(Lumivex::Layer2_256x192, QStringLiteral("Title"), palette->id());
+        project->setScratchImage(picture(QSize(32, 32), 0));
+        return parts;
+    }
+    static LargeParts of(Project *project)
+    {
+        return {project->maps().value(0), project->spriteBanks().value(0), project->images().value(0)};
+    }
+    static QImage picture(QSize size, int index)
+    {
+        QImage indexed(size, QImage::Format_Indexed8);
+        indexed.setColorTable(QList<QRgb>(256, qRgb(0, 0, 0)));
+        indexed.fill(uint(index));
+        return indexed;
+    }
+    // Writes one part changed, or back as it was made.
+    void write(Project *project, const QString &part, bool changed) const
+    {
+        if (part == QLatin1String("cell")) {
+            TileMap::TileData cell;
+            cell.index = changed ? 5 : 0;
+            cell.set = changed;
+            map->tileLayer()->setTile(QPoint(3, 4), cell);
+        } else if (part == QLatin1String("sprite")) {
+            bank->setImage(0, picture(QSize(16, 16), changed ? 7 : 0));
+        } else if (part == QLatin1String("last sprite")) {
+            if (changed)
+                bank->deleteSprite(bank->count() - 1);
+            else
+                bank->addSprite();
+        } else if (part == QLatin1String("image")) {
+            image->setImage(picture(Image::modeSize(Lumivex::Layer2_256x192), changed ? 9 : 0));
+        } else if (part == QLatin1String("scratch")) {
+            project->setScratchImage(picture(QSize(32, 32), changed ? 3 : 0));
+        } else if (part == QLatin1String("name")) {
+            project->setName(changed ? QStringLiteral("Keep") : QStringLiteral("Castle"));
+        }
+    }
+
+    QPointer<Map> map;
+    QPointer<SpriteBank> bank;
+    QPointer<Image> image;
 };
 
 void writeGarbage(const QString &path)
@@ -126,6 +206,9 @@ private Q_SLOTS:
     void question_data();
     void question();
     void historyHookMakesDirty();
+    void undoneChanges_data();
+    void undoneChanges();
+    void untouchedProjectTakesNoDigest();
     void newProjectIsClean();
     void newSaveSaveAsOpenClose();
     void saveAsCancelledKeepsPath();
@@ -222,6 +305,100 @@ void TestProjectController::historyHookMakesDirty()
     QVERIFY(f.controller.isDirty());
     QVERIFY(!f.controller.maybeSave());
     QCOMPARE(f.asked.size(), 1);
+}
+
+// With every history at its saved step, a project that may have changed
+// since is as the digest says; asked again, it is told without one.
+void TestProjectController::undoneChanges_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("dirty");
+    QTest::addColumn<int>("digests");
+
+    for (const char *part : {"cell", "sprite", "last sprite", "image", "scratch"}) {
+        QTest::addRow("%s: step undone", part) << part << "step undone" << false << 1;
+        QTest::addRow("%s: without a step, another step undone", part)
+            << part << "without a step, other step undone" << true << 1;
+        QTest::addRow("%s: without a step, put back", part) << part << "without a step, put back" << false << 1;
+    }
+    // The description is compared whole, without the digest.
+    QTest::newRow("name: step undone") << "name" << "step undone" << false << 0;
+    QTest::newRow("name: without a step, put back") << "name" << "without a step, put back" << false << 0;
+}
+
+void TestProjectController::undoneChanges()
+{
+    QFETCH(QString, part);
+    QFETCH(QString, how);
+    QFETCH(bool, dirty);
+    QFETCH(int, digests);
+
+    ProjectControllerFixture f;
+    QUndoStack stack;
+    f.controller.setCleanHooks([&stack] { return stack.isClean(); }, [&stack] { stack.setClean(); });
+    f.controller.createProject(QStringLiteral("Castle"));
+    Project *project = f.controller.project();
+    const LargeParts parts = LargeParts::addTo(project);
+    f.chosenPath = f.path(QStringLiteral("castle.lumivex"));
+    f.controller.save();
+    QVERIFY(!f.controller.isDirty());
+    int taken = 0;
+    f.controller.store()->setDigestHook([&taken] { ++taken; });
+
+    if (how == QLatin1String("step undone")) {
+        stack.push(new ChangeStep([&](bool changed) { parts.write(project, part, changed); }));
+        QVERIFY(f.controller.isDirty());
+        stack.undo();
+    } else if (how == QLatin1String("without a step, other step undone")) {
+        parts.write(project, part, true);
+        stack.push(new ChangeStep([&](bool changed) { parts.write(project, QStringLiteral("name"), changed); }));
+        stack.undo();
+    } else {
+        parts.write(project, part, true);
+        parts.write(project, part, false);
+    }
+    QVERIFY(stack.isClean());
+    taken = 0;
+    QCOMPARE(f.controller.isDirty(), dirty);
+    QCOMPARE(taken, digests);
+    taken = 0;
+    QCOMPARE(f.controller.isDirty(), dirty);
+    QCOMPARE(taken, dirty ? digests : 0);
+}
+
+// After open and after save nothing has changed: no digest is taken to tell,
+// and File > New asks nothing.
+void TestProjectController::untouchedProjectTakesNoDigest()
+{
+    ProjectControllerFixture f;
+    QUndoStack stack;
+    f.controller.setCleanHooks([&stack] { return stack.isClean(); }, [&stack] { stack.setClean(); });
+    f.controller.createProject(QStringLiteral("Castle"));
+    LargeParts::addTo(f.controller.project()).write(f.controller.project(), QStringLiteral("cell"), true);
+    f.chosenPath = f.path(QStringLiteral("castle.lumivex"));
+    f.controller.save();
+    f.controller.close();
+
+    int taken = 0;
+    f.controller.store()->setDigestHook([&taken] { ++taken; });
+    Q_EMIT f.menu.openProject(f.chosenPath);
+    Project *project = f.controller.project();
+    QCOMPARE(project->maps().size(), 1);
+    taken = 0;
+    QVERIFY(!f.controller.isDirty());
+    QCOMPARE(taken, 0);
+
+    const LargeParts parts = LargeParts::of(project);
+    stack.push(new ChangeStep([&](bool changed) { parts.write(project, QStringLiteral("image"), changed); }));
+    f.controller.save();
+    taken = 0;
+    QVERIFY(!f.controller.isDirty());
+    QCOMPARE(taken, 0);
+
+    Q_EMIT f.menu.newProject(QStringLiteral("Fresh"));
+    QVERIFY(f.asked.isEmpty());
+    QCOMPARE(f.controller.project()->name(), QStringLiteral("Fresh"));
 }
 
 void TestProjectController::newProjectIsClean()

@@ -1,6 +1,7 @@
 #include "app/documentcontroller.h"
 #include "app/documenttabview.h"
 #include "app/editmenu.h"
+#include "app/filemenu.h"
 #include "app/mainwindow.h"
 #include "app/menubar.h"
 #include "app/spritemenu.h"
@@ -31,6 +32,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
@@ -158,6 +160,7 @@ private Q_SLOTS:
     void importedPaletteIsNoStep();
     void importedSpritesShowInTheMapSpritesDock();
     void switchingMapTabsKeepsTheSpriteList();
+    void closingListsNoBankAgain();
     void spritePropertiesKeepStoredValues();
 };
 
@@ -251,6 +254,30 @@ void TestSpritesInWindow::switchingMapTabsKeepsTheSpriteList()
         QCOMPARE(tabs->currentIndex(), index);
         QCOMPARE(shownRows(list), before);
     }
+}
+
+// Closing the project empties the Map Sprites dock once, before the banks
+// go: it does not list the sprites of each bank left as another goes.
+void TestSpritesInWindow::closingListsNoBankAgain()
+{
+    Window w;
+    for (const QString &name : {QStringLiteral("Bats"), QStringLiteral("Rats"), QStringLiteral("Cats")}) {
+        const QPointer<SpriteBank> bank = w.project()->createSpriteBank(Lumivex::EightBit, name, w.palette->id());
+        bank->addSprite();
+    }
+    QVERIFY(w.openMap());
+    w.clickDockTab(QStringLiteral("Map Sprites"));
+    SpriteAnimSelector *selector = w.window->mapSpritesWindow()->selector();
+    QCOMPARE(selector->spriteList()->count(), 2);
+    QSignalSpy listed(selector, &SpriteAnimSelector::spriteBanksChanged);
+
+    w.window->projectController()->setUnsavedChangesPrompt([](const QString &) {
+        return int(ProjectController::Discard);
+    });
+    w.window->menus()->fileMenu()->closeAction()->trigger();
+    QVERIFY(!w.project());
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(selector->spriteList()->count(), 0);
 }
 
 // A placed sprite whose start frame and delays lie beyond the pop-over's
