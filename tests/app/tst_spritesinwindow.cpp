@@ -268,7 +268,7 @@ void TestSpritesInWindow::closingListsNoBankAgain()
     QVERIFY(w.openMap());
     w.clickDockTab(QStringLiteral("Map Sprites"));
     SpriteAnimSelector *selector = w.window->mapSpritesWindow()->selector();
-    QCOMPARE(selector->spriteList()->count(), 2);
+    QCOMPARE(selector->spriteList()->model()->rowCount(), 2);
     QSignalSpy listed(selector, &SpriteAnimSelector::spriteBanksChanged);
 
     w.window->projectController()->setUnsavedChangesPrompt([](const QString &) {
@@ -277,7 +277,7 @@ void TestSpritesInWindow::closingListsNoBankAgain()
     w.window->menus()->fileMenu()->closeAction()->trigger();
     QVERIFY(!w.project());
     QCOMPARE(listed.size(), 1);
-    QCOMPARE(selector->spriteList()->count(), 0);
+    QCOMPARE(selector->spriteList()->model()->rowCount(), 0);
 }
 
 // A placed sprite whose start frame and delays lie beyond the pop-over's
