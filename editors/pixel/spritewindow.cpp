@@ -219,7 +219,9 @@ void SpriteWindow::followSprite(int index)
 void SpriteWindow::updateSpriteImage()
 {
     const int index = shownIndex();
-    if (index < 0)
+    // Showing a sprite hands back what the bank holds: writing it would only
+    // give the bank's picture a new key.
+    if (index < 0 || sameIndices(_sprites->spriteImage(index), canvas()->image()))
         return;
     _sprites->setImage(index, canvas()->image());
 }

@@ -147,7 +147,11 @@ void TestSpriteWindow::states()
 void TestSpriteWindow::listAndStepperFollowEachOther()
 {
     SpriteWindowFixture f(6);
+    // Showing a sprite writes nothing into the bank: its picture keeps its
+    // key, so an untouched project is still known clean without a digest.
+    const qint64 key = f.bank->imageKey();
     QTest::mouseClick(f.list(), Qt::LeftButton, {}, f.cell(2));
+    QCOMPARE(f.bank->imageKey(), key);
     QCOMPARE(f.window.spriteNumber()->value(), 3);
     QCOMPARE(f.shown(), 12);
     QCOMPARE(f.list()->currentIndex(), 2);
