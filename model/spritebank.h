@@ -110,6 +110,8 @@ public:
     // In the order the animations were made or loaded.
     QList<QPointer<SpriteAnim>> animations() const;
     QPointer<SpriteAnim> animation(const QUuid &id) const { return _animations.value(id); }
+    // The same without their order, for a look over them all that needs none.
+    QList<QPointer<SpriteAnim>> unorderedAnimations() const { return _animations.values(); }
     QPointer<SpriteAnim> createAnimation(const QUuid &id);
     QPointer<SpriteAnim> addAnimation();
     // Takes the animation out of the bank and announces it with

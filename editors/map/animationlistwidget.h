@@ -66,6 +66,8 @@ public:
     // Null without a current item or when its animation is gone.
     Animation *currentAnimation() const;
     QList<QUuid> animationIds() const { return _animations.keys(); }
+    // What the item of that id shows; null for an id not listed or a deleted animation.
+    Animation *animation(const QUuid &id) const { return _animations.value(id); }
     QListWidgetItem *findItem(const QUuid &id) const;
 
     // Wide enough for the widest item, and for an icon and a short name while

@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListView>
+#include <QListWidget>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
@@ -131,7 +132,7 @@ void SpriteAnimSelector::setSpriteBanks(const QList<QPointer<SpriteBank>> &banks
         for (const QPointer<SpriteBank> &bank : std::as_const(given)) {
             _bankBox->addItem(bank->name());
             const SpriteBank *source = bank.data();
-            connect(bank, &SpriteBank::animationsChanged, this, &SpriteAnimSelector::refreshAnimations);
+            connect(bank, &SpriteBank::animationsChanged, this, [this, source] { followAnimations(source); });
             connect(bank, &SpriteBank::imageChanged, this, [this, source](int index) { spriteChanged(source, index); });
             connect(bank, &SpriteBank::countChanged, this, [this, source] { bankChanged(source); });
             // A move's last picture change comes before its new numbering.
@@ -176,14 +177,55 @@ void SpriteAnimSelector::refreshAnimations()
         }
     }
     _animationList->setAnimations(animations);
+    showAnimationsOrMessage();
+    refreshSprites();
+}
 
+void SpriteAnimSelector::followAnimations(const SpriteBank *bank)
+{
+    const QPointer<SpriteBank> listed = currentBank();
+    if (!bank || bank != listed)
+        return;
+    // Looked up by id, in no order: nothing is sorted and no icon drawn.
+    QListWidget *list = _animationList->list();
+    for (const QUuid &id : _animationList->animationIds()) {
+        if (listed->animation(id))
+            continue;
+        // The chosen animation goes without a neighbour being chosen in its place.
+        const QListWidgetItem *current = list->currentItem();
+        if (current && current->data(Qt::UserRole).toUuid() == id)
+            _animationList->clearSelection();
+        _animationList->removeAnimation(id);
+    }
+    // A new animation, or one made again under a listed id.
+    QList<QPointer<SpriteAnim>> added;
+    for (const QPointer<SpriteAnim> &animation : listed->unorderedAnimations()) {
+        if (animation && _animationList->animation(animation->id()) != animation.data()) {
+            _animationList->addAnimation(animation, false);
+            added.append(animation);
+        }
+    }
+    showAnimationsOrMessage();
+    if (added.isEmpty())
+        return;
+    // A new animation is named and filled after it is announced (a clone, for
+    // one): listed again once that is over, it moves to where its name sorts.
+    QTimer::singleShot(0, this, [this, added] {
+        for (const QPointer<SpriteAnim> &animation : added) {
+            if (animation && _animationList->animation(animation->id()) == animation.data())
+                _animationList->addAnimation(animation, false);
+        }
+    });
+}
+
+void SpriteAnimSelector::showAnimationsOrMessage()
+{
     const bool hasAnimations = _animationList->list()->count() > 0;
     _animationList->setVisible(hasAnimations);
     _messageLabel->setVisible(!hasAnimations);
     _messageLabel->setText(_banks.isEmpty() ? QStringLiteral("No sprite banks")
                                             : QStringLiteral("No animations in this bank"));
     _animationsLabel->setVisible(!_banks.isEmpty());
-    refreshSprites();
 }
 
 void SpriteAnimSelector::refreshSprites()

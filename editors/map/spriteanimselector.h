@@ -54,6 +54,10 @@ public Q_SLOTS:
     void refreshSprites();
 
 private:
+    // The listed bank's animations changed: only the items of those that came
+    // or went are touched, so that one change costs about one item.
+    void followAnimations(const SpriteBank *bank);
+    void showAnimationsOrMessage();
     void animationChosen(Animation *animation);
     void spriteRowChanged(int row);
     // One sprite's pixels changed: its icon alone is drawn again.

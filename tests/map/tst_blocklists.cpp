@@ -1,6 +1,8 @@
 #include "editors/map/animationlistwidget.h"
 #include "editors/map/blockeditorview.h"
 #include "editors/map/blockselectorwindow.h"
+#include "editors/map/mapspriteswindow.h"
+#include "editors/map/spriteanimselector.h"
 #include "editors/map/spriteanimationeditor.h"
 #include "menuclicks.h"
 
@@ -18,6 +20,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUndoStack>
 
@@ -36,7 +39,7 @@ enum class Kind { Blocks, SpriteAnimations };
 // filled with its own colour, a block set and the bank's animations, three of
 // each to start with, and the edit history recording into one undo stack per
 // document. Shown: the block editor and the "Map Objects" dock on the block
-// set, and the sprite animation editor on the bank.
+// set, and the sprite animation editor and the "Map Sprites" dock on the bank.
 struct ListsFixture
 {
     std::unique_ptr<QObject> stackOwner = std::make_unique<QObject>();
@@ -50,6 +53,7 @@ struct ListsFixture
     std::unique_ptr<BlockEditor::View> blockEditor;
     std::unique_ptr<BlockSelectorWindow> selector;
     std::unique_ptr<SpriteEditor::View> spriteEditor;
+    std::unique_ptr<MapSpritesWindow> spriteDock;
 
     QUndoStack *stack(const QUuid &id)
     {
@@ -100,8 +104,11 @@ std::unique_ptr<ListsFixture> makeFixture()
     f->selector = std::make_unique<BlockSelectorWindow>();
     f->selector->setTileSet(f->tiles);
     f->spriteEditor = std::make_unique<SpriteEditor::View>(f->bank);
+    f->spriteDock = std::make_unique<MapSpritesWindow>();
+    f->spriteDock->setSpriteBanks({f->bank});
     for (QWidget *widget : {static_cast<QWidget *>(f->blockEditor.get()), static_cast<QWidget *>(f->selector.get()),
-                            static_cast<QWidget *>(f->spriteEditor.get())}) {
+                            static_cast<QWidget *>(f->spriteEditor.get()),
+                            static_cast<QWidget *>(f->spriteDock.get())}) {
         widget->resize(700, 400);
         widget->show();
         if (!QTest::qWaitForWindowExposed(widget))
@@ -231,7 +238,9 @@ void TestBlockLists::listsFollowRandomEditing_data()
 
 // Adds, clones and deletes through the editor's buttons and menu, renames,
 // picture and size changes in the model, and undos and redos of what the
-// history holds, each followed by every list of those animations.
+// history holds, each followed by every list of those animations. The
+// animation chosen in the "Map Sprites" dock stays chosen, unannounced, until
+// it is deleted; the dock announces only a click.
 void TestBlockLists::listsFollowRandomEditing()
 {
     QFETCH(int, kindNumber);
@@ -243,11 +252,15 @@ void TestBlockLists::listsFollowRandomEditing()
     AnimationListWidget &editorList =
         blocks ? *f->blockEditor->animationList() : *f->spriteEditor->animationList();
     QList<std::pair<AnimationListWidget *, QList<QUuid>>> lists = {{&editorList, {}}};
-    if (blocks)
-        lists.append({f->selector->animationList(), QList<QUuid>()});
+    AnimationListWidget &dockList = *f->spriteDock->selector()->animationList();
+    lists.append({blocks ? f->selector->animationList() : &dockList, QList<QUuid>()});
+    QSignalSpy dockChoices(f->spriteDock.get(), &MapSpritesWindow::selectionChanged);
+    QUuid dockChoice;
     QUndoStack *stack = f->stack(blocks ? f->blocks->id() : f->bank->id());
     const QStringList names = {"Door", "Gate", "Box", "Key", "Arch", "door", "New Object"};
-    const QStringList steps = {"add", "clone", "delete", "rename", "picture", "size", "undo", "undo", "redo"};
+    QStringList steps = {"add", "clone", "delete", "rename", "picture", "size", "undo", "undo", "redo"};
+    if (!blocks)
+        steps << "choose in dock";
 
     QRandomGenerator random(seed);
     for (int step = 0; step < 60; ++step) {
@@ -273,13 +286,30 @@ void TestBlockLists::listsFollowRandomEditing()
             stack->undo();
         } else if (action == "redo") {
             stack->redo();
+        } else if (action == "choose in dock" && dockList.list()->count()) {
+            // Only a change of the chosen animation is announced.
+            const int dockRow = random.bounded(dockList.list()->count());
+            const bool again = dockList.list()->currentRow() == dockRow;
+            clickRow(dockList, dockRow);
+            QCOMPARE(dockChoices.count(), again ? 0 : 1);
+            if (!again)
+                QCOMPARE(dockChoices.takeFirst().at(0).value<QPointer<SpriteAnim>>().data(), dockList.currentAnimation());
+            dockChoice = dockList.currentAnimation()->id();
         }
         QCoreApplication::processEvents();
+        const QByteArray what = QByteArray::number(step) + " " + action.toUtf8();
         const QList<Animation *> animations = modelAnimations(*f, kind);
         for (auto &[list, shown] : lists) {
-            checkList(*list, animations, shown, QByteArray::number(step) + " " + action.toUtf8());
+            checkList(*list, animations, shown, what);
             if (QTest::currentTestFailed())
                 return;
+        }
+        if (!blocks) {
+            if (!f->bank->animation(dockChoice))
+                dockChoice = QUuid();
+            const QListWidgetItem *current = dockList.list()->currentItem();
+            QVERIFY2(dockChoices.isEmpty(), what);
+            QCOMPARE(current ? current->data(Qt::UserRole).toUuid() : QUuid(), dockChoice);
         }
     }
 }

@@ -502,6 +502,11 @@ void TestMapDocks::mapSpritesFollowsBank()
     QCOMPARE(itemTexts(dock.selector()->animationList()->list()), QStringList({"Jump", "Walk"}));
     bank->deleteAnimation(jump->id());
     QCOMPARE(itemTexts(dock.selector()->animationList()->list()), QStringList{"Walk"});
+    // One made again under a listed id takes over its item.
+    const QUuid walk = bank->animations().constFirst()->id();
+    bank->createAnimation(walk)->setName("Run");
+    QCOMPARE(itemTexts(dock.selector()->animationList()->list()), QStringList{"Run"});
+    QCOMPARE(dock.selector()->animationList()->animation(walk), bank->animation(walk).data());
 }
 
 void TestMapDocks::mapSpritesFollowsCreateAndDelete()
