@@ -258,6 +258,17 @@ void TestMapDocks::blockSelectorFollowsBlockSets()
     QCOMPARE(itemTexts(list), QStringList({"Ash", "Birch", "Oak"}));
     trees->deleteAnimation(trees->animations().first()->id());
     QCOMPARE(list->count(), 2);
+    QCOMPARE(chosen.count(), 0);
+
+    // The chosen block deleted: no neighbour is chosen in its place, which
+    // the map would go on placing.
+    const QPointer<TileAnimation> ash = qobject_cast<TileAnimation *>(dock.animationList()->currentAnimation());
+    QVERIFY(ash);
+    trees->deleteAnimation(ash->id());
+    QCOMPARE(itemTexts(list), QStringList{"Birch"});
+    QVERIFY(!dock.animationList()->currentAnimation());
+    for (const QList<QVariant> &signal : std::as_const(chosen))
+        QVERIFY(signal.at(0).value<QPointer<TileAnimation>>().isNull());
 }
 
 void TestMapDocks::blockSelectorChangeList_data()
