@@ -308,6 +308,15 @@ void AnimationListWidget::removeAnimation(const QUuid &id)
     delete item;
 }
 
+void AnimationListWidget::removeAnimationUnchosen(const QUuid &id)
+{
+    // By the item's id: the animation itself may be gone already.
+    const QListWidgetItem *current = _list.currentItem();
+    if (current && current->data(Qt::UserRole).toUuid() == id)
+        clearSelection();
+    removeAnimation(id);
+}
+
 void AnimationListWidget::clear()
 {
     for (const QPointer<Animation> &animation : std::as_const(_animations)) {

@@ -60,6 +60,10 @@ public:
     void updateItem(Animation *animation);
     void refreshAll();
     void removeAnimation(const QUuid &id);
+    // The same for a list that offers its choice to a map: when the item was
+    // the chosen one, nothing is chosen in its place (Qt would choose a
+    // neighbour, which the map would go on placing).
+    void removeAnimationUnchosen(const QUuid &id);
     void clear();
     void clearSelection();
 

@@ -8,7 +8,6 @@
 #include "model/tileset.h"
 
 #include <QComboBox>
-#include <QListWidget>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -162,14 +161,8 @@ void BlockSelectorWindow::followBlockSet(int index)
     if (!_animations || !_tileSet || !blockSet)
         return;
     for (const QUuid &id : _animations->animationIds()) {
-        if (blockSet->animation(id))
-            continue;
-        // The chosen block goes without a neighbour being chosen in its place.
-        // By the item's id: the block itself may be gone already.
-        const QListWidgetItem *current = _animations->list()->currentItem();
-        if (current && current->data(Qt::UserRole).toUuid() == id)
-            _animations->clearSelection();
-        _animations->removeAnimation(id);
+        if (!blockSet->animation(id))
+            _animations->removeAnimationUnchosen(id);
     }
     for (const QPointer<TileAnimation> &animation : blockSet->animations()) {
         if (animation && !_animations->findItem(animation->id()))

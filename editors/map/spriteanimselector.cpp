@@ -187,15 +187,9 @@ void SpriteAnimSelector::followAnimations(const SpriteBank *bank)
     if (!bank || bank != listed)
         return;
     // Looked up by id, in no order: nothing is sorted and no icon drawn.
-    QListWidget *list = _animationList->list();
     for (const QUuid &id : _animationList->animationIds()) {
-        if (listed->animation(id))
-            continue;
-        // The chosen animation goes without a neighbour being chosen in its place.
-        const QListWidgetItem *current = list->currentItem();
-        if (current && current->data(Qt::UserRole).toUuid() == id)
-            _animationList->clearSelection();
-        _animationList->removeAnimation(id);
+        if (!listed->animation(id))
+            _animationList->removeAnimationUnchosen(id);
     }
     // A new animation, or one made again under a listed id.
     QList<QPointer<SpriteAnim>> added;
