@@ -43,17 +43,20 @@ QString stripMismatch(const QString &name, qint64 count)
         .arg(count);
 }
 
-QJsonObject writePalette(const Palette *palette)
+QJsonObject writePalette(const Palette *palette, DescriptionBulk bulk)
 {
-    QJsonArray colours;
-    for (int i = 0; i < Palette::ColourCount; ++i)
-        colours.append(int(palette->raw(i)));
-    return QJsonObject{
+    QJsonObject object{
         {QStringLiteral("id"), idText(palette->id())},
         {QStringLiteral("name"), palette->name()},
         {QStringLiteral("transparency_index"), palette->transparencyIndex()},
-        {QStringLiteral("colours"), colours},
     };
+    if (bulk == DescriptionBulk::LeftToTheKey)
+        return object;
+    QJsonArray colours;
+    for (int i = 0; i < Palette::ColourCount; ++i)
+        colours.append(int(palette->raw(i)));
+    object.insert(QStringLiteral("colours"), colours);
+    return object;
 }
 
 bool readPalette(Project *project, const QJsonObject &object, QString &error)
@@ -382,7 +385,7 @@ QUuid uniqueDocumentId(bool taken, const QUuid &id, const char *kind, const QStr
     return QUuid::createUuid();
 }
 
-QByteArray writeProjectJson(Project *project, bool withOpenDocuments)
+QByteArray writeProjectJson(Project *project, bool withOpenDocuments, DescriptionBulk bulk)
 {
     QJsonObject root;
     root.insert(QStringLiteral("formatVersion"), ProjectLimits::FormatVersion);
@@ -409,10 +412,10 @@ QByteArray writeProjectJson(Project *project, bool withOpenDocuments)
 
     QJsonArray palettes;
     for (const QPointer<Palette> &palette : project->palettes())
-        palettes.append(writePalette(palette));
+        palettes.append(writePalette(palette, bulk));
     QJsonArray tileSets;
     for (const QPointer<TileSet> &tileSet : project->tileSets())
-        tileSets.append(writeTileSet(tileSet));
+        tileSets.append(writeTileSet(tileSet, bulk));
     QJsonArray maps;
     for (const QPointer<Map> &map : project->maps())
         maps.append(writeMap(map));
@@ -432,11 +435,21 @@ QByteArray writeProjectJson(Project *project, bool withOpenDocuments)
     root.insert(QStringLiteral("mapObjects"), blockSets);
     root.insert(QStringLiteral("sprites"), banks);
     root.insert(QStringLiteral("images"), images);
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+    return QJsonDocument(root).toJson(bulk == DescriptionBulk::Whole ? QJsonDocument::Indented
+                                                                      : QJsonDocument::Compact);
 }
 
-QJsonObject writeTileSet(TileSet *tileSet)
+QJsonObject writeTileSet(TileSet *tileSet, DescriptionBulk bulk)
 {
+    QJsonObject object{
+        {QStringLiteral("id"), idText(tileSet->id())},
+        {QStringLiteral("name"), tileSet->name()},
+        {QStringLiteral("hires"), tileSet->isHiRes()},
+        {QStringLiteral("palette"), tileSet->palette() ? idText(tileSet->palette()->id()) : QString()},
+        {QStringLiteral("count"), tileSet->count()},
+    };
+    if (bulk == DescriptionBulk::LeftToTheKey)
+        return object;
     QJsonArray offsets;
     QJsonArray tiles;
     for (int i = 0; i < tileSet->count(); ++i) {
@@ -448,15 +461,9 @@ QJsonObject writeTileSet(TileSet *tileSet)
             {QStringLiteral("value"), tile->value()},
         });
     }
-    return QJsonObject{
-        {QStringLiteral("id"), idText(tileSet->id())},
-        {QStringLiteral("name"), tileSet->name()},
-        {QStringLiteral("hires"), tileSet->isHiRes()},
-        {QStringLiteral("palette"), tileSet->palette() ? idText(tileSet->palette()->id()) : QString()},
-        {QStringLiteral("count"), tileSet->count()},
-        {QStringLiteral("offsets"), offsets},
-        {QStringLiteral("tiles"), tiles},
-    };
+    object.insert(QStringLiteral("offsets"), offsets);
+    object.insert(QStringLiteral("tiles"), tiles);
+    return object;
 }
 
 bool readTileSet(Project *project, const QJsonObject &object, const EntryReader &reader, QString &error,

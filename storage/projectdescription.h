@@ -150,9 +150,14 @@ struct ProjectGrowth
 // is cheap.
 QString projectOverLimits(const Project *project, const ProjectGrowth &growth = {});
 
+// How much of the description is written: all of it, or, for the content key,
+// all but the palettes' colours and the tiles' fields, which the key names
+// apart at a fraction of the cost of writing them as text.
+enum class DescriptionBulk { Whole, LeftToTheKey };
+
 // "project.json": the project's settings and every document's description.
 // Without withOpenDocuments the "opendocuments" key is left out altogether.
-QByteArray writeProjectJson(Project *project, bool withOpenDocuments);
+QByteArray writeProjectJson(Project *project, bool withOpenDocuments, DescriptionBulk bulk = DescriptionBulk::Whole);
 
 // Fills a new, empty project from the entries of a project file. On failure
 // returns false with the message in error, and where that names the format's
@@ -162,7 +167,7 @@ QByteArray writeProjectJson(Project *project, bool withOpenDocuments);
 bool readProject(Project *project, const EntryReader &reader, QString &error, QString *explanation = nullptr,
                  PngPrefetch *pngs = nullptr);
 
-QJsonObject writeTileSet(TileSet *tileSet);
+QJsonObject writeTileSet(TileSet *tileSet, DescriptionBulk bulk = DescriptionBulk::Whole);
 bool readTileSet(Project *project, const QJsonObject &object, const EntryReader &reader, QString &error,
                  ProjectReading &reading);
 

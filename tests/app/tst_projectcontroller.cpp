@@ -3,8 +3,10 @@
 
 #include "model/image.h"
 #include "model/map.h"
+#include "model/palette.h"
 #include "model/project.h"
 #include "model/spritebank.h"
+#include "model/tile.h"
 #include "model/tilemap.h"
 #include "model/tileset.h"
 #include "tests/testmain.h"
@@ -18,6 +20,7 @@
 #include <QUndoStack>
 
 #include <functional>
+#include <memory>
 
 #if defined(Q_OS_LINUX)
 #include <sys/inotify.h>
@@ -97,6 +100,7 @@ struct LargeParts
         parts.bank->addSprite();
         parts.image = project->createImage(Lumivex::Layer2_256x192, QStringLiteral("Title"), palette->id());
         project->setScratchImage(picture(QSize(32, 32), 0));
+        parts.kept->copyColours(palette);
         return parts;
     }
     static LargeParts of(Project *project)
@@ -131,12 +135,26 @@ struct LargeParts
             project->setScratchImage(picture(QSize(32, 32), changed ? 3 : 0));
         } else if (part == QLatin1String("name")) {
             project->setName(changed ? QStringLiteral("Keep") : QStringLiteral("Castle"));
+        } else if (part == QLatin1String("tile pixel")) {
+            // In place, through the pointer the tile hands out.
+            tileSet()->tile(2)->image()->setPixel(1, 6, changed ? 4 : 0);
+        } else if (part == QLatin1String("tile offset")) {
+            tileSet()->setTileOffset(3, changed ? 2 : 0);
+        } else if (part == QLatin1String("tile attributes")) {
+            tileSet()->tile(7)->setAttributes(changed ? Tile::TA_LADDER : Tile::TA_NONE);
+        } else if (part == QLatin1String("tile value")) {
+            tileSet()->tile(0)->setValue(changed ? 12 : 0);
+        } else if (part == QLatin1String("palette colour")) {
+            Palette *palette = project->palettes().value(0);
+            palette->loadRaw(200, changed ? ushort(palette->raw(200) ^ 0x100) : kept->raw(200));
         }
     }
+    TileSet *tileSet() const { return map->tileLayer()->tileSet(); }
 
     QPointer<Map> map;
     QPointer<SpriteBank> bank;
     QPointer<Image> image;
+    std::shared_ptr<Palette> kept = std::make_shared<Palette>();
 };
 
 void writeGarbage(const QString &path)
@@ -316,15 +334,22 @@ void TestProjectController::undoneChanges_data()
     QTest::addColumn<bool>("dirty");
     QTest::addColumn<int>("digests");
 
-    for (const char *part : {"cell", "sprite", "last sprite", "image", "scratch"}) {
+    for (const char *part : {"cell", "sprite", "last sprite", "image", "scratch", "tile pixel"}) {
         QTest::addRow("%s: step undone", part) << part << "step undone" << false << 1;
         QTest::addRow("%s: without a step, another step undone", part)
             << part << "without a step, other step undone" << true << 1;
         QTest::addRow("%s: without a step, put back", part) << part << "without a step, put back" << false << 1;
     }
-    // The description is compared whole, without the digest.
+    // The description, the tiles' fields and the colours are compared whole,
+    // without the digest.
     QTest::newRow("name: step undone") << "name" << "step undone" << false << 0;
     QTest::newRow("name: without a step, put back") << "name" << "without a step, put back" << false << 0;
+    for (const char *part : {"tile offset", "tile attributes", "tile value", "palette colour"}) {
+        QTest::addRow("%s: step undone", part) << part << "step undone" << false << 0;
+        QTest::addRow("%s: without a step, another step undone", part)
+            << part << "without a step, other step undone" << true << 1;
+        QTest::addRow("%s: without a step, put back", part) << part << "without a step, put back" << false << 0;
+    }
 }
 
 void TestProjectController::undoneChanges()
