@@ -5,10 +5,11 @@
 // compressor is not the floor. Every figure is given as wall time and as CPU
 // time of the whole process (all threads), and the CPU time as a ratio to the
 // floor. The projects: the shared large project; one 1024x1024 map of random
-// cells, whose cell stream is one entry of 12 MB; one 8192x8192 image; and a
+// cells, whose cell stream is one entry of 12 MB; one 8192x8192 image; a
 // project at the project file's limits of tiles, map cells, sprites and image
-// pixels. "open" is File > Open in the main window over an open project. The
-// peak memory of a load is that of a fresh process which only loads.
+// pixels; and that project at the limits of palettes and items as well.
+// "open" is File > Open in the main window over an open project. The peak
+// memory of a load is that of a fresh process which only loads.
 
 #include "benchclock.h"
 #include "largeproject.h"
@@ -321,6 +322,47 @@ void fillLimits(Project *project)
     fillImage(project, 8192);
 }
 
+// The same, at the limits of palettes and items as well: blocks, and blocks
+// and sprites placed on the maps, as many as the items left allow.
+void fillEveryLimit(Project *project)
+{
+    fillLimits(project);
+    QRandomGenerator random(20240615);
+    while (project->palettes().size() < ProjectLimits::MaxPalettes)
+        project->createPalette(DefaultPalette, QStringLiteral("Palette %1").arg(project->palettes().size()));
+    const QList<QPointer<Map>> maps = project->maps();
+    const QPointer<MapObjects> blockSet =
+        project->createBlockList(QStringLiteral("Blocks"), project->tileSets().first()->id());
+    constexpr int Blocks = 4000;
+    QList<QPointer<TileAnimation>> blocks;
+    for (int b = 0; b < Blocks; ++b) {
+        const QPointer<TileAnimation> block = blockSet->addAnimation(QStringLiteral("Block %1").arg(b));
+        block->setSize(QSize(2, 2));
+        block->clearFrames();
+        AnimationFrame::Rows rows(2, AnimationFrame::Row(2));
+        for (auto &row : rows) {
+            for (auto &cell : row)
+                cell.index = int(random.bounded(512));
+        }
+        block->addFrame()->setCells(rows);
+        blocks << block;
+    }
+    const QUuid bank = project->spriteBanks().first()->id();
+    for (int i = 0; i < Blocks; ++i) {
+        Map *map = maps.at(i % maps.size());
+        map->placeAnimation(blocks.at(i), QPoint(int(random.bounded(1440)), int(random.bounded(1440))));
+        Map::PlacedSprite sprite;
+        sprite.bank = bank;
+        sprite.sprite = i;
+        sprite.position = QPoint(int(random.bounded(8 * 1440)), int(random.bounded(8 * 1440)));
+        sprite.name = QStringLiteral("Sprite %1").arg(i);
+        map->addSprite(sprite);
+    }
+    const QString over = projectOverLimits(project);
+    if (!over.isEmpty())
+        std::printf("error: %s\n", qPrintable(over));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -332,7 +374,7 @@ int main(int argc, char **argv)
         return loadOnly(QString::fromLocal8Bit(argv[2]));
 
     // With one argument, only the projects whose name starts with it
-    // ("large", "map1024", "image8192", "limits").
+    // ("large", "map1024", "image8192", "limits", "everylimit").
     const QByteArray only = argc == 2 ? QByteArray(argv[1]) : QByteArray();
     QTemporaryDir dir;
     MainWindow window;
@@ -350,6 +392,7 @@ int main(int argc, char **argv)
         [](Project *project) { LargeProject::fillRandomMap(project, 1024); });
     run("image8192", QByteArrayLiteral("image8192_"), 3, [](Project *project) { fillImage(project, 8192); });
     run("limits", QByteArrayLiteral("limits_"), 2, fillLimits);
+    run("everylimit", QByteArrayLiteral("everylimit_"), 2, fillEveryLimit);
     print(QByteArray(), "start_peak", peakOf(QString()), "MiB");
     if (!ok)
         std::printf("error: a save, load, open or encoding failed\n");

@@ -126,38 +126,65 @@ Map::PlacedAnimation readPlacement(DescriptionFields &fields)
     return placement;
 }
 
-QJsonObject writePlacement(const AnimationProperties *placement)
+template<typename Fields>
+void describePlacement(Fields &fields, const AnimationProperties *placement)
 {
     const QRect area = placement->area();
-    return QJsonObject{
-        {QStringLiteral("id"), idText(placement->animationId())},
-        {QStringLiteral("x"), area.left()},
-        {QStringLiteral("y"), area.top()},
-        {QStringLiteral("width"), area.right() - area.left() + 1},
-        {QStringLiteral("height"), area.bottom() - area.top() + 1},
-        {QStringLiteral("initialDelay"), placement->initialDelay()},
-        {QStringLiteral("repeatDelay"), placement->repeatDelay()},
-        {QStringLiteral("startFrame"), placement->startFrame()},
-    };
+    fields.addId("id", placement->animationId());
+    fields.add("x", area.left());
+    fields.add("y", area.top());
+    fields.add("width", area.right() - area.left() + 1);
+    fields.add("height", area.bottom() - area.top() + 1);
+    fields.add("initialDelay", placement->initialDelay());
+    fields.add("repeatDelay", placement->repeatDelay());
+    fields.add("startFrame", placement->startFrame());
 }
 
-QJsonObject writePlacedSprite(const Map::PlacedSprite &sprite)
+template<typename Fields>
+void describePlacedSprite(Fields &fields, const Map::PlacedSprite &sprite)
 {
-    return QJsonObject{
-        {QStringLiteral("bank"), idText(sprite.bank)},
-        {QStringLiteral("animation"), idText(sprite.animation)},
-        {QStringLiteral("sprite"), sprite.sprite},
-        {QStringLiteral("x"), sprite.position.x()},
-        {QStringLiteral("y"), sprite.position.y()},
-        {QStringLiteral("mirror"), sprite.mirror},
-        {QStringLiteral("flip"), sprite.flip},
-        {QStringLiteral("rotate"), sprite.rotate},
-        {QStringLiteral("startFrame"), sprite.startFrame},
-        {QStringLiteral("initialDelay"), sprite.initialDelay},
-        {QStringLiteral("repeatDelay"), sprite.repeatDelay},
-        {QStringLiteral("paletteOffset"), sprite.paletteOffset},
-        {QStringLiteral("name"), sprite.name},
-    };
+    fields.addId("bank", sprite.bank);
+    fields.addId("animation", sprite.animation);
+    fields.add("sprite", sprite.sprite);
+    fields.add("x", sprite.position.x());
+    fields.add("y", sprite.position.y());
+    fields.add("mirror", sprite.mirror);
+    fields.add("flip", sprite.flip);
+    fields.add("rotate", sprite.rotate);
+    fields.add("startFrame", sprite.startFrame);
+    fields.add("initialDelay", sprite.initialDelay);
+    fields.add("repeatDelay", sprite.repeatDelay);
+    fields.add("paletteOffset", sprite.paletteOffset);
+    fields.add("name", sprite.name);
+}
+
+// One frame object per frame, its cells row by row under cellKey.
+template<typename Fields>
+void describeFrames(Fields &fields, const Animation *animation, const char *cellKey)
+{
+    fields.addList("frames", [animation, cellKey](auto item) {
+        for (int i = 0; i < animation->frameCount(); ++i) {
+            const QPointer<AnimationFrame> frame = animation->frame(i);
+            if (!frame)
+                continue;
+            item([&frame, cellKey](auto &frameFields) {
+                frameFields.addId("id", frame->id());
+                frameFields.addList(cellKey, [&frame](auto cellItem) {
+                    for (const AnimationFrame::Row &row : frame->cells()) {
+                        for (const AnimationFrame::Cell &cell : row) {
+                            cellItem([&cell](auto &cellFields) {
+                                cellFields.add("index", cell.index);
+                                cellFields.add("offset", cell.offset);
+                                cellFields.add("flip", cell.flip);
+                                cellFields.add("mirror", cell.mirror);
+                                cellFields.add("rotate", cell.rotate);
+                            });
+                        }
+                    }
+                });
+            });
+        }
+    });
 }
 
 Map::PlacedSprite readPlacedSprite(DescriptionFields &fields)
@@ -187,35 +214,33 @@ QString budgetMessage()
 
 } // namespace
 
-QJsonObject writeMap(Map *map)
+template<typename Fields>
+void describeMap(Fields &fields, Map *map)
 {
-    QJsonArray placements;
-    for (const QPointer<AnimationProperties> &placement : map->animatedBlocks()->placements()) {
-        if (placement)
-            placements.append(writePlacement(placement));
-    }
-    QJsonArray sprites;
-    for (const Map::PlacedSprite &sprite : map->sprites())
-        sprites.append(writePlacedSprite(sprite));
-
     const TileMap *tiles = map->tileLayer();
     const TileMap *objects = map->objectLayer();
-    return QJsonObject{
-        {QStringLiteral("id"), idText(map->id())},
-        {QStringLiteral("name"), map->name()},
-        {QStringLiteral("tileset"), idText(map->tileSet() ? map->tileSet()->id() : QUuid())},
-        {QStringLiteral("tile_transparency"), map->tileTransparencyIndex()},
-        {QStringLiteral("grid_visible"), map->gridVisible()},
-        {QStringLiteral("tileLayerVisible"), tiles ? tiles->isVisible() : true},
-        {QStringLiteral("objectLayerVisible"), objects ? objects->isVisible() : false},
-        {QStringLiteral("spriteLayerVisible"), map->spriteLayerVisible()},
-        {QStringLiteral("backgroundTileIndex"), map->backgroundTileIndex()},
-        // Edits may write the tile layer under a placed block; files without
-        // this mark were loaded with tile 0 there, and still are.
-        {QStringLiteral("keepsCellsUnderBlocks"), true},
-        {QStringLiteral("animations"), placements},
-        {QStringLiteral("sprites"), sprites},
-    };
+    fields.addId("id", map->id());
+    fields.add("name", map->name());
+    fields.addId("tileset", map->tileSet() ? map->tileSet()->id() : QUuid());
+    fields.add("tile_transparency", map->tileTransparencyIndex());
+    fields.add("grid_visible", map->gridVisible());
+    fields.add("tileLayerVisible", tiles ? tiles->isVisible() : true);
+    fields.add("objectLayerVisible", objects ? objects->isVisible() : false);
+    fields.add("spriteLayerVisible", map->spriteLayerVisible());
+    fields.add("backgroundTileIndex", map->backgroundTileIndex());
+    // Edits may write the tile layer under a placed block; files without
+    // this mark were loaded with tile 0 there, and still are.
+    fields.add("keepsCellsUnderBlocks", true);
+    fields.addList("animations", [map](auto item) {
+        for (const QPointer<AnimationProperties> &placement : map->animatedBlocks()->placements()) {
+            if (placement)
+                item([&placement](auto &placementFields) { describePlacement(placementFields, placement.data()); });
+        }
+    });
+    fields.addList("sprites", [map](auto item) {
+        for (const Map::PlacedSprite &sprite : map->sprites())
+            item([&sprite](auto &spriteFields) { describePlacedSprite(spriteFields, sprite); });
+    });
 }
 
 bool readMap(Project *project, const QJsonObject &object, const EntryReader &reader, QString &error,
@@ -300,28 +325,27 @@ bool readMap(Project *project, const QJsonObject &object, const EntryReader &rea
     return true;
 }
 
-QJsonObject writeMapObjects(MapObjects *blockSet)
+template<typename Fields>
+void describeMapObjects(Fields &fields, MapObjects *blockSet)
 {
-    QJsonArray animations;
-    for (const QPointer<TileAnimation> &animation : blockSet->animations()) {
-        if (!animation)
-            continue;
-        animations.append(QJsonObject{
-            {QStringLiteral("id"), idText(animation->id())},
-            {QStringLiteral("name"), animation->name()},
-            {QStringLiteral("width"), animation->size().width()},
-            {QStringLiteral("height"), animation->size().height()},
-            {QStringLiteral("delay"), animation->delay()},
-            {QStringLiteral("type"), int(animation->mapObjectType())},
-            {QStringLiteral("frames"), writeFrames(animation, QStringLiteral("tileData"))},
-        });
-    }
-    return QJsonObject{
-        {QStringLiteral("id"), idText(blockSet->id())},
-        {QStringLiteral("name"), blockSet->name()},
-        {QStringLiteral("tiles"), idText(blockSet->tileSet() ? blockSet->tileSet()->id() : QUuid())},
-        {QStringLiteral("animations"), animations},
-    };
+    fields.addId("id", blockSet->id());
+    fields.add("name", blockSet->name());
+    fields.addId("tiles", blockSet->tileSet() ? blockSet->tileSet()->id() : QUuid());
+    fields.addList("animations", [blockSet](auto item) {
+        for (const QPointer<TileAnimation> &animation : blockSet->animations()) {
+            if (!animation)
+                continue;
+            item([&animation](auto &blockFields) {
+                blockFields.addId("id", animation->id());
+                blockFields.add("name", animation->name());
+                blockFields.add("width", animation->size().width());
+                blockFields.add("height", animation->size().height());
+                blockFields.add("delay", animation->delay());
+                blockFields.add("type", int(animation->mapObjectType()));
+                describeFrames(blockFields, animation.data(), "tileData");
+            });
+        }
+    });
 }
 
 bool readMapObjects(Project *project, const QJsonObject &object, QString &error, ProjectReading &reading)
@@ -370,33 +394,32 @@ bool readMapObjects(Project *project, const QJsonObject &object, QString &error,
     return true;
 }
 
-QJsonObject writeSpriteBank(SpriteBank *bank)
+template<typename Fields>
+void describeSpriteBank(Fields &fields, SpriteBank *bank)
 {
-    QJsonArray offsets;
-    for (const char byte : bank->offsets())
-        offsets.append(int(qint8(byte)));
-    QJsonArray animations;
-    for (const QPointer<SpriteAnim> &animation : bank->animations()) {
-        if (!animation)
-            continue;
-        animations.append(QJsonObject{
-            {QStringLiteral("id"), idText(animation->id())},
-            {QStringLiteral("name"), animation->name()},
-            {QStringLiteral("width"), animation->size().width()},
-            {QStringLiteral("height"), animation->size().height()},
-            {QStringLiteral("delay"), animation->delay()},
-            {QStringLiteral("frames"), writeFrames(animation, QStringLiteral("anim"))},
-        });
-    }
-    return QJsonObject{
-        {QStringLiteral("id"), idText(bank->id())},
-        {QStringLiteral("name"), bank->name()},
-        {QStringLiteral("palette"), bank->palette() ? idText(bank->palette()->id()) : QString()},
-        {QStringLiteral("transparency"), bank->transparencyIndex()},
-        {QStringLiteral("depth"), int(bank->depth())},
-        {QStringLiteral("offsets"), offsets},
-        {QStringLiteral("animations"), animations},
-    };
+    fields.addId("id", bank->id());
+    fields.add("name", bank->name());
+    fields.add("palette", bank->palette() ? idText(bank->palette()->id()) : QString());
+    fields.add("transparency", bank->transparencyIndex());
+    fields.add("depth", int(bank->depth()));
+    fields.addNumbers("offsets", [bank](auto number) {
+        for (const char byte : bank->offsets())
+            number(int(qint8(byte)));
+    });
+    fields.addList("animations", [bank](auto item) {
+        for (const QPointer<SpriteAnim> &animation : bank->animations()) {
+            if (!animation)
+                continue;
+            item([&animation](auto &animationFields) {
+                animationFields.addId("id", animation->id());
+                animationFields.add("name", animation->name());
+                animationFields.add("width", animation->size().width());
+                animationFields.add("height", animation->size().height());
+                animationFields.add("delay", animation->delay());
+                describeFrames(animationFields, animation.data(), "anim");
+            });
+        }
+    });
 }
 
 bool readSpriteBank(Project *project, const QJsonObject &object, const EntryReader &reader, QString &error,
@@ -505,30 +528,6 @@ bool readSpriteBank(Project *project, const QJsonObject &object, const EntryRead
     return true;
 }
 
-QJsonArray writeFrames(Animation *animation, const QString &cellKey)
-{
-    QJsonArray frames;
-    for (int i = 0; i < animation->frameCount(); ++i) {
-        const QPointer<AnimationFrame> frame = animation->frame(i);
-        if (!frame)
-            continue;
-        QJsonArray cells;
-        for (const AnimationFrame::Row &row : frame->cells()) {
-            for (const AnimationFrame::Cell &cell : row) {
-                cells.append(QJsonObject{
-                    {QStringLiteral("index"), cell.index},
-                    {QStringLiteral("offset"), cell.offset},
-                    {QStringLiteral("flip"), cell.flip},
-                    {QStringLiteral("mirror"), cell.mirror},
-                    {QStringLiteral("rotate"), cell.rotate},
-                });
-            }
-        }
-        frames.append(QJsonObject{{QStringLiteral("id"), idText(frame->id())}, {cellKey, cells}});
-    }
-    return frames;
-}
-
 bool readFrames(Animation *animation, const QJsonArray &frames, const QString &cellKey, bool keepIds,
                 QString &error, ProjectReading &reading)
 {
@@ -580,4 +579,38 @@ bool readFrames(Animation *animation, const QJsonArray &frames, const QString &c
         frame->setCells(rows);
     }
     return true;
+}
+
+template void describeMap(JsonFieldWriter &, Map *);
+template void describeMap(KeyFieldWriter &, Map *);
+template void describeMapObjects(JsonFieldWriter &, MapObjects *);
+template void describeMapObjects(KeyFieldWriter &, MapObjects *);
+template void describeSpriteBank(JsonFieldWriter &, SpriteBank *);
+template void describeSpriteBank(KeyFieldWriter &, SpriteBank *);
+
+namespace {
+
+template<typename Document, typename Describe>
+QJsonObject jsonOf(Document *document, Describe describe)
+{
+    JsonFieldWriter fields;
+    describe(fields, document);
+    return fields.object();
+}
+
+} // namespace
+
+QJsonObject writeMap(Map *map)
+{
+    return jsonOf(map, describeMap<JsonFieldWriter>);
+}
+
+QJsonObject writeMapObjects(MapObjects *blockSet)
+{
+    return jsonOf(blockSet, describeMapObjects<JsonFieldWriter>);
+}
+
+QJsonObject writeSpriteBank(SpriteBank *bank)
+{
+    return jsonOf(bank, describeSpriteBank<JsonFieldWriter>);
 }

@@ -43,20 +43,16 @@ QString stripMismatch(const QString &name, qint64 count)
         .arg(count);
 }
 
-QJsonObject writePalette(const Palette *palette, DescriptionBulk bulk)
+template<typename Fields>
+void describePalette(Fields &fields, const Palette *palette)
 {
-    QJsonObject object{
-        {QStringLiteral("id"), idText(palette->id())},
-        {QStringLiteral("name"), palette->name()},
-        {QStringLiteral("transparency_index"), palette->transparencyIndex()},
-    };
-    if (bulk == DescriptionBulk::LeftToTheKey)
-        return object;
-    QJsonArray colours;
-    for (int i = 0; i < Palette::ColourCount; ++i)
-        colours.append(int(palette->raw(i)));
-    object.insert(QStringLiteral("colours"), colours);
-    return object;
+    fields.addId("id", palette->id());
+    fields.add("name", palette->name());
+    fields.add("transparency_index", palette->transparencyIndex());
+    fields.addNumbers("colours", [palette](auto number) {
+        for (int i = 0; i < Palette::ColourCount; ++i)
+            number(int(palette->raw(i)));
+    });
 }
 
 bool readPalette(Project *project, const QJsonObject &object, QString &error)
@@ -84,14 +80,86 @@ bool readPalette(Project *project, const QJsonObject &object, QString &error)
     return true;
 }
 
-QJsonObject writeImage(const Image *image)
+template<typename Fields>
+void describeImage(Fields &fields, const Image *image)
 {
-    return QJsonObject{
-        {QStringLiteral("id"), idText(image->id())},
-        {QStringLiteral("name"), image->name()},
-        {QStringLiteral("palette"), image->palette() ? idText(image->palette()->id()) : QString()},
-        {QStringLiteral("type"), int(image->mode())},
-    };
+    fields.addId("id", image->id());
+    fields.add("name", image->name());
+    fields.add("palette", image->palette() ? idText(image->palette()->id()) : QString());
+    fields.add("type", int(image->mode()));
+}
+
+template<typename Fields>
+void describeTileSet(Fields &fields, const TileSet *tileSet)
+{
+    fields.addId("id", tileSet->id());
+    fields.add("name", tileSet->name());
+    fields.add("hires", tileSet->isHiRes());
+    fields.add("palette", tileSet->palette() ? idText(tileSet->palette()->id()) : QString());
+    fields.add("count", tileSet->count());
+    fields.addNumbers("offsets", [tileSet](auto number) {
+        for (int i = 0; i < tileSet->count(); ++i)
+            number(tileSet->tile(i)->offset());
+    });
+    fields.addList("tiles", [tileSet](auto item) {
+        for (int i = 0; i < tileSet->count(); ++i) {
+            const Tile *tile = tileSet->tile(i);
+            item([tile](auto &tileFields) {
+                tileFields.add("offset", tile->offset());
+                tileFields.add("attributes", tile->attributes());
+                tileFields.add("value", tile->value());
+            });
+        }
+    });
+}
+
+// Every document of a kind in the project's order, as one list.
+template<typename Fields, typename Documents, typename Describe>
+void describeAll(Fields &fields, const char *key, const Documents &documents, Describe describe)
+{
+    fields.addList(key, [&documents, &describe](auto item) {
+        for (const auto &document : documents)
+            item([&document, &describe](auto &documentFields) { describe(documentFields, document.data()); });
+    });
+}
+
+template<typename Fields>
+void describeProject(Fields &fields, Project *project)
+{
+    fields.add("formatVersion", ProjectLimits::FormatVersion);
+    fields.addId("id", project->id());
+    fields.add("name", project->name());
+    const QSize screen = project->screenSize();
+    fields.addObject("screen_size", [&screen](auto &size) {
+        size.add("width", screen.width());
+        size.add("height", screen.height());
+    });
+    const QRect area = project->playArea();
+    fields.addObject("play_area", [&area](auto &place) {
+        place.add("x", area.left());
+        place.add("y", area.top());
+        place.add("width", area.right() - area.left() + 1);
+        place.add("height", area.bottom() - area.top() + 1);
+    });
+    // An id that names no palette is written as none: read back, it would
+    // take the first palette, one the scratch picture never had.
+    // The scratch picture's own palette only: without one it is drawn in the
+    // first palette, after a reopen as well.
+    const QPointer<Palette> scratchPalette = project->palette(project->scratchPaletteId());
+    fields.addId("scratchPalette", scratchPalette ? scratchPalette->id() : QUuid());
+
+    describeAll(fields, "palettes", project->palettes(),
+                [](auto &documentFields, const Palette *palette) { describePalette(documentFields, palette); });
+    describeAll(fields, "tilesets", project->tileSets(),
+                [](auto &documentFields, const TileSet *tileSet) { describeTileSet(documentFields, tileSet); });
+    describeAll(fields, "maps", project->maps(),
+                [](auto &documentFields, Map *map) { describeMap(documentFields, map); });
+    describeAll(fields, "mapObjects", project->blockLists(),
+                [](auto &documentFields, MapObjects *blockSet) { describeMapObjects(documentFields, blockSet); });
+    describeAll(fields, "sprites", project->spriteBanks(),
+                [](auto &documentFields, SpriteBank *bank) { describeSpriteBank(documentFields, bank); });
+    describeAll(fields, "images", project->images(),
+                [](auto &documentFields, const Image *image) { describeImage(documentFields, image); });
 }
 
 bool readImage(Project *project, const QJsonObject &object, const EntryReader &reader, QString &error,
@@ -385,85 +453,22 @@ QUuid uniqueDocumentId(bool taken, const QUuid &id, const char *kind, const QStr
     return QUuid::createUuid();
 }
 
-QByteArray writeProjectJson(Project *project, bool withOpenDocuments, DescriptionBulk bulk)
+QByteArray writeProjectJson(Project *project, bool withOpenDocuments)
 {
-    QJsonObject root;
-    root.insert(QStringLiteral("formatVersion"), ProjectLimits::FormatVersion);
-    root.insert(QStringLiteral("id"), idText(project->id()));
-    root.insert(QStringLiteral("name"), project->name());
-    const QSize screen = project->screenSize();
-    root.insert(QStringLiteral("screen_size"),
-                QJsonObject{{QStringLiteral("width"), screen.width()}, {QStringLiteral("height"), screen.height()}});
-    const QRect area = project->playArea();
-    root.insert(QStringLiteral("play_area"), QJsonObject{
-                                                 {QStringLiteral("x"), area.left()},
-                                                 {QStringLiteral("y"), area.top()},
-                                                 {QStringLiteral("width"), area.right() - area.left() + 1},
-                                                 {QStringLiteral("height"), area.bottom() - area.top() + 1},
-                                             });
-    // An id that names no palette is written as none: read back, it would
-    // take the first palette, one the scratch picture never had.
-    // The scratch picture's own palette only: without one it is drawn in the
-    // first palette, after a reopen as well.
-    const QPointer<Palette> scratchPalette = project->palette(project->scratchPaletteId());
-    root.insert(QStringLiteral("scratchPalette"), idText(scratchPalette ? scratchPalette->id() : QUuid()));
+    JsonFieldWriter fields;
+    describeProject(fields, project);
+    QJsonObject root = fields.object();
     if (withOpenDocuments)
         root.insert(QStringLiteral("opendocuments"), QJsonArray::fromStringList(project->openDocuments()));
-
-    QJsonArray palettes;
-    for (const QPointer<Palette> &palette : project->palettes())
-        palettes.append(writePalette(palette, bulk));
-    QJsonArray tileSets;
-    for (const QPointer<TileSet> &tileSet : project->tileSets())
-        tileSets.append(writeTileSet(tileSet, bulk));
-    QJsonArray maps;
-    for (const QPointer<Map> &map : project->maps())
-        maps.append(writeMap(map));
-    QJsonArray blockSets;
-    for (const QPointer<MapObjects> &blockSet : project->blockLists())
-        blockSets.append(writeMapObjects(blockSet));
-    QJsonArray banks;
-    for (const QPointer<SpriteBank> &bank : project->spriteBanks())
-        banks.append(writeSpriteBank(bank));
-    QJsonArray images;
-    for (const QPointer<Image> &image : project->images())
-        images.append(writeImage(image));
-
-    root.insert(QStringLiteral("palettes"), palettes);
-    root.insert(QStringLiteral("tilesets"), tileSets);
-    root.insert(QStringLiteral("maps"), maps);
-    root.insert(QStringLiteral("mapObjects"), blockSets);
-    root.insert(QStringLiteral("sprites"), banks);
-    root.insert(QStringLiteral("images"), images);
-    return QJsonDocument(root).toJson(bulk == DescriptionBulk::Whole ? QJsonDocument::Indented
-                                                                      : QJsonDocument::Compact);
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-QJsonObject writeTileSet(TileSet *tileSet, DescriptionBulk bulk)
+QByteArray projectDescriptionKey(Project *project)
 {
-    QJsonObject object{
-        {QStringLiteral("id"), idText(tileSet->id())},
-        {QStringLiteral("name"), tileSet->name()},
-        {QStringLiteral("hires"), tileSet->isHiRes()},
-        {QStringLiteral("palette"), tileSet->palette() ? idText(tileSet->palette()->id()) : QString()},
-        {QStringLiteral("count"), tileSet->count()},
-    };
-    if (bulk == DescriptionBulk::LeftToTheKey)
-        return object;
-    QJsonArray offsets;
-    QJsonArray tiles;
-    for (int i = 0; i < tileSet->count(); ++i) {
-        const Tile *tile = tileSet->tile(i);
-        offsets.append(tile->offset());
-        tiles.append(QJsonObject{
-            {QStringLiteral("offset"), tile->offset()},
-            {QStringLiteral("attributes"), tile->attributes()},
-            {QStringLiteral("value"), tile->value()},
-        });
-    }
-    object.insert(QStringLiteral("offsets"), offsets);
-    object.insert(QStringLiteral("tiles"), tiles);
-    return object;
+    QByteArray bytes;
+    KeyFieldWriter fields(bytes);
+    describeProject(fields, project);
+    return bytes;
 }
 
 bool readTileSet(Project *project, const QJsonObject &object, const EntryReader &reader, QString &error,

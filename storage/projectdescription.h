@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fieldwriter.h"
+
 #include "model/spritebank.h"
 
 #include <QByteArray>
@@ -150,14 +152,12 @@ struct ProjectGrowth
 // is cheap.
 QString projectOverLimits(const Project *project, const ProjectGrowth &growth = {});
 
-// How much of the description is written: all of it, or, for the content key,
-// all but the palettes' colours and the tiles' fields, which the key names
-// apart at a fraction of the cost of writing them as text.
-enum class DescriptionBulk { Whole, LeftToTheKey };
-
 // "project.json": the project's settings and every document's description.
 // Without withOpenDocuments the "opendocuments" key is left out altogether.
-QByteArray writeProjectJson(Project *project, bool withOpenDocuments, DescriptionBulk bulk = DescriptionBulk::Whole);
+QByteArray writeProjectJson(Project *project, bool withOpenDocuments);
+// What that description holds, without "opendocuments", as the bytes of
+// KeyFieldWriter: they differ whenever the text would.
+QByteArray projectDescriptionKey(Project *project);
 
 // Fills a new, empty project from the entries of a project file. On failure
 // returns false with the message in error, and where that names the format's
@@ -167,7 +167,6 @@ QByteArray writeProjectJson(Project *project, bool withOpenDocuments, Descriptio
 bool readProject(Project *project, const EntryReader &reader, QString &error, QString *explanation = nullptr,
                  PngPrefetch *pngs = nullptr);
 
-QJsonObject writeTileSet(TileSet *tileSet, DescriptionBulk bulk = DescriptionBulk::Whole);
 bool readTileSet(Project *project, const QJsonObject &object, const EntryReader &reader, QString &error,
                  ProjectReading &reading);
 
@@ -176,9 +175,6 @@ QUuid readUuid(const QJsonValue &value);
 // The fresh rule: a missing or non-string value gives a new random id; a
 // string that is not an id still gives the null id.
 QUuid readId(const QJsonValue &value);
-
-// Ids are stored with braces; the null id as its all-zero text.
-QString idText(const QUuid &id);
 
 // Whether a rectangle read from a file has its far edges inside int.
 bool rectFits(qint64 x, qint64 y, qint64 width, qint64 height);

@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -137,57 +136,36 @@ DigestPart keyDigestPart(const QString &name, const QList<qint64> &keys)
     return part;
 }
 
-QByteArray paletteWords(const Palette *palette)
-{
-    QByteArray words;
-    for (int i = 0; i < Palette::ColourCount; ++i)
-        putDigestNumber(words, palette->raw(i));
-    return words;
-}
-
-// A tile set as the key names it: what the description leaves to the key of
-// every tile, with each tile's picture by its key, and the colours its strip
-// is written in, those of a palette that may be in no list of the project.
+// A tile set's strip as the key names it: each tile's picture by its key, and
+// the colours the strip is written in, those of a palette that may be in no
+// list of the project.
 DigestPart tileSetKeyPart(const QString &name, const TileSet *tileSet)
 {
     DigestPart part = keyDigestPart(name, {tileSet->count()});
-    const QPointer<Palette> palette = tileSet->palette();
-    part.bytes.append(palette ? paletteWords(palette) : QByteArrayLiteral("no palette"));
-    // Written in place: appending number by number cost more than the hash.
-    struct TileKey
-    {
-        qint32 offset;
-        qint32 attributes;
-        qint32 value;
-        qint32 padding;
-        qint64 picture;
-    };
-    const qsizetype start = part.bytes.size();
-    part.bytes.resize(start + qsizetype(tileSet->count()) * qsizetype(sizeof(TileKey)));
-    char *at = part.bytes.data() + start;
-    for (int i = 0; i < tileSet->count(); ++i, at += sizeof(TileKey)) {
-        const Tile *tile = tileSet->tile(i);
-        const TileKey key{qToLittleEndian(qint32(tile->offset())), qToLittleEndian(qint32(tile->attributes())),
-                          qToLittleEndian(qint32(tile->value())), 0, qToLittleEndian(tile->image()->cacheKey())};
-        std::memcpy(at, &key, sizeof key);
+    if (const QPointer<Palette> palette = tileSet->palette()) {
+        for (int i = 0; i < Palette::ColourCount; ++i)
+            putDigestNumber(part.bytes, palette->raw(i));
+    } else {
+        part.bytes.append("no palette");
     }
+    // Written in place: appending key by key cost more than the hash.
+    const qsizetype start = part.bytes.size();
+    part.bytes.resize(start + qsizetype(tileSet->count()) * qsizetype(sizeof(qint64)));
+    char *at = part.bytes.data() + start;
+    for (int i = 0; i < tileSet->count(); ++i, at += sizeof(qint64))
+        qToLittleEndian(tileSet->tile(i)->image()->cacheKey(), at);
     return part;
 }
 
 // The parts of the project in the order of the entries. With keys, the
 // pictures and cells held as they are are given by their keys rather than
-// their bytes; what is made afresh for the digest is always given whole.
+// their bytes, and the description by the bytes of its fields rather than its
+// text; an unreadable scratch entry kept as it was is given whole.
 std::vector<DigestPart> projectParts(Project *project, bool keys)
 {
     std::vector<DigestPart> parts;
-    parts.push_back(bytesDigestPart(
-        QStringLiteral("project.json"),
-        writeProjectJson(project, false, keys ? DescriptionBulk::LeftToTheKey : DescriptionBulk::Whole)));
-    if (keys) {
-        for (const QPointer<Palette> &palette : project->palettes())
-            parts.push_back(bytesDigestPart(QStringLiteral("palette/%1").arg(idText(palette->id())),
-                                            paletteWords(palette)));
-    }
+    parts.push_back(bytesDigestPart(QStringLiteral("project.json"),
+                                    keys ? projectDescriptionKey(project) : writeProjectJson(project, false)));
     for (const QPointer<TileSet> &tileSet : project->tileSets()) {
         const QString name = QStringLiteral("tileset/%1.png").arg(idText(tileSet->id()));
         parts.push_back(keys ? tileSetKeyPart(name, tileSet)

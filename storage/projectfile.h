@@ -23,9 +23,10 @@ QString firstMissingEntry(const QMap<QString, QByteArray> &entries);
 // the same across a save and a reload. Null without a project.
 QByteArray projectDigest(Project *project);
 
-// The same over the description and tile strips, with the cells, sprite banks,
-// images and scratch picture named by the keys the model gives their content:
-// equal keys mean equal digests. Null without a project.
+// The same over the description, as bytes rather than text, with every picture
+// (tiles, sprite banks, images, the scratch picture) and the cells named by
+// the keys the model gives their content: equal keys mean equal digests. Null
+// without a project.
 QByteArray projectContentKey(Project *project);
 
 // The name of the previous file kept by a save with backup: the path plus ".bak".

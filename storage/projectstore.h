@@ -81,8 +81,8 @@ public:
 
     // SHA-1 of what a save would write, less the open documents; null without a project.
     QByteArray contentHash() const;
-    // Cheap beside contentHash, as it names the large pictures and cells by
-    // their keys rather than reading them: equal keys mean equal digests,
+    // Cheap beside contentHash, as it names the pictures and cells by their
+    // keys rather than reading them: equal keys mean equal digests,
     // while keys that differ tell nothing. Null without a project.
     QByteArray contentKey() const;
     // Called each time contentHash takes the digest. For tests.

@@ -98,6 +98,7 @@ struct LargeParts
         parts.map = project->createMap(QStringLiteral("Cave"), tiles->id(), QSize(16, 16));
         parts.bank = project->createSpriteBank(Lumivex::EightBit, QStringLiteral("Heroes"), palette->id());
         parts.bank->addSprite();
+        parts.map->addSprite(parts.placedSprite(false));
         parts.image = project->createImage(Lumivex::Layer2_256x192, QStringLiteral("Title"), palette->id());
         project->setScratchImage(picture(QSize(32, 32), 0));
         parts.kept->copyColours(palette);
@@ -106,6 +107,15 @@ struct LargeParts
     static LargeParts of(Project *project)
     {
         return {project->maps().value(0), project->spriteBanks().value(0), project->images().value(0)};
+    }
+    Map::PlacedSprite placedSprite(bool changed) const
+    {
+        Map::PlacedSprite sprite;
+        sprite.bank = bank->id();
+        sprite.sprite = 0;
+        sprite.position = QPoint(24, 40);
+        sprite.flip = changed;
+        return sprite;
     }
     static QImage picture(QSize size, int index)
     {
@@ -144,6 +154,8 @@ struct LargeParts
             tileSet()->tile(7)->setAttributes(changed ? Tile::TA_LADDER : Tile::TA_NONE);
         } else if (part == QLatin1String("tile value")) {
             tileSet()->tile(0)->setValue(changed ? 12 : 0);
+        } else if (part == QLatin1String("placed sprite")) {
+            map->setSprite(0, placedSprite(changed));
         } else if (part == QLatin1String("palette colour")) {
             Palette *palette = project->palettes().value(0);
             palette->loadRaw(200, changed ? ushort(palette->raw(200) ^ 0x100) : kept->raw(200));
@@ -344,7 +356,7 @@ void TestProjectController::undoneChanges_data()
     // without the digest.
     QTest::newRow("name: step undone") << "name" << "step undone" << false << 0;
     QTest::newRow("name: without a step, put back") << "name" << "without a step, put back" << false << 0;
-    for (const char *part : {"tile offset", "tile attributes", "tile value", "palette colour"}) {
+    for (const char *part : {"tile offset", "tile attributes", "tile value", "palette colour", "placed sprite"}) {
         QTest::addRow("%s: step undone", part) << part << "step undone" << false << 0;
         QTest::addRow("%s: without a step, another step undone", part)
             << part << "without a step, other step undone" << true << 1;

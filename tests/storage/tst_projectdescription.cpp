@@ -91,6 +91,8 @@ private Q_SLOTS:
     void defaultsOfAnEmptyDescription_data();
     void defaultsOfAnEmptyDescription();
     void writerLeavesOpenDocumentsOut();
+    void keyTellsApartWhatTheTextDoes_data();
+    void keyTellsApartWhatTheTextDoes();
     void paletteColours();
     void imageWithoutId();
     void tileSetCountsAndOffsets();
@@ -183,6 +185,59 @@ void TestProjectDescription::writerLeavesOpenDocumentsOut()
     for (const QString &key : {QStringLiteral("palettes"), QStringLiteral("tilesets"), QStringLiteral("maps"),
                                QStringLiteral("mapObjects"), QStringLiteral("sprites"), QStringLiteral("images")})
         QVERIFY(without.value(key).isArray());
+}
+
+// The key changes with the text, even where only the parting of texts or
+// lists moves, and comes back with it.
+void TestProjectDescription::keyTellsApartWhatTheTextDoes_data()
+{
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("second");
+
+    // Names of the sprites placed on two maps, the maps parted by "|".
+    QTest::newRow("texts split differently") << QStringList{"ab", "c", "|"} << QStringList{"a", "bc", "|"};
+    QTest::newRow("item moved to the next list") << QStringList{"a", "a", "|"} << QStringList{"a", "|", "a"};
+    QTest::newRow("empty text or none") << QStringList{"", "|"} << QStringList{"|"};
+}
+
+void TestProjectDescription::keyTellsApartWhatTheTextDoes()
+{
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+
+    Project project;
+    const QPointer<Palette> palette = project.createPalette(BlankPalette, QStringLiteral("Colours"));
+    const QPointer<TileSet> tiles = project.createTileSet(QStringLiteral("Tiles"), palette->id(), 1);
+    const QList<QPointer<Map>> maps{project.createMap(QStringLiteral("One"), tiles->id(), QSize(2, 2)),
+                                    project.createMap(QStringLiteral("Two"), tiles->id(), QSize(2, 2))};
+    const auto place = [&project, &maps](const QStringList &names) {
+        // In the project's order of maps, which is the description's.
+        QList<QPointer<Map>> ordered = project.maps();
+        QCOMPARE(ordered.size(), maps.size());
+        QList<QList<Map::PlacedSprite>> lists(2);
+        int at = 0;
+        for (const QString &name : names) {
+            if (name == QLatin1String("|")) {
+                ++at;
+                continue;
+            }
+            Map::PlacedSprite sprite;
+            sprite.name = name;
+            lists[at].append(sprite);
+        }
+        for (int m = 0; m < 2; ++m)
+            ordered[m]->setSprites(lists.at(m));
+    };
+
+    place(first);
+    const QByteArray firstText = writeProjectJson(&project, false);
+    const QByteArray firstKey = projectDescriptionKey(&project);
+    place(second);
+    QVERIFY(writeProjectJson(&project, false) != firstText);
+    QVERIFY(projectDescriptionKey(&project) != firstKey);
+    place(first);
+    QCOMPARE(writeProjectJson(&project, false), firstText);
+    QCOMPARE(projectDescriptionKey(&project), firstKey);
 }
 
 void TestProjectDescription::paletteColours()
