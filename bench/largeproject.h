@@ -39,6 +39,17 @@ inline QImage picture(int width, int height, QRandomGenerator &random)
     return image;
 }
 
+// 2x2 cells, each a random one of 512 tiles.
+inline AnimationFrame::Rows randomBlockCells(QRandomGenerator &random)
+{
+    AnimationFrame::Rows rows(2, AnimationFrame::Row(2));
+    for (auto &row : rows) {
+        for (auto &cell : row)
+            cell.index = int(random.bounded(512));
+    }
+    return rows;
+}
+
 inline void fill(Project *project)
 {
     QRandomGenerator random(20240611);
@@ -67,14 +78,8 @@ inline void fill(Project *project)
             const QPointer<TileAnimation> block = set->addAnimation(QStringLiteral("Block %1").arg(a));
             block->setSize(QSize(2, 2));
             block->clearFrames();
-            for (int f = 0; f < 4; ++f) {
-                AnimationFrame::Rows rows(2, AnimationFrame::Row(2));
-                for (auto &row : rows) {
-                    for (auto &cell : row)
-                        cell.index = int(random.bounded(512));
-                }
-                block->addFrame()->setCells(rows);
-            }
+            for (int f = 0; f < 4; ++f)
+                block->addFrame()->setCells(randomBlockCells(random));
             blocks << block;
         }
     }

@@ -339,12 +339,7 @@ void fillEveryLimit(Project *project)
         const QPointer<TileAnimation> block = blockSet->addAnimation(QStringLiteral("Block %1").arg(b));
         block->setSize(QSize(2, 2));
         block->clearFrames();
-        AnimationFrame::Rows rows(2, AnimationFrame::Row(2));
-        for (auto &row : rows) {
-            for (auto &cell : row)
-                cell.index = int(random.bounded(512));
-        }
-        block->addFrame()->setCells(rows);
+        block->addFrame()->setCells(LargeProject::randomBlockCells(random));
         blocks << block;
     }
     const QUuid bank = project->spriteBanks().first()->id();

@@ -158,10 +158,16 @@ void describePlacedSprite(Fields &fields, const Map::PlacedSprite &sprite)
     fields.add("name", sprite.name);
 }
 
-// One frame object per frame, its cells row by row under cellKey.
+// What blocks and sprite animations share: one frame object per frame, its
+// cells row by row under cellKey.
 template<typename Fields>
-void describeFrames(Fields &fields, const Animation *animation, const char *cellKey)
+void describeAnimation(Fields &fields, const Animation *animation, const char *cellKey)
 {
+    fields.addId("id", animation->id());
+    fields.add("name", animation->name());
+    fields.add("width", animation->size().width());
+    fields.add("height", animation->size().height());
+    fields.add("delay", animation->delay());
     fields.addList("frames", [animation, cellKey](auto item) {
         for (int i = 0; i < animation->frameCount(); ++i) {
             const QPointer<AnimationFrame> frame = animation->frame(i);
@@ -336,13 +342,8 @@ void describeMapObjects(Fields &fields, MapObjects *blockSet)
             if (!animation)
                 continue;
             item([&animation](auto &blockFields) {
-                blockFields.addId("id", animation->id());
-                blockFields.add("name", animation->name());
-                blockFields.add("width", animation->size().width());
-                blockFields.add("height", animation->size().height());
-                blockFields.add("delay", animation->delay());
+                describeAnimation(blockFields, animation.data(), "tileData");
                 blockFields.add("type", int(animation->mapObjectType()));
-                describeFrames(blockFields, animation.data(), "tileData");
             });
         }
     });
@@ -410,14 +411,7 @@ void describeSpriteBank(Fields &fields, SpriteBank *bank)
         for (const QPointer<SpriteAnim> &animation : bank->animations()) {
             if (!animation)
                 continue;
-            item([&animation](auto &animationFields) {
-                animationFields.addId("id", animation->id());
-                animationFields.add("name", animation->name());
-                animationFields.add("width", animation->size().width());
-                animationFields.add("height", animation->size().height());
-                animationFields.add("delay", animation->delay());
-                describeFrames(animationFields, animation.data(), "anim");
-            });
+            item([&animation](auto &animationFields) { describeAnimation(animationFields, animation.data(), "anim"); });
         }
     });
 }
