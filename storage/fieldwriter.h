@@ -1,17 +1,21 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLatin1StringView>
 #include <QString>
 #include <QUuid>
 
+#include <algorithm>
+#include <cstring>
 #include <type_traits>
+#include <vector>
 
 // The description's writers name each field once, through one of two writers:
 // JsonFieldWriter makes the object "project.json" holds; KeyFieldWriter makes
-// bytes that differ whenever that text would, at a fraction of its cost, for
+// a hash that differs whenever that text would, at a fraction of its cost, for
 // the content key. A field the file gains is so in the key as well.
 //
 // An object is written by describe(fields), which writes its fields into the
@@ -62,15 +66,20 @@ private:
     QJsonObject _object;
 };
 
-// The fields in the order they are written, without their keys: the order is
-// fixed by the code. Texts carry their length and a list marks each element
-// and its end, so that no two descriptions give the same bytes.
+// The SHA-1 of the fields in the order they are written, without their keys:
+// the order is fixed by the code. Texts carry their length and a list marks
+// each element and its end, so that no two descriptions give the same bytes.
 class KeyFieldWriter
 {
 public:
-    explicit KeyFieldWriter(QByteArray &bytes)
-        : _bytes(bytes)
+    KeyFieldWriter()
+        : _buffer(BufferBytes)
     {
+    }
+    QByteArray result()
+    {
+        flush();
+        return _hash.result();
     }
 
     void add(const char *, int value) { put(value); }
@@ -78,7 +87,7 @@ public:
     void add(const char *, const QString &value)
     {
         put(value.size());
-        _bytes.append(reinterpret_cast<const char *>(value.constData()), value.size() * qsizetype(sizeof(QChar)));
+        putBytes(value.constData(), size_t(value.size()) * sizeof(QChar));
     }
     void addId(const char *, const QUuid &id) { put(id); }
 
@@ -111,8 +120,37 @@ private:
     void put(const T &value)
     {
         static_assert(std::is_trivially_copyable_v<T> && std::has_unique_object_representations_v<T>);
-        _bytes.append(reinterpret_cast<const char *>(&value), qsizetype(sizeof value));
+        static_assert(sizeof value <= BufferBytes);
+        // A copy of known size, which the compiler writes in place.
+        if (_buffer.size() - _used < sizeof value)
+            flush();
+        std::memcpy(_buffer.data() + _used, &value, sizeof value);
+        _used += sizeof value;
+    }
+    // Hashed a buffer at a time: a description at the file's limits is some
+    // hundred thousand fields, and appending each to a growing QByteArray
+    // cost more than the rest of the key.
+    void putBytes(const void *data, size_t size)
+    {
+        const char *from = static_cast<const char *>(data);
+        while (size > 0) {
+            if (_used == _buffer.size())
+                flush();
+            const size_t step = std::min(size, _buffer.size() - _used);
+            std::memcpy(_buffer.data() + _used, from, step);
+            _used += step;
+            from += step;
+            size -= step;
+        }
+    }
+    void flush()
+    {
+        _hash.addData(QByteArrayView(_buffer.data(), qsizetype(_used)));
+        _used = 0;
     }
 
-    QByteArray &_bytes;
+    static constexpr size_t BufferBytes = 64 * 1024;
+    QCryptographicHash _hash{QCryptographicHash::Sha1};
+    std::vector<char> _buffer;
+    size_t _used = 0;
 };

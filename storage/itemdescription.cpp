@@ -176,7 +176,9 @@ void describeAnimation(Fields &fields, const Animation *animation, const char *c
             item([&frame, cellKey](auto &frameFields) {
                 frameFields.addId("id", frame->id());
                 frameFields.addList(cellKey, [&frame](auto cellItem) {
-                    for (const AnimationFrame::Row &row : frame->cells()) {
+                    // Const, so that walking it does not copy every row.
+                    const AnimationFrame::Rows rows = frame->cells();
+                    for (const AnimationFrame::Row &row : rows) {
                         for (const AnimationFrame::Cell &cell : row) {
                             cellItem([&cell](auto &cellFields) {
                                 cellFields.add("index", cell.index);

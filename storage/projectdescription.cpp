@@ -465,10 +465,9 @@ QByteArray writeProjectJson(Project *project, bool withOpenDocuments)
 
 QByteArray projectDescriptionKey(Project *project)
 {
-    QByteArray bytes;
-    KeyFieldWriter fields(bytes);
+    KeyFieldWriter fields;
     describeProject(fields, project);
-    return bytes;
+    return fields.result();
 }
 
 bool readTileSet(Project *project, const QJsonObject &object, const EntryReader &reader, QString &error,

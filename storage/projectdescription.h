@@ -155,8 +155,8 @@ QString projectOverLimits(const Project *project, const ProjectGrowth &growth = 
 // "project.json": the project's settings and every document's description.
 // Without withOpenDocuments the "opendocuments" key is left out altogether.
 QByteArray writeProjectJson(Project *project, bool withOpenDocuments);
-// What that description holds, without "opendocuments", as the bytes of
-// KeyFieldWriter: they differ whenever the text would.
+// What that description holds, without "opendocuments", as the hash that
+// KeyFieldWriter makes: it differs whenever the text would.
 QByteArray projectDescriptionKey(Project *project);
 
 // Fills a new, empty project from the entries of a project file. On failure
