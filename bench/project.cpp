@@ -235,7 +235,9 @@ bool measure(MainWindow &window, const QByteArray &prefix, const QString &path, 
     for (const bool tabs : {false, true}) {
         Cost close;
         Cost fresh;
-        for (int i = 0; i < runs; ++i) {
+        // Each takes some tens of milliseconds: more runs, so that the
+        // fastest of each is not one a busy moment slowed.
+        for (int i = 0; i < std::max(runs, 5); ++i) {
             openClean(tabs);
             const Cost closed = best(1, [&] {
                 controller->close();
