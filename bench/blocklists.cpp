@@ -8,8 +8,8 @@
 //
 //   blocklists [largest]   sizes up to largest blocks only (default 8000)
 
-#include "benchclock.h"
 #include "freshuser.h"
+#include "windowstep.h"
 
 #include "app/documentcontroller.h"
 #include "app/documenttabview.h"
@@ -61,14 +61,7 @@ Cost best(MainWindow &window, const std::function<void()> &prepare, const std::f
             prepare();
         QCoreApplication::processEvents();
         window.repaint();
-        QElapsedTimer wall;
-        const double cpu = cpuNow();
-        wall.start();
-        work();
-        QCoreApplication::processEvents();
-        window.repaint();
-        cost.cpu = std::min(cost.cpu, cpuNow() - cpu);
-        cost.wall = std::min(cost.wall, wall.nsecsElapsed() / 1e6);
+        measureWindowStep(cost, window, work);
     }
     return cost;
 }

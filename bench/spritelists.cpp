@@ -9,8 +9,8 @@
 // and 20 ms. First, the first map tab opened after a project is opened, with
 // each of the two larger banks alone. CPU time is that of the whole process.
 
-#include "benchclock.h"
 #include "freshuser.h"
+#include "windowstep.h"
 
 #include "app/documentcontroller.h"
 #include "app/documenttabview.h"
@@ -51,27 +51,12 @@ constexpr int EighthBank = (LargeBank + 4) / 8;
 
 
 
-// Keeps the least of the runs in `cost`, each run ending once the window has
-// handled and painted what the step changed.
-void measure(Cost &cost, MainWindow &window, const std::function<void()> &work)
-{
-    QCoreApplication::processEvents();
-    QElapsedTimer wall;
-    const double cpu = cpuNow();
-    wall.start();
-    work();
-    QCoreApplication::processEvents();
-    window.repaint();
-    cost.cpu = std::min(cost.cpu, cpuNow() - cpu);
-    cost.wall = std::min(cost.wall, wall.nsecsElapsed() / 1e6);
-}
-
 // The least CPU and wall time of the runs, in milliseconds.
 Cost best(MainWindow &window, const std::function<void(int)> &work)
 {
     Cost cost;
     for (int run = 0; run < Runs; ++run)
-        measure(cost, window, [&] { work(run); });
+        measureWindowStep(cost, window, [&] { work(run); });
     return cost;
 }
 
@@ -151,7 +136,7 @@ int main(int argc, char **argv)
         for (int run = 0; run < 3; ++run) {
             window.projectController()->openProject(alone);
             QCoreApplication::processEvents();
-            measure(opened[b], window, [&] { window.documentController()->setActiveMap(QUuid(aloneMaps.first())); });
+            measureWindowStep(opened[b], window, [&] { window.documentController()->setActiveMap(QUuid(aloneMaps.first())); });
             if (window.tabView()->count() != 1)
                 std::fprintf(stderr, "the map tab did not open\n");
             window.projectController()->close();
@@ -232,17 +217,17 @@ int main(int argc, char **argv)
         const int middle = bank->count() / 2;
         const int movedTo = std::min(middle + 8, bank->count() - 1);
         for (int run = 0; run < Runs; ++run) {
-            measure(steps[0], window, [&] { Q_EMIT editor->spriteList()->deleteRequested(middle); });
+            measureWindowStep(steps[0], window, [&] { Q_EMIT editor->spriteList()->deleteRequested(middle); });
             if (stack->undoText() != QStringLiteral("Delete Sprite"))
                 std::fprintf(stderr, "the sprite deleted went to another stack\n");
-            measure(steps[1], window, [&] { stack->undo(); });
-            measure(steps[2], window, [&] { stack->redo(); });
+            measureWindowStep(steps[1], window, [&] { stack->undo(); });
+            measureWindowStep(steps[2], window, [&] { stack->redo(); });
             stack->undo();
-            measure(steps[3], window, [&] { Q_EMIT editor->spriteList()->moveSprite(middle, movedTo); });
+            measureWindowStep(steps[3], window, [&] { Q_EMIT editor->spriteList()->moveSprite(middle, movedTo); });
             if (stack->undoText() != QStringLiteral("Move Sprite"))
                 std::fprintf(stderr, "the sprite moved went to another stack\n");
             stack->undo();
-            measure(steps[4], window, [&] { Q_EMIT editor->spriteList()->moveSprite(1, middle); });
+            measureWindowStep(steps[4], window, [&] { Q_EMIT editor->spriteList()->moveSprite(1, middle); });
             if (stack->undoText() != QStringLiteral("Move Sprite"))
                 std::fprintf(stderr, "the sprite moved went to another stack\n");
             stack->undo();

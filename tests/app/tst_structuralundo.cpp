@@ -231,6 +231,19 @@ struct Window
         BrowserTesting::deleteItem(tree, item);
     }
 
+    // The browser's Delete on a bank that a step on the map "Cave" holds:
+    // refused, with the map named.
+    void bankDeleteRefused(const QString &name)
+    {
+        deleteInBrowser(name);
+        MessageDialog *refusal = window->projectActions()->messageDialog();
+        const QStringList texts = BrowserTesting::dialogTexts(refusal);
+        QVERIFY2(
+            texts.contains(QStringLiteral("You may not delete this Sprite Bank; it is used by the map \"Cave\"")),
+            qPrintable(texts.join('|')));
+        refusal->close();
+    }
+
     void undo() { window->menus()->editMenu()->undoAction()->trigger(); }
     void redo() { window->menus()->editMenu()->redoAction()->trigger(); }
 
@@ -810,12 +823,9 @@ void TestStructuralUndo::bankNeededByAMapStepStays()
     QVERIFY(map->sprites().isEmpty());
 
     // The question is answered Delete wherever one is asked.
-    w.deleteInBrowser(QStringLiteral("bats"));
-    MessageDialog *refusal = w.window->projectActions()->messageDialog();
-    const QStringList texts = BrowserTesting::dialogTexts(refusal);
-    QVERIFY2(texts.contains(QStringLiteral("You may not delete this Sprite Bank; it is used by the map \"Cave\"")),
-             qPrintable(texts.join('|')));
-    refusal->close();
+    w.bankDeleteRefused(QStringLiteral("bats"));
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(bats);
     QVERIFY(BrowserTesting::findItem(w.window->projectWindow()->tree(), QStringLiteral("bats")));
 
@@ -869,12 +879,9 @@ void TestStructuralUndo::bankNamedByAStepInsideAnotherStays()
     }
     QCOMPARE(stack->count(), 1);
 
-    w.deleteInBrowser(QStringLiteral("Bats"));
-    MessageDialog *refusal = w.window->projectActions()->messageDialog();
-    const QStringList texts = BrowserTesting::dialogTexts(refusal);
-    QVERIFY2(texts.contains(QStringLiteral("You may not delete this Sprite Bank; it is used by the map \"Cave\"")),
-             qPrintable(texts.join('|')));
-    refusal->close();
+    w.bankDeleteRefused(QStringLiteral("Bats"));
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(bats);
 }
 

@@ -10,6 +10,7 @@
 #include "model/project.h"
 #include "model/tileanimation.h"
 #include "model/tileset.h"
+#include "tests/documentstacks.h"
 #include "tests/testmain.h"
 
 #include <QApplication>
@@ -46,23 +47,13 @@ constexpr int TileCell = 64;   // 8 pixels at the frame editor's start zoom of 8
 // A project with one tile set of eight tiles (tile i filled with colour i and
 // palette offset i % 4) and one block set on it. The edit history follows the
 // project from the start, one undo stack per document, as in the program.
-struct BlockEditorFixture
+struct BlockEditorFixture : DocumentStacks
 {
-    std::unique_ptr<QObject> stackOwner = std::make_unique<QObject>();
-    QHash<QUuid, QUndoStack *> stacks;
     std::unique_ptr<Project> project = std::make_unique<Project>();
     QPointer<Palette> palette;
     QPointer<TileSet> tiles;
     QPointer<MapObjects> blocks;
     std::unique_ptr<EditRecorder> recorder;
-
-    QUndoStack *stack(const QUuid &id)
-    {
-        QUndoStack *&stack = stacks[id];
-        if (!stack)
-            stack = new QUndoStack(stackOwner.get());
-        return stack;
-    }
 
     QUndoStack *blockStack() { return stack(blocks->id()); }
 };

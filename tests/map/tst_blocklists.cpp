@@ -15,6 +15,7 @@
 #include "model/spritebank.h"
 #include "model/tileanimation.h"
 #include "model/tileset.h"
+#include "tests/documentstacks.h"
 #include "tests/testmain.h"
 
 #include <QListWidget>
@@ -40,10 +41,8 @@ enum class Kind { Blocks, SpriteAnimations };
 // each to start with, and the edit history recording into one undo stack per
 // document. Shown: the block editor and the "Map Objects" dock on the block
 // set, and the sprite animation editor and the "Map Sprites" dock on the bank.
-struct ListsFixture
+struct ListsFixture : DocumentStacks
 {
-    std::unique_ptr<QObject> stackOwner = std::make_unique<QObject>();
-    QHash<QUuid, QUndoStack *> stacks;
     std::unique_ptr<Project> project = std::make_unique<Project>();
     QPointer<Palette> palette;
     QPointer<TileSet> tiles;
@@ -54,14 +53,6 @@ struct ListsFixture
     std::unique_ptr<BlockSelectorWindow> selector;
     std::unique_ptr<SpriteEditor::View> spriteEditor;
     std::unique_ptr<MapSpritesWindow> spriteDock;
-
-    QUndoStack *stack(const QUuid &id)
-    {
-        QUndoStack *&stack = stacks[id];
-        if (!stack)
-            stack = new QUndoStack(stackOwner.get());
-        return stack;
-    }
 };
 
 std::unique_ptr<ListsFixture> makeFixture()

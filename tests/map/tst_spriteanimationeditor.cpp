@@ -10,6 +10,7 @@
 #include "model/project.h"
 #include "model/spritebank.h"
 #include "widgets/toolpalette.h"
+#include "tests/documentstacks.h"
 #include "tests/testmain.h"
 
 #include <QAction>
@@ -41,23 +42,13 @@ constexpr int SpriteCount = 4;
 // A project with one bank of four sprites, sprite i filled with colour i + 1,
 // and the edit history recording into one undo stack per document. The
 // recorder is made last, so the setting up records nothing.
-struct SpriteAnimationEditorFixture
+struct SpriteAnimationEditorFixture : DocumentStacks
 {
-    std::unique_ptr<QObject> stackOwner = std::make_unique<QObject>();
-    QHash<QUuid, QUndoStack *> stacks;
     std::unique_ptr<Project> project = std::make_unique<Project>();
     QPointer<Palette> palette;
     QPointer<SpriteBank> bank;
     std::unique_ptr<EditRecorder> recorder;
     std::unique_ptr<View> view;
-
-    QUndoStack *stack(const QUuid &id)
-    {
-        QUndoStack *&stack = stacks[id];
-        if (!stack)
-            stack = new QUndoStack(stackOwner.get());
-        return stack;
-    }
 
     QUndoStack *bankStack() { return stack(bank->id()); }
 
