@@ -3,6 +3,7 @@
 #include "filemenu.h"
 
 #include "model/project.h"
+#include "storage/projectfile.h"
 
 #include <QMessageBox>
 #include <QWidget>
@@ -73,8 +74,18 @@ bool ProjectController::isDirty() const
     if (!_isClean())
         return true;
     const QByteArray key = _store.contentKey();
-    if (!_savedKey.isNull() && key == _savedKey)
+    if (!_savedKey.isNull() && key == _savedKey) {
+#ifndef QT_NO_DEBUG
+        // Every writer of cells, pictures and fields must give the key a new
+        // value; one that forgets lets a changed project pass for saved. The
+        // Debug builds take the digest as well, past the digest hook, so that
+        // every test that asks this checks the key.
+        if (projectDigest(_project) != _savedDigest)
+            qFatal("The content key says the project is unchanged since it was saved, but its digest differs: "
+                   "a writer of the model gave the key no new value.");
+#endif
         return false;
+    }
     // Something was changed, and perhaps changed back: the digest decides.
     if (_store.contentHash() != _savedDigest)
         return true;

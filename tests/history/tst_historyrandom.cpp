@@ -19,6 +19,7 @@
 #include "model/tileanimation.h"
 #include "model/tilemap.h"
 #include "model/tileset.h"
+#include "storage/projectfile.h"
 #include "tests/pixel/pixelindices.h"
 #include "tests/testmain.h"
 
@@ -1569,6 +1570,12 @@ private:
     {
         if (QTest::currentTestFailed())
             return;
+#ifndef QT_NO_DEBUG
+        // A digest per visit trebles the run: the Debug and sanitizer builds
+        // check the key here, as the program does there when it asks whether
+        // the project changed; the Release build's key table covers each writer.
+        checkKey(where);
+#endif
         Snapshot now = snapshot();
         _latest = now;
         const auto [found, first] = _visits.try_emplace(appliedSteps());
@@ -1593,6 +1600,21 @@ private:
                                                   : QStringLiteral("the project differs"),
                                          differing.join(QStringLiteral("\n  ")))),
                      __FILE__, __LINE__);
+    }
+
+    // Equal content keys mean equal digests, at every visit: a writer that
+    // gave the cells or a picture no new key would let a changed project pass
+    // for saved, and closing would ask nothing.
+    void checkKey(const QString &where)
+    {
+        const QByteArray key = projectContentKey(&_project);
+        const QByteArray digest = projectDigest(&_project);
+        const auto [found, first] = _digests.try_emplace(key, digest, where);
+        if (!first && found->second.digest != digest)
+            QTest::qFail(qPrintable(QStringLiteral("After %1 the content key is the one it was after %2, but the "
+                                                   "project differs: a writer gave it no new key")
+                                        .arg(where, found->second.when)),
+                         __FILE__, __LINE__);
     }
 
     // A tile set step keeps every other tile as it was and every cell on its
@@ -2625,6 +2647,13 @@ private:
     qint64 _epoch = 0;
     std::map<std::vector<qint64>, Visit> _visits;
     std::optional<Snapshot> _latest;
+    // The digest at the first visit of each content key.
+    struct KeyedDigest
+    {
+        QByteArray digest;
+        QString when;
+    };
+    std::map<QByteArray, KeyedDigest> _digests;
     // Set once the bank kept its last sprite against the steps.
     bool _bankBroken = false;
     // What is under way, for a fatal error's message.
