@@ -183,6 +183,7 @@ void TestFilesInWindow::pathsThatAreNotFilesAreRefused()
     QCOMPARE(w.asked, 1);
     QTRY_COMPARE(w.shown(), QStringList({QStringLiteral("Invalid project file"), Heading,
                                          cause + QStringLiteral("\nFile: ") + path}));
+    QVERIFY2(!pipe || !pipe->readerWaited(), "The pipe was opened waiting for a writer.");
     QCOMPARE(w.window->project()->name(), QStringLiteral("Changed"));
     QVERIFY(w.controller()->isDirty());
 }

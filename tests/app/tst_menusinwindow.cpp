@@ -1119,7 +1119,7 @@ void TestMenusInWindow::importsRefuseWhatIsNoFile_data()
 // A path chosen for an import that names a named pipe, a device or an empty
 // file: the import says so at once, in a box, and adds nothing to the project.
 // (Without that, a pipe here would leave the window waiting for good; the
-// pipe's own writer makes such a wait end in an empty file instead.)
+// pipe's watcher lets such a wait go and tells of it.)
 void TestMenusInWindow::importsRefuseWhatIsNoFile()
 {
     QFETCH(QString, menu);
@@ -1205,6 +1205,7 @@ void TestMenusInWindow::importsRefuseWhatIsNoFile()
         }
     }
     QVERIFY2(shown.join('\n').contains(path) && shown.join('\n').contains(cause), qPrintable(shown.join(" | ")));
+    QVERIFY2(!pipe || !pipe->readerWaited(), "The pipe was opened waiting for a writer.");
     QCOMPARE(documents(), before);
     QCOMPARE(*walls->image(0), wall);
 }

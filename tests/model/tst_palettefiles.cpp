@@ -1,4 +1,5 @@
 #include "model/palette.h"
+#include "tests/namedpipe.h"
 #include "tests/testfiles.h"
 #include "tests/testmain.h"
 
@@ -9,7 +10,6 @@
 #include <QtTest>
 
 #ifdef Q_OS_UNIX
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -262,9 +262,10 @@ void TestPaletteFiles::importPipeOrUnreadableFile()
     const QList<ushort> before = words(palette);
 
     // A pipe reports no size; opening it for reading would wait for a writer.
-    const QString pipe = _dir.filePath(QStringLiteral("pipe.pal"));
-    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    QVERIFY(!palette.importData(pipe));
+    const NamedPipe pipe(_dir.filePath(QStringLiteral("pipe.pal")));
+    QVERIFY(pipe.isMade());
+    QVERIFY(!palette.importData(_dir.filePath(QStringLiteral("pipe.pal"))));
+    QVERIFY2(!pipe.readerWaited(), "The pipe was opened waiting for a writer.");
     QCOMPARE(words(palette), before);
 
     const QString locked = _dir.filePath(QStringLiteral("locked.pal"));

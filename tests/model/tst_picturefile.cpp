@@ -78,6 +78,7 @@ void TestPictureFile::failureSaysWhy()
 
     QString failure;
     QVERIFY(readPicture(path, &failure).isNull());
+    QVERIFY2(!pipe || !pipe->readerWaited(), "The pipe was opened waiting for a writer.");
     QCOMPARE(failure, QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason));
 }
 

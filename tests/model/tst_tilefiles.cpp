@@ -422,6 +422,7 @@ void TestTileFiles::importZXFontSaysWhatIsNoFile()
     QVERIFY(!tiles.importZXFont(0, 9, 1, 2, file, &error));
     if (socket >= 0)
         ::close(socket);
+    QVERIFY2(!pipe || !pipe->readerWaited(), "The pipe was opened waiting for a writer.");
     QCOMPARE(error, QStringLiteral("Cannot open %1: %2").arg(QDir::toNativeSeparators(file), reason));
     QCOMPARE(changed.count(), 0);
 }

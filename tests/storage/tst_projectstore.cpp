@@ -982,6 +982,7 @@ void TestProjectStore::failuresSayWhy()
         pipe = std::make_unique<NamedPipe>(path);
         QVERIFY(pipe->isMade());
         QVERIFY(!store.load(path));
+        QVERIFY2(!pipe->readerWaited(), "The pipe was opened waiting for a writer.");
     } else if (situation == QLatin1String("device")) {
         path = QStringLiteral("/dev/zero");
         QVERIFY(!store.load(path));
