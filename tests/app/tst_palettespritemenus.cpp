@@ -102,6 +102,8 @@ private Q_SLOTS:
     void failedSpriteImportsAreReported();
     void spriteImportsPastTheFileAreRefused_data();
     void spriteImportsPastTheFileAreRefused();
+    void pictureIntoANewBank_data();
+    void pictureIntoANewBank();
     void spriteExport();
     void swapPaletteAndRemovedBanks();
     void warningBoxShowsTheDetailLine();
@@ -593,6 +595,84 @@ void TestPaletteSpriteMenus::spriteImportsPastTheFileAreRefused()
     QCOMPARE(f.project->spriteBanks().size(), banks);
     QCOMPARE(f.project->palettes().size(), palettes);
     QCOMPARE(current->count(), held);
+}
+
+void TestPaletteSpriteMenus::pictureIntoANewBank_data()
+{
+    QTest::addColumn<QSize>("cells");
+    QTest::addColumn<bool>("full");     // the project holds as many sprites as a file can
+    QTest::addColumn<int>("sprites");   // in the new bank; 0 when refused
+    QTest::addColumn<QString>("why");
+    QTest::newRow("two cells") << QSize(2, 1) << false << 2 << "";
+    // The bank's own first sprite is written over, so it holds as many as a bank may.
+    QTest::newRow("62,500 cells") << QSize(250, 250) << false << 62500 << "";
+    QTest::newRow("62,750 cells") << QSize(251, 250) << false << 0
+                                  << "Import Error: That would give a sprite bank 62,750 sprites, and a project file "
+                                     "holds at most 62,500 in one bank.";
+    // No cell: the bank still has the sprite it starts with.
+    QTest::newRow("a picture smaller than a sprite, into a full project")
+        << QSize(0, 0) << true << 0
+        << "Import Error: That would give the project more sprites than a project file can hold: it has 262,144, "
+           "this adds 1, and a project file holds at most 262,144.";
+}
+
+// Sprites > Import of a picture into a new bank with a palette of the
+// project: the bank holds the picture's cells alone, the first in front, and
+// its room is counted so.
+void TestPaletteSpriteMenus::pictureIntoANewBank()
+{
+    QFETCH(QSize, cells);
+    QFETCH(bool, full);
+    QFETCH(int, sprites);
+    QFETCH(QString, why);
+    PaletteSpriteMenusFixture f;
+    SpriteMenu menu;
+    menu.setWarningBox(f.warnings.box());
+    menu.setProject(f.project.get());
+    if (full) {
+        for (qint64 left = ProjectLimits::MaxTotalSprites; left > 0; left -= SpriteBank::MaxCount) {
+            const int count = int(qMin<qint64>(left, SpriteBank::MaxCount));
+            QImage strip(SpriteBank::SpriteSize, count * SpriteBank::SpriteSize, QImage::Format_Indexed8);
+            strip.fill(0);
+            QVERIFY(f.project->createSpriteBank(Lumivex::EightBit, QStringLiteral("Crowd"), f.dusk->id())
+                        ->setBankImage(strip));
+        }
+        QVERIFY2(projectOverLimits(f.project.get()).isEmpty(), qPrintable(projectOverLimits(f.project.get())));
+    }
+    // One bit a pixel, red then green by cell: quick to write and read however large.
+    QImage picture(cells.isEmpty() ? QSize(8, 8) : cells * SpriteBank::SpriteSize, QImage::Format_Mono);
+    picture.setColorTable({qRgb(255, 0, 0), qRgb(0, 255, 0)});
+    picture.fill(0);
+    if (cells == QSize(2, 1)) {
+        for (int y = 0; y < SpriteBank::SpriteSize; ++y) {
+            for (int x = SpriteBank::SpriteSize; x < 2 * SpriteBank::SpriteSize; ++x)
+                picture.setPixel(x, y, 1);
+        }
+    }
+    const QString path = f.path(QStringLiteral("cells.png"));
+    QVERIFY(picture.save(path));
+    const qsizetype banks = f.project->spriteBanks().size();
+
+    chooseFile(menu.importFileDialog(), path);
+    menu.imageDialog()->reject();
+    menu.importImage(SpriteEditor::ImportImageDialog::ProjectPalette, f.dusk->id());
+
+    if (!why.isEmpty()) {
+        QCOMPARE(f.warnings.shown, QStringList{why});
+        QCOMPARE(f.project->spriteBanks().size(), banks);
+        return;
+    }
+    QVERIFY2(f.warnings.shown.isEmpty(), qPrintable(f.warnings.shown.join(" | ")));
+    QPointer<SpriteBank> made;
+    for (const QPointer<SpriteBank> &bank : f.project->spriteBanks()) {
+        if (bank->name() == QStringLiteral("cells"))
+            made = bank;
+    }
+    QVERIFY(made);
+    QCOMPARE(made->count(), sprites);
+    const auto colour = [&made](int sprite) { return made->palette()->colour(made->spriteImage(sprite).pixelIndex(8, 8)); };
+    QCOMPARE(colour(0), QColor(255, 0, 0));
+    QCOMPARE(colour(sprites - 1), cells == QSize(2, 1) ? QColor(0, 255, 0) : QColor(255, 0, 0));
 }
 
 void TestPaletteSpriteMenus::spriteExport()

@@ -62,6 +62,8 @@ private Q_SLOTS:
     void fourBitBytesKept();
     void importImage();
     void importImageFailures();
+    void importImagePlaces_data();
+    void importImagePlaces();
     void importSprite();
     void importImageWithPalette();
     void importImageWithPaletteMirrored();
@@ -238,6 +240,77 @@ void TestSpriteFiles::importImageFailures()
     QCOMPARE(bare.count(), 1);
     QCOMPARE(bank.count(), 1);
     QCOMPARE(count.size(), 0);
+}
+
+void TestSpriteFiles::importImagePlaces_data()
+{
+    using Place = SpriteBank::ImportPlace;
+    QTest::addColumn<int>("place");
+    QTest::addColumn<int>("held");
+    QTest::addColumn<int>("cells");
+    // What each sprite shows afterwards: a cell of the picture by its number,
+    // or one of the bank's own sprites, k as -(k + 1).
+    QTest::addColumn<QList<int>>("shows");
+    QTest::newRow("appended to one sprite") << int(Place::Append) << 1 << 2 << QList<int>{-1, 0, 1};
+    QTest::newRow("appended to three sprites") << int(Place::Append) << 3 << 2 << QList<int>{-1, -2, -3, 0, 1};
+    // A bank made for the import holds the picture's cells alone.
+    QTest::newRow("over the one sprite of a new bank") << int(Place::OverFirst) << 1 << 2 << QList<int>{0, 1};
+    QTest::newRow("one cell over the one sprite") << int(Place::OverFirst) << 1 << 1 << QList<int>{0};
+    QTest::newRow("over the first of three sprites") << int(Place::OverFirst) << 3 << 2 << QList<int>{0, 1, -3};
+    QTest::newRow("over two sprites and past them") << int(Place::OverFirst) << 2 << 3 << QList<int>{0, 1, 2};
+}
+
+// A picture's cells go after the bank's sprites, or from sprite 0 on over
+// the sprites there, which an open change notes for its undo.
+void TestSpriteFiles::importImagePlaces()
+{
+    QFETCH(int, place);
+    QFETCH(int, held);
+    QFETCH(int, cells);
+    QFETCH(QList<int>, shows);
+    auto palette = defaultPalette();
+    SpriteBank bank(Lumivex::EightBit);
+    bank.setPalette(palette.get());
+    for (int k = 0; k < held; ++k) {
+        if (k > 0)
+            bank.addSprite();
+        QImage own(SpriteBank::SpriteSize, SpriteBank::SpriteSize, QImage::Format_Indexed8);
+        own.setColorTable(palette->colourTable());
+        own.fill(uint(100 + k));
+        bank.setImage(k, own);
+    }
+    // Cell c in the colour of entry 0xE0, 0x1C, 0x03 (red, green, blue).
+    const QList<QRgb> colours{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 250)};
+    const QList<int> entries{0xE0, 0x1C, 0x03};
+    QImage picture(cells * SpriteBank::SpriteSize, SpriteBank::SpriteSize, QImage::Format_RGB32);
+    for (int c = 0; c < cells; ++c) {
+        for (int y = 0; y < SpriteBank::SpriteSize; ++y) {
+            for (int x = 0; x < SpriteBank::SpriteSize; ++x)
+                picture.setPixel(c * SpriteBank::SpriteSize + x, y, colours.at(c));
+        }
+    }
+    const QList<quint64> before = bank.entries();
+
+    bank.beginChange();
+    QCOMPARE(bank.importImage(savePicture(*_dir, "cells.png", picture), nullptr, SpriteBank::ImportPlace(place)),
+             int(shows.size()));
+    QList<quint64> overwritten;
+    for (const SpriteBank::Overwritten &each : bank.overwrittenInChange())
+        overwritten << each.entry;
+    bank.endChange(QStringLiteral("Import"));
+
+    QCOMPARE(bank.count(), int(shows.size()));
+    for (int i = 0; i < shows.size(); ++i) {
+        const int shown = shows.at(i);
+        QCOMPARE(bank.spriteImage(i).pixelIndex(7, 7), shown >= 0 ? entries.at(shown) : 100 - shown - 1);
+    }
+    // Exactly the bank's own sprites that a cell painted over.
+    QList<quint64> painted;
+    for (int i = 0; i < held; ++i) {
+        if (shows.value(i, -1) >= 0)
+            painted << before.at(i);
+    }
+    QCOMPARE(overwritten, painted);
 }
 
 void TestSpriteFiles::importSprite()
