@@ -297,7 +297,7 @@ private:
         // The HTTP/2 preface holds a blank line too.
         while (!request.contains("\r\n\r\n") && clock.elapsed() < 10000 && socket->waitForReadyRead(1000))
             request += socket->readAll();
-        _asked = true;
+        _asked = request.contains("\r\n\r\n");
         // Empty settings, the acknowledgement of the client's, and the
         // header of a success: ":status 200" from the static table.
         const QByteArray head = _http2 ? frame(4, 0, 0) + frame(4, 1, 0) + frame(1, 4, 1, "\x88") : _head;

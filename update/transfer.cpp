@@ -80,6 +80,12 @@ struct WaitAtExit
     }
 };
 
+std::function<void()> &handOverHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 void startLibrary()
 {
     // Once, before any thread uses the library.
@@ -121,6 +127,7 @@ struct Transfer::Run
     qint64 received = 0;
     std::unique_ptr<Unpacker> unpacker;
     char error[CURL_ERROR_SIZE] = {};
+    std::function<void()> handOverHook;
 
     ~Run()
     {
@@ -310,7 +317,10 @@ void work(const std::shared_ptr<Transfer::Shared> &shared, std::unique_ptr<Trans
     curl_multi_cleanup(multi);
     run->finish(result);
     Answer answer = std::move(run->answer);
+    const std::function<void()> handOver = std::move(run->handOverHook);
     run.reset();
+    if (handOver)
+        handOver();
     {
         // The owner is gone, or going, once `cancelled` is set under the lock.
         const std::lock_guard lock(shared->lock);
@@ -336,6 +346,7 @@ Transfer::Transfer(const Request &request, std::function<void(Answer)> done)
     run->shared = _shared.get();
     run->limit = request.limit;
     run->headerLimit = request.headerLimit;
+    run->handOverHook = handOverHook();
     run->easy = curl_easy_init();
     CURL *easy = run->easy;
     const QByteArray url = request.url.toEncoded();
@@ -395,6 +406,18 @@ Transfer::~Transfer()
 Stage Transfer::stage() const
 {
     return _shared->stage;
+}
+
+void Transfer::setHandOverHookForTesting(std::function<void()> hook)
+{
+    handOverHook() = std::move(hook);
+}
+
+int Transfer::runningThreads()
+{
+    Workers &all = workers();
+    const std::lock_guard lock(all.lock);
+    return all.running;
 }
 
 } // namespace Update

@@ -96,6 +96,14 @@ public:
 
     Stage stage() const;
 
+    // For tests: called on the thread of each transfer made from now on, once
+    // the transfer has ended and its connection is closed, before its answer
+    // is handed over; the thread waits for it. Set on the thread that makes
+    // the transfers.
+    static void setHandOverHookForTesting(std::function<void()> hook);
+    // How many transfers' threads have not ended yet.
+    static int runningThreads();
+
     // What the transfer's thread and this object share.
     struct Shared;
     // One transfer's state, kept by its thread.

@@ -1,3 +1,4 @@
+#include "update/transfer.h"
 #include "update/updatechecker.h"
 #include "update/version.h"
 
@@ -6,19 +7,24 @@
 #include "tests/feedserver.h"
 #include "tests/testmain.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include <fcntl.h>
 #include <net/if.h>
@@ -31,6 +37,47 @@
 namespace tst_updatechecker {
 
 using Update::Release;
+
+namespace {
+
+// Holds the thread of every transfer made while it lives, before the thread
+// hands its answer over, until released: a window that waited for such a
+// thread would not get on until then.
+class HeldTransfers
+{
+public:
+    HeldTransfers()
+    {
+        Update::Transfer::setHandOverHookForTesting([state = _state] {
+            // A limit against a hang only: a call that waits for this thread
+            // returns after it, and the test fails on passed().
+            if (!state->go.tryAcquire(1, 60000))
+                ++state->missed;
+            ++state->passed;
+        });
+    }
+    ~HeldTransfers()
+    {
+        Update::Transfer::setHandOverHookForTesting({});
+        release();
+    }
+
+    // Lets every held thread go, and those to come.
+    void release() { _state->go.release(1000); }
+    // Threads that went on past the hold.
+    int passed() const { return _state->passed; }
+
+private:
+    struct State
+    {
+        QSemaphore go;
+        std::atomic<int> passed = 0;
+        std::atomic<int> missed = 0;
+    };
+    std::shared_ptr<State> _state = std::make_shared<State>();
+};
+
+} // namespace
 
 class TestUpdateChecker : public QObject
 {
@@ -399,21 +446,47 @@ void TestUpdateChecker::interimAnswersArePassedOver()
     QCOMPARE(fetched.at(0).at(0).toByteArray(), QByteArray("the feed"));
 }
 
+// A server that takes the request and never answers: the check fails at its
+// limit, not before, once and for all.
 void TestUpdateChecker::neverAnswering()
 {
-    _server->setResponse(FeedServer::Response{200, "", {}, true, false});
+    RawServer::Options options;
+    options.hold = true;
+    RawServer silent(QByteArray(), QByteArray(), nullptr, options);
+    // The transfer's own end is held back: only the limit can end the check.
+    HeldTransfers held;
     Update::UpdateChecker checker;
-    checker.setUrl(_server->url());
+    checker.setUrl(silent.url());
     checker.setTimeout(200);
     QSignalSpy fetched(&checker, &Update::UpdateChecker::fetched);
     QSignalSpy failed(&checker, &Update::UpdateChecker::failed);
+    // A timer of the same length started first runs first: the check has not
+    // failed by then.
+    int failedAtLimit = -1;
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.setTimerType(Qt::PreciseTimer);
+    connect(&limit, &QTimer::timeout, this, [&] { failedAtLimit = int(failed.count()); });
+    limit.start(200);
     checker.check();
-    QVERIFY(failed.wait());
-    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 500);
+    // No timer runs until the request is in, however slow the machine.
+    const QDeadlineTimer patience(60000);
+    while (!silent.isAsked() && !patience.hasExpired())
+        QThread::yieldCurrentThread();
+    QVERIFY(silent.isAsked());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 60000);
+    QCOMPARE(failedAtLimit, 0);
     QCOMPARE(failed.at(0).at(0).toString(), QString("The update server did not send a complete header within 200 ms."));
     QCOMPARE(failed.at(0).at(1).value<Update::Failure>(), Update::Failure::Unreachable);
     QCOMPARE(fetched.count(), 0);
     QVERIFY(!checker.isChecking());
+    // The transfer's own answer, let go now, comes to nothing.
+    held.release();
+    QTRY_COMPARE_WITH_TIMEOUT(Update::Transfer::runningThreads(), 0, 60000);
+    QCoreApplication::processEvents();
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(fetched.count(), 0);
 }
 
 void TestUpdateChecker::secondCheckSupersedesFirst()
@@ -883,19 +956,20 @@ void TestUpdateChecker::http2ControlFrameFlood()
     checker.setTimeout(1000);
     QSignalSpy fetched(&checker, &Update::UpdateChecker::fetched);
     QSignalSpy failed(&checker, &Update::UpdateChecker::failed);
+    HeldTransfers held;
     checker.check();
     // The flood has begun, or the check has ended.
-    QTRY_VERIFY_WITH_TIMEOUT(raw.streamed() > Update::MaximumFeedSize || fetched.count() + failed.count() > 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(raw.streamed() > Update::MaximumFeedSize || fetched.count() + failed.count() > 0, 60000);
 
-    // Another check while the server floods: the window never waits for the first.
+    // Another check while the server floods returns while the first one's
+    // thread is held: the window never waits for it.
     _server->setFeed("second");
     checker.setUrl(_server->url());
     const qsizetype before = fetched.count();
-    QElapsedTimer clock;
-    clock.start();
     checker.check();
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString("%1 ms").arg(clock.elapsed())));
-    QTRY_VERIFY_WITH_TIMEOUT(fetched.count() > before, 20000);
+    QCOMPARE(held.passed(), 0);
+    held.release();
+    QTRY_VERIFY_WITH_TIMEOUT(fetched.count() > before, 60000);
     QCOMPARE(fetched.last().at(0).toByteArray(), QByteArray("second"));
     // The feed is a few hundred bytes: HTTP/1.1 is all the check speaks.
     QVERIFY(!raw.tookHttp2());
@@ -937,10 +1011,11 @@ void enterSilentNetwork(const QByteArray &resolverFile)
 void TestUpdateChecker::silentNameServer()
 {
     if (qEnvironmentVariableIsEmpty(silentResolverVariable)) {
-        // Glibc waits its longest for this server, far beyond every limit here.
+        // Glibc waits its longest for this server, at least 150 s, far
+        // beyond every limit here.
         QTemporaryFile resolver;
         QVERIFY(resolver.open());
-        resolver.write("nameserver 127.0.0.1\noptions timeout:30 attempts:1\n");
+        resolver.write("nameserver 127.0.0.1\noptions timeout:30 attempts:5\n");
         resolver.close();
         const QByteArray resolverFile = QFile::encodeName(resolver.fileName());
         QProcess child;
@@ -950,14 +1025,14 @@ void TestUpdateChecker::silentNameServer()
         child.setProcessEnvironment(environment);
         child.setChildProcessModifier([resolverFile] { enterSilentNetwork(resolverFile); });
         child.start(QCoreApplication::applicationFilePath(), {"TestUpdateChecker", "silentNameServer"});
-        // Well below the name server's 30 s: the child must not wait for it,
-        // not even to exit.
-        const bool ended = child.waitForFinished(20000);
+        // Well below the name server's 150 s: the child must not wait for
+        // it, not even to exit.
+        const bool ended = child.waitForFinished(90000);
         const QByteArray output = child.readAll();
         if (!ended) {
             child.kill();
             child.waitForFinished();
-            QFAIL(qPrintable("Still running after 20 s:\n" + output));
+            QFAIL(qPrintable("Still running after 90 s:\n" + output));
         }
         if (child.exitCode() == 77)
             QSKIP(qPrintable("No network namespace of its own here: " + output.trimmed()));
@@ -972,15 +1047,16 @@ void TestUpdateChecker::silentNameServer()
     checker.setTimeout(1000);
     QSignalSpy fetched(&checker, &Update::UpdateChecker::fetched);
     QSignalSpy failed(&checker, &Update::UpdateChecker::failed);
+    HeldTransfers held;
     checker.check();
-    QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingDatagrams(), 10000);
-    // A second check while the first one's lookup is pending returns at once.
-    QElapsedTimer clock;
-    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingDatagrams(), 60000);
+    // A second check while the first one's lookup is pending returns while
+    // the first one's thread is held: the window never waits for a lookup.
     checker.check();
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString("%1 ms").arg(clock.elapsed())));
-    // The limit holds for the lookup too.
-    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 10000);
+    QCOMPARE(held.passed(), 0);
+    held.release();
+    // The limit holds for the lookup too: the name server keeps it far longer.
+    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 60000);
     QCOMPARE(failed.count(), 1);
     QCOMPARE(fetched.count(), 0);
     QCOMPARE(failed.at(0).at(0).toString(), QString("The update server could not be reached within 1000 ms."));
