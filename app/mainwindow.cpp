@@ -4,6 +4,7 @@
 #include "model/spritebank.h"
 #include "model/tileset.h"
 #include "update/version.h"
+#include "widgets/backgroundwork.h"
 #include "widgets/boundedtext.h"
 
 #include <QCloseEvent>
@@ -441,6 +442,18 @@ void MainWindow::fitOnScreen()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (LongStep::isRunning()) {
+        // Closed once the step has ended or been cancelled, as it would be then.
+        event->ignore();
+        if (!_closeAfterStep) {
+            _closeAfterStep = true;
+            LongStep::whenNoneRuns(this, [this] {
+                _closeAfterStep = false;
+                close();
+            });
+        }
+        return;
+    }
     if (!_projectController.maybeSave()) {
         event->ignore();
         return;

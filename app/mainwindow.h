@@ -119,6 +119,8 @@ private:
     ProjectController _projectController;
     AppState _appState;
     bool _firstShow = false;
+    // A close asked for during a long step, made once the step has ended.
+    bool _closeAfterStep = false;
     // How much the frame added when the window was last fitted, unset before
     // the first show. A window manager may frame the window only after it is
     // shown, even after it is active: a new frame size means fitting again.

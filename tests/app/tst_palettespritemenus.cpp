@@ -500,7 +500,6 @@ void TestPaletteSpriteMenus::failedSpriteImportsAreReported()
     QVERIFY(writeFile(f.path(QStringLiteral("junk.png")), QByteArray("not a picture")));
     chooseFile(menu.importFileDialog(), f.path(QStringLiteral("junk.png")));
     menu.imageDialog()->reject();
-    QTest::ignoreMessage(QtInfoMsg, "Failed to load image");
     menu.importImage(SpriteEditor::ImportImageDialog::Append, QUuid());
     menu.importImage(SpriteEditor::ImportImageDialog::ImagePalette, QUuid());
     QCOMPARE(f.warnings.shown.size(), 3);
@@ -726,9 +725,10 @@ void TestPaletteSpriteMenus::largePictureReadAside()
         QVERIFY(f.project->spriteBanks().isEmpty());
         return;
     }
-    QCOMPARE(held.started(), 1);
+    // Sprites are cut on a worker too.
+    QCOMPARE(held.started(), sprites ? 2 : 1);
     QCOMPARE(held.missed(), 0);
-    QCOMPARE(held.ended(), 1);
+    QCOMPARE(held.ended(), held.started());
     const QPointer<Palette> palette = f.project->lastAddedPalette();
     QCOMPARE(palette->name(), QStringLiteral("large"));
     QCOMPARE(palette->colour(0), QColor(255, 0, 0));

@@ -362,6 +362,8 @@ void TestImageEditor::exportThroughDialog()
     dialog->setDirectory(dir.path());
     dialog->selectFile(dir.filePath(typed));
     QMetaObject::invokeMethod(dialog, "accept");
+    // The export starts once the dialog has finished.
+    QCoreApplication::sendPostedEvents();
 
     QImageReader reader(dir.filePath(written));
     QCOMPARE(reader.format(), format);
