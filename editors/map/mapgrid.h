@@ -237,6 +237,8 @@ private:
     static constexpr int MaxTickRepaintRects = 16;
     static constexpr qint64 MaxCopiedImageSide = 16384;
     static constexpr qint64 MaxCopiedImageBytes = qint64(256) * 1024 * 1024;
+    // A copy this large is drawn on a worker with its progress shown.
+    static constexpr qint64 LargeCopiedImagePixels = qint64(2048) * 2048;
 
     QRubberBand *_rubberBand = nullptr;
     QColor _gridLineColour = QColor(64, 64, 64);
