@@ -10,7 +10,9 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <utility>
 
 // The visible progress dialog, if any.
 inline QProgressDialog *shownProgress()
@@ -33,9 +35,12 @@ class HeldWork
 public:
     enum Action { Let, Cancel, Quit };
 
-    explicit HeldWork(Action action = Let, int at = 1)
+    // whileHeld, when given, is called once while the at-th piece is held,
+    // before it is let go (or cancelled, or the application told to quit).
+    explicit HeldWork(Action action = Let, int at = 1, std::function<void()> whileHeld = {})
         : _action(action)
         , _at(at)
+        , _whileHeld(std::move(whileHeld))
     {
         _ticker.setInterval(0);
         QObject::connect(&_ticker, &QTimer::timeout, &_ticker, [this] {
@@ -44,6 +49,8 @@ public:
             const int started = _counts->started;
             if (!progress || ++_ticks % 3 != 0 || _released >= started)
                 return;
+            if (started >= _at && _whileHeld)
+                std::exchange(_whileHeld, nullptr)();
             if (_action == Let || started < _at) {
                 ++_released;
                 _counts->shown.release();
@@ -98,6 +105,7 @@ private:
 
     Action _action;
     int _at;
+    std::function<void()> _whileHeld;
     QTimer _ticker;
     std::shared_ptr<Counts> _counts = std::make_shared<Counts>();
     int _ticks = 0;
