@@ -5,6 +5,7 @@
 #include "imageeditorviewbuilder.h"
 
 #include "history/pixeleditcommand.h"
+#include "model/datafile.h"
 #include "model/picturefile.h"
 #include "widgets/backgroundwork.h"
 #include "widgets/colourpalette.h"
@@ -17,7 +18,6 @@
 #include <QImageWriter>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QUndoStack>
 
@@ -190,15 +190,11 @@ bool View::exportImage(QString name)
         const bool written = encoding->written;
         reason = encoding->reason;
         // Through a save file, so a failed export never spoils an existing file.
-        QSaveFile file(name);
         if (!written) {
             if (reason.isEmpty())
                 reason = QStringLiteral("the image could not be encoded");
-        } else if (!file.open(QIODevice::WriteOnly) || file.write(encoded) != encoded.size()) {
-            reason = file.errorString();
-            file.cancelWriting();
-        } else if (!file.commit()) {
-            reason = file.errorString();
+        } else if (!writeWholeFile(name, encoded, &reason) && reason.isEmpty()) {
+            reason = QStringLiteral("the file could not be written");
         }
     }
     if (reason.isEmpty())
