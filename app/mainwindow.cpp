@@ -127,6 +127,7 @@ MainWindow::MainWindow(QWidget *parent)
     _projectController.setBackupOnSave([this] { return _preferencesDialog.generalPage()->backupOnSave(); });
     _projectController.setCleanHooks([this] { return _documentController.isClean(); },
                                      [this] { _documentController.markClean(); });
+    _projectController.setCommitTyped([this] { commitTyped(); });
 
     connect(&_projectController, &ProjectController::aboutToSave, this, [this] {
         pauseAnimations();
@@ -438,6 +439,12 @@ void MainWindow::fitOnScreen()
     const QPoint corner(qBound(available.left(), framed.left(), right), qBound(available.top(), framed.top(), bottom));
     if (corner != framed.topLeft())
         move(corner);
+}
+
+void MainWindow::commitTyped()
+{
+    _projectWindow.tree()->commitRename();
+    _documentController.commitTyped();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

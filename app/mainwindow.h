@@ -94,6 +94,9 @@ private:
     void projectClosing();
     void projectClosed();
     void saveFinished();
+    // Before the unsaved-changes question: names and numbers typed into the
+    // browser and the editors, not yet confirmed, become changes.
+    void commitTyped();
     void pauseAnimations();
     // Moves the tile editor and the tile picker to the 0-based tile index.
     void showTileIndex(int index);
