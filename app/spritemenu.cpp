@@ -309,11 +309,12 @@ void SpriteMenu::importImage(SpriteEditor::ImportImageDialog::ImportActions acti
     }
     const auto colours = std::make_shared<Palette>();
     colours->copyColours(target);
+    colours->setTransparencyIndex(target->transparencyIndex());
     const auto remapped = std::make_shared<QImage>();
     if (!work([source, colours, remapped] {
             *remapped = SpriteBank::remapPicture(std::exchange(*source, QImage()), colours.get());
         })
-        || !_project)
+        || !_project || !target)
         return;
     if (append) {
         if (!_currentBank || _currentBank->importRemapped(file, *remapped, &error) < 0)
