@@ -2,7 +2,8 @@
 // animator tick with its repaint, a one-cell click and its undo with their
 // paints, a one-cell stroke with its undo step, and a whole-map fill with its
 // undo. Maps of 256 x 256 and 1024 x 1024 cells, each holding 300 placed 2 x 2
-// blocks and 200 placed sprites.
+// blocks and 200 placed sprites. Then the tick with its repaint on a 1024 x 1024
+// map holding 16,000 placed blocks, beside a full paint of the 300-block view.
 
 #include "benchclock.h"
 
@@ -34,6 +35,7 @@
 namespace {
 
 constexpr int Blocks = 300;
+constexpr int ManyBlocks = 16000;
 constexpr int Sprites = 200;
 constexpr int BlockKinds = 30;
 constexpr int Repeats = 40;
@@ -52,7 +54,8 @@ AnimationFrame::Cell cell(int index)
     return c;
 }
 
-std::unique_ptr<Scene> makeScene(int mapSize)
+// Blocks 3 cells apart in rows of `perRow`, from the top-left corner on.
+std::unique_ptr<Scene> makeScene(int mapSize, int placed = Blocks, int perRow = 40)
 {
     auto scene = std::make_unique<Scene>();
     QObject *owner = scene->owner.get();
@@ -100,8 +103,7 @@ std::unique_ptr<Scene> makeScene(int mapSize)
     scene->map->setTileSet(tiles);
 
     // Blocks spread over the first screens of the map, where the paints look.
-    const int perRow = 40;
-    for (int p = 0; p < Blocks; ++p)
+    for (int p = 0; p < placed; ++p)
         scene->map->placeAnimation(blocks.at(p % BlockKinds), QPoint(3 * (p % perRow) + 1, 3 * (p / perRow) + 1));
 
     scene->bank = new SpriteBank(Lumivex::Sprite::EightBit, owner);
@@ -201,6 +203,73 @@ void mouse(MapEditor::MapGrid &grid, QEvent::Type type, QPoint at, Qt::MouseButt
     QApplication::sendEvent(&grid, &event);
 }
 
+double mean(const std::vector<double> &values)
+{
+    double sum = 0;
+    for (const double value : values)
+        sum += value;
+    return sum / double(values.size());
+}
+
+// A shown full-HD grid at zoom 4 on a scene, with its animator wired as the map
+// view wires it.
+struct ShownScene
+{
+    std::unique_ptr<Scene> scene;
+    MapEditor::MapGrid grid;
+    MapEditor::MapAnimator animator;
+
+    explicit ShownScene(std::unique_ptr<Scene> from)
+        : scene(std::move(from))
+    {
+        grid.resize(1920, 1080);
+        grid.setMap(scene->map);
+        grid.setSpriteBanks({scene->bank});
+        grid.setGridLinesVisible(true);
+        grid.setTransparencyIndex(0);
+        grid.setBackgroundTileIndex(3);
+        grid.setZoom(4);
+        grid.show();
+        QApplication::processEvents();
+        animator.setMap(scene->map);
+        QObject::connect(&animator, &MapEditor::MapAnimator::framesAdvanced, &grid,
+                         [this] { grid.showAnimationTick(animator.ticks(), animator.changedAreas()); });
+        animator.tick();
+        grid.repaint();
+    }
+};
+
+// The tick with its repaint among 16,000 placed blocks, of which the view shows
+// about as many as the 300-block view does, beside a full paint of that view.
+void runManyBlocks()
+{
+    ShownScene few(makeScene(1024));
+    ShownScene many(makeScene(1024, ManyBlocks, 1024 / 3));
+    std::vector<double> paintWall, paintCpu, manyPaintWall, tickWall, tickCpu;
+    for (int i = 0; i < 3 * Repeats; ++i) {
+        double cpu = cpuNow();
+        paintWall.push_back(timeMs([&] { few.grid.repaint(); }));
+        paintCpu.push_back(cpuNow() - cpu);
+        manyPaintWall.push_back(timeMs([&] { many.grid.repaint(); }));
+        cpu = cpuNow();
+        tickWall.push_back(timeMs([&] { many.animator.tick(); }));
+        tickCpu.push_back(cpuNow() - cpu);
+    }
+    auto print = [](const char *name, double value, const char *unit) {
+        std::printf("blocks%d_%s: %.3f %s\n", ManyBlocks, name, value, unit);
+    };
+    print("full_paint_of_300_mean", mean(paintWall), "ms");
+    print("full_paint_of_300_median", median(paintWall), "ms");
+    print("full_paint_mean", mean(manyPaintWall), "ms");
+    print("tick_and_repaint_mean", mean(tickWall), "ms");
+    print("tick_and_repaint_median", median(tickWall), "ms");
+    print("tick_and_repaint_best", *std::min_element(tickWall.begin(), tickWall.end()), "ms");
+    print("tick_to_full_paint_of_300_mean", mean(tickWall) / mean(paintWall), "x");
+    print("tick_to_full_paint_of_300_median", median(tickWall) / median(paintWall), "x");
+    print("tick_to_full_paint_of_300_cpu_mean", mean(tickCpu) / mean(paintCpu), "x");
+    print("tick_to_own_full_paint_mean", mean(tickWall) / mean(manyPaintWall), "x");
+}
+
 void run(int mapSize)
 {
     auto scene = makeScene(mapSize);
@@ -260,12 +329,6 @@ void run(int mapSize)
             tickWall.push_back(timeMs([&] { animator.tick(); }));
             tickCpu.push_back(cpuNow() - cpu);
         }
-        const auto mean = [](const std::vector<double> &values) {
-            double sum = 0;
-            for (const double value : values)
-                sum += value;
-            return sum / double(values.size());
-        };
         print("full_paint_zoom4_mean", mean(paintWall), "ms");
         print("full_paint_zoom4_median", median(paintWall), "ms");
         print("full_paint_zoom4_cpu_mean", mean(paintCpu), "ms");
@@ -398,5 +461,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     run(256);
     run(1024);
+    runManyBlocks();
     return 0;
 }
