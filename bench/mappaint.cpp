@@ -3,13 +3,16 @@
 // paints, a one-cell stroke with its undo step, and a whole-map fill with its
 // undo. Maps of 256 x 256 and 1024 x 1024 cells, each holding 300 placed 2 x 2
 // blocks and 200 placed sprites. Then the tick with its repaint on a 1024 x 1024
-// map holding 16,000 placed blocks, beside a full paint of the 300-block view.
+// map holding 16,000 placed blocks, beside a full paint of the 300-block view:
+// the same 300 in view and the rest below it, and all 16,000 3 cells apart
+// from the top-left corner on, which puts more of them in view.
 
 #include "benchclock.h"
 
 #include "editors/map/mapanimator.h"
 #include "editors/map/mapgrid.h"
 
+#include "model/animatedblocks.h"
 #include "model/animationframe.h"
 #include "model/map.h"
 #include "model/mapobjects.h"
@@ -54,8 +57,11 @@ AnimationFrame::Cell cell(int index)
     return c;
 }
 
-// Blocks 3 cells apart in rows of `perRow`, from the top-left corner on.
-std::unique_ptr<Scene> makeScene(int mapSize, int placed = Blocks, int perRow = 40)
+// Blocks 3 cells apart in rows of 40 from the top-left corner on, or in rows
+// as long as the map; those past the first `Blocks` go below row 40 or follow on.
+enum class Layout { FirstScreens, Dense };
+
+std::unique_ptr<Scene> makeScene(int mapSize, int placed = Blocks, Layout layout = Layout::FirstScreens)
 {
     auto scene = std::make_unique<Scene>();
     QObject *owner = scene->owner.get();
@@ -102,9 +108,16 @@ std::unique_ptr<Scene> makeScene(int mapSize, int placed = Blocks, int perRow = 
     scene->map->setLayers(tileLayer, objectLayer);
     scene->map->setTileSet(tiles);
 
-    // Blocks spread over the first screens of the map, where the paints look.
-    for (int p = 0; p < placed; ++p)
-        scene->map->placeAnimation(blocks.at(p % BlockKinds), QPoint(3 * (p % perRow) + 1, 3 * (p / perRow) + 1));
+    // Blocks spread over the first screens of the map, where the paints look;
+    // more of them below, out of view.
+    const int perRow = layout == Layout::Dense ? mapSize / 3 : 40;
+    const int far = mapSize / 3;
+    for (int p = 0; p < placed; ++p) {
+        const int q = p - Blocks;
+        const QPoint at = layout == Layout::Dense || q < 0 ? QPoint(3 * (p % perRow) + 1, 3 * (p / perRow) + 1)
+                                                           : QPoint(3 * (q % far) + 1, 40 + 3 * (q / far));
+        scene->map->placeAnimation(blocks.at(p % BlockKinds), at);
+    }
 
     scene->bank = new SpriteBank(Lumivex::Sprite::EightBit, owner);
     scene->bank->setPalette(palette);
@@ -232,42 +245,59 @@ struct ShownScene
         grid.show();
         QApplication::processEvents();
         animator.setMap(scene->map);
-        QObject::connect(&animator, &MapEditor::MapAnimator::framesAdvanced, &grid,
-                         [this] { grid.showAnimationTick(animator.ticks(), animator.changedAreas()); });
+        grid.setAnimator(&animator);
         animator.tick();
         grid.repaint();
     }
 };
 
-// The tick with its repaint among 16,000 placed blocks, of which the view shows
-// about as many as the 300-block view does, beside a full paint of that view.
-void runManyBlocks()
+// The tick with its repaint among 16,000 placed blocks, beside a full paint of
+// the 300-block view and the tick there. Each is repeated in runs of ten,
+// taking turns, so that a load on the machine meets them alike while each run
+// finds its own pictures in the caches, as a tick after a tick does.
+void runManyBlocks(const char *name, Layout layout)
 {
     ShownScene few(makeScene(1024));
-    ShownScene many(makeScene(1024, ManyBlocks, 1024 / 3));
-    std::vector<double> paintWall, paintCpu, manyPaintWall, tickWall, tickCpu;
-    for (int i = 0; i < 3 * Repeats; ++i) {
-        double cpu = cpuNow();
-        paintWall.push_back(timeMs([&] { few.grid.repaint(); }));
-        paintCpu.push_back(cpuNow() - cpu);
-        manyPaintWall.push_back(timeMs([&] { many.grid.repaint(); }));
-        cpu = cpuNow();
-        tickWall.push_back(timeMs([&] { many.animator.tick(); }));
-        tickCpu.push_back(cpuNow() - cpu);
-    }
-    auto print = [](const char *name, double value, const char *unit) {
-        std::printf("blocks%d_%s: %.3f %s\n", ManyBlocks, name, value, unit);
+    ShownScene many(makeScene(1024, ManyBlocks, layout));
+    struct Case
+    {
+        std::function<void()> work;
+        std::vector<double> wall;
+        double cpu = 0;
     };
-    print("full_paint_of_300_mean", mean(paintWall), "ms");
-    print("full_paint_of_300_median", median(paintWall), "ms");
-    print("full_paint_mean", mean(manyPaintWall), "ms");
-    print("tick_and_repaint_mean", mean(tickWall), "ms");
-    print("tick_and_repaint_median", median(tickWall), "ms");
-    print("tick_and_repaint_best", *std::min_element(tickWall.begin(), tickWall.end()), "ms");
-    print("tick_to_full_paint_of_300_mean", mean(tickWall) / mean(paintWall), "x");
-    print("tick_to_full_paint_of_300_median", median(tickWall) / median(paintWall), "x");
-    print("tick_to_full_paint_of_300_cpu_mean", mean(tickCpu) / mean(paintCpu), "x");
-    print("tick_to_own_full_paint_mean", mean(tickWall) / mean(manyPaintWall), "x");
+    Case fewPaint{[&] { few.grid.repaint(); }, {}, 0};
+    Case fewTick{[&] { few.animator.tick(); }, {}, 0};
+    Case manyPaint{[&] { many.grid.repaint(); }, {}, 0};
+    Case manyTick{[&] { many.animator.tick(); }, {}, 0};
+    for (int round = 0; round < 3 * Repeats / 10; ++round) {
+        for (Case *c : {&fewPaint, &manyTick, &fewTick, &manyPaint}) {
+            const double cpu = cpuNow();
+            for (int i = 0; i < 10; ++i)
+                c->wall.push_back(timeMs(c->work));
+            c->cpu += cpuNow() - cpu;
+        }
+    }
+    auto print = [name](const char *what, double value, const char *unit) {
+        std::printf("%s_%s: %.3f %s\n", name, what, value, unit);
+    };
+    const QRect shown = many.grid.gridGeometry().visibleCells();
+    int inView = 0;
+    for (const QPointer<AnimationProperties> &placement : many.scene->map->animatedBlocks()->placements())
+        inView += placement && placement->area().intersects(shown) ? 1 : 0;
+    print("blocks_in_view", inView, "count");
+    print("full_paint_of_300_mean", mean(fewPaint.wall), "ms");
+    print("full_paint_of_300_median", median(fewPaint.wall), "ms");
+    print("tick_of_300_and_repaint_mean", mean(fewTick.wall), "ms");
+    print("full_paint_mean", mean(manyPaint.wall), "ms");
+    print("tick_and_repaint_mean", mean(manyTick.wall), "ms");
+    print("tick_and_repaint_median", median(manyTick.wall), "ms");
+    print("tick_to_full_paint_of_300_mean", mean(manyTick.wall) / mean(fewPaint.wall), "x");
+    print("tick_to_full_paint_of_300_median", median(manyTick.wall) / median(fewPaint.wall), "x");
+    print("tick_to_full_paint_of_300_best", *std::min_element(manyTick.wall.begin(), manyTick.wall.end())
+                                                / *std::min_element(fewPaint.wall.begin(), fewPaint.wall.end()), "x");
+    print("tick_to_full_paint_of_300_cpu", manyTick.cpu / fewPaint.cpu, "x");
+    print("tick_to_tick_of_300_mean", mean(manyTick.wall) / mean(fewTick.wall), "x");
+    print("tick_to_own_full_paint_mean", mean(manyTick.wall) / mean(manyPaint.wall), "x");
 }
 
 void run(int mapSize)
@@ -287,8 +317,7 @@ void run(int mapSize)
     MapEditor::MapAnimator animator;
     animator.setMap(scene->map);
     // As the map view does: each tick that changed something is shown at once.
-    QObject::connect(&animator, &MapEditor::MapAnimator::framesAdvanced, &grid,
-                     [&] { grid.showAnimationTick(animator.ticks(), animator.changedAreas()); });
+    grid.setAnimator(&animator);
 
     const QByteArray prefix = "map" + QByteArray::number(mapSize);
     auto print = [&](const char *name, double value, const char *unit) {
@@ -459,8 +488,12 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    run(256);
-    run(1024);
-    runManyBlocks();
+    // Any argument runs only the 16,000-block cases.
+    if (argc < 2) {
+        run(256);
+        run(1024);
+    }
+    runManyBlocks("blocks16000", Layout::FirstScreens);
+    runManyBlocks("blocks16000_dense", Layout::Dense);
     return 0;
 }
