@@ -347,6 +347,14 @@ QUndoStack *DocumentController::recordingStack(const QUuid &id)
     return nullptr;
 }
 
+void DocumentController::commitTyped()
+{
+    for (const QPointer<MapEditor::View> &view : _views.tabView->mapEditors()) {
+        if (view)
+            view->commitTyped();
+    }
+}
+
 void DocumentController::refreshMapViews()
 {
     const QList<QPointer<SpriteBank>> banks = spriteBanks();

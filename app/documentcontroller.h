@@ -61,6 +61,8 @@ public:
 
     bool isClean() const;
     void markClean();
+    // Values typed into an editor and not yet confirmed become edits.
+    void commitTyped();
 
     // The project's sprite banks changed: the map views and the map sprites dock list them again.
     void refreshMapViews();

@@ -2,6 +2,7 @@
 #include "mainwindow.h"
 
 #include "update/version.h"
+#include "widgets/backgroundwork.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,5 +24,7 @@ int main(int argc, char *argv[])
         MainWindow window;
         result = app.exec();
     }
+    // A step cancelled or cut short by the quit may still be working aside.
+    waitForBackgroundWork();
     return result;
 }

@@ -4,6 +4,7 @@
 #include "model/spritebank.h"
 #include "model/tileset.h"
 #include "update/version.h"
+#include "widgets/backgroundwork.h"
 #include "widgets/boundedtext.h"
 
 #include <QCloseEvent>
@@ -126,6 +127,7 @@ MainWindow::MainWindow(QWidget *parent)
     _projectController.setBackupOnSave([this] { return _preferencesDialog.generalPage()->backupOnSave(); });
     _projectController.setCleanHooks([this] { return _documentController.isClean(); },
                                      [this] { _documentController.markClean(); });
+    _projectController.setCommitTyped([this] { commitTyped(); });
 
     connect(&_projectController, &ProjectController::aboutToSave, this, [this] {
         pauseAnimations();
@@ -439,8 +441,26 @@ void MainWindow::fitOnScreen()
         move(corner);
 }
 
+void MainWindow::commitTyped()
+{
+    _projectWindow.tree()->commitRename();
+    _documentController.commitTyped();
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (LongStep::isRunning()) {
+        // Closed once the step has ended or been cancelled, as it would be then.
+        event->ignore();
+        if (!_closeAfterStep) {
+            _closeAfterStep = true;
+            LongStep::whenNoneRuns(this, [this] {
+                _closeAfterStep = false;
+                close();
+            });
+        }
+        return;
+    }
     if (!_projectController.maybeSave()) {
         event->ignore();
         return;

@@ -94,6 +94,9 @@ private:
     void projectClosing();
     void projectClosed();
     void saveFinished();
+    // Before the unsaved-changes question: names and numbers typed into the
+    // browser and the editors, not yet confirmed, become changes.
+    void commitTyped();
     void pauseAnimations();
     // Moves the tile editor and the tile picker to the 0-based tile index.
     void showTileIndex(int index);
@@ -119,6 +122,8 @@ private:
     ProjectController _projectController;
     AppState _appState;
     bool _firstShow = false;
+    // A close asked for during a long step, made once the step has ended.
+    bool _closeAfterStep = false;
     // How much the frame added when the window was last fitted, unset before
     // the first show. A window manager may frame the window only after it is
     // shown, even after it is active: a new frame size means fitting again.

@@ -13,9 +13,8 @@
 #include "widgets/resizemapdialog.h"
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QProgressDialog>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -27,8 +26,9 @@ const QStringList nextSuffixes = {QStringLiteral("nxm"), QStringLiteral("nxt"), 
 
 } // namespace
 
-MapImporter::MapImporter(Project *project)
+MapImporter::MapImporter(Project *project, QWidget *window)
     : _project(project)
+    , _window(window)
 {
 }
 
@@ -132,8 +132,7 @@ bool MapImporter::importMapImage(const QFileInfo &file)
     // On screen from the confirmation: decoding a large picture takes seconds.
     // Nothing is added to the project until the slicing has ended, so a Cancel
     // up to then leaves it as it was.
-    std::unique_ptr<QProgressDialog> progress =
-        showProgressAtOnce(QStringLiteral("Processing image"), QStringLiteral("Cancel"));
+    LongStep step(_window, QStringLiteral("Processing image"), QStringLiteral("Cancel"));
     const auto picture = std::make_shared<PictureFile>(file.filePath());
     // A picture whose map could not be held is refused before it is decoded.
     const QSize stated = picture->statedSize();
@@ -141,70 +140,55 @@ bool MapImporter::importMapImage(const QFileInfo &file)
     if (stated.isValid() && qint64(statedGrid.width()) * statedGrid.height() > ResizeMapDialog::MaxCells)
         return fail(ResizeMapDialog::tooManyCells(statedGrid));
 
-    std::optional<DecodedPicture> decoded = decodeInBackground(picture, progress.get());
+    std::optional<DecodedPicture> decoded = decodeInBackground(picture, step);
     if (!decoded)
         return false;
     if (decoded->picture.isNull())
         return fail(QStringLiteral("Could not read the image file\n") + decoded->failure);
 
-    // Handed over whole, so that its colours are converted in place.
-    ImageSlicer slicer(std::move(decoded->picture));
-    const QSize grid = slicer.gridSize();
+    // Handed over whole, so that its colours are converted in place. Shared
+    // with the work, which ends alone after a Cancel.
+    const auto slicer = std::make_shared<ImageSlicer>(std::move(decoded->picture));
+    const QSize grid = slicer->gridSize();
     if (grid.isEmpty())
         return fail(QStringLiteral("The image is smaller than one 8x8 tile"));
     if (qint64(grid.width()) * grid.height() > ResizeMapDialog::MaxCells)
         return fail(ResizeMapDialog::tooManyCells(grid));
     if (!_project || !hasRoomFor(grid))
         return false;
-    // Waited for even after a Cancel: the work uses the slicer on this stack.
-    runInBackground([&slicer] { slicer.prepare(); });
-    if (progress->wasCanceled())
+    const auto stop = [slicer] { slicer->cancel(); };
+    if (step.run([slicer] { slicer->prepare(); }, stop) != BackgroundResult::Finished)
         return false;
 
-    int count = 0;
-    {
-        progress->setRange(0, slicer.gridCellCount());
-        // The slicer reports every cell, but each update of a modal progress
-        // dialog runs the event loop, which costs more than slicing the cell.
-        QElapsedTimer timer;
-        timer.start();
-        const auto now = [this, &timer] { return _clock ? _clock() : timer.elapsed(); };
-        qint64 shownAt = now();
-        progress->setValue(0);
-        QProgressDialog *dialog = progress.get();
-        QObject::connect(&slicer, &ImageSlicer::processed, dialog, [dialog, &slicer, &shownAt, &now](int done) {
-            const qint64 time = now();
-            if (time - shownAt < ProgressInterval)
-                return;
-            shownAt = time;
-            dialog->setValue(done);
-            if (dialog->wasCanceled())
-                slicer.cancel();
-        });
-        count = slicer.sliceTiles();
-        const bool cancelled = progress->wasCanceled();
-        progress.reset();
-        if (cancelled)
-            return false;
-    }
-    if (count > TileCount)
+    // The slicer reports every cell, from the worker.
+    const auto done = std::make_shared<std::atomic<int>>(0);
+    QObject::connect(slicer.get(), &ImageSlicer::processed, slicer.get(),
+                     [done](int cells) { done->store(cells + 1, std::memory_order_relaxed); }, Qt::DirectConnection);
+    step.followCount(done, slicer->gridCellCount());
+    const auto count = std::make_shared<int>(0);
+    const BackgroundResult sliced = step.run([slicer, count] { *count = slicer->sliceTiles(); }, stop);
+    if (sliced != BackgroundResult::Finished)
+        return false;
+    if (*count > TileCount)
         return fail(QStringLiteral("Cannot import the image as it would need more than 512 tiles\n%1 required")
-                        .arg(count));
+                        .arg(*count));
     // Colours that do not fit the 16 banks would leave tiles drawn in the wrong colours.
-    if (slicer.hasError())
-        return fail(slicer.errorString());
-    // The slicer emits progress, and the modal dialog lets events through: the
-    // project may have been closed meanwhile.
+    if (slicer->hasError())
+        return fail(slicer->errorString());
     if (!_project)
         return false;
+    return addSlicedMap(*slicer, *count, file.baseName());
+}
 
+bool MapImporter::addSlicedMap(const ImageSlicer &slicer, int count, const QString &name)
+{
+    const QSize grid = slicer.gridSize();
     // Snapped on a loose palette, so that filling the new one is not an edit to undo.
     Palette colours;
     const QList<QRgb> bankColours = slicer.bankColours();
     for (int i = 0; i < Palette::ColourCount; ++i)
         colours.setColour(i, QColor::fromRgb(slicer.drawnColour(bankColours.value(i))), false);
 
-    const QString name = file.baseName();
     const QPointer<TileSet> tiles = addTileSet(name, colours);
     if (!tiles)
         return false;

@@ -5,11 +5,11 @@
 #include <QSize>
 #include <QString>
 
-#include <functional>
-#include <utility>
 
+class ImageSlicer;
 class Palette;
 class Project;
+class QWidget;
 class TileSet;
 
 // Imports a map into a project from a set of four Next files of one base name
@@ -23,7 +23,8 @@ class MapImporter final
 public:
     static constexpr int TileCount = 512;
 
-    explicit MapImporter(Project *project);
+    // A picture's progress is shown modal to the window (none without one).
+    explicit MapImporter(Project *project, QWidget *window = nullptr);
 
     // The road is chosen by the file's suffix, in any case: one of the four Next
     // suffixes takes the file set, anything else is read as a picture.
@@ -33,10 +34,6 @@ public:
 
     QString errorString() const { return _error; }
 
-    // The progress dialog is updated at most this often while a picture is sliced.
-    static constexpr int ProgressInterval = 50;
-    // Tests only: milliseconds from any fixed start; null gives back the real clock.
-    void setClockForTesting(std::function<qint64()> clock) { _clock = std::move(clock); }
 
 private:
     bool fail(const QString &text);
@@ -46,8 +43,10 @@ private:
     // Adds a palette with these colours and an empty tile set on it, both
     // named `name`; null, with the error set, when either cannot be made.
     QPointer<TileSet> addTileSet(const QString &name, const Palette &colours);
+    // Adds the palette, tile set and map of a sliced picture.
+    bool addSlicedMap(const ImageSlicer &slicer, int count, const QString &name);
 
     QPointer<Project> _project;
+    QPointer<QWidget> _window;
     QString _error;
-    std::function<qint64()> _clock;
 };

@@ -115,6 +115,10 @@ void MapMenu::showImportDialog()
 void MapMenu::importAccepted()
 {
     const QStringList files = _importDialog->selectedFiles();
-    if (!files.isEmpty() && !files.first().isEmpty())
-        Q_EMIT importRequested(files.first());
+    if (files.isEmpty() || files.first().isEmpty())
+        return;
+    // Once the dialog has finished: the import runs events while it works, and
+    // the dialog goes when it has finished.
+    QMetaObject::invokeMethod(this, [this, file = files.first()] { Q_EMIT importRequested(file); },
+                              Qt::QueuedConnection);
 }

@@ -5,11 +5,11 @@
 #include "storage/projectdescription.h"
 #include "widgets/backgroundwork.h"
 
-#include <QFileInfo>
-#include <QSet>
 #include <QDebug>
-#include <QProgressDialog>
+#include <QFileInfo>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -38,30 +38,95 @@ bool pictureColours(const QString &fileName, const QImage &picture, const QStrin
         error = QStringLiteral("Cannot read the picture %1\n%2").arg(shown, failure);
         return false;
     }
-    colours.clear();
+    if (!pictureColours(picture, colours)) {
+        error = QStringLiteral("The picture %1 has more than 256 colours").arg(shown);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The distinct colours of a picture in order of first appearance, up to 256:
+// a table of twice that many slots, looked up only when a pixel differs from
+// the one before it.
+class ColourCounter
+{
+public:
+    explicit ColourCounter(QList<QRgb> &colours)
+        : _colours(colours)
+    {
+        _colours.clear();
+    }
+
+    // False once a 257th colour is met.
+    bool add(const QRgb *pixels, int count)
+    {
+        for (int x = 0; x < count; ++x) {
+            const QRgb colour = pixels[x];
+            if (_hasLast && colour == _last)
+                continue;
+            _hasLast = true;
+            _last = colour;
+            if (!insert(colour))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    static constexpr quint32 Slots = 2 * Palette::ColourCount;
+
+    bool insert(QRgb colour)
+    {
+        quint32 slot = (colour * 0x9E3779B1u) >> 23;
+        while (_used[slot]) {
+            if (_slots[slot] == colour)
+                return true;
+            slot = (slot + 1) % Slots;
+        }
+        if (_colours.size() == Palette::ColourCount)
+            return false;
+        _used[slot] = true;
+        _slots[slot] = colour;
+        _colours.append(colour);
+        return true;
+    }
+
+    QList<QRgb> &_colours;
+    std::array<QRgb, Slots> _slots{};
+    std::array<bool, Slots> _used{};
+    QRgb _last = 0;
+    bool _hasLast = false;
+};
+
+} // namespace
+
+bool pictureColours(const QImage &picture, QList<QRgb> &colours)
+{
     if (picture.format() == QImage::Format_Indexed8 || picture.format() == QImage::Format_Mono
         || picture.format() == QImage::Format_MonoLSB) {
         colours = picture.colorTable();
-    } else {
-        const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
-        QSet<QRgb> seen;
-        for (int y = 0; y < pixels.height(); ++y) {
-            const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
-            for (int x = 0; x < pixels.width(); ++x) {
-                if (seen.contains(line[x]))
-                    continue;
-                if (seen.size() == Palette::ColourCount) {
-                    error = QStringLiteral("The picture %1 has more than 256 colours").arg(shown);
-                    return false;
-                }
-                seen.insert(line[x]);
-                colours.append(line[x]);
-            }
-        }
+        return colours.size() <= Palette::ColourCount;
     }
-    if (colours.size() > Palette::ColourCount) {
-        error = QStringLiteral("The picture %1 has more than 256 colours").arg(shown);
-        return false;
+    ColourCounter counter(colours);
+    const bool direct = picture.format() == QImage::Format_ARGB32 || picture.format() == QImage::Format_RGB32;
+    // Any other format is converted a band of rows at a time, never whole.
+    constexpr int band = 64;
+    for (int y = 0; y < picture.height(); y += direct ? picture.height() : band) {
+        const int rows = direct ? picture.height() : std::min(band, picture.height() - y);
+        QImage converted;
+        if (!direct) {
+            QImage part(picture.constScanLine(y), picture.width(), rows, picture.bytesPerLine(), picture.format());
+            converted = part.convertToFormat(QImage::Format_ARGB32);
+            if (converted.isNull())
+                return false;
+        }
+        const QImage &pixels = direct ? picture : converted;
+        for (int row = 0; row < rows; ++row) {
+            if (!counter.add(reinterpret_cast<const QRgb *>(pixels.constScanLine(row)), pixels.width()))
+                return false;
+        }
     }
     return true;
 }
@@ -179,8 +244,14 @@ void PaletteMenu::importAccepted()
     const QStringList files = _importDialog->selectedFiles();
     if (!_project || files.size() != 1)
         return;
-    const QString file = files.first();
+    // Once the dialog has finished: a large picture is read while events run.
+    QMetaObject::invokeMethod(this, [this, file = files.first()] { importFile(file); }, Qt::QueuedConnection);
+}
 
+void PaletteMenu::importFile(const QString &file)
+{
+    if (!_project)
+        return;
     // Read into a palette of our own first, so that a failed import leaves
     // nothing behind in the project.
     Palette colours;
@@ -188,18 +259,30 @@ void PaletteMenu::importAccepted()
     QString error;
     bool read = false;
     // Kept on screen until the colours are taken.
-    std::unique_ptr<QProgressDialog> progress;
+    std::unique_ptr<LongStep> step;
     if (isPicture(file)) {
+        // Counted where the picture was decoded, on the worker for a large one.
+        struct Counted
+        {
+            QList<QRgb> colours;
+            QString error;
+            bool read = false;
+        };
+        const auto counted = std::make_shared<Counted>();
         std::optional<PictureImport> decoded =
             readPictureToImport(std::make_shared<PictureFile>(file), QStringLiteral("Reading the picture"),
-                                parentWidget());
+                                parentWidget(), [counted, file](DecodedPicture &picture) {
+                                    counted->read = pictureColours(file, picture.picture, picture.failure,
+                                                                   counted->colours, counted->error);
+                                    picture.picture = QImage();
+                                });
         if (!decoded || !_project)
             return;
-        progress = std::move(decoded->progress);
-        QList<QRgb> picture;
-        read = pictureColours(file, decoded->decoded.picture, decoded->decoded.failure, picture, error);
-        for (int i = 0; read && i < picture.size(); ++i)
-            colours.setColour(i, QColor::fromRgb(picture.at(i) | 0xFF000000u), false);
+        step = std::move(decoded->step);
+        read = counted->read;
+        error = counted->error;
+        for (int i = 0; read && i < counted->colours.size(); ++i)
+            colours.setColour(i, QColor::fromRgb(counted->colours.at(i) | 0xFF000000u), false);
     } else {
         read = colours.importData(file, &error);
     }

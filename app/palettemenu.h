@@ -45,6 +45,7 @@ public Q_SLOTS:
     void showExportDialog();
     void exportAccepted();
     void importAccepted();
+    void importFile(const QString &file);
     void createPalette(CreateAction action, QString name);
     void setPalette(const QUuid &id);
 
@@ -72,3 +73,6 @@ bool pictureColours(const QString &fileName, QList<QRgb> &colours, QString &erro
 // The same from a picture read already; failure tells why a null one could not be read.
 bool pictureColours(const QString &fileName, const QImage &picture, const QString &failure, QList<QRgb> &colours,
                     QString &error);
+// The colours alone, without a converted copy of the picture; false when it
+// holds more than 256.
+bool pictureColours(const QImage &picture, QList<QRgb> &colours);

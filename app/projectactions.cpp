@@ -446,7 +446,7 @@ void ProjectActions::importMap(QString filePath)
     Project *open = project();
     if (!open)
         return;
-    MapImporter importer(open);
+    MapImporter importer(open, _parent);
     if (!importer.importMap(filePath) && !importer.errorString().isEmpty())
         showImportError(importer.errorString());
 }

@@ -23,6 +23,7 @@ ProjectController::ProjectController(QWidget *parent, FileMenu *fileMenu)
     , _backupOnSave([] { return false; })
     , _isClean([] { return true; })
     , _markClean([] {})
+    , _commitTyped([] {})
 {
     _unsavedChangesPrompt = [this](const QString &projectName) {
         const auto answer = QMessageBox::warning(
@@ -58,6 +59,8 @@ ProjectController::ProjectController(QWidget *parent, FileMenu *fileMenu)
 
 bool ProjectController::maybeSave()
 {
+    if (_project)
+        _commitTyped();
     if (!_project || !isDirty())
         return true;
     const int answer = _unsavedChangesPrompt(_project->name());
@@ -119,6 +122,11 @@ void ProjectController::setUnsavedChangesPrompt(std::function<int(const QString 
 void ProjectController::setSaveFileChooser(std::function<QString()> chooser)
 {
     _saveFileChooser = std::move(chooser);
+}
+
+void ProjectController::setCommitTyped(std::function<void()> commitTyped)
+{
+    _commitTyped = std::move(commitTyped);
 }
 
 void ProjectController::newProject(QString name)

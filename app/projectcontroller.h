@@ -48,6 +48,9 @@ public:
     void setUnsavedChangesPrompt(std::function<int(const QString &)> prompt);
     // Answers a new project file path; empty when cancelled.
     void setSaveFileChooser(std::function<QString()> chooser);
+    // Turns what the editors hold typed and not yet confirmed into changes,
+    // before the project is judged for the question.
+    void setCommitTyped(std::function<void()> commitTyped);
 
     void createProject(const QString &name);
     // With a project open, the file is read aside, so a file that does not
@@ -92,4 +95,5 @@ private:
     std::function<void()> _markClean;
     std::function<int(const QString &)> _unsavedChangesPrompt;
     std::function<QString()> _saveFileChooser;
+    std::function<void()> _commitTyped;
 };

@@ -220,6 +220,24 @@ void ProjectTree::doubleClickFilter(QTreeWidgetItem *item, int)
     Q_EMIT itemDoubleClicked(node, itemId(item));
 }
 
+void ProjectTree::commitRename()
+{
+    if (state() != EditingState || !_renamed.isValid())
+        return;
+    if (QWidget *editor = indexWidget(_renamed)) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+bool ProjectTree::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (!QTreeWidget::edit(index, trigger, event))
+        return false;
+    _renamed = index;
+    return true;
+}
+
 void ProjectTree::showContextMenu(QPoint pos)
 {
     QTreeWidgetItem *item = itemAt(pos);

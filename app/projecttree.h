@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QTreeWidget>
 #include <QUuid>
 
@@ -49,6 +50,10 @@ public:
     // Hides the group once its last leaf is gone; block sets leave their tile set's leaf.
     void removeItem(const QUuid &id, ProjectNode node);
 
+    // A rename still being typed is taken, as Return takes it.
+    void commitRename();
+    using QTreeWidget::edit;
+
     QTreeWidgetItem *root() const { return _root; }
     QTreeWidgetItem *group(ProjectNode node) const;
 
@@ -61,6 +66,9 @@ Q_SIGNALS:
     void copyItem(ProjectTree::ProjectNode node, QUuid id);
     void deleteItem(ProjectTree::ProjectNode node, QUuid id);
 
+protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+
 private Q_SLOTS:
     void showContextMenu(QPoint pos);
     void doubleClickFilter(QTreeWidgetItem *item, int column);
@@ -68,4 +76,6 @@ private Q_SLOTS:
 
 private:
     QTreeWidgetItem *_root = nullptr;
+    // The item of the last editor opened.
+    QPersistentModelIndex _renamed;
 };

@@ -1,5 +1,6 @@
 #include "spritemenu.h"
 
+#include "model/imageslicer.h"
 #include "model/palette.h"
 #include "model/picturefile.h"
 #include "model/project.h"
@@ -45,7 +46,12 @@ SpriteMenu::SpriteMenu(QWidget *parent)
     })
     , _imageDialog([this, parent] {
         auto *dialog = new SpriteEditor::ImportImageDialog(parent);
-        connect(dialog, &SpriteEditor::ImportImageDialog::accepted, this, &SpriteMenu::importImage);
+        // Once the dialog has finished: a large picture is read while events run.
+        connect(dialog, &SpriteEditor::ImportImageDialog::accepted, this,
+                [this](SpriteEditor::ImportImageDialog::ImportActions actions, QUuid paletteId) {
+                    QMetaObject::invokeMethod(
+                        this, [this, actions, paletteId] { importImage(actions, paletteId); }, Qt::QueuedConnection);
+                });
         return dialog;
     })
     , _paletteDialog([this, parent] {
@@ -246,36 +252,79 @@ void SpriteMenu::importImage(SpriteEditor::ImportImageDialog::ImportActions acti
                                           : 0;
     if (!hasRoomFor(file, sprites, append ? ImportInto::CurrentBank : ImportInto::NewBankFromFirst, imagePalette))
         return;
-    // Read before any bank is made or changed, so that a Cancel leaves the
-    // project as it was.
+    // Read, checked and converted before any palette or bank is made or
+    // changed, so that a failure or a Cancel leaves the project as it was.
     std::optional<PictureImport> read =
         readPictureToImport(opened, QStringLiteral("Reading the picture"), parentWidget());
     if (!read || !_project)
         return;
     QImage &picture = read->decoded.picture;
-    const QString &failure = read->decoded.failure;
-    QString error;
-    if (append) {
-        if (!_currentBank || _currentBank->importImage(file, std::move(picture), failure, &error) < 0)
-            importFailed(file, error);
+    if (picture.isNull()) {
+        importFailed(file, QStringLiteral("Cannot read the picture %1.\n%2")
+                               .arg(QDir::toNativeSeparators(file), read->decoded.failure));
         return;
     }
+    if (picture.width() < SpriteBank::SpriteSize || picture.height() < SpriteBank::SpriteSize) {
+        importFailed(file, QStringLiteral("The picture %1 is %2 x %3 pixels, smaller than one 16 x 16 sprite.")
+                               .arg(QDir::toNativeSeparators(file))
+                               .arg(picture.width())
+                               .arg(picture.height()));
+        return;
+    }
+    // On the worker that decoded a large picture; a small one at once.
+    LongStep *step = read->step.get();
+    const auto work = [step](std::function<void()> job, std::function<void()> cancel = {}) {
+        if (!step) {
+            job();
+            return true;
+        }
+        return step->run(std::move(job), std::move(cancel)) == BackgroundResult::Finished;
+    };
+    const auto source = std::make_shared<QImage>(std::move(picture));
     const QString name = QFileInfo(file).baseName();
-    if (projectPalette) {
-        const QPointer<Palette> palette = _project->palette(paletteId);
-        const QPointer<SpriteBank> bank =
-            _project->createSpriteBank(Lumivex::Sprite::EightBit, name, palette ? palette->id() : QUuid());
-        // The bank made here holds the picture's cells alone, the first in front.
-        if (bank
-            && bank->importImage(file, std::move(picture), failure, &error, SpriteBank::ImportPlace::OverFirst) < 0)
-            importFailed(file, error);
-    } else {
+    QString error;
+    if (imagePalette) {
+        const auto slicer = std::make_shared<ImageSlicer>(std::exchange(*source, QImage()));
+        if (!work([slicer] { slicer->sliceSprites(SpriteBank::SpriteSize); }, [slicer] { slicer->cancel(); })
+            || !_project)
+            return;
+        if (slicer->hasError()) {
+            importFailed(file, slicer->errorString());
+            return;
+        }
         const QPointer<Palette> palette = _project->createPalette(BlankPalette, name);
         const QPointer<SpriteBank> bank =
             _project->createSpriteBank(Lumivex::Sprite::EightBit, name, palette ? palette->id() : QUuid());
-        if (bank && bank->importImageWithPalette(file, std::move(picture), failure, &error) <= 0)
+        if (bank && bank->importSliced(file, *slicer, &error) <= 0)
             importFailed(file, error);
+        return;
     }
+
+    // Matched against a copy of the palette the sprites will be drawn in.
+    const QPointer<Palette> target =
+        append ? (_currentBank ? _currentBank->palette() : nullptr) : _project->palette(paletteId);
+    if (!target) {
+        importFailed(file, QStringLiteral("The sprite bank has no palette to take the picture's colours."));
+        return;
+    }
+    const auto colours = std::make_shared<Palette>();
+    colours->copyColours(target);
+    colours->setTransparencyIndex(target->transparencyIndex());
+    const auto remapped = std::make_shared<QImage>();
+    if (!work([source, colours, remapped] {
+            *remapped = SpriteBank::remapPicture(std::exchange(*source, QImage()), colours.get());
+        })
+        || !_project || !target)
+        return;
+    if (append) {
+        if (!_currentBank || _currentBank->importRemapped(file, *remapped, &error) < 0)
+            importFailed(file, error);
+        return;
+    }
+    const QPointer<SpriteBank> bank = _project->createSpriteBank(Lumivex::Sprite::EightBit, name, target->id());
+    // The bank made here holds the picture's cells alone, the first in front.
+    if (bank && bank->importRemapped(file, *remapped, &error, SpriteBank::ImportPlace::OverFirst) < 0)
+        importFailed(file, error);
 }
 
 void SpriteMenu::exportFileSelected()

@@ -2,13 +2,17 @@
 // animator tick with its repaint, a one-cell click and its undo with their
 // paints, a one-cell stroke with its undo step, and a whole-map fill with its
 // undo. Maps of 256 x 256 and 1024 x 1024 cells, each holding 300 placed 2 x 2
-// blocks and 200 placed sprites.
+// blocks and 200 placed sprites. Then the tick with its repaint on a 1024 x 1024
+// map holding 16,000 placed blocks, beside a full paint of the 300-block view:
+// the same 300 in view and the rest below it, and all 16,000 3 cells apart
+// from the top-left corner on, which puts more of them in view.
 
 #include "benchclock.h"
 
 #include "editors/map/mapanimator.h"
 #include "editors/map/mapgrid.h"
 
+#include "model/animatedblocks.h"
 #include "model/animationframe.h"
 #include "model/map.h"
 #include "model/mapobjects.h"
@@ -34,6 +38,7 @@
 namespace {
 
 constexpr int Blocks = 300;
+constexpr int ManyBlocks = 16000;
 constexpr int Sprites = 200;
 constexpr int BlockKinds = 30;
 constexpr int Repeats = 40;
@@ -52,7 +57,11 @@ AnimationFrame::Cell cell(int index)
     return c;
 }
 
-std::unique_ptr<Scene> makeScene(int mapSize)
+// Blocks 3 cells apart in rows of 40 from the top-left corner on, or in rows
+// as long as the map; those past the first `Blocks` go below row 40 or follow on.
+enum class Layout { FirstScreens, Dense };
+
+std::unique_ptr<Scene> makeScene(int mapSize, int placed = Blocks, Layout layout = Layout::FirstScreens)
 {
     auto scene = std::make_unique<Scene>();
     QObject *owner = scene->owner.get();
@@ -99,10 +108,16 @@ std::unique_ptr<Scene> makeScene(int mapSize)
     scene->map->setLayers(tileLayer, objectLayer);
     scene->map->setTileSet(tiles);
 
-    // Blocks spread over the first screens of the map, where the paints look.
-    const int perRow = 40;
-    for (int p = 0; p < Blocks; ++p)
-        scene->map->placeAnimation(blocks.at(p % BlockKinds), QPoint(3 * (p % perRow) + 1, 3 * (p / perRow) + 1));
+    // Blocks spread over the first screens of the map, where the paints look;
+    // more of them below, out of view.
+    const int perRow = layout == Layout::Dense ? mapSize / 3 : 40;
+    const int far = mapSize / 3;
+    for (int p = 0; p < placed; ++p) {
+        const int q = p - Blocks;
+        const QPoint at = layout == Layout::Dense || q < 0 ? QPoint(3 * (p % perRow) + 1, 3 * (p / perRow) + 1)
+                                                           : QPoint(3 * (q % far) + 1, 40 + 3 * (q / far));
+        scene->map->placeAnimation(blocks.at(p % BlockKinds), at);
+    }
 
     scene->bank = new SpriteBank(Lumivex::Sprite::EightBit, owner);
     scene->bank->setPalette(palette);
@@ -201,6 +216,90 @@ void mouse(MapEditor::MapGrid &grid, QEvent::Type type, QPoint at, Qt::MouseButt
     QApplication::sendEvent(&grid, &event);
 }
 
+double mean(const std::vector<double> &values)
+{
+    double sum = 0;
+    for (const double value : values)
+        sum += value;
+    return sum / double(values.size());
+}
+
+// A shown full-HD grid at zoom 4 on a scene, with its animator wired as the map
+// view wires it.
+struct ShownScene
+{
+    std::unique_ptr<Scene> scene;
+    MapEditor::MapGrid grid;
+    MapEditor::MapAnimator animator;
+
+    explicit ShownScene(std::unique_ptr<Scene> from)
+        : scene(std::move(from))
+    {
+        grid.resize(1920, 1080);
+        grid.setMap(scene->map);
+        grid.setSpriteBanks({scene->bank});
+        grid.setGridLinesVisible(true);
+        grid.setTransparencyIndex(0);
+        grid.setBackgroundTileIndex(3);
+        grid.setZoom(4);
+        grid.show();
+        QApplication::processEvents();
+        animator.setMap(scene->map);
+        grid.setAnimator(&animator);
+        animator.tick();
+        grid.repaint();
+    }
+};
+
+// The tick with its repaint among 16,000 placed blocks, beside a full paint of
+// the 300-block view and the tick there. Each is repeated in runs of ten,
+// taking turns, so that a load on the machine meets them alike while each run
+// finds its own pictures in the caches, as a tick after a tick does.
+void runManyBlocks(const char *name, Layout layout)
+{
+    ShownScene few(makeScene(1024));
+    ShownScene many(makeScene(1024, ManyBlocks, layout));
+    struct Case
+    {
+        std::function<void()> work;
+        std::vector<double> wall;
+        double cpu = 0;
+    };
+    Case fewPaint{[&] { few.grid.repaint(); }, {}, 0};
+    Case fewTick{[&] { few.animator.tick(); }, {}, 0};
+    Case manyPaint{[&] { many.grid.repaint(); }, {}, 0};
+    Case manyTick{[&] { many.animator.tick(); }, {}, 0};
+    for (int round = 0; round < 3 * Repeats / 10; ++round) {
+        for (Case *c : {&fewPaint, &manyTick, &fewTick, &manyPaint}) {
+            const double cpu = cpuNow();
+            for (int i = 0; i < 10; ++i)
+                c->wall.push_back(timeMs(c->work));
+            c->cpu += cpuNow() - cpu;
+        }
+    }
+    auto print = [name](const char *what, double value, const char *unit) {
+        std::printf("%s_%s: %.3f %s\n", name, what, value, unit);
+    };
+    const QRect shown = many.grid.gridGeometry().visibleCells();
+    int inView = 0;
+    for (const QPointer<AnimationProperties> &placement : many.scene->map->animatedBlocks()->placements())
+        inView += placement && placement->area().intersects(shown) ? 1 : 0;
+    print("blocks_in_view", inView, "count");
+    print("full_paint_of_300_mean", mean(fewPaint.wall), "ms");
+    print("full_paint_of_300_median", median(fewPaint.wall), "ms");
+    print("tick_of_300_and_repaint_mean", mean(fewTick.wall), "ms");
+    print("full_paint_mean", mean(manyPaint.wall), "ms");
+    print("tick_and_repaint_mean", mean(manyTick.wall), "ms");
+    print("tick_and_repaint_median", median(manyTick.wall), "ms");
+    print("tick_to_full_paint_of_300_mean", mean(manyTick.wall) / mean(fewPaint.wall), "x");
+    print("tick_to_full_paint_of_300_median", median(manyTick.wall) / median(fewPaint.wall), "x");
+    print("tick_to_full_paint_of_300_best", *std::min_element(manyTick.wall.begin(), manyTick.wall.end())
+                                                / *std::min_element(fewPaint.wall.begin(), fewPaint.wall.end()), "x");
+    print("tick_to_full_paint_of_300_cpu", manyTick.cpu / fewPaint.cpu, "x");
+    print("tick_to_tick_of_300_mean", mean(manyTick.wall) / mean(fewTick.wall), "x");
+    print("tick_to_own_full_paint_mean", mean(manyTick.wall) / mean(manyPaint.wall), "x");
+}
+
 void run(int mapSize)
 {
     auto scene = makeScene(mapSize);
@@ -218,8 +317,7 @@ void run(int mapSize)
     MapEditor::MapAnimator animator;
     animator.setMap(scene->map);
     // As the map view does: each tick that changed something is shown at once.
-    QObject::connect(&animator, &MapEditor::MapAnimator::framesAdvanced, &grid,
-                     [&] { grid.showAnimationTick(animator.ticks(), animator.changedAreas()); });
+    grid.setAnimator(&animator);
 
     const QByteArray prefix = "map" + QByteArray::number(mapSize);
     auto print = [&](const char *name, double value, const char *unit) {
@@ -260,12 +358,6 @@ void run(int mapSize)
             tickWall.push_back(timeMs([&] { animator.tick(); }));
             tickCpu.push_back(cpuNow() - cpu);
         }
-        const auto mean = [](const std::vector<double> &values) {
-            double sum = 0;
-            for (const double value : values)
-                sum += value;
-            return sum / double(values.size());
-        };
         print("full_paint_zoom4_mean", mean(paintWall), "ms");
         print("full_paint_zoom4_median", median(paintWall), "ms");
         print("full_paint_zoom4_cpu_mean", mean(paintCpu), "ms");
@@ -396,7 +488,12 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    run(256);
-    run(1024);
+    // Any argument runs only the 16,000-block cases.
+    if (argc < 2) {
+        run(256);
+        run(1024);
+    }
+    runManyBlocks("blocks16000", Layout::FirstScreens);
+    runManyBlocks("blocks16000_dense", Layout::Dense);
     return 0;
 }

@@ -16,7 +16,8 @@ public:
     QUuid animationId() const { return _animationId; }
     void setAnimationId(const QUuid& id) { _animationId = id; }
 
-    // In map cells; its size is the animation's size when it was placed.
+    // In map cells; its size is the animation's size when it was placed. Once
+    // placed, it is moved through its AnimatedBlocks, which indexes the areas.
     const QRect& area() const { return _area; }
     void setArea(const QRect& area) { _area = area; }
 

@@ -2,6 +2,8 @@
 
 #include <QSaveFile>
 
+#include <algorithm>
+
 QString safeFileName(const QString &name)
 {
     QString safe = name;
@@ -15,7 +17,15 @@ QString safeFileName(const QString &name)
 bool writeWholeFile(const QString &fileName, const QByteArray &data, QString *error)
 {
     QSaveFile file(fileName);
-    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit())
+    bool written = file.open(QIODevice::WriteOnly);
+    // A write cut short by a full disk returns what it wrote and says nothing;
+    // the next one fails with the system's reason.
+    for (qint64 done = 0; written && done < data.size();) {
+        const qint64 wrote = file.write(data.constData() + done, data.size() - done);
+        written = wrote > 0;
+        done += std::max<qint64>(wrote, 0);
+    }
+    if (written && file.commit())
         return true;
     if (error)
         *error = file.errorString();

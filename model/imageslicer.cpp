@@ -166,7 +166,6 @@ void ImageSlicer::reset()
     _cellMap.clear();
     _colours.clear();
     _error.clear();
-    _cancelled = false;
     // Shared until fitting writes to them: a sprite slicing never does.
     static const QList<Bank> freeBanks(BankCount, Bank{QBitArray(BankSize), QList<QRgb>(BankSize, qRgba(0, 0, 0, 255))});
     _banks = freeBanks;
@@ -232,7 +231,7 @@ bool ImageSlicer::slice(int cellSize, Repeats repeats)
 
     int progress = 0;
     for (int row = 0; row < _rows; ++row) {
-        if (_cancelled)
+        if (_cancelled.load(std::memory_order_relaxed))
             return false;
         for (int column = 0; column < _columns; ++column) {
             _cellMap.append(addCell(column, row, cellSize, repeats));

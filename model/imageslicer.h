@@ -10,6 +10,8 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
+
 // Turns an ordinary picture into Next graphics: distinct 8x8 tiles (repeats in
 // any of the eight orientations found by comparing pixels) fitted into 16 banks of 16
 // colours, or distinct 16x16 sprites in the picture's own colours. Only computes;
@@ -54,9 +56,9 @@ public:
     // slicer and emits nothing, so another thread may run it while nothing
     // else uses the slicer.
     void prepare();
-    // Ends a slicing under way (from a slot of processed) after the current
-    // row; what it found so far is kept, hasError() stays false.
-    void cancel() { _cancelled = true; }
+    // Ends the slicing under way, or the next one, after the current row; what
+    // it found so far is kept, hasError() stays false. Any thread may call it.
+    void cancel() { _cancelled.store(true, std::memory_order_relaxed); }
 
     // The number of distinct cells. When the picture cannot be imported (more
     // than 256 colours, or tile colours that do not fit the 16 banks) hasError()
@@ -105,7 +107,7 @@ private:
     // Given up to the conversion, so that it is converted in place.
     QImage _source;
     QSize _sourceSize;
-    bool _cancelled = false;
+    std::atomic<bool> _cancelled = false;
     // The picture in its own indexed colours, converted once for every slicing.
     QImage _indexed;
     int _pictureColourCount = -1;

@@ -750,10 +750,7 @@ void Map::moveObjects(const QPoint &offset)
 
     if (!offset.isNull()) {
         _origin += offset;
-        for (const auto &placement : _animatedBlocks->placements()) {
-            if (placement)
-                placement->setArea(placement->area().translated(offset));
-        }
+        _animatedBlocks->moveAll(offset);
     }
     const QList<QRect> outside = _animatedBlocks->removeOutside(bounds);
     if (_objectLayer) {

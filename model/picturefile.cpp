@@ -34,6 +34,11 @@ PictureFile::PictureFile(const QString &fileName)
 {
     if (!openUserFile(_file, fileName, &_refusal) && !QFileInfo::exists(fileName))
         _refusal = QStringLiteral("No such file");
+    // A file with no data is no picture, whatever its name says.
+    if (_file.isOpen() && _file.size() == 0) {
+        _file.close();
+        _refusal = emptyFileReason();
+    }
 }
 
 QIODevice *PictureFile::device()
@@ -47,7 +52,7 @@ QIODevice *PictureFile::device()
     // for one broken JPEG. So the file is read at once and decoded from
     // memory; a file too large to hold is decoded from the file.
     constexpr qint64 maximumHeld = 64 * 1024 * 1024;
-    if (_file.size() > maximumHeld)
+    if (_file.size() > maximumHeld || !_file.seek(0))
         return &_file;
     _bytes = _file.readAll();
     _buffer.setBuffer(&_bytes);
@@ -55,10 +60,17 @@ QIODevice *PictureFile::device()
     return &_buffer;
 }
 
+qint64 PictureFile::size() const
+{
+    return _file.isOpen() ? _file.size() : 0;
+}
+
 QSize PictureFile::statedSize()
 {
-    QIODevice *source = device();
-    if (!source || !source->seek(0))
+    // From the header alone: the file is read whole only to be decoded,
+    // which may happen on another thread.
+    QIODevice *source = _buffer.isOpen() ? static_cast<QIODevice *>(&_buffer) : &_file;
+    if (!source->isOpen() || !source->seek(0))
         return {};
     return QImageReader(source).size();
 }

@@ -19,9 +19,11 @@ public:
     // Why the file was refused when it was opened, as read() would say it;
     // empty when it is open.
     QString refusal() const { return _file.isOpen() ? QString() : failureText(_refusal); }
-    // The size the file's header states, without decoding it; invalid when it
-    // states none or the file was refused.
+    // The size the file's header states, read from the header alone; invalid
+    // when it states none or the file was refused.
     QSize statedSize();
+    // The file's size in bytes; 0 when it was refused.
+    qint64 size() const;
     // Decodes the picture, in any format the toolkit knows. A null image on
     // failure, with failure (when given) set to the file's full path and, in a
     // few words, why ("No such file", "Not an image").

@@ -21,6 +21,7 @@
 
 #include <optional>
 
+class ImageSlicer;
 class Palette;
 class QFile;
 class SpriteAnim;
@@ -189,6 +190,13 @@ public:
                     ImportPlace place = ImportPlace::Append);
     int importImageWithPalette(const QString &fileName, QImage picture, const QString &failure,
                                QString *error = nullptr);
+    // The same in two halves, so that the costly one can run on another
+    // thread: a picture in a palette's colours (null when it cannot be), then
+    // taken into the bank; or cut into sprites of its own colours, then taken.
+    static QImage remapPicture(QImage picture, Palette *palette);
+    int importRemapped(const QString &fileName, const QImage &remapped, QString *error = nullptr,
+                       ImportPlace place = ImportPlace::Append);
+    int importSliced(const QString &fileName, const ImageSlicer &slicer, QString *error = nullptr);
 
 public Q_SLOTS:
     void setImage(int index, const QImage &image);

@@ -127,14 +127,25 @@ int SpriteBank::importImage(const QString &fileName, QString *error, ImportPlace
 int SpriteBank::importImage(const QString &fileName, QImage read, const QString &failure, QString *error,
                             ImportPlace place)
 {
-    NxImage picture;
-    if (read.isNull() || !picture.setImage(std::move(read)) || _image.format() != QImage::Format_Indexed8) {
+    if (read.isNull() || _image.format() != QImage::Format_Indexed8) {
         qInfo("Failed to load image");
         setError(error, tr("Cannot read the picture %1.\n%2").arg(displayName(fileName), failure));
         return -1;
     }
-    const QImage remapped = picture.remap(_palette);
-    if (remapped.isNull()) {
+    return importRemapped(fileName, remapPicture(std::move(read), _palette), error, place);
+}
+
+QImage SpriteBank::remapPicture(QImage picture, Palette *palette)
+{
+    NxImage converted;
+    if (!palette || picture.isNull() || !converted.setImage(std::move(picture)))
+        return {};
+    return converted.remap(palette);
+}
+
+int SpriteBank::importRemapped(const QString &fileName, const QImage &remapped, QString *error, ImportPlace place)
+{
+    if (remapped.isNull() || _image.format() != QImage::Format_Indexed8) {
         qInfo("Could not remap colours");
         setError(error, tr("The sprite bank has no palette to take the picture's colours."));
         return -1;
@@ -189,11 +200,17 @@ int SpriteBank::importImageWithPalette(const QString &fileName, QImage picture, 
         return 0;
     }
     ImageSlicer slicer(std::move(picture));
-    const int n = slicer.sliceSprites(SpriteSize);
+    slicer.sliceSprites(SpriteSize);
+    return importSliced(fileName, slicer, error);
+}
+
+int SpriteBank::importSliced(const QString &fileName, const ImageSlicer &slicer, QString *error)
+{
     if (slicer.hasError()) {
         setError(error, slicer.errorString());
         return 0;
     }
+    const int n = slicer.cellCount();
     if (n <= 0)
         return 0;
 

@@ -1254,6 +1254,115 @@ QImage TileMap::sampleChunks(const QRect &from, QSize size) const
     return target;
 }
 
+std::shared_ptr<const TileMap::CellPicture> TileMap::cellPicture(const QRect &cells, int transparentIndex)
+{
+    QRect pixels;
+    if (cells.isEmpty() || !pixelRect(cells, pixels))
+        return nullptr;
+    settleSwaps();
+    auto picture = std::make_shared<CellPicture>();
+    picture->_rows = _rows;
+    picture->_cells = cells;
+    picture->_inside = cells.intersected(rect());
+    const Palette *palette = _tileSet ? _tileSet->palette().data() : nullptr;
+    if (palette) {
+        // As image() gives them.
+        QList<QRgb> colours = palette->colourTable();
+        for (qsizetype i = 0; i < colours.size() && i < 256; ++i) {
+            const QRgb colour = colours.at(i);
+            colours[i] = qRgba(qRed(colour), qGreen(colour), qBlue(colour), (i & 0x0F) == transparentIndex ? 0 : 255);
+        }
+        picture->_colours = colours;
+    }
+    if (!palette || picture->_inside.isEmpty())
+        return picture;
+
+    // Every tile picture the cells use, looked up once.
+    _cache.setTileSet(_tileSet);
+    picture->_tileCount = _tileSet->count();
+    if (picture->_tileCount * CellPicture::Variants <= (1 << 20))
+        picture->_direct.assign(size_t(picture->_tileCount * CellPicture::Variants), -2);
+    const auto slotOf = [&picture](const TileData &cell) -> qint32 * {
+        if (picture->_direct.empty() || cell.index < 0 || cell.index >= picture->_tileCount || cell.paletteOffset < 0
+            || cell.paletteOffset >= 16)
+            return nullptr;
+        return &picture->_direct[size_t(cell.index) * CellPicture::Variants + size_t(cell.paletteOffset) * 8
+                                 + (cell.rotate ? 4 : 0) + (cell.flip ? 2 : 0) + (cell.mirror ? 1 : 0)];
+    };
+    const auto add = [this, &picture](const TileData &cell) -> qint32 {
+        const TileImageCache::Key key{cell.index, cell.paletteOffset, cell.rotate, cell.flip, cell.mirror};
+        if (!_cache.pixels(key))
+            return -1;
+        picture->_pictures.append(_cache.image(key));
+        return qint32(picture->_pictures.size() - 1);
+    };
+    for (int y = picture->_inside.top(); y <= picture->_inside.bottom(); ++y) {
+        const Row &row = _rows.at(y);
+        for (int x = picture->_inside.left(); x <= picture->_inside.right(); ++x) {
+            const TileData &cell = row.at(x);
+            if (!cell.set)
+                continue;
+            if (qint32 *slot = slotOf(cell)) {
+                if (*slot == -2)
+                    *slot = add(cell);
+                continue;
+            }
+            const TileImageCache::Key key{cell.index, cell.paletteOffset, cell.rotate, cell.flip, cell.mirror};
+            if (!picture->_others.contains(key))
+                picture->_others.insert(key, add(cell));
+        }
+    }
+    return picture;
+}
+
+int TileMap::CellPicture::pictureOf(const TileData &cell) const
+{
+    if (!cell.set)
+        return -1;
+    if (!_direct.empty() && cell.index >= 0 && cell.index < _tileCount && cell.paletteOffset >= 0
+        && cell.paletteOffset < 16)
+        return _direct[size_t(cell.index) * Variants + size_t(cell.paletteOffset) * 8 + (cell.rotate ? 4 : 0)
+                       + (cell.flip ? 2 : 0) + (cell.mirror ? 1 : 0)];
+    return _others.value({cell.index, cell.paletteOffset, cell.rotate, cell.flip, cell.mirror}, -1);
+}
+
+QImage TileMap::CellPicture::draw(const std::atomic<bool> *cancelled, std::atomic<int> *rowsDone) const
+{
+    QImage image(size(), QImage::Format_Indexed8);
+    if (image.isNull())
+        return {};
+    uchar *bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const size_t lineBytes = size_t(image.width());
+    for (int y = _cells.top(); y <= _cells.bottom(); ++y) {
+        if (cancelled && cancelled->load(std::memory_order_relaxed))
+            return {};
+        uchar *top = bits + qsizetype(y - _cells.top()) * CellPixels * stride;
+        if (y < _inside.top() || y > _inside.bottom() || _inside.isEmpty() || _colours.isEmpty()) {
+            for (int j = 0; j < CellPixels; ++j)
+                std::memset(top + j * stride, 0, lineBytes);
+        } else {
+            const Row &row = _rows.at(y);
+            for (int x = _cells.left(); x <= _cells.right(); ++x) {
+                uchar *target = top + qsizetype(x - _cells.left()) * CellPixels;
+                const int picture = x < _inside.left() || x > _inside.right() ? -1 : pictureOf(row.at(x));
+                if (picture < 0) {
+                    for (int j = 0; j < CellPixels; ++j)
+                        std::memset(target + j * stride, 0, CellPixels);
+                    continue;
+                }
+                const uchar *pixels = _pictures.at(picture).constBits();
+                for (int j = 0; j < CellPixels; ++j)
+                    std::memcpy(target + j * stride, pixels + j * CellPixels, CellPixels);
+            }
+        }
+        if (rowsDone)
+            rowsDone->fetch_add(1, std::memory_order_relaxed);
+    }
+    image.setColorTable(_colours.isEmpty() ? QList<QRgb>{qRgb(0, 0, 0)} : _colours);
+    return image;
+}
+
 QImage TileMap::image(const QRect &cells, int cellSize, int transparentIndex)
 {
     if (cellSize <= 0 || cells.isEmpty())

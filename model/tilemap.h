@@ -16,6 +16,7 @@
 #include <QSize>
 #include <QUuid>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -165,6 +166,38 @@ public:
     // The cells scaled to cellSize pixels each; colour entries whose low nibble
     // equals transparentIndex are transparent.
     QImage image(const QRect &cells, int cellSize, int transparentIndex);
+    // What image() shows at CellPixels a cell, taken here and drawn on any
+    // thread: it shares the layer's rows and holds every tile picture the cells
+    // use, so no later change of the layer reaches it. Drawing writes each pixel
+    // once and keeps no rendering of the layer.
+    class CellPicture
+    {
+    public:
+        QSize size() const { return _cells.size() * CellPixels; }
+        int rowCount() const { return _cells.height(); }
+        // A row of cells at a time: rowsDone (when given) counts the rows
+        // drawn, and a set cancelled (when given) stops it. Null when stopped
+        // or when the image cannot be allocated.
+        QImage draw(const std::atomic<bool> *cancelled = nullptr, std::atomic<int> *rowsDone = nullptr) const;
+
+    private:
+        friend class TileMap;
+        static constexpr int Variants = 16 * 8;
+        // -1: an empty cell or one with no drawable picture.
+        int pictureOf(const TileData &cell) const;
+
+        Rows _rows;
+        QRect _cells;
+        QRect _inside;
+        QList<QRgb> _colours;
+        QList<QImage> _pictures;
+        qint64 _tileCount = 0;
+        // By tile, palette offset and orientation when the set is not too
+        // large; other cells by their key.
+        std::vector<qint32> _direct;
+        QHash<TileImageCache::Key, qint32> _others;
+    };
+    std::shared_ptr<const CellPicture> cellPicture(const QRect &cells, int transparentIndex);
     // Changes whenever what image() shows may have changed (cells, tiles or
     // colours), so painters can keep their converted pictures until then.
     qint64 renderingKey();

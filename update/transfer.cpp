@@ -51,6 +51,27 @@ std::optional<int> statusCode(QByteArrayView line)
     return (line.at(9) - '0') * 100 + (line.at(10) - '0') * 10 + (line.at(11) - '0');
 }
 
+// An HTTP/2 frame's header: length (3 bytes), type, flags and stream (4 bytes).
+constexpr qsizetype FrameHeaderSize = 9;
+
+// The settings frame with which an HTTP/2 server opens every connection, on
+// stream 0, not an acknowledgement, of whole settings of 6 bytes each.
+bool startsWithHttp2Settings(QByteArrayView bytes)
+{
+    if (bytes.size() < FrameHeaderSize)
+        return false;
+    const auto byte = [bytes](qsizetype i) { return uint(uchar(bytes.at(i))); };
+    const uint length = byte(0) << 16 | byte(1) << 8 | byte(2);
+    const bool streamZero = (byte(5) & 0x7f) == 0 && byte(6) == 0 && byte(7) == 0 && byte(8) == 0;
+    return byte(3) == 0x4 && byte(4) == 0 && streamZero && length % 6 == 0;
+}
+
+// For the log: what a reply that is no HTTP/1.x started with.
+QString firstBytes(QByteArrayView bytes)
+{
+    return QStringLiteral("the reply starts with %1").arg(QString::fromLatin1(bytes.toByteArray().toHex(' ')));
+}
+
 // The transfers whose threads are still running, so that the program's exit
 // can give them a moment to close their connections before the libraries
 // they use are torn down. Never freed: a thread may outlive the wait.
@@ -197,10 +218,26 @@ struct Transfer::Run
         return line.size();
     }
 
+    // Without a status line the library takes the reply for HTTP/0.9 and
+    // hands it over as the body; its first bytes tell an HTTP/2 server.
+    size_t stopNotHttp()
+    {
+        const bool http2 = startsWithHttp2Settings(answer.body);
+        answer.error = firstBytes(answer.body);
+        answer.body.clear();
+        return stop(http2 ? Answer::End::Http2 : Answer::End::NotHttp);
+    }
+
     size_t onBody(QByteArrayView bytes)
     {
         if (shared->cancelled)
             return 0;
+        if (part == Part::StatusLine && status == 0) {
+            answer.body += bytes.first(qMin(bytes.size(), FrameHeaderSize - answer.body.size()));
+            if (answer.body.size() < FrameHeaderSize)
+                return bytes.size();
+            return stopNotHttp();
+        }
         // The library takes a 101 for the final answer and hands over what
         // follows it as the body.
         if (part != Part::Body) {
@@ -229,6 +266,11 @@ struct Transfer::Run
         answer.stage = shared->stage;
         if (stopped)
             return;
+        // A reply of fewer bytes than a frame's header, ended by the server.
+        if (part == Part::StatusLine && status == 0 && !answer.body.isEmpty() && result != CURLE_OPERATION_TIMEDOUT) {
+            stopNotHttp();
+            return;
+        }
         if (result == CURLE_OK) {
             if (part != Part::Body) {
                 answer.status = status;
@@ -255,10 +297,10 @@ struct Transfer::Run
         answer.end = Answer::End::Failed;
         if (result == CURLE_COULDNT_RESOLVE_HOST)
             answer.end = Answer::End::UnknownHost;
-        // Only the address's scheme is refused so before a connection stands;
-        // after it, the library found no HTTP/1.x status line ("HTTP/0.9").
-        else if (result == CURLE_UNSUPPORTED_PROTOCOL && answer.stage != Stage::Connecting)
-            answer.end = Answer::End::NotHttp;
+        // TLS's alert "no application protocol": the server takes none of the
+        // protocols offered, and HTTP/1.1 is the only one.
+        else if (result == CURLE_SSL_CONNECT_ERROR && text.contains("no application protocol"))
+            answer.end = Answer::End::Http11Refused;
     }
 };
 
@@ -349,12 +391,15 @@ Transfer::Transfer(const Request &request, std::function<void(Answer)> done)
     run->handOverHook = handOverHook();
     run->easy = curl_easy_init();
     CURL *easy = run->easy;
-    const QByteArray url = request.url.toEncoded();
-    const bool secure = request.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    const QByteArray &url = request.url;
+    const bool secure = url.size() >= 6 && QByteArrayView(url).first(6).compare("https:", Qt::CaseInsensitive) == 0;
     curl_easy_setopt(easy, CURLOPT_URL, url.constData());
     // The feed is a few hundred bytes. HTTP/2 is not even offered: its
     // control frames can keep the library busy without any data coming.
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    // Taken only to see what a reply without a status line is; it never
+    // counts as a feed.
+    curl_easy_setopt(easy, CURLOPT_HTTP09_ALLOWED, 1L);
     // The checker follows redirects itself, checking each address.
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, secure ? "https" : "http");

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -32,9 +31,14 @@ struct Answer
         Failed,
         // The server's name has no address; `error` holds the library's text.
         UnknownHost,
-        // The server answered with something other than HTTP/1.x, such as an
-        // HTTP/2 server's frames; `error` holds the library's text.
+        // The reply has no HTTP/1.x status line; `error` holds its first bytes.
         NotHttp,
+        // The reply starts with an HTTP/2 server's settings; `error` holds its
+        // first bytes.
+        Http2,
+        // The server refused HTTP/1.1 while setting up TLS; `error` holds the
+        // library's text.
+        Http11Refused,
         TimedOut,
         HeaderTooLarge,
         TooLarge,
@@ -74,7 +78,8 @@ class Transfer final
 public:
     struct Request
     {
-        QUrl url;
+        // Encoded, as it goes out.
+        QByteArray url;
         QByteArray userAgent;
         QByteArray acceptEncoding;
         int timeout = 5000;

@@ -74,6 +74,37 @@ QString quoted(const QString &text)
     return shortLine(text, MaximumQuotedLength);
 }
 
+// The library's reason inside one of our sentences: whole when it fits,
+// else cut after a word.
+QString inWords(const QString &text, qsizetype characters)
+{
+    if (text.size() <= characters)
+        return withoutControls(text);
+    const qsizetype space = text.lastIndexOf(QLatin1Char(' '), characters - 1);
+    if (space <= 0)
+        return shortLine(text, characters);
+    return withoutControls(text.left(space)) + QChar(0x2026);
+}
+
+// QUrl escapes every '%' of an address again once one of them starts no
+// escape ("%zz"). With each '%' escaped first, it keeps the address's own
+// escapes as they are, and sentForm puts them back: what the server sent is
+// what is requested and shown.
+QUrl parsedAsSent(const QByteArray &address)
+{
+    return QUrl::fromEncoded(QByteArray(address).replace('%', "%25"));
+}
+
+QByteArray sentForm(const QUrl &parsed)
+{
+    return parsed.toEncoded().replace("%25", "%");
+}
+
+bool isWebScheme(const QUrl &url)
+{
+    return isHttps(url) || url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
+}
+
 // An address as the server sent it, its own %-escapes included, with every
 // byte that is not plain text escaped: no control or direction mark reaches
 // the screen.
@@ -165,10 +196,20 @@ QUrl defaultFeedUrl()
     return QUrl(QStringLiteral("https://updates.amberloom.example/lumivex/versions.json"));
 }
 
-QUrl feedUrl()
+namespace {
+
+// The address as given, which a QUrl that cannot read it does not keep.
+QString feedAddress()
 {
     const QString override = qEnvironmentVariable("LUMIVEX_UPDATE_URL");
-    return override.isEmpty() ? defaultFeedUrl() : QUrl(override);
+    return override.isEmpty() ? defaultFeedUrl().toString() : override;
+}
+
+} // namespace
+
+QUrl feedUrl()
+{
+    return QUrl(feedAddress());
 }
 
 QByteArray userAgent()
@@ -200,6 +241,7 @@ QString trustedCertificatesFile()
 UpdateChecker::UpdateChecker(QObject *parent)
     : QObject(parent)
     , _url(feedUrl())
+    , _address(feedAddress())
 {
     _deadline.setSingleShot(true);
     _deadline.setTimerType(Qt::PreciseTimer);
@@ -218,14 +260,37 @@ void UpdateChecker::check()
 {
     drop();
     if (!isAllowedFeedUrl(_url)) {
-        const QString message = QStringLiteral("The update feed address \"%1\" is not an https address.");
-        fail(message.arg(quoted(_url.toDisplayString())), Failure::Unreachable, message.arg(_url.toDisplayString()));
+        // A text QUrl cannot read shows as nothing; the text it came from is kept.
+        const bool unreadable = !_url.isValid() && !_url.isEmpty();
+        const QString address = unreadable ? _address : _url.toDisplayString();
+        QString fault = QStringLiteral("is not an https address");
+        if (unreadable)
+            fault = QStringLiteral("is not a valid address");
+        else if (isWebScheme(_url) && _url.host().isEmpty())
+            fault = QStringLiteral("has no host");
+        if (unreadable && address.isEmpty()) {
+            fail(QStringLiteral("The update feed address %1.").arg(fault));
+            return;
+        }
+        const QString message = QStringLiteral("The update feed address \"%1\" %2.");
+        fail(message.arg(quoted(address), fault), Failure::Unreachable, message.arg(address, fault));
         return;
     }
     _redirects = 0;
     _started.start();
     _deadline.start(qMax(0, _timeout));
-    get(_url);
+    get(parsedAsSent(_url.toEncoded()));
+}
+
+void UpdateChecker::setUrl(const QUrl &url)
+{
+    _url = url;
+    _address = url.isValid() ? url.toDisplayString() : QString();
+}
+
+QString UpdateChecker::hopAddress() const
+{
+    return QString::fromLatin1(sentForm(_hop));
 }
 
 void UpdateChecker::get(const QUrl &url)
@@ -233,13 +298,14 @@ void UpdateChecker::get(const QUrl &url)
     // Each hop has what is left of the check's time.
     const qint64 left = _timeout - _started.elapsed();
     if (left <= 0) {
-        // Only a hop after the first can start this late: the server was
-        // reached, but did not send the feed's header.
-        missDeadline(Stage::Connected);
+        // Only a hop after the first can start this late: its server was
+        // never reached.
+        _hop = url;
+        missDeadline(Stage::Connecting);
         return;
     }
     Transfer::Request request;
-    request.url = url;
+    request.url = sentForm(url);
     request.userAgent = userAgent();
     request.acceptEncoding = Unpacker::acceptedEncodings();
     request.timeout = int(left);
@@ -275,17 +341,26 @@ void UpdateChecker::fail(const QString &error, Failure failure, const QString &w
 
 void UpdateChecker::missDeadline(Stage stage)
 {
+    QString what;
     switch (stage) {
     case Stage::Connecting:
-        fail(QStringLiteral("The update server could not be reached within %1 ms.").arg(_timeout));
-        return;
+        what = QStringLiteral("could not be reached within %1 ms.");
+        break;
     case Stage::Connected:
-        fail(QStringLiteral("The update server did not send a complete header within %1 ms.").arg(_timeout));
-        return;
+        what = QStringLiteral("did not send a complete header within %1 ms.");
+        break;
     case Stage::HeaderComplete:
-        fail(QStringLiteral("The update server did not send the whole feed within %1 ms.").arg(_timeout));
+        what = QStringLiteral("did not send the whole feed within %1 ms.");
+        break;
+    }
+    what = what.arg(_timeout);
+    if (_redirects == 0) {
+        fail(QStringLiteral("The update server ") + what);
         return;
     }
+    // Past a redirect, the time ran out at its target.
+    const QString message = QStringLiteral("The update server redirected to \"%1\", which %2");
+    fail(message.arg(quoted(hopAddress()), what), Failure::Unreachable, message.arg(hopAddress(), what));
 }
 
 void UpdateChecker::failUnpacking(const QByteArray &encoding, const QString &why)
@@ -296,16 +371,18 @@ void UpdateChecker::failUnpacking(const QByteArray &encoding, const QString &why
 
 void UpdateChecker::follow(const QUrl &target)
 {
-    // The server answered, but with no feed the program may take.
+    // The server answered, but with no feed the program may take. What the
+    // address is decides the words, whatever hop sent it.
+    const QString address = QString::fromLatin1(sentForm(target));
     const bool downgrade = isHttps(_hop) && !isHttps(target);
-    if (!downgrade && target.host().isEmpty()) {
+    if (isWebScheme(target) && target.host().isEmpty()) {
         const QString message = QStringLiteral("The update server redirected to \"%1\", an address with no host.");
-        fail(message.arg(quoted(target.toDisplayString())), Failure::Unreadable, message.arg(target.toDisplayString()));
+        fail(message.arg(quoted(address)), Failure::Unreadable, message.arg(address));
         return;
     }
     if (downgrade || !isAllowedFeedUrl(target)) {
         const QString message = QStringLiteral("The update server redirected to \"%1\", which is not an https address.");
-        fail(message.arg(quoted(target.toDisplayString())), Failure::Unreadable, message.arg(target.toDisplayString()));
+        fail(message.arg(quoted(address)), Failure::Unreadable, message.arg(address));
         return;
     }
     if (++_redirects > MaximumRedirects) {
@@ -322,27 +399,41 @@ void UpdateChecker::failTransfer(const Answer &answer)
     const bool redirected = _redirects > 0;
     const auto sentence = [&](const QString &address, const QString &name, const QString &reason) {
         const QString at = QStringLiteral("The update server redirected to \"%1\"").arg(address);
+        const QString server = redirected ? at + QStringLiteral(", which") : QStringLiteral("The update server");
         switch (answer.end) {
         case Answer::End::UnknownHost:
             return redirected
                 ? QStringLiteral("%1, but no address could be found for the name \"%2\".").arg(at, name)
                 : QStringLiteral("No address could be found for the update server's name \"%1\".").arg(name);
-        case Answer::End::NotHttp:
+        case Answer::End::Http2:
             return QStringLiteral("%1 did not answer in HTTP/1.1, the only version the program speaks; it may speak "
                                   "only HTTP/2.")
-                .arg(redirected ? at + QStringLiteral(", which") : QStringLiteral("The update server"));
+                .arg(server);
+        case Answer::End::NotHttp:
+            return QStringLiteral("%1 did not answer in HTTP/1.1, the only version the program speaks: its reply "
+                                  "does not start with a status line.")
+                .arg(server);
+        case Answer::End::Http11Refused:
+            return QStringLiteral("%1 refused HTTP/1.1, the only version the program speaks, while setting up the "
+                                  "secure connection.")
+                .arg(server);
         default:
             return redirected ? QStringLiteral("%1, where the transfer failed: %2").arg(at, reason) : reason;
         }
     };
-    const QString address = _hop.toDisplayString();
+    const QString address = hopAddress();
     const QString name = _hop.host();
     // The log keeps the library's own words.
     QString whole = sentence(address, name, answer.error);
     if (answer.end != Answer::End::Failed)
         whole += QStringLiteral(" (%1)").arg(answer.error);
-    fail(sentence(quoted(address), quoted(name), redirected ? quoted(answer.error) : answer.error),
-         answer.end == Answer::End::NotHttp ? Failure::Unreadable : Failure::Unreachable, whole);
+    const QString shownAddress = quoted(address);
+    const QString shownName = quoted(name);
+    // The reason takes the room the rest of the sentence leaves.
+    const qsizetype room = MaximumErrorLength - sentence(shownAddress, shownName, QString()).size();
+    const bool unreadable = answer.end == Answer::End::NotHttp || answer.end == Answer::End::Http2;
+    fail(sentence(shownAddress, shownName, inWords(answer.error, room)),
+         unreadable ? Failure::Unreadable : Failure::Unreachable, whole);
 }
 
 void UpdateChecker::arrive(quint64 serial, const Answer &answer)
@@ -356,6 +447,8 @@ void UpdateChecker::arrive(quint64 serial, const Answer &answer)
     case End::Failed:
     case End::UnknownHost:
     case End::NotHttp:
+    case End::Http2:
+    case End::Http11Refused:
         failTransfer(answer);
         return;
     case End::TimedOut:
@@ -397,12 +490,12 @@ void UpdateChecker::arrive(quint64 serial, const Answer &answer)
     }
     const int status = answer.status;
     if (status / 100 == 4 || status / 100 == 5) {
-        const QString address = _hop.toDisplayString();
+        const QString address = hopAddress();
         fail(errorStatus(status, quoted(address)), Failure::Unreachable, errorStatus(status, address));
         return;
     }
     if (status / 100 == 3 && !answer.location.isEmpty()) {
-        const QUrl relative = QUrl::fromEncoded(answer.location);
+        const QUrl relative = parsedAsSent(answer.location);
         const QUrl target = relative.isValid() ? _hop.resolved(relative) : QUrl();
         if (!target.isValid()) {
             const QString sent = shownAsSent(answer.location);

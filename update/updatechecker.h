@@ -78,7 +78,7 @@ public:
     void check();
 
     QUrl url() const { return _url; }
-    void setUrl(const QUrl &url) { _url = url; }
+    void setUrl(const QUrl &url);
     int timeout() const { return _timeout; }
     // The whole check's limit, redirects included.
     void setTimeout(int milliseconds) { _timeout = milliseconds; }
@@ -90,7 +90,10 @@ Q_SIGNALS:
     void failed(QString error, Update::Failure failure);
 
 private:
+    // `url` as parsedAsSent reads an address.
     void get(const QUrl &url);
+    // The current hop's address as it was requested.
+    QString hopAddress() const;
     void drop();
     // `whole` is the error with nothing of the server's cut, for the log.
     void fail(const QString &error, Failure failure = Failure::Unreachable, const QString &whole = QString());
@@ -104,6 +107,8 @@ private:
 
     std::unique_ptr<Transfer> _transfer;
     QUrl _url;
+    // The feed address as given, for a text that QUrl cannot read.
+    QString _address;
     int _timeout = 5000;
     QUrl _hop;
     int _redirects = 0;

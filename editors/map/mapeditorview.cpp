@@ -455,6 +455,12 @@ bool View::spriteUnder(QPoint globalPoint) const
     return _grid.spriteAt(_grid.gridGeometry().mapPixelAt(local)) != -1;
 }
 
+void View::commitTyped()
+{
+    if (_spritePopover.isVisible())
+        _spritePopover.commitTyped();
+}
+
 void View::cancel()
 {
     if (_spritePopover.isVisible()) {

@@ -81,6 +81,8 @@ public:
     ScrollBar *verticalBar() { return &_verticalBar; }
     MapAnimator *animator() { return &_animator; }
     SpritePropertiesPopover *spritePopover() { return &_spritePopover; }
+    // What the open pop-over holds typed and not yet confirmed becomes an edit.
+    void commitTyped();
     ResizeMapDialog *resizeDialog() { return &_resizeDialog; }
     QString mapInfo() const { return _mapInfo; }
     QSize viewPortSize() const { return _viewPort; }

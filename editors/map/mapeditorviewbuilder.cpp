@@ -78,8 +78,7 @@ void ViewBuilder::wireUp()
     MapAnimator *animator = &view->_animator;
     MapToolPalette *palette = &view->_palette;
 
-    connect(animator, &MapAnimator::framesAdvanced, grid,
-            [grid, animator] { grid->showAnimationTick(animator->ticks(), animator->changedAreas()); });
+    grid->setAnimator(animator);
     connect(palette, &MapToolPalette::actionActivated, view,
             qOverload<ToolButton, bool>(&View::toolPaletteClicked));
     // The map's own commands also sit below the selection's in the grid's menu.

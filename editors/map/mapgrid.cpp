@@ -1,5 +1,6 @@
 #include "mapgrid.h"
 
+#include "mapanimator.h"
 #include "mappainter.h"
 #include "maptool.h"
 #include "maptools.h"
@@ -94,6 +95,15 @@ MapTool *MapGrid::tool(ToolButton mode) const
 {
     const auto found = _tools.constFind(mode);
     return found == _tools.cend() ? nullptr : found.value().get();
+}
+
+void MapGrid::setAnimator(MapAnimator *animator)
+{
+    disconnect(_animatorConnection);
+    _animator = animator;
+    if (animator)
+        _animatorConnection = connect(animator, &MapAnimator::framesAdvanced, this,
+                                      [this, animator] { showAnimationTick(animator->ticks(), animator->changedAreas()); });
 }
 
 void MapGrid::setMap(QPointer<Map> map)
@@ -750,6 +760,18 @@ void MapGrid::paintEvent(QPaintEvent *event)
         QPainter painter(this);
         painter.fillRect(rect(), palette().brush(QPalette::Window));
         return;
+    }
+    // A block out of view when its frame moved on shows the frame it has now.
+    if (_animator && _animator->map() == _map) {
+        // Whatever this paint leaves out is painted next.
+        if (const QList<QRect> stamped = _animator->setShownCells(_geometry.visibleCells()); !stamped.isEmpty()) {
+            const QRegion unpainted = QRegion(rect()).subtracted(event->region());
+            for (const QRect &area : stamped) {
+                const QRect widgetArea = _geometry.widgetRectFromCells(area);
+                if (unpainted.intersects(widgetArea))
+                    update(widgetArea);
+            }
+        }
     }
     const TileSet *tiles = _map->tileSet();
     const QImage *backgroundTile = nullptr;

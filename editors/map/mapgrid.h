@@ -31,6 +31,7 @@ class QRubberBand;
 
 namespace MapEditor {
 
+class MapAnimator;
 class MapPainter;
 class MapTool;
 
@@ -55,6 +56,9 @@ public:
     void setMap(QPointer<Map> map);
     Map *map() const { return _map; }
     void setUndoStack(QUndoStack *stack) { _undoStack = stack; }
+    // The animator of this grid's map: each of its ticks is shown, and before
+    // each paint it brings the blocks about to be shown up to date.
+    void setAnimator(MapAnimator *animator);
     QUndoStack *undoStack() const { return _undoStack; }
     // Why the project could not be saved with that many more map cells, or an
     // empty text when it could: a map grows only while the check allows it.
@@ -237,6 +241,8 @@ private:
     static constexpr int MaxTickRepaintRects = 16;
     static constexpr qint64 MaxCopiedImageSide = 16384;
     static constexpr qint64 MaxCopiedImageBytes = qint64(256) * 1024 * 1024;
+    // A copy this large is drawn on a worker with its progress shown.
+    static constexpr qint64 LargeCopiedImagePixels = qint64(2048) * 2048;
 
     QRubberBand *_rubberBand = nullptr;
     QColor _gridLineColour = QColor(64, 64, 64);
@@ -264,6 +270,8 @@ private:
     Qt::MouseButtons _pressedButtons;
     bool _handlingMouse = false;
     QPointer<QUndoStack> _undoStack;
+    QPointer<MapAnimator> _animator;
+    QMetaObject::Connection _animatorConnection;
     std::function<QString(qint64 cells)> _roomCheck;
     // For the numbering of placed sprites that an undo step keeps.
     QList<QPointer<SpriteBank>> _spriteBanks;

@@ -6,6 +6,7 @@
 #include "history/mapeditcommand.h"
 #include "model/animatedblocks.h"
 #include "model/tileset.h"
+#include "widgets/backgroundwork.h"
 #include "widgets/resizemapdialog.h"
 
 #include <QClipboard>
@@ -14,7 +15,9 @@
 #include <QMimeData>
 #include <QRubberBand>
 
+#include <atomic>
 #include <memory>
+#include <utility>
 
 namespace MapEditor {
 
@@ -119,11 +122,33 @@ void MapGrid::copyAsImage()
                          .arg(MaxCopiedImageSide));
         return;
     }
-    QImage image = _map->tileLayer()->image(_selection, TileMap::CellPixels, _transparencyIndex);
-    if (image.isNull())
+    const std::shared_ptr<const TileMap::CellPicture> picture =
+        _map->tileLayer()->cellPicture(_selection, _transparencyIndex);
+    if (!picture)
         return;
     const TileSet *tiles = _map->tileSet();
-    image.setText(QStringLiteral("paletteid"), tiles ? tiles->paletteId().toString(QUuid::WithBraces) : QUuid().toString());
+    const QString paletteId = tiles ? tiles->paletteId().toString(QUuid::WithBraces) : QUuid().toString();
+    QImage image;
+    if (width * height < LargeCopiedImagePixels) {
+        image = picture->draw();
+    } else {
+        // Drawn on a worker, which owns what it draws from: the largest takes seconds.
+        LongStep step(this, tr("Copying the selection as an image"), tr("Cancel"));
+        const auto rows = std::make_shared<std::atomic<int>>(0);
+        const auto cancelled = std::make_shared<std::atomic<bool>>(false);
+        const auto drawn = std::make_shared<QImage>();
+        step.followCount(rows, picture->rowCount());
+        if (step.run([picture, rows, cancelled, drawn] { *drawn = picture->draw(cancelled.get(), rows.get()); },
+                     [cancelled] { cancelled->store(true); })
+            != BackgroundResult::Finished)
+            return;
+        image = std::exchange(*drawn, QImage());
+    }
+    if (image.isNull()) {
+        Q_EMIT error(tr("There is not enough memory to copy the selection as an image."));
+        return;
+    }
+    image.setText(QStringLiteral("paletteid"), paletteId);
     QGuiApplication::clipboard()->setImage(image);
 }
 

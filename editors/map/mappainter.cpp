@@ -127,9 +127,8 @@ void MapPainter::drawObjectLayer(Map *map, int transparencyIndex)
     // render as colour 0 and, with transparency off, would hide the tile layer.
     QRegion blocks;
     if (const AnimatedBlocks *placed = map->animatedBlocks())
-        for (const QPointer<AnimationProperties> &placement : placed->placements())
-            if (placement && placement->area().intersects(cells)
-                && isPainted(_geometry.widgetRectFromCells(placement->area().intersected(cells))))
+        for (const AnimationProperties *placement : placed->placementsWithin(cells))
+            if (isPainted(_geometry.widgetRectFromCells(placement->area().intersected(cells))))
                 blocks += placement->area().intersected(cells);
     if (blocks.isEmpty())
         return;

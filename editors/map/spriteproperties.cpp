@@ -73,6 +73,18 @@ void SpriteProperties::clear()
     setEnabled(false);
 }
 
+void SpriteProperties::commitTyped()
+{
+    if (!isEnabled())
+        return;
+    // Each box would make a step of its own.
+    _updating = true;
+    for (QSpinBox *box : {&_startFrameBox, &_initialDelayBox, &_repeatDelayBox, &_paletteOffsetBox})
+        box->interpretText();
+    _updating = false;
+    commit();
+}
+
 void SpriteProperties::setSpriteSource(SpriteSource source)
 {
     _source = std::move(source);

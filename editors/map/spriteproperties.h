@@ -28,6 +28,9 @@ public:
     void setSprite(const Map::PlacedSprite &sprite);
     // Empty and disabled.
     void clear();
+    // Takes what is typed and not yet confirmed (a name without Return, a
+    // number still being typed) as one edit.
+    void commitTyped();
     Map::PlacedSprite sprite() const { return _sprite; }
 
     // With a source, an edit starts from the sprite the map holds at the time

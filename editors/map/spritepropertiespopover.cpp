@@ -68,8 +68,13 @@ bool SpritePropertiesPopover::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonPress && isVisible()) {
         const QPoint global = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
-        if (!geometry().contains(global) && !(_hitTest && _hitTest(global)))
-            hide();
+        if (!geometry().contains(global)) {
+            // Before the press reaches its target: a press on another sprite
+            // selects it, and what was typed belongs to this one.
+            _form.commitTyped();
+            if (!(_hitTest && _hitTest(global)))
+                hide();
+        }
     }
     // Never consumed: a press on another sprite must still reach the grid.
     return Popover::eventFilter(watched, event);

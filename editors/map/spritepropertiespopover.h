@@ -30,6 +30,7 @@ public:
     void setSprite(const Map::PlacedSprite &sprite);
     void setSpriteSource(SpriteProperties::SpriteSource source);
     SpriteProperties *form() { return &_form; }
+    void commitTyped() { _form.commitTyped(); }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 

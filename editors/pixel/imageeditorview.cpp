@@ -5,6 +5,7 @@
 #include "imageeditorviewbuilder.h"
 
 #include "history/pixeleditcommand.h"
+#include "model/datafile.h"
 #include "model/picturefile.h"
 #include "widgets/backgroundwork.h"
 #include "widgets/colourpalette.h"
@@ -17,8 +18,6 @@
 #include <QImageWriter>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QProgressDialog>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QUndoStack>
 
@@ -66,7 +65,8 @@ QFileDialog *View::makeExportDialog()
     dialog->setOption(QFileDialog::DontUseCustomDirectoryIcons);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(QStringLiteral(".png"));
-    connect(dialog, &QFileDialog::fileSelected, this, &View::exportImage);
+    // Once the dialog has finished: a large picture is encoded while events run.
+    connect(dialog, &QFileDialog::fileSelected, this, &View::exportImage, Qt::QueuedConnection);
     return dialog;
 }
 
@@ -162,31 +162,39 @@ bool View::exportImage(QString name)
         reason = QStringLiteral("the file name has no known image suffix");
     } else {
         // Encoded on a thread of its own, a large picture with its progress
-        // shown: a PNG of millions of pixels takes seconds.
-        const QImage image = _canvas->image();
-        QByteArray encoded;
-        bool written = false;
-        const auto encode = [&] {
-            QBuffer buffer(&encoded);
-            written = buffer.open(QIODevice::WriteOnly) && writePicture(image, &buffer, format, &reason);
+        // shown: a PNG of millions of pixels takes seconds. Owned by the work
+        // too, which ends alone after a Cancel.
+        struct Encoding
+        {
+            QImage image;
+            QByteArray bytes;
+            bool written = false;
+            QString reason;
         };
-        if (isLargePicture(image.size())) {
-            const std::unique_ptr<QProgressDialog> progress =
-                showProgressAtOnce(QStringLiteral("Exporting the image"), QString(), this);
-            runInBackground(encode);
+        const auto encoding = std::make_shared<Encoding>();
+        encoding->image = _canvas->image();
+        const auto encode = [encoding, format] {
+            QBuffer buffer(&encoding->bytes);
+            encoding->written = buffer.open(QIODevice::WriteOnly)
+                                && writePicture(encoding->image, &buffer, format, &encoding->reason);
+        };
+        if (isLargePicture(encoding->image.size())) {
+            LongStep step(this, QStringLiteral("Exporting the image"), QStringLiteral("Cancel"));
+            // Cancelled: nothing is written, and nothing is said.
+            if (step.run(encode) != BackgroundResult::Finished)
+                return false;
         } else {
             encode();
         }
+        const QByteArray &encoded = encoding->bytes;
+        const bool written = encoding->written;
+        reason = encoding->reason;
         // Through a save file, so a failed export never spoils an existing file.
-        QSaveFile file(name);
         if (!written) {
             if (reason.isEmpty())
                 reason = QStringLiteral("the image could not be encoded");
-        } else if (!file.open(QIODevice::WriteOnly) || file.write(encoded) != encoded.size()) {
-            reason = file.errorString();
-            file.cancelWriting();
-        } else if (!file.commit()) {
-            reason = file.errorString();
+        } else if (!writeWholeFile(name, encoded, &reason) && reason.isEmpty()) {
+            reason = QStringLiteral("the file could not be written");
         }
     }
     if (reason.isEmpty())

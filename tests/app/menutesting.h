@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMenu>
@@ -20,12 +21,14 @@ struct Warnings {
     }
 };
 
+// Also runs what the choice starts once the dialog has finished.
 inline void chooseFile(QFileDialog *dialog, const QString &path)
 {
     // Saving over a file would ask first, which nobody answers here.
     dialog->setOption(QFileDialog::DontConfirmOverwrite);
     dialog->selectFile(path);
     static_cast<QDialog *>(dialog)->accept();
+    QCoreApplication::sendPostedEvents();
 }
 
 inline QStringList entryTexts(const QMenu *menu)

@@ -21,10 +21,14 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <utility>
 
 namespace tst_mapimporter {
 
@@ -199,9 +203,10 @@ private Q_SLOTS:
     void picture();
     void pictureRefused_data();
     void pictureRefused();
-    void progressIsPaced();
+    void progressFollowsTheSlicing();
     void pictureDecodedAside();
-    void cancelWhileDecoding();
+    void cutShortInEachPhase_data();
+    void cutShortInEachPhase();
 };
 
 void TestMapImporter::fileSet_data()
@@ -419,56 +424,68 @@ void TestMapImporter::pictureRefused()
     QCOMPARE(project.palettes().first()->name(), QStringLiteral("Kept"));
 }
 
-// The slicer reports every cell; each update of the modal progress dialog runs
-// the event loop, so they are spaced out in time, on a clock that moves 10 ms a read.
-void TestMapImporter::progressIsPaced()
+namespace {
+
+// Holds the slicing on its worker at its 150th cell until let go.
+struct SlicingGate
+{
+    static inline QSemaphore *gate = nullptr;
+    static inline std::atomic<int> cells = 0;
+
+    static quint64 hash(const uchar *pixels, int size)
+    {
+        if (++cells == 150 && gate && !gate->tryAcquire(1, 60000))
+            qWarning("The slicing was never let go");
+        // The same in every orientation: the sum of the pixels.
+        quint64 sum = 0;
+        for (int i = 0; i < size * size; ++i)
+            sum += pixels[i];
+        return sum;
+    }
+};
+
+} // namespace
+
+// The slicing runs on a worker and the progress shows how far it has come
+// while it runs.
+void TestMapImporter::progressFollowsTheSlicing()
 {
     QTemporaryDir dir;
-    QImage picture = numberedPicture(3, 64);
-    picture = picture.copy(0, 0, 8 * 64, 8 * 64);
-    const QString path = dir.filePath("wide.png");
+    const QImage picture = numberedPicture(200, 20);
+    const QString path = dir.filePath("numbered.png");
     QVERIFY(picture.save(path));
     Project project;
     MapImporter importer(&project);
 
-    qint64 now = 0;
-    int reads = 0;
-    bool found = false;
-    QList<qint64> shownAt;
-    QList<int> shown;
-    importer.setClockForTesting([&] {
-        ++reads;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            auto *dialog = qobject_cast<QProgressDialog *>(widget);
-            QProgressBar *bar = dialog ? dialog->findChild<QProgressBar *>() : nullptr;
-            if (bar && !found) {
-                found = true;
-                QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
-                    shownAt << now;
-                    shown << value;
-                });
-            }
-        }
-        now += 10;
-        return now;
+    QSemaphore gate;
+    SlicingGate::gate = &gate;
+    SlicingGate::cells = 0;
+    ImageSlicer::setCellHashForTesting(&SlicingGate::hash);
+    int seen = 0;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        QProgressDialog *progress = shownProgress();
+        if (!progress || progress->maximum() != 200)
+            return;
+        seen = std::max(seen, progress->value());
+        if (seen >= 100)
+            gate.release();
     });
-    QVERIFY2(importer.importMap(path), qPrintable(importer.errorString()));
-    QCOMPARE(project.maps().first()->tileLayer()->size(), QSize(64, 64));
-
-    QVERIFY(found);
-    QVERIFY(reads >= 64 * 64);
-    QVERIFY2(shown.size() >= 2, qPrintable(QString::number(shown.size())));
-    for (qsizetype i = 1; i < shownAt.size(); ++i) {
-        QVERIFY2(shownAt.at(i) - shownAt.at(i - 1) >= MapImporter::ProgressInterval,
-                 qPrintable(QStringLiteral("%1 then %2").arg(shownAt.at(i - 1)).arg(shownAt.at(i))));
-        QVERIFY(shown.at(i) > shown.at(i - 1));
-    }
-    QVERIFY(shown.size() <= now / MapImporter::ProgressInterval + 1);
+    watch.start();
+    const bool imported = importer.importMap(path);
+    watch.stop();
+    ImageSlicer::setCellHashForTesting(nullptr);
+    SlicingGate::gate = nullptr;
+    QVERIFY2(imported, qPrintable(importer.errorString()));
+    QVERIFY2(seen >= 100, qPrintable(QString::number(seen)));
+    compareWithSlicing(project, picture);
+    QVERIFY(!shownProgress());
 }
 
-// The progress is on screen and the window handles events before the
-// picture is decoded, the progress moves more than once, and the map is the
-// one slicing the picture gives.
+// Every piece of the work (decoding, colour conversion, slicing) runs on a
+// worker while the window handles events with the progress on screen, and the
+// map is the one slicing the picture gives.
 void TestMapImporter::pictureDecodedAside()
 {
     QTemporaryDir dir;
@@ -478,29 +495,14 @@ void TestMapImporter::pictureDecodedAside()
     Project project;
     project.createPalette(DefaultPalette, QStringLiteral("Kept"));
     MapImporter importer(&project);
-    qint64 now = 0;
-    QList<int> values;
-    QProgressBar *watched = nullptr;
-    importer.setClockForTesting([&] {
-        QProgressDialog *dialog = shownProgress();
-        QProgressBar *bar = dialog ? dialog->findChild<QProgressBar *>() : nullptr;
-        if (bar && bar != watched) {
-            watched = bar;
-            QObject::connect(bar, &QProgressBar::valueChanged, bar, [&values](int value) { values << value; });
-        }
-        return now += MapImporter::ProgressInterval;
-    });
-
     {
         HeldWork held;
         QVERIFY2(importer.importMap(path), qPrintable(importer.errorString()));
-        QVERIFY(held.started() >= 1);
-        QCOMPARE(held.ended(), held.started());
+        QCOMPARE(held.started(), 3);
+        QCOMPARE(held.ended(), 3);
         QCOMPARE(held.missed(), 0);
         QVERIFY(held.ticks() >= 3 * held.started());
     }
-    QVERIFY2(values.size() >= 2, qPrintable(QString::number(values.size())));
-    QVERIFY(std::is_sorted(values.cbegin(), values.cend()));
     QCOMPARE(itemCount(project), 4);
     const QList<QPointer<Palette>> palettes = project.palettes();
     QVERIFY(std::any_of(palettes.cbegin(), palettes.cend(),
@@ -509,21 +511,51 @@ void TestMapImporter::pictureDecodedAside()
     QVERIFY(!shownProgress());
 }
 
-// A Cancel while the picture is decoded ends the import at once, with no
-// message, and leaves the project as it was; the decoding ends alone.
-void TestMapImporter::cancelWhileDecoding()
+void TestMapImporter::cutShortInEachPhase_data()
 {
+    QTest::addColumn<int>("phase");
+    QTest::addColumn<int>("how");
+    for (const auto &[how, name] : {std::pair(int(HeldWork::Cancel), "cancel"), std::pair(int(HeldWork::Quit), "quit")}) {
+        QTest::addRow("%s while decoding", name) << 1 << how;
+        QTest::addRow("%s while converting the colours", name) << 2 << how;
+        QTest::addRow("%s while slicing", name) << 3 << how;
+    }
+}
+
+// A Cancel, or a quit of the application, in any phase ends the import at
+// once, with no message, while that phase's work is still held: the project
+// is as it was, and the work ends alone later without touching anything the
+// import has let go.
+void TestMapImporter::cutShortInEachPhase()
+{
+    QFETCH(int, phase);
+    QFETCH(int, how);
     QTemporaryDir dir;
     const QString path = dir.filePath("varied.png");
     QVERIFY(variedPicture(16, 16).save(path));
     Project project;
+    project.createPalette(DefaultPalette, QStringLiteral("Kept"));
     MapImporter importer(&project);
-    HeldWork held(HeldWork::Cancel);
-    QVERIFY(!importer.importMap(path));
-    QVERIFY(held.cancelled());
-    QVERIFY(importer.errorString().isEmpty());
-    QCOMPARE(itemCount(project), 0);
-    QVERIFY(!shownProgress());
+    {
+        HeldWork held(HeldWork::Action(how), phase);
+        bool imported = true;
+        if (how == HeldWork::Quit) {
+            // As in the program: the quit ends every event loop, the import's and the application's.
+            QTimer::singleShot(0, &project, [&] { imported = importer.importMap(path); });
+            QCoreApplication::exec();
+        } else {
+            imported = importer.importMap(path);
+        }
+        QVERIFY(!imported);
+        QVERIFY(held.acted());
+        QCOMPARE(held.started(), phase);
+        QCOMPARE(held.ended(), phase - 1);
+        QVERIFY(importer.errorString().isEmpty());
+        QVERIFY(!shownProgress());
+    }
+    waitForBackgroundWork();
+    QCOMPARE(itemCount(project), 1);
+    QCOMPARE(project.palettes().first()->name(), QStringLiteral("Kept"));
 }
 
 LUMIVEX_TEST_MAIN(TestMapImporter)

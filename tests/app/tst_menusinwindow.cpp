@@ -265,6 +265,8 @@ void TestMenusInWindow::mapImportNamesTheMissingFiles()
     dialog->setDirectory(dir.path());
     QTest::keyClicks(name, QStringLiteral("level.nxm"));
     QTest::keyClick(name, Qt::Key_Return);
+    // The import starts once the dialog has finished.
+    QCoreApplication::sendPostedEvents();
     QVERIFY(!dialog->isVisible());
 
     QMessageBox *box = f.window->projectActions()->importErrorBox();
@@ -534,6 +536,7 @@ void TestMenusInWindow::mapCellsPastTheFileAreRefused()
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         QTest::keyClicks(name, QStringLiteral("meadow.png"));
         QTest::keyClick(name, Qt::Key_Return);
+        QCoreApplication::sendPostedEvents();
     }
 
     // Told, and nothing made: no document, no cell, no step.
@@ -771,6 +774,7 @@ void TestMenusInWindow::importRoadsKeepTheLevels()
                 QTest::mouseClick(button, Qt::LeftButton);
         }
         QTest::mouseClick(buttonWithText(dialog, QStringLiteral("Ok")), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents();
     }
 
     Project *project = f.window->project();
@@ -964,11 +968,29 @@ void TestMenusInWindow::spriteImportsFitOneBank_data()
         << "Use an existing palette" << QSize(250, 250) << 62500 << "";
     QTest::newRow("62,750 cells with an existing palette")
         << "Use an existing palette" << QSize(251, 250) << 0 << over.arg(QStringLiteral("62,750"));
+    // A picture that cannot be read, or holds no whole sprite, adds nothing either.
+    // The box shows the reason on a line of its own.
+    const QString unread = QStringLiteral("{file}: %1");
+    for (const QString &choice : {QStringLiteral("Use an existing palette"),
+                                  QStringLiteral("Create a new palette from the image")}) {
+        const QByteArray palette = choice.startsWith(QLatin1String("Use")) ? "existing palette" : "own palette";
+        QTest::addRow("empty file, %s", palette.constData())
+            << choice << QSize(-1, 0) << 0 << unread.arg(QStringLiteral("It is empty."));
+        QTest::addRow("junk, %s", palette.constData())
+            << choice << QSize(-1, 1) << 0 << unread.arg(QStringLiteral("Not an image"));
+        QTest::addRow("truncated picture, %s", palette.constData())
+            << choice << QSize(-1, 2) << 0 << unread.arg(QStringLiteral("The image data is damaged or incomplete"));
+        QTest::addRow("smaller than a sprite, %s", palette.constData())
+            << choice << QSize(-1, 3) << 0
+            << QStringLiteral("The picture {file} is 8 x 15 pixels, smaller than one 16 x 16 sprite.");
+    }
 }
 
 // Sprites > Import of a picture into a new bank: OK always imports, and the
 // bank may hold as many sprites as a project file does, counted as the import
-// will fill it; a picture past that is refused before it is read.
+// will fill it; a picture past that is refused before it is read. A picture
+// that cannot be read or holds no sprite is refused, saying why, before any
+// palette or bank is made. (Cells of width -1: a broken file, its kind the height.)
 void TestMenusInWindow::spriteImportsFitOneBank()
 {
     QFETCH(QString, choice);
@@ -984,10 +1006,21 @@ void TestMenusInWindow::spriteImportsFitOneBank()
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("crowd.png"));
     // One colour, in one bit a pixel: quick to write and read however large.
-    QImage picture(cells * SpriteBank::SpriteSize, QImage::Format_Mono);
+    QImage picture(cells.width() < 0 ? QSize(8, 15) : cells * SpriteBank::SpriteSize, QImage::Format_Mono);
     picture.setColorTable({qRgb(255, 0, 0), qRgb(0, 0, 0)});
     picture.fill(0);
     QVERIFY(picture.save(file));
+    if (cells.width() < 0 && cells.height() < 3) {
+        QFile broken(file);
+        QVERIFY(broken.open(QIODevice::ReadWrite));
+        const QByteArray whole = broken.readAll();
+        QVERIFY(broken.resize(0));
+        if (cells.height() == 1)
+            broken.write("not a picture at all");
+        else if (cells.height() == 2)
+            broken.write(whole.left(whole.size() / 2));
+    }
+    why.replace(QStringLiteral("{file}"), QDir::toNativeSeparators(file));
 
     MenuBar *menus = f.window->menus();
     f.chooseFromMenu(menus->spriteMenu(), menus->spriteMenu()->importAction());
@@ -1000,6 +1033,7 @@ void TestMenusInWindow::spriteImportsFitOneBank()
     }
     QTest::mouseClick(buttonWithText(dialog, QStringLiteral("Ok")), Qt::LeftButton);
     QVERIFY(!dialog->isVisible());
+    QCoreApplication::sendPostedEvents();
 
     QStringList shown;
     for (QWidget *top : QApplication::topLevelWidgets()) {
@@ -1193,6 +1227,8 @@ void TestMenusInWindow::importsRefuseWhatIsNoFile()
             QTest::mouseClick(buttonWithText(dialog, QStringLiteral("Ok")), Qt::LeftButton);
             QVERIFY(!dialog->isVisible());
         }
+        // An import starts once its dialog has finished.
+        QCoreApplication::sendPostedEvents();
     }
 
     QStringList shown;

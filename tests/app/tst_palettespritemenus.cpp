@@ -100,6 +100,7 @@ private Q_SLOTS:
     void binaryImport();
     void imageImport();
     void failedSpriteImportsAreReported();
+    void spriteImportTakesTheOpaqueEntry();
     void spriteImportsPastTheFileAreRefused_data();
     void spriteImportsPastTheFileAreRefused();
     void pictureIntoANewBank_data();
@@ -502,7 +503,6 @@ void TestPaletteSpriteMenus::failedSpriteImportsAreReported()
     QVERIFY(writeFile(f.path(QStringLiteral("junk.png")), QByteArray("not a picture")));
     chooseFile(menu.importFileDialog(), f.path(QStringLiteral("junk.png")));
     menu.imageDialog()->reject();
-    QTest::ignoreMessage(QtInfoMsg, "Failed to load image");
     menu.importImage(SpriteEditor::ImportImageDialog::Append, QUuid());
     menu.importImage(SpriteEditor::ImportImageDialog::ImagePalette, QUuid());
     QCOMPARE(f.warnings.shown.size(), 3);
@@ -510,6 +510,32 @@ void TestPaletteSpriteMenus::failedSpriteImportsAreReported()
     QCOMPARE(f.warnings.shown.at(1), QStringLiteral("Import Error: Cannot read the picture %1.\n%1: Not an image").arg(junk));
     QCOMPARE(f.warnings.shown.at(2), f.warnings.shown.at(1));
     QCOMPARE(current->count(), count);
+}
+
+// A picture imported on an existing palette takes its colours as the palette
+// shows them: a colour held by the transparent entry and an opaque one takes
+// the opaque one.
+void TestPaletteSpriteMenus::spriteImportTakesTheOpaqueEntry()
+{
+    PaletteSpriteMenusFixture f;
+    f.dusk->setColour(0, QColor(255, 0, 0), false);
+    f.dusk->setColour(5, QColor(255, 0, 0), false);
+    f.dusk->setTransparencyIndex(0);
+    QImage red(32, 16, QImage::Format_RGB32);
+    red.fill(qRgb(255, 0, 0));
+    const QString path = f.path(QStringLiteral("red.png"));
+    QVERIFY(red.save(path));
+    SpriteMenu menu;
+    menu.setWarningBox(f.warnings.box());
+    menu.setProject(f.project.get());
+    chooseFile(menu.importFileDialog(), path);
+    menu.imageDialog()->reject();
+    menu.importImage(SpriteEditor::ImportImageDialog::ProjectPalette, f.dusk->id());
+    QVERIFY2(f.warnings.shown.isEmpty(), qPrintable(f.warnings.shown.join(" | ")));
+    QCOMPARE(f.project->spriteBanks().size(), 1);
+    const QPointer<SpriteBank> bank = f.project->spriteBanks().first();
+    QCOMPARE(bank->count(), 2);
+    QCOMPARE(bank->spriteImage(1).pixelIndex(15, 15), 5);
 }
 
 void TestPaletteSpriteMenus::spriteImportsPastTheFileAreRefused_data()
@@ -806,9 +832,10 @@ void TestPaletteSpriteMenus::largePictureReadAside()
         QVERIFY(f.project->spriteBanks().isEmpty());
         return;
     }
-    QCOMPARE(held.started(), 1);
+    // Sprites are cut on a worker too.
+    QCOMPARE(held.started(), sprites ? 2 : 1);
     QCOMPARE(held.missed(), 0);
-    QCOMPARE(held.ended(), 1);
+    QCOMPARE(held.ended(), held.started());
     const QPointer<Palette> palette = f.project->lastAddedPalette();
     QCOMPARE(palette->name(), QStringLiteral("large"));
     QCOMPARE(palette->colour(0), QColor(255, 0, 0));

@@ -109,6 +109,7 @@ struct Window
             if (button->text() == QStringLiteral("Ok"))
                 QTest::mouseClick(button, Qt::LeftButton);
         }
+        QCoreApplication::sendPostedEvents();
         for (const QPointer<SpriteBank> &bank : project()->spriteBanks()) {
             if (bank && bank->name() == QFileInfo(file).baseName())
                 return bank;

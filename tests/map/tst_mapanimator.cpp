@@ -20,6 +20,7 @@ private Q_SLOTS:
     void ticksAgainstDelay_data();
     void ticksAgainstDelay();
     void resizedBlockStaysInItsArea();
+    void stampsOnlyShownBlocks();
     void spritesAdvanceEveryTick();
     void idleMapEmitsNothing();
     void noMapStopsCounting();
@@ -122,6 +123,65 @@ void TestMapAnimator::resizedBlockStaysInItsArea()
     QVERIFY(f.map->removeAnimation(area));
     QCOMPARE(f.objectLayer->tileAt(QPoint(4, 4)), neighbour);
     QCOMPARE(f.objectLayer->tileAt(QPoint(4, 2)), neighbour);
+}
+
+// Once the view has said what it shows, a tick stamps only the blocks there; a
+// block out of view gets the frame it missed when it is shown, and a block
+// whose frame has not moved on since it was last shown is not stamped again.
+void TestMapAnimator::stampsOnlyShownBlocks()
+{
+    MapFixture f(QSize(20, 4));
+    TileAnimation *block = f.addBlock(3, 2);
+    const QRect shown(0, 0, 2, 2);
+    const QRect hidden(12, 0, 2, 2);
+    f.map->placeAnimation(block, shown.topLeft());
+    f.map->placeAnimation(block, hidden.topLeft());
+    // A stamp would put back what these cells held.
+    const TileMap::TileData other{30, false, false, false, 0, true};
+    f.objectLayer->setTile(QPoint(1, 1), other);
+    f.objectLayer->setTile(QPoint(13, 1), other);
+    auto frameAt = [&f](const QRect &area) { return (f.objectLayer->tileAt(area.topLeft()).index - 1) / 4; };
+    const QRect leftView(0, 0, 8, 4);
+    const QRect rightView(10, 0, 10, 4);
+
+    MapAnimator animator;
+    animator.setMap(f.map);
+    QSignalSpy advanced(&animator, &MapAnimator::framesAdvanced);
+    QVERIFY(animator.setShownCells(leftView).isEmpty());
+    animator.tick();   // frame 0
+    QCOMPARE(animator.changedAreas(), QList<QRect>{shown});
+    QCOMPARE(f.objectLayer->tileAt(QPoint(13, 1)), other);
+    animator.tick();
+    animator.tick();   // frame 1
+    QCOMPARE(advanced.count(), 2);
+    QCOMPARE(animator.changedAreas(), QList<QRect>{shown});
+    QCOMPARE(frameAt(shown), 1);
+    QCOMPARE(frameAt(hidden), 0);
+
+    QCOMPARE(animator.setShownCells(rightView), QList<QRect>{hidden});
+    QCOMPARE(frameAt(hidden), 1);
+    QCOMPARE(f.objectLayer->tileAt(QPoint(13, 1)).index, 4 + 4);
+    QVERIFY(animator.setShownCells(rightView).isEmpty());
+    f.objectLayer->setTile(QPoint(1, 1), other);
+    QVERIFY(animator.setShownCells(leftView).isEmpty());
+    QCOMPARE(f.objectLayer->tileAt(QPoint(1, 1)), other);
+
+    animator.tick();
+    QCOMPARE(advanced.count(), 2);
+    animator.tick();   // frame 2
+    QCOMPARE(animator.changedAreas(), QList<QRect>{shown});
+    QCOMPARE(frameAt(hidden), 1);
+    // A block placed since shows its first frame until its next step, as the
+    // blocks in view would.
+    const QRect placed(16, 2, 2, 2);
+    f.map->placeAnimation(block, placed.topLeft());
+    QCOMPARE(animator.setShownCells(rightView), QList<QRect>{hidden});
+    QCOMPARE(frameAt(hidden), 2);
+    QCOMPARE(frameAt(placed), 0);
+    animator.tick();
+    animator.tick();   // frame 0
+    QCOMPARE(animator.changedAreas(), QList<QRect>{hidden});
+    QCOMPARE(frameAt(shown), 2);
 }
 
 void TestMapAnimator::spritesAdvanceEveryTick()

@@ -190,6 +190,8 @@ private Q_SLOTS:
     void saveBracketPausesAnimator();
     void toolBarSyncEmitsNothing();
     void spritePropertyChangeIsOneStep();
+    void typedPropertiesStayWithTheirSprite_data();
+    void typedPropertiesStayWithTheirSprite();
     void modeSignalsAndEditTarget();
     void exportMap_data();
     void exportMap();
@@ -754,6 +756,51 @@ void TestMapEditorView::toolBarSyncEmitsNothing()
     QCOMPARE(emitted(), before);
     QCOMPARE(bar.settings(), shown);
     QCOMPARE(t.g.map->tileTransparencyIndex(), 9);
+}
+
+void TestMapEditorView::typedPropertiesStayWithTheirSprite_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("name") << "name" << "Guard";
+    QTest::newRow("delay") << "initialDelay" << "120";
+}
+
+// What is typed for one sprite and not confirmed goes to that sprite when a
+// press selects another, in one step; the form then shows the other's own.
+void TestMapEditorView::typedPropertiesStayWithTheirSprite()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    ViewFixture t;
+    t.placeSprite();
+    // Well away from the pop-over, which opens right of the first.
+    QTest::mouseClick(t.grid(), Qt::LeftButton, Qt::NoModifier, t.atPixel(QPoint(16, 160)));
+    QCOMPARE(t.f.map->sprites().size(), 2);
+    QTest::mouseClick(t.grid(), Qt::LeftButton, Qt::NoModifier, t.atPixel(QPoint(20, 20)));
+    MapEditor::SpritePropertiesPopover *popover = t.view->spritePopover();
+    QVERIFY(popover->isVisible());
+
+    popover->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(popover));
+    auto *edit = popover->findChild<QWidget *>(field);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(t.stack.count(), 2);
+
+    const QPoint second = t.atPixel(QPoint(20, 164));
+    QVERIFY(!popover->geometry().contains(t.grid()->mapToGlobal(second)));
+    QTest::mouseClick(t.grid(), Qt::LeftButton, Qt::NoModifier, second);
+    QVERIFY(popover->isVisible());
+    QCOMPARE(t.stack.count(), 3);
+    const Map::PlacedSprite edited = t.f.map->sprites().at(0);
+    const Map::PlacedSprite other = t.f.map->sprites().at(1);
+    QCOMPARE(field == "name" ? edited.name : QString::number(edited.initialDelay), typed);
+    QCOMPARE(other.name, QString());
+    QCOMPARE(other.initialDelay, 0);
+    QCOMPARE(popover->findChild<QLineEdit *>("name")->text(), QString());
+    QCOMPARE(popover->findChild<QSpinBox *>("initialDelay")->value(), 0);
 }
 
 void TestMapEditorView::spritePropertyChangeIsOneStep()

@@ -3,6 +3,8 @@
 
 #include "editors/map/mapanimator.h"
 #include "editors/map/mapgrid.h"
+#include "tests/heldwork.h"
+#include "tests/mapcell.h"
 #include "tests/testmain.h"
 
 #include <QClipboard>
@@ -67,6 +69,8 @@ private Q_SLOTS:
     void copyAsImage();
     void copyAsImageTooLarge_data();
     void copyAsImageTooLarge();
+    void largeCopyAsImageDrawnAside_data();
+    void largeCopyAsImageDrawnAside();
     void mapFromSelection();
     void removeKeepsLastRowAndColumn_data();
     void removeKeepsLastRowAndColumn();
@@ -407,6 +411,47 @@ void TestMapGridEdits::copyAsImageTooLarge()
                  .arg(cells.width() * 8)
                  .arg(cells.height() * 8));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("keep"));
+}
+
+void TestMapGridEdits::largeCopyAsImageDrawnAside_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("let") << false;
+    QTest::newRow("cancelled") << true;
+}
+
+// A large selection is drawn on a worker with its progress on screen and the
+// window handling events; a Cancel leaves the clipboard as it was.
+void TestMapGridEdits::largeCopyAsImageDrawnAside()
+{
+    QFETCH(bool, cancel);
+    MapFixture f(QSize(300, 280));
+    for (int y = 0; y < 280; y += 7) {
+        for (int x = 0; x < 300; x += 3)
+            f.map->tileLayer()->setTile(QPoint(x, y), cell((x + y) % 4, 0, x % 2, y % 2));
+    }
+    MapGrid grid;
+    grid.resize(400, 300);
+    grid.setMap(f.map);
+    const QRect selection(10, 0, 290, 280);
+    grid.setSelection(selection);
+    QGuiApplication::clipboard()->setText("keep");
+    {
+        HeldWork held(cancel ? HeldWork::Cancel : HeldWork::Let);
+        grid.contextMenu()->actions().at(3)->trigger();
+        QCOMPARE(held.started(), 1);
+        QVERIFY(held.ticks() >= 3);
+        QCOMPARE(held.cancelled(), cancel);
+    }
+    QVERIFY(!shownProgress());
+    if (cancel) {
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("keep"));
+        return;
+    }
+    const QImage copied = QGuiApplication::clipboard()->image();
+    const QImage expected = f.map->tileLayer()->image(selection, TileMap::CellPixels, -1);
+    QCOMPARE(copied.size(), expected.size());
+    QCOMPARE(copied.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
 }
 
 void TestMapGridEdits::mapFromSelection()

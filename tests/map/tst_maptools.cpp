@@ -157,8 +157,7 @@ struct AnimatedScene
         t.grid.setBackgroundTileIndex(3);
         animator.setMap(t.f.map);
         // As the map view connects them.
-        QObject::connect(&animator, &MapEditor::MapAnimator::framesAdvanced, &t.grid,
-                         [this] { t.grid.showAnimationTick(animator.ticks(), animator.changedAreas()); });
+        t.grid.setAnimator(&animator);
     }
 };
 
@@ -930,68 +929,124 @@ void TestMapTools::tickRepaintMatchesFullPaint_data()
     QTest::addColumn<int>("blocks");
     QTest::addColumn<QString>("change");
     QTest::addColumn<bool>("paintedBetween");
+    // The tick before which the change is made: after some, the blocks out
+    // of view have missed frames.
+    QTest::addColumn<int>("changeAt");
 
-    QTest::newRow("few blocks") << 2 << "none" << true;
-    QTest::newRow("many blocks") << 24 << "none" << true;
-    QTest::newRow("scrolled") << 2 << "scroll" << true;
-    QTest::newRow("scrolled, not yet painted") << 2 << "scroll" << false;
-    QTest::newRow("zoomed out") << 24 << "zoom" << true;
-    QTest::newRow("zoomed out, blocks apart") << 2 << "apart" << true;
-    QTest::newRow("fitted") << 2 << "fit" << true;
-    QTest::newRow("cell edited") << 2 << "edit" << true;
-    QTest::newRow("lines and sprites hidden") << 2 << "hide" << true;
+    QTest::newRow("few blocks") << 2 << "none" << true << 0;
+    QTest::newRow("many blocks") << 24 << "none" << true << 0;
+    QTest::newRow("scrolled") << 2 << "scroll" << true << 0;
+    QTest::newRow("scrolled, not yet painted") << 2 << "scroll" << false << 0;
+    QTest::newRow("zoomed out") << 24 << "zoom" << true << 0;
+    QTest::newRow("zoomed out, blocks apart") << 2 << "apart" << true << 0;
+    QTest::newRow("fitted") << 2 << "fit" << true << 0;
+    QTest::newRow("cell edited") << 2 << "edit" << true << 0;
+    QTest::newRow("lines and sprites hidden") << 2 << "hide" << true << 0;
+    QTest::newRow("blocks scrolled into view") << 24 << "scroll far" << true << 2;
+    QTest::newRow("blocks scrolled into view, not yet painted") << 24 << "scroll far" << false << 2;
+    QTest::newRow("blocks zoomed into view") << 24 << "zoom" << true << 2;
+    QTest::newRow("blocks moved into view by removed rows") << 32 << "remove rows" << true << 3;
+    QTest::newRow("view grown over blocks apart") << 2 << "grow" << true << 2;
+    QTest::newRow("hidden and shown again") << 24 << "hide and show" << true << 2;
 }
 
 // A tick repaints only what it changed: what the window then shows must be
-// exactly a fresh paint of the whole grid.
+// exactly a fresh paint of the whole grid, and every block in view must show
+// the frame it would show had every placed block been stamped on every tick.
+// Only blocks in view are stamped.
 void TestMapTools::tickRepaintMatchesFullPaint()
 {
     QFETCH(int, blocks);
     QFETCH(QString, change);
     QFETCH(bool, paintedBetween);
+    QFETCH(int, changeAt);
     AnimatedScene s(QSize(30, 24), blocks);
     MapGrid &grid = s.t.grid;
-    QCoreApplication::processEvents();
-    QVERIFY(!onScreen(grid).isNull());
-
-    if (change == "scroll") {
-        grid.setHorizontalScrollPosition(1);
-        grid.setVerticalScrollPosition(2);
-    } else if (change == "zoom") {
-        grid.setZoom(2);
-    } else if (change == "apart") {
+    if (change == "apart" || change == "grow") {
         grid.setZoom(2);
         for (int y = 4; y + 2 <= 24; y += 4)
             for (int x = 0; x + 2 <= 30; x += 4)
                 s.t.f.map->placeAnimation(s.block, QPoint(x, y));
-    } else if (change == "fit") {
-        grid.fitTo(true);
-    } else if (change == "edit") {
-        s.t.stroke({QPoint(1, 1), QPoint(2, 1)});
-    } else if (change == "hide") {
-        grid.setGridLinesVisible(false);
-        grid.setSpriteVisibility(false);
     }
-    if (paintedBetween)
-        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(!onScreen(grid).isNull());
+    const QSize before = grid.size();
+
+    auto makeChange = [&] {
+        if (change == "scroll") {
+            grid.setHorizontalScrollPosition(1);
+            grid.setVerticalScrollPosition(2);
+        } else if (change == "scroll far") {
+            grid.setHorizontalScrollPosition(12);
+            grid.setVerticalScrollPosition(3);
+        } else if (change == "zoom") {
+            grid.setZoom(2);
+        } else if (change == "fit") {
+            grid.fitTo(true);
+        } else if (change == "edit") {
+            s.t.stroke({QPoint(1, 1), QPoint(2, 1)});
+        } else if (change == "hide") {
+            grid.setGridLinesVisible(false);
+            grid.setSpriteVisibility(false);
+        } else if (change == "remove rows") {
+            grid.removeRows(Lumivex::Begin, 6);
+        } else if (change == "grow") {
+            grid.resize(640, 512);
+        } else if (change == "hide and show") {
+            grid.hide();
+            grid.setHorizontalScrollPosition(12);
+            grid.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        }
+    };
+    // What a stamp of every placed block leaves in view, painted afresh; the
+    // blocks are then left as they were.
+    auto everyBlockStamped = [&] {
+        const int frame = int((s.animator.ticks() - 1) % s.block->frameCount());
+        const TileMap::Rows cells = s.t.f.objectLayer->tiles();
+        for (const QPointer<AnimationProperties> &placement : s.t.f.map->animatedBlocks()->placements())
+            s.t.f.map->drawAnimationFrame(s.block, placement->area(), frame);
+        grid.setAnimator(nullptr);
+        const QImage shot = grid.grab().toImage();
+        grid.setAnimator(&s.animator);
+        s.t.f.objectLayer->setTiles(cells);
+        return shot;
+    };
 
     PaintedArea area;
     grid.installEventFilter(&area);
-    for (int tick = 0; tick < 4; ++tick) {
+    for (int tick = 0; tick < 5; ++tick) {
+        if (tick == changeAt) {
+            makeChange();
+            if (paintedBetween)
+                QCoreApplication::processEvents();
+            // Blocks come into view with the frames they show now, not on the next tick.
+            if (paintedBetween && tick > 0)
+                QVERIFY(withoutStatus(onScreen(grid), grid) == withoutStatus(everyBlockStamped(), grid));
+        }
         area.painted = QRegion();
         s.animator.tick();
         QVERIFY(!area.painted.isEmpty());
-        if (paintedBetween && blocks < 5)
+        if (paintedBetween && blocks < 5 && change != "grow")
             QVERIFY(area.painted != QRegion(grid.rect()));
-        // Many blocks apart: only their rectangles, not the one around them.
-        if (change == "apart") {
+        // A view changed but not yet painted is brought up to date by its paint.
+        const QRect inView = grid.gridGeometry().visibleCells();
+        for (const QRect &stamped : s.animator.changedAreas())
+            QVERIFY2(!paintedBetween || stamped.intersects(inView), qPrintable(QStringLiteral("tick %1").arg(tick)));
+        // Many blocks apart: only their rectangles, not the one around them;
+        // in a grown view also where the view was not before.
+        if (change == "apart" || (change == "grow" && tick >= changeAt)) {
             qint64 painted = 0;
             for (const QRect &part : area.painted)
                 painted += qint64(part.width()) * part.height();
             const QRect around = area.painted.boundingRect();
             QVERIFY(2 * painted < qint64(around.width()) * around.height());
+            if (change == "grow")
+                QVERIFY(!area.painted.subtracted(QRegion(QRect(QPoint(), before))).isEmpty());
         }
-        QCOMPARE(withoutStatus(onScreen(grid), grid), withoutStatus(grid.grab().toImage(), grid));
+        const QImage shown = withoutStatus(onScreen(grid), grid);
+        QCOMPARE(shown, withoutStatus(grid.grab().toImage(), grid));
+        QVERIFY2(shown == withoutStatus(everyBlockStamped(), grid), qPrintable(QStringLiteral("tick %1").arg(tick)));
     }
     grid.removeEventFilter(&area);
 }

@@ -88,6 +88,8 @@ private Q_SLOTS:
     void tooManyPictureColours();
     void sprites();
     void progress();
+    void cancel_data();
+    void cancel();
     void nullPicture();
 };
 
@@ -346,6 +348,41 @@ void TestImageSlicer::progress()
     slicer.sliceTiles();
     QCOMPARE(slicer.gridSize(), QSize(2, 2));
     QCOMPARE(processed.size(), 4);
+}
+
+void TestImageSlicer::cancel_data()
+{
+    QTest::addColumn<bool>("sprites");
+    QTest::addColumn<int>("atCell");
+    QTest::addColumn<int>("sliced");
+    // 4 x 3 tiles, or 2 x 1 sprites and a half row; -1 cancels before the slicing.
+    QTest::newRow("tiles, before") << false << -1 << 0;
+    QTest::newRow("tiles, first cell") << false << 0 << 4;
+    QTest::newRow("tiles, middle row") << false << 5 << 8;
+    QTest::newRow("sprites, before") << true << -1 << 0;
+    QTest::newRow("sprites, first cell") << true << 0 << 2;
+}
+
+// A Cancel, from any thread, ends the slicing under way after its current row
+// of cells, or the next one before it starts.
+void TestImageSlicer::cancel()
+{
+    QFETCH(bool, sprites);
+    QFETCH(int, atCell);
+    QFETCH(int, sliced);
+    ImageSlicer slicer(picture(4, 3, 8, [](int cell, int x, int y) { return asymmetric(x, y, 8, cell % 3); }));
+    if (atCell < 0)
+        slicer.cancel();
+    QObject::connect(&slicer, &ImageSlicer::processed, &slicer, [&slicer, atCell](int cell) {
+        if (cell == atCell)
+            slicer.cancel();
+    });
+    if (sprites)
+        slicer.sliceSprites(16);
+    else
+        slicer.sliceTiles();
+    QCOMPARE(slicer.cellMap().size(), sliced);
+    QVERIFY(!slicer.hasError());
 }
 
 void TestImageSlicer::nullPicture()

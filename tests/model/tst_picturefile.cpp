@@ -47,7 +47,7 @@ void TestPictureFile::failureSaysWhy_data()
     QTest::newRow("named pipe") << "pipe" << "It is a named pipe, not a file.";
     QTest::newRow("device") << "device" << "It is a device, not a file.";
     QTest::newRow("text with a picture's suffix") << "text" << "Not an image";
-    QTest::newRow("empty file") << "empty" << "Not an image";
+    QTest::newRow("empty file") << "empty" << "It is empty.";
     QTest::newRow("picture header, then garbage") << "garbage" << "The image data is damaged or incomplete";
     QTest::newRow("cut-off picture") << "cut" << "The image data is damaged or incomplete";
 }

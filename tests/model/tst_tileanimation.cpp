@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace tst_tileanimation {
@@ -85,6 +87,7 @@ private Q_SLOTS:
     void areaLookups();
     void sameAreaTwice();
     void removeDeletesPlacements();
+    void placementsWithinMatchesAWalk();
 
     void newBlockSet();
     void addCreateClone();
@@ -351,6 +354,66 @@ void TestTileAnimation::removeDeletesPlacements()
     QVERIFY(!second);
     QVERIFY(blocks.placements().isEmpty());
     QVERIFY(blocks.areaAt(QPoint(4, 4)).isNull());
+}
+
+// A view finds the blocks it shows through buckets of cells: through every
+// change of the placements, the answer is a walk's, in placement order.
+void TestTileAnimation::placementsWithinMatchesAWalk()
+{
+    AnimatedBlocks blocks;
+    // On and across the buckets' edges, at negative cells, a row and a column
+    // too long to go in buckets, an empty area, and one area twice.
+    for (const QRect &area : {QRect(0, 0, 2, 2), QRect(15, 15, 2, 2), QRect(31, 3, 3, 1), QRect(-17, -2, 2, 3),
+                              QRect(-1, -1, 1, 1), QRect(5, 40, 200, 1), QRect(70, -30, 1, 120), QRect(8, 8, 0, 0),
+                              QRect(15, 15, 2, 2)})
+        blocks.add(area, QUuid::createUuid());
+    for (int i = 0; i < 60; ++i)
+        blocks.add(QRect((i * 37) % 150 - 20, (i * 53) % 120 - 20, 1 + i % 3, 1 + i % 2), QUuid::createUuid());
+
+    auto check = [&blocks](const char *step) {
+        QList<QRect> asked{QRect(-100, -100, 400, 400)};
+        for (int y = -40; y < 140; y += 9)
+            for (int x = -40; x < 220; x += 11)
+                for (const QSize size : {QSize(1, 1), QSize(7, 5), QSize(40, 33)})
+                    asked.append(QRect(QPoint(x, y), size));
+        for (const QRect &cells : std::as_const(asked)) {
+            QList<AnimationProperties *> walked;
+            for (const QPointer<AnimationProperties> &placement : blocks.placements())
+                if (placement->area().intersects(cells))
+                    walked.append(placement);
+            QVERIFY2(blocks.placementsWithin(cells) == walked,
+                     qPrintable(QStringLiteral("%1: %2, %3 %4 x %5")
+                                    .arg(step)
+                                    .arg(cells.x())
+                                    .arg(cells.y())
+                                    .arg(cells.width())
+                                    .arg(cells.height())));
+        }
+    };
+    check("placed");
+    if (QTest::currentTestFailed())
+        return;
+    const quint64 removedKey = blocks.placements().at(1)->key();
+    blocks.moveAll(QPoint(-9, 14));
+    check("moved");
+    QVERIFY(blocks.remove(QRect(6, 29, 2, 2)));
+    check("removed");
+    QCOMPARE(blocks.removeOutside(QRect(0, 0, 100, 100)).isEmpty(), false);
+    check("cut to the map");
+    // Put back by an undo, a placement goes in its place among the others.
+    auto *back = new AnimationProperties(&blocks);
+    back->setArea(QRect(40, 40, 3, 3));
+    back->setKey(removedKey);
+    blocks.add(back);
+    QList<quint64> keys;
+    for (const QPointer<AnimationProperties> &placement : blocks.placements())
+        keys.append(placement->key());
+    QVERIFY(keys.contains(removedKey));
+    QVERIFY(std::adjacent_find(keys.cbegin(), keys.cend(), std::greater_equal<quint64>()) == keys.cend());
+    check("put back");
+    blocks.clear();
+    check("cleared");
+    QVERIFY(blocks.placementsWithin(QRect(-100, -100, 400, 400)).isEmpty());
 }
 
 void TestTileAnimation::newBlockSet()

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 
 namespace tst_tilemap {
@@ -118,6 +119,8 @@ private Q_SLOTS:
     void rowsWrittenInPlace_data();
     void rowsWrittenInPlace();
     void scaledImage();
+    void cellPictureDrawsAsImage_data();
+    void cellPictureDrawsAsImage();
     void scaledImageMatchesPlainScaling_data();
     void scaledImageMatchesPlainScaling();
     void largeLayerDrawsOnlyWhatIsAsked_data();
@@ -877,6 +880,58 @@ void TestTileMap::rowsWrittenInPlace()
     fresh.setTileSet(&fixture.tiles);
     fresh.setTiles(after);
     QCOMPARE(layer->image(layer->rect(), 8, -1), fresh.image(fresh.rect(), 8, -1));
+}
+
+void TestTileMap::cellPictureDrawsAsImage_data()
+{
+    QTest::addColumn<QRect>("cells");
+    QTest::addColumn<int>("transparent");
+    QTest::addColumn<bool>("tiles");
+    QTest::newRow("whole layer") << QRect(0, 0, 4, 3) << -1 << true;
+    QTest::newRow("part, colour 5 transparent") << QRect(1, 1, 2, 2) << 5 << true;
+    QTest::newRow("past every edge") << QRect(-2, -1, 7, 6) << -1 << true;
+    QTest::newRow("outside the layer") << QRect(6, 0, 2, 2) << -1 << true;
+    QTest::newRow("no tile set") << QRect(0, 0, 4, 3) << -1 << false;
+}
+
+// What copying as an image draws apart from the layer is what image() gives,
+// pixel for pixel and colour for colour (empty cells, cells of tiles the set
+// does not hold, orientations, palette offsets and cells outside the layer
+// included), and a change of the layer after it was taken reaches none of it.
+void TestTileMap::cellPictureDrawsAsImage()
+{
+    QFETCH(QRect, cells);
+    QFETCH(int, transparent);
+    QFETCH(bool, tiles);
+    TileMapFixture fixture;
+    auto layer = makeLayer(4, {1, 2, 3, 4, 5, 6, 7, 1, 2, 3, 4, 5});
+    layer->setTile(QPoint(1, 0), cell(3, 2, true, false, true));
+    layer->setTile(QPoint(2, 1), cell(5, 1, false, true, false));
+    layer->setTile(QPoint(3, 1), cell(40));
+    TileData unset = cell(6);
+    unset.set = false;
+    layer->setTile(QPoint(0, 2), unset);
+    if (tiles)
+        layer->setTileSet(&fixture.tiles);
+
+    const QImage expected = layer->image(cells, TileMap::CellPixels, transparent);
+    const std::shared_ptr<const TileMap::CellPicture> picture = layer->cellPicture(cells, transparent);
+    QVERIFY(picture);
+    layer->setTile(QPoint(1, 1), cell(7, 3));
+    layer->resize(QSize(2, 2), Qt::AlignLeft | Qt::AlignTop);
+    std::atomic<int> rows = 0;
+    const QImage drawn = picture->draw(nullptr, &rows);
+    QCOMPARE(rows.load(), cells.height());
+    QCOMPARE(drawn.size(), expected.size());
+    QCOMPARE(drawn.format(), QImage::Format_Indexed8);
+    for (int y = 0; y < drawn.height(); ++y)
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(drawn.constScanLine(y)), drawn.width()),
+                 QByteArray(reinterpret_cast<const char *>(expected.constScanLine(y)), expected.width()));
+    // Every picture handed out for drawing has colours.
+    QCOMPARE(drawn.colorTable(), tiles ? expected.colorTable() : QList<QRgb>({qRgb(0, 0, 0)}));
+
+    std::atomic<bool> cancelled = true;
+    QVERIFY(picture->draw(&cancelled).isNull());
 }
 
 void TestTileMap::scaledImage()

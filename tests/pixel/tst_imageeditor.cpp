@@ -7,15 +7,21 @@
 
 #include "pixelindices.h"
 #include "tests/heldwork.h"
+#include "tests/testfiles.h"
 #include "tests/testmain.h"
 
 #include <QImageReader>
 #include <QLabel>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QUndoStack>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace tst_imageeditor {
 
@@ -362,6 +368,8 @@ void TestImageEditor::exportThroughDialog()
     dialog->setDirectory(dir.path());
     dialog->selectFile(dir.filePath(typed));
     QMetaObject::invokeMethod(dialog, "accept");
+    // The export starts once the dialog has finished.
+    QCoreApplication::sendPostedEvents();
 
     QImageReader reader(dir.filePath(written));
     QCOMPARE(reader.format(), format);
@@ -372,27 +380,61 @@ void TestImageEditor::exportThroughDialog()
 void TestImageEditor::refusedExportIsReported_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("unknown suffix") << "picture.xyz";
-    QTest::newRow("no suffix") << "picture";
-    QTest::newRow("missing folder") << "no-such-folder/picture.png";
-    QTest::newRow("folder as file") << "folder.png";
+    QTest::addColumn<QString>("why");
+    QTest::newRow("unknown suffix") << "picture.xyz" << "";
+    QTest::newRow("no suffix") << "picture" << "";
+    QTest::newRow("missing folder") << "no-such-folder/picture.png" << "";
+    QTest::newRow("folder as file") << "folder.png" << "";
+    // Over an older export, on a disk that takes no more than a small file,
+    // the way a full one does.
+    QTest::newRow("full disk") << "older.png" << "File too large";
 }
 
 void TestImageEditor::refusedExportIsReported()
 {
     QFETCH(QString, name);
+    QFETCH(QString, why);
     ImageEditorFixture f;
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.png")));
     const QString path = dir.filePath(name);
+    const bool full = !why.isEmpty();
+    const QByteArray older("an older export");
+    if (full) {
+        QVERIFY(writeFile(path, older));
+        QImage noise(320, 256, QImage::Format_Indexed8);
+        noise.setColorTable(f.view.image().colorTable());
+        QRandomGenerator random(16);
+        for (int y = 0; y < noise.height(); ++y) {
+            for (int x = 0; x < noise.width(); ++x)
+                noise.scanLine(y)[x] = uchar(random.bounded(256));
+        }
+        f.view.setImage(noise);
+    }
     QSignalSpy failed(&f.view, &ImageEditor::View::exportFailed);
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Could not export")));
-    QVERIFY(!f.view.exportImage(path));
+    rlimit previous;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    if (full) {
+        rlimit small = previous;
+        small.rlim_cur = 16 * 1024;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    const bool exported = f.view.exportImage(path);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, handler);
+    QVERIFY(!exported);
     QCOMPARE(failed.count(), 1);
-    QVERIFY(failed.at(0).at(0).toString().contains(QDir::toNativeSeparators(path)));
+    const QString message = failed.at(0).at(0).toString();
+    QVERIFY(message.contains(QDir::toNativeSeparators(path)));
+    QVERIFY2(message.endsWith(why), qPrintable(message));
     QVERIFY(f.view.messageDialog()->isVisible());
-    QVERIFY(!QFileInfo(path).isFile());
+    if (full)
+        QCOMPARE(readFile(path), older);
+    else
+        QVERIFY(!QFileInfo(path).isFile());
 }
 
 void TestImageEditor::editsWithoutStackAreNotRecorded()

@@ -11,9 +11,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QThread>
@@ -119,6 +121,13 @@ private Q_SLOTS:
     void silentNameServer();
     void serverControlsStayOutOfTheLog_data();
     void serverControlsStayOutOfTheLog();
+    void redirectIsRequestedAsSent_data();
+    void redirectIsRequestedAsSent();
+    void unusableRedirectTargets_data();
+    void unusableRedirectTargets();
+    void redirectTargetTimesOut_data();
+    void redirectTargetTimesOut();
+    void serverRefusingHttp11();
 
 private:
     TestCertificate _trusted;
@@ -531,22 +540,41 @@ void TestUpdateChecker::untrustedCertificate()
 void TestUpdateChecker::refusedAddressSendsNothing_data()
 {
     QTest::addColumn<QString>("address");
-    QTest::newRow("plain http elsewhere") << "http://updates.amberloom.example/lumivex/versions.json";
-    QTest::newRow("file") << "file:///etc/hostname";
-    QTest::newRow("relative") << "versions.json";
-    QTest::newRow("empty") << "";
+    // The address comes as the program's own setting does, from the environment.
+    QTest::addColumn<bool>("fromEnvironment");
+    QTest::addColumn<QString>("message");
+    const QString notHttps = "not an https address";
+    QTest::newRow("plain http elsewhere") << "http://updates.amberloom.example/lumivex/versions.json" << false << notHttps;
+    QTest::newRow("file") << "file:///etc/hostname" << false << notHttps;
+    QTest::newRow("relative") << "versions.json" << false << notHttps;
+    QTest::newRow("empty") << "" << false << notHttps;
+    QTest::newRow("https without host") << "https:///feed" << false
+                                        << "The update feed address \"https:///feed\" has no host.";
+    QTest::newRow("unreadable, from the environment")
+        << "https://updates.amber loom.example/versions.json" << true
+        << "The update feed address \"https://updates.amber loom.example/versions.json\" is not a valid address.";
+    QTest::newRow("unreadable, set as a URL") << "https://[::1/versions.json" << false
+                                              << "The update feed address is not a valid address.";
 }
 
 void TestUpdateChecker::refusedAddressSendsNothing()
 {
     QFETCH(QString, address);
+    QFETCH(bool, fromEnvironment);
+    QFETCH(QString, message);
+    const QByteArray setting = qgetenv("LUMIVEX_UPDATE_URL");
+    const auto restore = qScopeGuard([setting] { qputenv("LUMIVEX_UPDATE_URL", setting); });
+    if (fromEnvironment)
+        qputenv("LUMIVEX_UPDATE_URL", address.toUtf8());
     Update::UpdateChecker checker;
-    checker.setUrl(QUrl(address));
+    if (!fromEnvironment)
+        checker.setUrl(QUrl(address));
     QSignalSpy fetched(&checker, &Update::UpdateChecker::fetched);
     QSignalSpy failed(&checker, &Update::UpdateChecker::failed);
     checker.check();
     QCOMPARE(failed.count(), 1);
-    QVERIFY(failed.at(0).at(0).toString().contains("not an https address"));
+    const QString error = failed.at(0).at(0).toString();
+    QVERIFY2(error.contains(message), qPrintable(error));
     QVERIFY(!checker.isChecking());
     QCOMPARE(fetched.count(), 0);
 }
@@ -690,12 +718,22 @@ void TestUpdateChecker::serverTextsStayShort_data()
         << http2 << QByteArray("/h2/versions.json") << "The update server redirected to \"http://127.0.0.1:"
         << "/h2/versions.json\", which did not answer in HTTP/1.1, the only version the program speaks; it may speak "
            "only HTTP/2."
-        << "Received HTTP/0.9" << unreadable;
+        << "the reply starts with 00 00 00 04 00 00 00 00 00" << unreadable;
     QTest::newRow("redirect target without an address")
         << FeedServer::Response{200, "{}", {}, true, true} << QByteArray("https://nowhere.invalid/versions.json")
         << "The update server redirected to \"https://nowhere.invalid/versions.json\", but no address could be found "
            "for the name \"nowhere.invalid\"."
         << "" << "Could not resolve host: nowhere.invalid" << unreachable;
+
+    // The library's reason, longer than a quoted text, is kept whole: this
+    // certificate names 127.0.0.1 only.
+    QUrl byName = _server->url();
+    byName.setHost("localhost");
+    const QString mismatch = "SSL: no alternative certificate subject name matches target host name 'localhost'";
+    QTest::newRow("library's reason at a redirect target")
+        << FeedServer::Response{200, "{}", {}, true, true} << byName.toEncoded()
+        << QString("The update server redirected to \"%1\", where the transfer failed: ").arg(byName.toString())
+        << mismatch << mismatch << unreachable;
 
     // The message names the address too.
     const QByteArray path = "/" + QByteArray(60000, 'b');
@@ -873,6 +911,20 @@ void TestUpdateChecker::rawReplies_data()
     QTest::newRow("redirect address with no host")
         << QByteArray("HTTP/1.1 302 Found\r\nLocation: https:///feed\r\nContent-Length: 0\r\n\r\n") << QByteArray()
         << false << 60000 << "The update server redirected to \"https:///feed\", an address with no host." << qint64(-1);
+    QTest::newRow("refused redirect address with a stray percent")
+        << QByteArray("HTTP/1.1 302 Found\r\nLocation: http://updates.example/a%20b%zz\r\nContent-Length: 0\r\n\r\n")
+        << QByteArray() << false << 60000
+        << "The update server redirected to \"http://updates.example/a%20b%zz\", which is not an https address."
+        << qint64(-1);
+    // Only a reply that starts as an HTTP/2 server's does is said to be one.
+    const QString noStatusLine = "The update server did not answer in HTTP/1.1, the only version the program speaks: "
+                                 "its reply does not start with a status line.";
+    QTest::newRow("reply without a status line") << QByteArray("{\"tools\": {}}\n") << QByteArray() << false << 60000
+                                                  << noStatusLine << qint64(-1);
+    QTest::newRow("TLS alert on a plain connection") << QByteArray("\x15\x03\x01\x00\x02\x02\x46", 7) << QByteArray()
+                                                     << false << 60000 << noStatusLine << qint64(-1);
+    QTest::newRow("binary junk") << QByteArray("\x00\x00\x00\x04\x01\x00\x00\x00\x00\xff\xfe", 11) << QByteArray()
+                                 << false << 60000 << noStatusLine << qint64(-1);
     // A server that speaks HTTP/2 alone: its settings, then its refusal.
     QTest::newRow("HTTP/2 frames in place of an answer")
         << RawServer::frame(4, 0, 0) + RawServer::frame(7, 0, 0, QByteArray("\0\0\0\0\0\0\0\1", 8)) << QByteArray()
@@ -938,7 +990,11 @@ void TestUpdateChecker::redirectHopsShareOneLimit()
     checker.check();
     QTRY_VERIFY_WITH_TIMEOUT(fetched.count() + failed.count() > 0, 20000);
     QCOMPARE(fetched.count(), 0);
-    QCOMPARE(failed.at(0).at(0).toString(), QString("The update server did not send a complete header within 600 ms."));
+    // Whichever hop the time ran out at, it is named.
+    const QString error = failed.at(0).at(0).toString();
+    QVERIFY2(error.startsWith("The update server redirected to \"http://127.0.0.1:")
+                 && error.endsWith(" within 600 ms."),
+             qPrintable(error));
 }
 
 void TestUpdateChecker::http2ControlFrameFlood()
@@ -1116,6 +1172,172 @@ void TestUpdateChecker::serverControlsStayOutOfTheLog()
     for (const QString &text : std::as_const(texts)) {
         for (const QChar character : text)
             QVERIFY2(!isLayoutControl(character.unicode()), text.toUtf8().toPercentEncoding(" :'/").constData());
+    }
+}
+
+void TestUpdateChecker::redirectIsRequestedAsSent_data()
+{
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<QByteArray>("path");
+    QTest::newRow("stray percent") << QByteArray("/moved%20here/feed%zz.json") << QByteArray("/moved%20here/feed%zz.json");
+    QTest::newRow("escaped percent, lower-case escape")
+        << QByteArray("/a%2525b/c%2fd.json") << QByteArray("/a%2525b/c%2fd.json");
+    QTest::newRow("relative, stray percent") << QByteArray("../x%zz%41.json") << QByteArray("/x%zz%41.json");
+    QTest::newRow("absolute, stray percent") << QByteArray("http://127.0.0.1:%1/%%/y%20.json")
+                                             << QByteArray("/%%/y%20.json");
+}
+
+// The target is asked for as the server wrote it, its escapes kept.
+void TestUpdateChecker::redirectIsRequestedAsSent()
+{
+    QFETCH(QByteArray, location);
+    QFETCH(QByteArray, path);
+    FeedServer plain;
+    location.replace("%1", QByteArray::number(plain.url().port()));
+    plain.setRoute("/lumivex/versions.json", FeedServer::Response{302, "", {{"Location", location}}, true, true});
+    plain.setRoute(path, FeedServer::Response{200, "moved", {}, true, true});
+    Update::UpdateChecker checker;
+    checker.setUrl(plain.url());
+    checker.setTimeout(60000);
+    QSignalSpy fetched(&checker, &Update::UpdateChecker::fetched);
+    QSignalSpy failed(&checker, &Update::UpdateChecker::failed);
+    checker.check();
+    QTRY_VERIFY_WITH_TIMEOUT(fetched.count() + failed.count() > 0, 60000);
+    QCOMPARE(plain.paths, QList<QByteArray>({"/lumivex/versions.json", path}));
+    QCOMPARE(fetched.value(0).value(0).toByteArray(), QByteArray("moved"));
+}
+
+void TestUpdateChecker::unusableRedirectTargets_data()
+{
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<bool>("secure");
+    QTest::addColumn<QString>("message");
+    const QString notHttps = "The update server redirected to \"%1\", which is not an https address.";
+    const QString noHost = "The update server redirected to \"%1\", an address with no host.";
+    const QList<QPair<QByteArray, QString>> targets{
+        {"javascript:alert(1)", notHttps},
+        {"mailto:feeds@amberloom.example", notHttps},
+        {"file:///etc/passwd", notHttps},
+        {"https:///feed", noHost},
+    };
+    // The same words whatever the hop that sent it.
+    for (const auto &[location, message] : targets) {
+        for (const bool secure : {false, true}) {
+            QTest::addRow("%s after %s", location.constData(), secure ? "https" : "http")
+                << location << secure << message.arg(QString::fromLatin1(location));
+        }
+    }
+}
+
+void TestUpdateChecker::unusableRedirectTargets()
+{
+    QFETCH(QByteArray, location);
+    QFETCH(bool, secure);
+    QFETCH(QString, message);
+    RawServer raw("HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n", QByteArray(),
+                  secure ? &_trusted : nullptr);
+    Update::UpdateChecker checker;
+    checker.setUrl(raw.url());
+    checker.setTimeout(60000);
+    QSignalSpy failed(&checker, &Update::UpdateChecker::failed);
+    checker.check();
+    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 60000);
+    QCOMPARE(failed.at(0).at(0).toString(), message);
+    QCOMPARE(failed.at(0).at(1).value<Update::Failure>(), Update::Failure::Unreadable);
+}
+
+namespace {
+
+enum class Silence { Server, TlsPort, Feed };
+
+} // namespace
+
+void TestUpdateChecker::redirectTargetTimesOut_data()
+{
+    QTest::addColumn<Silence>("silence");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("silent server") << Silence::Server << "did not send a complete header within 2000 ms.";
+    QTest::newRow("silent TLS port") << Silence::TlsPort << "could not be reached within 2000 ms.";
+    QTest::newRow("feed that stalls") << Silence::Feed << "did not send the whole feed within 2000 ms.";
+}
+
+// The time runs out at the redirect's target, and the message says so.
+void TestUpdateChecker::redirectTargetTimesOut()
+{
+    QFETCH(Silence, silence);
+    QFETCH(QString, what);
+    FeedServer plain;
+    FeedServer::Response quiet{200, "", {}, true, false};
+    plain.setRoute("/silent/versions.json", quiet);
+    // Takes connections, and never starts TLS on them.
+    QTcpServer port;
+    QVERIFY(port.listen(QHostAddress::LocalHost));
+    // Made only when asked for: it waits for its one request.
+    std::unique_ptr<RawServer> stalling;
+    QUrl target = plain.url("/silent/versions.json");
+    if (silence == Silence::TlsPort) {
+        target = QUrl(QString("https://127.0.0.1:%1/versions.json").arg(port.serverPort()));
+    } else if (silence == Silence::Feed) {
+        RawServerOptions hold;
+        hold.hold = true;
+        stalling = std::make_unique<RawServer>("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{", QByteArray(), nullptr, hold);
+        target = stalling->url();
+    }
+    plain.setRedirect("/lumivex/versions.json", target);
+
+    Update::UpdateChecker checker;
+    checker.setUrl(plain.url());
+    checker.setTimeout(2000);
+    QSignalSpy failed(&checker, &Update::UpdateChecker::failed);
+    checker.check();
+    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 20000);
+    QCOMPARE(failed.at(0).at(0).toString(),
+             QString("The update server redirected to \"%1\", which %2").arg(target.toString(), what));
+    QCOMPARE(failed.at(0).at(1).value<Update::Failure>(), Update::Failure::Unreachable);
+}
+
+// A server that takes HTTP/2 alone and says so in the TLS handshake, with
+// OpenSSL's alert "no application protocol".
+void TestUpdateChecker::serverRefusingHttp11()
+{
+    QTemporaryDir folder;
+    const QString certificate = folder.filePath("certificate.pem");
+    const QString key = folder.filePath("key.pem");
+    for (const auto &[path, pem] : {std::pair{certificate, _trusted.certificate.toPem()}, std::pair{key, _trusted.key.toPem()}}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pem) == pem.size());
+    }
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start("openssl", {"s_server", "-www", "-alpn", "h2", "-accept", "127.0.0.1:0", "-cert", certificate, "-key", key});
+    const auto stop = qScopeGuard([&server] {
+        server.kill();
+        server.waitForFinished();
+    });
+    // It says which port it took.
+    QByteArray output;
+    const auto port = [&server, &output] {
+        output += server.readAll();
+        static const QRegularExpression accepting("ACCEPT 127\\.0\\.0\\.1:([0-9]+)");
+        return accepting.match(QString::fromLatin1(output)).captured(1);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!port().isEmpty(), 20000);
+    const QUrl address(QString("https://127.0.0.1:%1/lumivex/versions.json").arg(port()));
+    FeedServer plain;
+    plain.setRedirect("/lumivex/versions.json", address);
+
+    const QString refused = "refused HTTP/1.1, the only version the program speaks, while setting up the secure connection.";
+    for (const QUrl &url : {address, plain.url()}) {
+        Update::UpdateChecker checker;
+        checker.setUrl(url);
+        checker.setTimeout(60000);
+        QSignalSpy failed(&checker, &Update::UpdateChecker::failed);
+        checker.check();
+        QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 60000);
+        const QString expected = url == address
+            ? "The update server " + refused
+            : QString("The update server redirected to \"%1\", which ").arg(address.toString()) + refused;
+        QCOMPARE(failed.at(0).at(0).toString(), expected);
     }
 }
 
