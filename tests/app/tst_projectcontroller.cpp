@@ -95,7 +95,13 @@ struct LargeParts
         const QPointer<Palette> palette = project->palettes().value(0);
         const QPointer<TileSet> tiles = project->createTileSet(QStringLiteral("Tiles"), palette->id(), 8);
         LargeParts parts;
-        parts.map = project->createMap(QStringLiteral("Cave"), tiles->id(), QSize(16, 16));
+        // More cells than a fill or a paste patches one by one; two of them
+        // show blank tiles, which share one picture.
+        parts.map = project->createMap(QStringLiteral("Cave"), tiles->id(), QSize(70, 70));
+        parts.map->tileLayer()->setTile(QPoint(0, 0), TileMap::TileData{4, false, false, false, 0, true});
+        parts.map->tileLayer()->setTile(QPoint(1, 0), TileMap::TileData{5, false, false, false, 0, true});
+        // Drawn with by nothing: only the description holds its colours.
+        parts.spare = project->createPalette(BlankPalette, QStringLiteral("Spare"));
         parts.bank = project->createSpriteBank(Lumivex::EightBit, QStringLiteral("Heroes"), palette->id());
         parts.bank->addSprite();
         parts.map->addSprite(parts.placedSprite(false));
@@ -106,7 +112,15 @@ struct LargeParts
     }
     static LargeParts of(Project *project)
     {
-        return {project->maps().value(0), project->spriteBanks().value(0), project->images().value(0)};
+        LargeParts parts;
+        parts.map = project->maps().value(0);
+        parts.bank = project->spriteBanks().value(0);
+        parts.image = project->images().value(0);
+        for (const QPointer<Palette> &palette : project->palettes()) {
+            if (palette->name() == QLatin1String("Spare"))
+                parts.spare = palette;
+        }
+        return parts;
     }
     Map::PlacedSprite placedSprite(bool changed) const
     {
@@ -157,8 +171,32 @@ struct LargeParts
         } else if (part == QLatin1String("placed sprite")) {
             map->setSprite(0, placedSprite(changed));
         } else if (part == QLatin1String("palette colour")) {
-            Palette *palette = project->palettes().value(0);
+            Palette *palette = tileSet()->palette();
             palette->loadRaw(200, changed ? ushort(palette->raw(200) ^ 0x100) : kept->raw(200));
+        } else if (part == QLatin1String("spare palette colour")) {
+            spare->setRaw(9, changed ? ushort(0x1234) : ushort(0));
+        } else if (part == QLatin1String("filled cells")) {
+            map->tileLayer()->fill(QRect(0, 10, 70, 60), changed ? 6 : 0, false, false, false, changed);
+        } else if (part == QLatin1String("pasted cells")) {
+            TileMap copied(70, 60);
+            if (changed)
+                copied.fill(copied.rect(), 6, false, false, false, true);
+            map->tileLayer()->paste(QPoint(0, 10), copied.mimeData(copied.rect()).get());
+        } else if (part == QLatin1String("set row")) {
+            TileMap::Row row = map->tileLayer()->row(20);
+            for (TileMap::TileData &cell : row)
+                cell = changed ? TileMap::TileData{6, false, false, false, 0, true} : TileMap::TileData{};
+            map->tileLayer()->setRows({{20, row}});
+        } else if (part == QLatin1String("added rows")) {
+            if (changed)
+                map->tileLayer()->addRows(Lumivex::End, 2);
+            while (!changed && map->tileLayer()->size().height() > 70)
+                map->tileLayer()->removeRow(Lumivex::End);
+        } else if (part == QLatin1String("resized")) {
+            map->tileLayer()->resize(changed ? QSize(60, 70) : QSize(70, 70), Qt::AlignLeft | Qt::AlignTop);
+        } else if (part == QLatin1String("moved tile")) {
+            // Tile > Move of a blank tile over the other: only the cells change.
+            tileSet()->moveTile(changed ? 4 : 5, changed ? 5 : 4);
         }
     }
     TileSet *tileSet() const { return map->tileLayer()->tileSet(); }
@@ -167,6 +205,7 @@ struct LargeParts
     QPointer<SpriteBank> bank;
     QPointer<Image> image;
     std::shared_ptr<Palette> kept = std::make_shared<Palette>();
+    QPointer<Palette> spare;
 };
 
 void writeGarbage(const QString &path)
@@ -346,7 +385,8 @@ void TestProjectController::undoneChanges_data()
     QTest::addColumn<bool>("dirty");
     QTest::addColumn<int>("digests");
 
-    for (const char *part : {"cell", "sprite", "last sprite", "image", "scratch", "tile pixel"}) {
+    for (const char *part : {"cell", "sprite", "last sprite", "image", "scratch", "tile pixel", "filled cells",
+                             "pasted cells", "set row", "added rows", "resized", "moved tile"}) {
         QTest::addRow("%s: step undone", part) << part << "step undone" << false << 1;
         QTest::addRow("%s: without a step, another step undone", part)
             << part << "without a step, other step undone" << true << 1;
@@ -356,7 +396,8 @@ void TestProjectController::undoneChanges_data()
     // without the digest.
     QTest::newRow("name: step undone") << "name" << "step undone" << false << 0;
     QTest::newRow("name: without a step, put back") << "name" << "without a step, put back" << false << 0;
-    for (const char *part : {"tile offset", "tile attributes", "tile value", "palette colour", "placed sprite"}) {
+    for (const char *part :
+         {"tile offset", "tile attributes", "tile value", "palette colour", "spare palette colour", "placed sprite"}) {
         QTest::addRow("%s: step undone", part) << part << "step undone" << false << 0;
         QTest::addRow("%s: without a step, another step undone", part)
             << part << "without a step, other step undone" << true << 1;
