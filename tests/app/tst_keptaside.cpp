@@ -28,6 +28,7 @@
 #include "app/tilemenu.h"
 #include "model/animatedblocks.h"
 #include "model/animationproperties.h"
+#include "model/image.h"
 #include "model/map.h"
 #include "model/mapobjects.h"
 #include "model/palette.h"
