@@ -49,6 +49,7 @@
 #include "widgets/messagedialog.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -164,6 +165,8 @@ private Q_SLOTS:
     void newDocumentDialogsTakeTheTypedName();
     void importsRefuseWhatIsNoFile_data();
     void importsRefuseWhatIsNoFile();
+    void dialogsOfferWhatIsInUse_data();
+    void dialogsOfferWhatIsInUse();
 };
 
 void TestMenusInWindow::menusFollowTheCurrentDocuments()
@@ -1243,6 +1246,97 @@ void TestMenusInWindow::importsRefuseWhatIsNoFile()
     QVERIFY2(shown.join('\n').contains(path) && shown.join('\n').contains(cause), qPrintable(shown.join(" | ")));
     QCOMPARE(documents(), before);
     QCOMPARE(*walls->image(0), wall);
+}
+
+void TestMenusInWindow::dialogsOfferWhatIsInUse_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("file");   // chosen in the import's file dialog
+    QTest::addColumn<QString>("offered");   // "tiles", "tile palette" or "bank palette"
+    QTest::newRow("Tiles > Create Animations") << "Tiles" << "Create Animations" << "" << "tiles";
+    QTest::newRow("Tiles > New Tile Set") << "Tiles" << "New Tile Set" << "" << "tile palette";
+    QTest::newRow("Tiles > Swap Palette") << "Tiles" << "Swap Palette" << "" << "tile palette";
+    QTest::newRow("Map > New Map") << "Map" << "New Map" << "" << "tiles";
+    QTest::newRow("Sprites > New") << "Sprites" << "New" << "" << "bank palette";
+    QTest::newRow("Sprites > Swap Palette") << "Sprites" << "Swap Palette" << "" << "bank palette";
+    QTest::newRow("Sprites > Import of a picture") << "Sprites" << "Import" << "bats.png" << "bank palette";
+    QTest::newRow("Sprites > Import of Next sprites") << "Sprites" << "Import" << "bats.spr" << "bank palette";
+}
+
+// A dialog that asks for a tile set or a palette offers the one in use: the
+// tile set of the map in front, that tile set's palette, or the palette of the
+// sprite bank in use; never merely the project's first, on which a plain
+// Return would make the block set, map or sprites.
+void TestMenusInWindow::dialogsOfferWhatIsInUse()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, entry);
+    QFETCH(QString, file);
+    QFETCH(QString, offered);
+    WindowFixture f;
+    Project *project = f.window->project();
+    for (const QString &name : {QStringLiteral("Dusk"), QStringLiteral("Dawn"), QStringLiteral("Noon")})
+        project->createPalette(DefaultPalette, name);
+    // In the project's order, which the lists follow: none of them first.
+    const QList<QPointer<Palette>> palettes = project->palettes();
+    QVERIFY(palettes.size() >= 3);
+    const QPointer<Palette> bankPalette = palettes.last();
+    const QPointer<Palette> tilePalette = palettes.at(palettes.size() - 2);
+    for (const QString &name : {QStringLiteral("Walls"), QStringLiteral("Caves"), QStringLiteral("Roofs")})
+        project->createTileSet(name, palettes.first()->id(), 8);
+    const QPointer<TileSet> tiles = project->tileSets().last();
+    tiles->setPalette(tilePalette);
+    const QPointer<SpriteBank> bank =
+        project->createSpriteBank(Lumivex::EightBit, QStringLiteral("Heroes"), bankPalette->id());
+    const QPointer<Map> map = project->createMap(QStringLiteral("Keep"), tiles->id(), QSize(8, 6));
+    ProjectWindow *browser = f.window->projectWindow();
+    Q_EMIT browser->selectedSpritesChanged(bank->id());
+    Q_EMIT browser->selectedMapChanged(map->id());
+    const QString expected = offered == QLatin1String("tiles")          ? tiles->name()
+                             : offered == QLatin1String("tile palette") ? tilePalette->name()
+                                                                        : bankPalette->name();
+
+    QMenu *shown = nullptr;
+    for (QAction *action : f.window->menuBar()->actions()) {
+        if (action->text() == menu)
+            shown = action->menu();
+    }
+    QVERIFY(shown);
+    QAction *chosen = nullptr;
+    for (QAction *action : shown->actions()) {
+        if (action->text() == entry)
+            chosen = action;
+    }
+    QVERIFY(chosen && chosen->isEnabled());
+    f.chooseFromMenu(shown, chosen);
+    if (!file.isEmpty()) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(file);
+        if (file.endsWith(QStringLiteral(".png"))) {
+            QImage picture(32, 16, QImage::Format_RGB32);
+            picture.fill(Qt::red);
+            QVERIFY(picture.save(path));
+        } else {
+            QFile sprites(path);
+            QVERIFY(sprites.open(QIODevice::WriteOnly));
+            sprites.write(QByteArray(SpriteBank::SpriteBytes, char(0xe0)));
+        }
+        QFileDialog *files = f.window->menus()->spriteMenu()->importFileDialog();
+        QTRY_VERIFY(files->isVisible());
+        chooseFile(files, path);
+    }
+    QTRY_VERIFY(QApplication::activeModalWidget());
+    QWidget *dialog = QApplication::activeModalWidget();
+    QList<QComboBox *> lists;
+    for (QComboBox *list : dialog->findChildren<QComboBox *>()) {
+        if (list->findText(expected) >= 0)
+            lists << list;
+    }
+    QCOMPARE(lists.size(), 1);
+    QCOMPARE(lists.first()->currentText(), expected);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QVERIFY(!dialog->isVisible());
 }
 
 LUMIVEX_TEST_MAIN(TestMenusInWindow)
