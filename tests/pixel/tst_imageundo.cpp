@@ -150,6 +150,7 @@ struct ImageTab
             record.image.fill(uint(20 + n));
             record.image.setPixel(1, 1, 0);
             record.type = Full256;
+            record.paletteId = palette.id();
             CanvasClipboard::writeRecord(record);
             view->paste();
             QTest::mouseClick(canvas(), Qt::LeftButton, Qt::NoModifier, at(place));
@@ -294,8 +295,12 @@ void TestImageUndo::penDownCopiesNothingWhole()
     look();
     tab.stack.redo();
     look();
+    // A colour of the image's palette changed, as its palette's steps change it.
+    tab.palette.setColour(3, QColor(0, 0, 255), false);
+    look();
     tab.edit(QStringLiteral("line"), 1);
     look();
+    QCOMPARE(tab.canvas()->image().colorTable().at(3), tab.palette.colourTable().at(3));
     QCOMPARE(pictures.size(), 2);
 
     // A picture someone holds, as a save would, is never written.
