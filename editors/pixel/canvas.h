@@ -168,7 +168,7 @@ private:
     QPointer<CanvasClipboard> _clipboard;
     QPoint _pressPixel;
     QPoint _currentPixel;
-    // Set to the picture's spare copy once a new picture has been shown.
+    // Makes the layer's spare copy of a new picture once it shows.
     QTimer _spareTimer;
     QHash<Lumivex::Ui::ToolButton, std::shared_ptr<CanvasTool>> _tools;
     CanvasTool *_tool = nullptr;
