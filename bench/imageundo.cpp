@@ -5,7 +5,8 @@
 //   malloc_trim), beside twice the bytes of the rectangles they touched plus
 //   64 KiB a step;
 // - a stroke's press, each point and its release, each with its paint (CPU
-//   time, least of the runs), and the undo and redo of that stroke.
+//   time, least of the runs), and the undo and redo of that stroke;
+// - a scroll of the picture, which changes every pixel, with its undo and redo.
 //   imageundo [strokes] [fills]   (100 and 20 by default)
 
 #include "benchclock.h"
@@ -146,6 +147,10 @@ struct StrokeTimes
     double release = 1e30;
     double undo = 1e30;
     double redo = 1e30;
+    // A scroll, an edit of every pixel, with its undo and redo.
+    double scroll = 1e30;
+    double scrollUndo = 1e30;
+    double scrollRedo = 1e30;
 };
 
 double timed(const std::function<void()> &work)
@@ -191,6 +196,22 @@ StrokeTimes strokeTimes(Editor &editor, int runs)
                                   editor.stack.redo();
                                   canvas->repaint();
                               }));
+    }
+    for (int run = 0; run < 2; ++run) {
+        times.scroll = std::min(times.scroll, timed([&] {
+                                    canvas->setMode(Lumivex::Ui::MoveLeft);
+                                    canvas->repaint();
+                                }));
+        times.scrollUndo = std::min(times.scrollUndo, timed([&] {
+                                        editor.stack.undo();
+                                        canvas->repaint();
+                                    }));
+        times.scrollRedo = std::min(times.scrollRedo, timed([&] {
+                                        editor.stack.redo();
+                                        canvas->repaint();
+                                    }));
+        // Not merged into the next run's scroll.
+        editor.stack.push(new QUndoCommand(QStringLiteral("Mark")));
     }
     return times;
 }
@@ -282,6 +303,9 @@ int main(int argc, char **argv)
         print(("stroke_release_" + name).constData(), times.release, "ms");
         print(("stroke_undo_" + name).constData(), times.undo, "ms");
         print(("stroke_redo_" + name).constData(), times.redo, "ms");
+        print(("scroll_" + name).constData(), times.scroll, "ms");
+        print(("scroll_undo_" + name).constData(), times.scrollUndo, "ms");
+        print(("scroll_redo_" + name).constData(), times.scrollRedo, "ms");
     }
     memory(palette, strokes, fills);
     return 0;

@@ -95,6 +95,21 @@ void KeptPixels::add(const QRect &rect, const uchar *before, qsizetype beforeStr
     }
 }
 
+void KeptPixels::add(const QRect &rect, const QByteArray &before, const uchar *after, qsizetype afterStride)
+{
+    const qsizetype width = rect.width();
+    if (rect.isEmpty() || before.size() != width * rect.height())
+        return;
+    if (_parts.isEmpty())
+        _before = before;
+    else
+        _before.append(before);
+    _parts.append({rect, _before.size() - before.size()});
+    _after.reserve(_after.size() + before.size());
+    for (int row = 0; row < rect.height(); ++row)
+        _after.append(reinterpret_cast<const char *>(after + row * afterStride), width);
+}
+
 bool KeptPixels::write(QImage &picture, bool applied) const
 {
     if (picture.size() != _size || picture.format() != QImage::Format_Indexed8)

@@ -40,6 +40,9 @@ public:
     // apart at `before`, and after it likewise. Parts do not overlap.
     void add(const QRect &rect, const uchar *before, qsizetype beforeStride, const uchar *after,
              qsizetype afterStride);
+    // The same with rect's pixels before the edit given row after row, as
+    // they are kept: a part of every pixel takes them without a copy.
+    void add(const QRect &rect, const QByteArray &before, const uchar *after, qsizetype afterStride);
 
     // Writes every part, as it was before the edit or as the edit left it,
     // into a picture of the size the parts were kept for; false, writing

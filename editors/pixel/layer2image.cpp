@@ -359,7 +359,9 @@ KeptPixels Layer2Image::takeKept()
     if (!_keptWhole.isNull()) {
         const uchar *was = reinterpret_cast<const uchar *>(_keptWhole.constData());
         const QRect changed = KeptPixels::changedRect(_image.rect(), was, width(), now, stride);
-        if (!changed.isEmpty()) {
+        if (changed == _image.rect()) {
+            kept.add(changed, _keptWhole, now, stride);
+        } else if (!changed.isEmpty()) {
             kept.reserve(1, qsizetype(changed.width()) * changed.height());
             kept.add(changed, was + qsizetype(changed.top()) * width() + changed.left(), width(),
                      now + changed.top() * stride + changed.left(), stride);
@@ -520,7 +522,8 @@ bool Layer2Image::isSpareUsable() const
 
 void Layer2Image::syncSpare()
 {
-    if (_spareAllStale) {
+    // Tile by tile costs more than one copy of it all once most are stale.
+    if (_spareAllStale || _staleTiles.size() * 2 > _tiles.size()) {
         std::memcpy(_spare.bits(), _image.constBits(), size_t(_image.sizeInBytes()));
     } else {
         uchar *bits = _spare.bits();
