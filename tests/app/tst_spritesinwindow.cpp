@@ -284,6 +284,8 @@ void TestSpritesInWindow::importedBankShowsOnTheMapInFront()
     }
     QTest::mouseClick(WindowGestures::buttonWithText(dialog, QStringLiteral("Ok")), Qt::LeftButton);
     QVERIFY(!dialog->isVisible());
+    // A picture is imported once its dialog has finished.
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(w.project()->spriteBanks().size(), 1);
     const QPointer<SpriteBank> bats = w.project()->spriteBanks().constFirst();
     QCOMPARE(bats->palette() == w.palette, existingPalette);
