@@ -177,6 +177,26 @@ QByteArray storedIndexedPng(const QImage &image)
     return bytes;
 }
 
+// A 1-bit picture whose width is no multiple of 8 ends each row in a byte
+// with bits past its last pixel, and the PNG writer writes that byte whole.
+// Those bits are whatever the memory held, so the same picture would be
+// written differently each time: they are written as 0.
+QImage withClearPadding(const QImage &image)
+{
+    const int used = image.width() % 8;
+    const bool lsbFirst = image.format() == QImage::Format_MonoLSB;
+    if (used == 0 || (image.format() != QImage::Format_Mono && !lsbFirst))
+        return image;
+    const uchar keep = lsbFirst ? uchar((1u << used) - 1) : uchar(0xFF00u >> used);
+    const int last = image.width() / 8;
+    QImage tidy = image;
+    for (int y = 0; y < tidy.height(); ++y) {
+        uchar &byte = tidy.scanLine(y)[last];
+        byte &= keep;
+    }
+    return tidy;
+}
+
 } // namespace
 
 QByteArray encodePng(const QImage &image)
@@ -193,7 +213,7 @@ QByteArray encodePng(const QImage &image)
     QImageWriter writer(&buffer, "png");
     // Left for the project file to deflate, as above.
     writer.setCompression(0);
-    if (!writer.write(withWholeColourTable(image)))
+    if (!writer.write(withWholeColourTable(withClearPadding(image))))
         return {};
     return data;
 }
