@@ -947,6 +947,11 @@ void TestProjectDescription::damagedValuesRefuseTheFile_data()
         R"("width" of the project's "screen_size" is -320, a negative size)");
     row("play area beyond int", R"({"play_area": {"x": 2147483000, "width": 5000}})",
         R"("width" of the project's "play_area" is 5000 and "height" 256, reaching beyond the largest coordinates)");
+    // Its rectangle would be made by adding x and width in int.
+    row("play area ending at the largest x", R"({"play_area": {"x": 2147483647, "width": 1}})",
+        R"("width" of the project's "play_area" is 1 and "height" 256, reaching beyond the largest coordinates)");
+    row("play area ending at the largest y", R"({"play_area": {"y": 2147483392, "height": 256}})",
+        R"("width" of the project's "play_area" is 320 and "height" 256, reaching beyond the largest coordinates)");
     row("open document as a number", R"({"opendocuments": ["x", 5]})",
         R"(element 2 of "opendocuments" of the project is a number, not text)");
     row("palette as a list", R"({"palettes": [{}, []]})", R"(element 2 of "palettes" of the project is a list, not an object)");
