@@ -1,5 +1,6 @@
 #include "pngentry.h"
 
+#include "model/palette.h"
 #include "model/picturefile.h"
 
 #include <QBuffer>
@@ -70,10 +71,13 @@ private:
 // Rows are not filtered, as the PNG writer leaves indexed ones too. As that
 // writer does, a picture whose colours are greys by their index (or that has
 // none) is written as grey levels, and any other with its palette.
-QByteArray storedIndexedPng(const QImage &image)
+QByteArray storedIndexedPng(const QImage &image, const QList<QRgb> &table)
 {
-    const bool grey = image.isGrayscale();
-    const QList<QRgb> colours = grey ? QList<QRgb>() : image.colorTable();
+    // As QImage::isGrayscale tells an indexed picture's colours.
+    bool grey = true;
+    for (qsizetype i = 0; grey && i < table.size(); ++i)
+        grey = table.at(i) == qRgb(int(i), int(i), int(i));
+    const QList<QRgb> colours = grey ? QList<QRgb>() : table;
     const qint64 width = image.width();
     const qint64 height = image.height();
     const qint64 row = width + 1;
@@ -205,8 +209,10 @@ QByteArray encodePng(const QImage &image)
         return {};
     // Every picture a project holds is indexed; a colour table that is too
     // short for the indexes is made whole first, as the picture writer does.
-    if (image.format() == QImage::Format_Indexed8 && image.colorCount() <= 256)
-        return storedIndexedPng(withWholeColourTable(image));
+    if (image.format() == QImage::Format_Indexed8 && image.colorCount() <= 256) {
+        const QImage whole = withWholeColourTable(image);
+        return storedIndexedPng(whole, whole.colorTable());
+    }
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
@@ -216,6 +222,14 @@ QByteArray encodePng(const QImage &image)
     if (!writer.write(withWholeColourTable(withClearPadding(image))))
         return {};
     return data;
+}
+
+QByteArray encodePng(const QImage &image, const Palette *palette)
+{
+    // The palette's colours go in beside the pixels, which are not copied.
+    if (palette && image.format() == QImage::Format_Indexed8 && !image.isNull())
+        return storedIndexedPng(image, palette->colourTable());
+    return encodePng(image);
 }
 
 QSize declaredPngSize(const QByteArray &bytes)

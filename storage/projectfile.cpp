@@ -53,9 +53,10 @@ QMap<QString, QByteArray> projectEntries(Project *project, bool withOpenDocument
                        layer ? layer->toByteArray(layer->rect()) : QByteArray());
     }
     for (const QPointer<SpriteBank> &bank : project->spriteBanks())
-        entries.insert(QStringLiteral("sprite/%1.png").arg(idText(bank->id())), encodePng(bank->image()));
+        entries.insert(QStringLiteral("sprite/%1.png").arg(idText(bank->id())), encodePng(bank->image(), bank->palette()));
     for (const QPointer<Image> &image : project->images())
-        entries.insert(QStringLiteral("images/%1.png").arg(idText(image->id())), encodePng(image->image()));
+        entries.insert(QStringLiteral("images/%1.png").arg(idText(image->id())),
+                       encodePng(image->image(), image->palette()));
     // A scratch picture that cannot be encoded is stored empty, which reads back
     // as the default one; it is no reason to refuse the save. One that could not
     // be read goes back as it came until the user changes the scratch picture.

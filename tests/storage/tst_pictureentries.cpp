@@ -153,6 +153,7 @@ private Q_SLOTS:
     void unreadableScratchIsKeptUntilChanged();
     void oneBitPicturesAreWrittenAlike_data();
     void oneBitPicturesAreWrittenAlike();
+    void imagesAreSavedInTheirPalettesColours();
 
 private:
     QTemporaryDir _dir;
@@ -422,6 +423,27 @@ void TestPictureEntries::oneBitPicturesAreWrittenAlike()
         for (int x = 0; x < clean.width(); ++x)
             QCOMPARE(back.pixel(x, y), clean.pixel(x, y));
     }
+}
+
+// An image keeps the colour table of its last drawing; after a palette edit
+// its saved entry still carries the palette's colours, for any reader.
+void TestPictureEntries::imagesAreSavedInTheirPalettesColours()
+{
+    ProjectStore store;
+    Project *project = store.create(QStringLiteral("Castle"));
+    const QPointer<Palette> palette = project->createPalette(DefaultPalette, QStringLiteral("Dusk"));
+    const QPointer<Image> image = project->createImage(Lumivex::Layer2_256x192, QStringLiteral("Title"), palette->id());
+    QVERIFY(image->setImage(Fixture::pattern(256, 192, 4)));
+    QCOMPARE(image->image().colorTable(), palette->colourTable());
+    palette->setColour(4, QColor(10, 200, 30), false);
+    QVERIFY(image->image().colorTable() != palette->colourTable());
+
+    const QString path = _dir.filePath(QStringLiteral("colours.lumivex"));
+    QVERIFY(store.saveAs(path));
+    const QImage saved =
+        QImage::fromData(readEntry(path, QStringLiteral("images/%1.png").arg(Fixture::id(image->id()))), "png");
+    QCOMPARE(indexes(saved), indexes(image->image()));
+    QCOMPARE(saved.colorTable(), palette->colourTable());
 }
 
 LUMIVEX_TEST_MAIN(TestPictureEntries)
