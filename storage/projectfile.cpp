@@ -62,7 +62,7 @@ QMap<QString, QByteArray> projectEntries(Project *project, bool withOpenDocument
     // be read goes back as it came until the user changes the scratch picture.
     const QByteArray unreadable = project->unreadableScratch();
     entries.insert(QStringLiteral("scratch.png"),
-                   unreadable.isEmpty() ? encodePng(project->scratchImage()) : unreadable);
+                   unreadable.isEmpty() ? encodePng(project->scratchImage(), project->scratchPalette()) : unreadable);
     return entries;
 }
 

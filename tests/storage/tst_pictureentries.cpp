@@ -153,7 +153,8 @@ private Q_SLOTS:
     void unreadableScratchIsKeptUntilChanged();
     void oneBitPicturesAreWrittenAlike_data();
     void oneBitPicturesAreWrittenAlike();
-    void imagesAreSavedInTheirPalettesColours();
+    void picturesAreSavedInTheirPalettesColours_data();
+    void picturesAreSavedInTheirPalettesColours();
 
 private:
     QTemporaryDir _dir;
@@ -425,24 +426,40 @@ void TestPictureEntries::oneBitPicturesAreWrittenAlike()
     }
 }
 
-// An image keeps the colour table of its last drawing; after a palette edit
-// its saved entry still carries the palette's colours, for any reader.
-void TestPictureEntries::imagesAreSavedInTheirPalettesColours()
+void TestPictureEntries::picturesAreSavedInTheirPalettesColours_data()
 {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("image") << "image";
+    QTest::newRow("scratch") << "scratch";
+}
+
+// A picture keeps the colour table of its last drawing; after a palette edit
+// its saved entry still carries the palette's colours, for any reader.
+void TestPictureEntries::picturesAreSavedInTheirPalettesColours()
+{
+    QFETCH(QString, kind);
     ProjectStore store;
     Project *project = store.create(QStringLiteral("Castle"));
     const QPointer<Palette> palette = project->createPalette(DefaultPalette, QStringLiteral("Dusk"));
-    const QPointer<Image> image = project->createImage(Lumivex::Layer2_256x192, QStringLiteral("Title"), palette->id());
-    QVERIFY(image->setImage(Fixture::pattern(256, 192, 4)));
-    QCOMPARE(image->image().colorTable(), palette->colourTable());
+    QImage drawn = Fixture::pattern(256, 192, 4);
+    drawn.setColorTable(palette->colourTable());
+    QString entry = QStringLiteral("scratch.png");
+    if (kind == QLatin1String("image")) {
+        const QPointer<Image> image =
+            project->createImage(Lumivex::Layer2_256x192, QStringLiteral("Title"), palette->id());
+        QVERIFY(image->setImage(drawn));
+        entry = QStringLiteral("images/%1.png").arg(Fixture::id(image->id()));
+    } else {
+        project->setScratchPalette(palette);
+        project->setScratchImage(drawn);
+    }
     palette->setColour(4, QColor(10, 200, 30), false);
-    QVERIFY(image->image().colorTable() != palette->colourTable());
+    QVERIFY(drawn.colorTable() != palette->colourTable());
 
     const QString path = _dir.filePath(QStringLiteral("colours.lumivex"));
     QVERIFY(store.saveAs(path));
-    const QImage saved =
-        QImage::fromData(readEntry(path, QStringLiteral("images/%1.png").arg(Fixture::id(image->id()))), "png");
-    QCOMPARE(indexes(saved), indexes(image->image()));
+    const QImage saved = QImage::fromData(readEntry(path, entry), "png");
+    QCOMPARE(indexes(saved), indexes(drawn));
     QCOMPARE(saved.colorTable(), palette->colourTable());
 }
 
