@@ -73,10 +73,7 @@ private:
 // none) is written as grey levels, and any other with its palette.
 QByteArray storedIndexedPng(const QImage &image, const QList<QRgb> &table)
 {
-    // As QImage::isGrayscale tells an indexed picture's colours.
-    bool grey = true;
-    for (qsizetype i = 0; grey && i < table.size(); ++i)
-        grey = table.at(i) == qRgb(int(i), int(i), int(i));
+    const bool grey = isGreyRamp(table);
     const QList<QRgb> colours = grey ? QList<QRgb>() : table;
     const qint64 width = image.width();
     const qint64 height = image.height();
@@ -230,6 +227,15 @@ QByteArray encodePng(const QImage &image, const Palette *palette)
     if (palette && image.format() == QImage::Format_Indexed8 && !image.isNull())
         return storedIndexedPng(image, palette->colourTable());
     return encodePng(image);
+}
+
+bool isGreyRamp(const QList<QRgb> &colours)
+{
+    for (qsizetype i = 0; i < colours.size(); ++i) {
+        if (colours.at(i) != qRgb(int(i), int(i), int(i)))
+            return false;
+    }
+    return true;
 }
 
 QSize declaredPngSize(const QByteArray &bytes)

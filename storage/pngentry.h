@@ -83,6 +83,9 @@ QByteArray encodePng(const QImage &image);
 // The same for a picture shown in a palette: an indexed one is stored with the
 // palette's colours, not with those its colour table kept from its last drawing.
 QByteArray encodePng(const QImage &image, const Palette *palette);
+// Whether an indexed picture with these colours is stored as grey levels, as
+// the PNG writer tells them (QImage::isGrayscale): each colour i is grey i.
+bool isGreyRamp(const QList<QRgb> &colours);
 
 // The size a PNG declares in its header, read without decoding the pixels;
 // invalid when the bytes are not a readable PNG.

@@ -461,6 +461,11 @@ void TestPictureEntries::picturesAreSavedInTheirPalettesColours()
     const QImage saved = QImage::fromData(readEntry(path, entry), "png");
     QCOMPARE(indexes(saved), indexes(drawn));
     QCOMPARE(saved.colorTable(), palette->colourTable());
+    // Reopened, it is the project that was saved.
+    ProjectStore reopened;
+    reopened.create(QStringLiteral("loading..."));
+    QVERIFY(reopened.load(path));
+    QCOMPARE(reopened.contentHash(), store.contentHash());
 }
 
 LUMIVEX_TEST_MAIN(TestPictureEntries)
