@@ -531,9 +531,9 @@ bool readFrames(Animation *animation, const QJsonArray &frames, const QString &c
     const QSize size = animation->size();
     const qint64 cellsPerFrame = qint64(size.width()) * size.height();
     const QByteArray key = cellKey.toLatin1();
-    const QString where = DescriptionFields::named(cellKey == QLatin1String("tileData") ? QStringLiteral("block animation")
-                                                                                         : QStringLiteral("sprite animation"),
-                                                   animation->name());
+    const QString kind = cellKey == QLatin1String("tileData") ? QStringLiteral("block animation")
+                                                              : QStringLiteral("sprite animation");
+    const QString where = DescriptionFields::named(kind, animation->name());
     // A frame's id names what undo keeps of its cells, so no two frames of
     // an animation may share one.
     QSet<QUuid> taken;

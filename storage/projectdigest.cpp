@@ -78,7 +78,8 @@ DigestPart pictureDigestPart(const QString &name, const QImage &picture, const P
     putDigestNumber(part.bytes, part.image.height());
     putDigestNumber(part.bytes, part.image.format());
     QList<QRgb> colours = inPalette ? palette->colourTable() : part.image.colorTable();
-    if (part.image.format() == QImage::Format_Indexed8 && (inPalette ? isGreyRamp(colours) : part.image.isGrayscale())) {
+    const bool grey = inPalette ? isGreyRamp(colours) : part.image.isGrayscale();
+    if (part.image.format() == QImage::Format_Indexed8 && grey) {
         part.bytes.append("grey");
         return part;
     }

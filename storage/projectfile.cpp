@@ -53,7 +53,8 @@ QMap<QString, QByteArray> projectEntries(Project *project, bool withOpenDocument
                        layer ? layer->toByteArray(layer->rect()) : QByteArray());
     }
     for (const QPointer<SpriteBank> &bank : project->spriteBanks())
-        entries.insert(QStringLiteral("sprite/%1.png").arg(idText(bank->id())), encodePng(bank->image(), bank->palette()));
+        entries.insert(QStringLiteral("sprite/%1.png").arg(idText(bank->id())),
+                       encodePng(bank->image(), bank->palette()));
     for (const QPointer<Image> &image : project->images())
         entries.insert(QStringLiteral("images/%1.png").arg(idText(image->id())),
                        encodePng(image->image(), image->palette()));

@@ -225,7 +225,8 @@ void TestMapFiles::importRefused()
 
     QString error;
     QVERIFY(!f.map->importNxm(mapFile, blockFile, &error));
-    QCOMPARE(error, why.replace("%1", QDir::toNativeSeparators(mapFile)).replace("%2", QDir::toNativeSeparators(blockFile)));
+    why.replace("%1", QDir::toNativeSeparators(mapFile)).replace("%2", QDir::toNativeSeparators(blockFile));
+    QCOMPARE(error, why);
     QCOMPARE(resized.count(), 0);
     QCOMPARE(f.map->state(), before);
 }

@@ -250,7 +250,8 @@ void TestPaletteFiles::importMissingFile()
 
     QString why;
     QVERIFY(!palette.importData(_dir.filePath(QStringLiteral("nothing.pal")), &why));
-    QCOMPARE(why.section(QLatin1Char('\n'), 0, 0), QStringLiteral("nothing.pal cannot be read: No such file or directory"));
+    QCOMPARE(why.section(QLatin1Char('\n'), 0, 0),
+             QStringLiteral("nothing.pal cannot be read: No such file or directory"));
     QVERIFY(!palette.importData(QString()));
     QVERIFY(!palette.importData(_dir.path()));
     // A loop of links is told as File > Open tells it, not as a missing file.
