@@ -1148,6 +1148,7 @@ void TestMenusInWindow::importsRefuseWhatIsNoFile_data()
     QTest::newRow("Sprites > Import of an empty sprite file") << "Sprites" << "heroes.spr" << "empty" << empty;
     QTest::newRow("Sprites > Import of a picture that is a pipe") << "Sprites" << "bats.png" << "pipe" << pipe;
     QTest::newRow("Map > Import of a picture that is a pipe") << "Map" << "level.png" << "pipe" << pipe;
+    QTest::newRow("Map > Import of a Next file set whose tiles are empty") << "Map" << "level.nxt" << "empty" << empty;
     QTest::newRow("Spectrum Chars that are a pipe") << "Tiles" << "font.ch8" << "pipe" << pipe;
     QTest::newRow("Spectrum Chars that are a device") << "Tiles" << "font.ch8" << "device" << device;
     QTest::newRow("empty Spectrum Chars") << "Tiles" << "font.ch8" << "empty" << empty;
@@ -1191,6 +1192,12 @@ void TestMenusInWindow::importsRefuseWhatIsNoFile()
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
     } else {
         QVERIFY(writeFile(path, QByteArray()));
+    }
+    if (name.endsWith(".nxt")) {
+        // The rest of the set, so that only the tiles are wanting.
+        QVERIFY(writeFile(f.home.filePath("level.nxp"), QByteArray(512, '\0')));
+        QVERIFY(writeFile(f.home.filePath("level.nxm"), QByteArray("\x02\x02\0\0", 4)));
+        QVERIFY(writeFile(f.home.filePath("level.nxb"), QByteArray(8, '\0')));
     }
 
     if (menu == "Tiles") {

@@ -633,8 +633,11 @@ void TestProjectActions::unreadablePictureSaysWhy()
     QMessageBox *box = shell.actions->importErrorBox();
     QVERIFY(box->isVisible());
     QCOMPARE(box->text(), QStringLiteral("Import Incomplete"));
+    // The "/" of "</b>" makes "<b>levle<" a folder, which is not there.
     QCOMPARE(box->informativeText(),
-             QStringLiteral("Could not read the image file\n%1: No such file").arg(QDir::toNativeSeparators(path)));
+             QStringLiteral("Could not read the image file\n%1: The folder %2 does not exist.")
+                 .arg(QDir::toNativeSeparators(path),
+                      QDir::toNativeSeparators(dir.filePath(QStringLiteral("<b>levle<")))));
     auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
     QVERIFY(label);
     QCOMPARE(label->textFormat(), Qt::PlainText);
