@@ -126,6 +126,25 @@ struct WindowFixture
         QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(entry).center());
     }
 
+    // The same by their texts; false when the entry is not there or is off.
+    bool chooseFromMenu(const QString &menuText, const QString &entryText)
+    {
+        QMenu *menu = nullptr;
+        for (QAction *action : window->menuBar()->actions()) {
+            if (action->text() == menuText)
+                menu = action->menu();
+        }
+        QAction *entry = nullptr;
+        for (QAction *action : menu ? menu->actions() : QList<QAction *>()) {
+            if (action->text() == entryText)
+                entry = action;
+        }
+        if (!entry || !entry->isEnabled())
+            return false;
+        chooseFromMenu(menu, entry);
+        return true;
+    }
+
     TemporaryHome home;
     std::unique_ptr<MainWindow> window;
 };
@@ -1105,19 +1124,7 @@ void TestMenusInWindow::newDocumentDialogsTakeTheTypedName()
     };
     QVERIFY(!names().contains(QStringLiteral("Doors")));
 
-    QMenu *shown = nullptr;
-    for (QAction *action : f.window->menuBar()->actions()) {
-        if (action->text() == menu)
-            shown = action->menu();
-    }
-    QVERIFY(shown);
-    QAction *chosen = nullptr;
-    for (QAction *action : shown->actions()) {
-        if (action->text() == entry)
-            chosen = action;
-    }
-    QVERIFY(chosen && chosen->isEnabled());
-    f.chooseFromMenu(shown, chosen);
+    QVERIFY(f.chooseFromMenu(menu, entry));
     QTRY_VERIFY(QApplication::activeModalWidget());
     QWidget *dialog = QApplication::activeModalWidget();
     // A window manager activates the dialog; offscreen the closing menu hands
@@ -1304,19 +1311,7 @@ void TestMenusInWindow::dialogsOfferWhatIsInUse()
                              : offered == QLatin1String("tile palette") ? tilePalette->name()
                                                                         : bankPalette->name();
 
-    QMenu *shown = nullptr;
-    for (QAction *action : f.window->menuBar()->actions()) {
-        if (action->text() == menu)
-            shown = action->menu();
-    }
-    QVERIFY(shown);
-    QAction *chosen = nullptr;
-    for (QAction *action : shown->actions()) {
-        if (action->text() == entry)
-            chosen = action;
-    }
-    QVERIFY(chosen && chosen->isEnabled());
-    f.chooseFromMenu(shown, chosen);
+    QVERIFY(f.chooseFromMenu(menu, entry));
     if (!file.isEmpty()) {
         QTemporaryDir dir;
         const QString path = dir.filePath(file);
