@@ -370,6 +370,9 @@ void DocumentController::openProject(Project *project)
     _editRecorder = new EditRecorder(project, [this](const QUuid &id) { return recordingStack(id); }, this);
 
     connect(project, &Project::imageCreated, this, [this](QPointer<Image> image) { openImageEditor(image); });
+    // Whatever made the bank (a menu, an import), every map view draws it
+    // and the docks list it; a deleted one drops out of their lists by itself.
+    connect(project, &Project::spritesCreated, this, &DocumentController::refreshMapViews);
 
     ImageEditor::View *scratch = _views.tabView->scratchEditor();
     scratch->setImage(project->scratchImage());

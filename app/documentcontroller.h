@@ -64,9 +64,6 @@ public:
     // Values typed into an editor and not yet confirmed become edits.
     void commitTyped();
 
-    // The project's sprite banks changed: the map views and the map sprites dock list them again.
-    void refreshMapViews();
-
     void openProject(Project *project);
     void closeProject();
 
@@ -116,6 +113,8 @@ private:
     void offerChosenSprite(MapEditor::View *view);
     // The open project's sprite banks; none without a project.
     QList<QPointer<SpriteBank>> spriteBanks() const;
+    // The project made a sprite bank: the map views and the map sprites dock list it.
+    void refreshMapViews();
     // A step, an undo or a redo that leaves the project larger than a project
     // file can hold is taken back, saying why: the editor never makes what it
     // cannot save. One that was not the cause (the project was over already)

@@ -113,7 +113,6 @@ MainWindow::MainWindow(QWidget *parent)
                                 const QUuid &id) { _tabView.closeDocument(documentKind(node), id); },
         .removeUndoStack = [this](ProjectTree::ProjectNode node,
                                   const QUuid &id) { _documentController.removeUndoStack(documentKind(node), id); },
-        .refreshMapViews = [this] { _documentController.refreshMapViews(); },
         .mapsWithStepsNaming = [this](const QUuid &id) { return _documentController.mapsWithStepsNaming(id); },
     });
     connect(&_documentController, &DocumentController::createMapFromSelection, &_projectActions,

@@ -24,6 +24,12 @@ namespace {
 const QStringList nextSuffixes = {QStringLiteral("nxm"), QStringLiteral("nxt"), QStringLiteral("nxp"),
                                   QStringLiteral("nxb")};
 
+// The message, and on the next line why, when the reader said.
+QString withReason(const QString &message, const QString &why)
+{
+    return why.isEmpty() ? message : message + QLatin1Char('\n') + why;
+}
+
 } // namespace
 
 MapImporter::MapImporter(Project *project, QWidget *window)
@@ -83,11 +89,14 @@ bool MapImporter::importMapFiles(const QFileInfo &file)
     const QString tileFile = base + QStringLiteral(".nxt");
     const QString mapFile = base + QStringLiteral(".nxm");
     const QString blockFile = base + QStringLiteral(".nxb");
-    // Each missing file is named, so the user sees which one to bring next to the others.
+    // Each missing file is named, so the user sees which one to bring next to
+    // the others. Anything else at a name (a folder, a pipe, a loop of links)
+    // is left to its reader, which says what it is.
     QStringList missing;
     for (const QString &path : {paletteFile, tileFile, mapFile, blockFile}) {
-        if (!QFileInfo(path).isFile())
-            missing << QFileInfo(path).fileName();
+        const QFileInfo info(path);
+        if (!info.exists() && !info.isSymLink())
+            missing << info.fileName();
     }
     if (!missing.isEmpty())
         return fail(QStringLiteral("Some of the required files are missing\n") + missing.join(QLatin1Char('\n')));
@@ -100,15 +109,15 @@ bool MapImporter::importMapFiles(const QFileInfo &file)
         return fail(QStringLiteral("Could not import the palette data\n") + why);
     TileSet tiles(TileCount);
     tiles.setPalette(&palette);
-    if (!tiles.importNxt(tileFile))
-        return fail(QStringLiteral("Could not import the tile data"));
+    if (!tiles.importNxt(tileFile, &why))
+        return fail(withReason(QStringLiteral("Could not import the tile data"), why));
     Map map(QString{});
     TileMap tileLayer(1, 1);
     TileMap objectLayer(1, 1);
     map.setLayers(&tileLayer, &objectLayer);
     map.setTileSet(&tiles);
-    if (!map.importNxm(mapFile, blockFile))
-        return fail(QStringLiteral("Could not import the map data"));
+    if (!map.importNxm(mapFile, blockFile, &why))
+        return fail(withReason(QStringLiteral("Could not import the map data"), why));
 
     if (!hasRoomFor(tileLayer.size()))
         return false;

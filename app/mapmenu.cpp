@@ -2,6 +2,7 @@
 
 #include "model/map.h"
 #include "model/project.h"
+#include "model/tileset.h"
 
 MapMenu::MapMenu(QWidget *parent)
     : QMenu(parent)
@@ -75,8 +76,12 @@ void MapMenu::setWarningBox(WarningBox box)
 
 void MapMenu::displayMapDialog()
 {
-    if (_project)
-        _mapDialog->show(_project->tileSets());
+    if (!_project)
+        return;
+    // A new map goes with the tile set of the map in use, unless the user picks another.
+    const QPointer<Map> map = _project->map(_mapId);
+    const TileSet *tiles = map ? map->tileSet() : nullptr;
+    _mapDialog->show(_project->tileSets(), tiles ? tiles->id() : QUuid());
 }
 
 void MapMenu::setMap(QUuid mapId)

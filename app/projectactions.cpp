@@ -7,7 +7,6 @@
 #include "warningbox.h"
 
 #include "editors/map/blockselectorwindow.h"
-#include "editors/map/mapspriteswindow.h"
 #include "editors/pixel/palettewindow.h"
 #include "editors/pixel/spritewindow.h"
 #include "editors/pixel/tilepickertool.h"
@@ -161,7 +160,6 @@ void ProjectActions::createSprites(SpriteDialog::CreateOptions options, QString 
         _views.spriteWindow->setSprites(bank);
         _views.spriteWindow->raise();
     }
-    spriteBanksChanged();
 }
 
 void ProjectActions::createMapFromSelection(QUuid mapId, QSize size)
@@ -345,7 +343,6 @@ void ProjectActions::deleteItem(ProjectTree::ProjectNode node, QUuid id)
         if (_views.spriteWindow)
             _views.spriteWindow->setSprites(nullptr);
         removeDocument(node, id);
-        spriteBanksChanged();
         break;
     }
     case Node::Map:
@@ -430,15 +427,6 @@ bool ProjectActions::hasRoomFor(const ProjectGrowth &growth, const QString &head
         return true;
     refuse(header, problem);
     return false;
-}
-
-void ProjectActions::spriteBanksChanged()
-{
-    Project *open = project();
-    if (_views.mapSpritesWindow)
-        _views.mapSpritesWindow->setSpriteBanks(open ? open->spriteBanks() : QList<QPointer<SpriteBank>>());
-    if (_documents.refreshMapViews)
-        _documents.refreshMapViews();
 }
 
 void ProjectActions::importMap(QString filePath)

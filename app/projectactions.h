@@ -39,8 +39,6 @@ public:
         // Ids are unique only within one kind, so these name the kind too.
         std::function<void(ProjectTree::ProjectNode, const QUuid &)> closeDocument;
         std::function<void(ProjectTree::ProjectNode, const QUuid &)> removeUndoStack;
-        // Repaints the open map views after the project's sprite banks changed.
-        std::function<void()> refreshMapViews;
         // The maps whose histories hold a step that gives back something
         // naming the document.
         std::function<QList<QUuid>(const QUuid &)> mapsWithStepsNaming;
@@ -75,7 +73,6 @@ private:
     bool hasRoomFor(const ProjectGrowth &growth, const QString &header);
     // Closes its tab, drops its undo history and takes it out of the browser.
     void removeDocument(ProjectTree::ProjectNode node, const QUuid &id);
-    void spriteBanksChanged();
     void showImportError(const QString &text);
 
     QWidget *_parent;

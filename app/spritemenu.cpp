@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProgressDialog>
 
 #include <memory>
 #include <optional>
@@ -123,7 +122,7 @@ void SpriteMenu::displayExportFileDialog()
 void SpriteMenu::displayCreateDialog()
 {
     if (_project)
-        _createDialog->show(_project->palettes());
+        _createDialog->show(_project->palettes(), currentPaletteId());
 }
 
 void SpriteMenu::displayImportDialog()
@@ -135,7 +134,13 @@ void SpriteMenu::displayImportDialog()
 void SpriteMenu::displaySwapPaletteDialog()
 {
     if (_project)
-        _paletteDialog->show(_project->palettes());
+        _paletteDialog->show(_project->palettes(), currentPaletteId());
+}
+
+QUuid SpriteMenu::currentPaletteId() const
+{
+    const QPointer<Palette> palette = _currentBank ? _currentBank->palette() : nullptr;
+    return palette ? palette->id() : QUuid();
 }
 
 void SpriteMenu::removeSpriteBank(QPointer<SpriteBank> sprites)
@@ -163,11 +168,11 @@ void SpriteMenu::importFileSelected()
         return;
     if (QFileInfo(file).suffix().toLower() == QLatin1String("spr")) {
         _binaryDialog->setCurrentBank(_currentBank);
-        _binaryDialog->setPalettes(_project->palettes());
+        _binaryDialog->setPalettes(_project->palettes(), currentPaletteId());
         _binaryDialog->show(file);
     } else {
         _imageDialog->setCurrentBank(_currentBank);
-        _imageDialog->setPalettes(_project->palettes());
+        _imageDialog->setPalettes(_project->palettes(), currentPaletteId());
         _imageDialog->show(file);
     }
 }

@@ -66,6 +66,8 @@ private:
     // The file chosen in the import file dialog, which is gone by the time
     // the import's own dialog is answered.
     const QString &importFile() const { return _importFile; }
+    // The current bank's palette, which the palette lists offer first.
+    QUuid currentPaletteId() const;
     // Where an import puts its sprites: after the current bank's, after the
     // one sprite a new bank starts with, or from that sprite on.
     enum class ImportInto { CurrentBank, NewBank, NewBankFromFirst };

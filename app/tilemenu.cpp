@@ -159,16 +159,22 @@ QPointer<TileSet> TileMenu::currentTileSet() const
     return _project ? _project->tileSet(_tileSetId) : nullptr;
 }
 
+QUuid TileMenu::currentPaletteId() const
+{
+    const QPointer<TileSet> tileSet = currentTileSet();
+    return tileSet ? tileSet->paletteId() : QUuid();
+}
+
 void TileMenu::displayNewTilesDialog()
 {
     if (_project)
-        _newTileSetDialog->show(_project->palettes());
+        _newTileSetDialog->show(_project->palettes(), currentPaletteId());
 }
 
 void TileMenu::displayPaletteDialog()
 {
     if (_project)
-        _paletteDialog->show(_project->palettes());
+        _paletteDialog->show(_project->palettes(), currentPaletteId());
 }
 
 void TileMenu::displayImportFontDialog()
@@ -179,8 +185,9 @@ void TileMenu::displayImportFontDialog()
 
 void TileMenu::displayAnimDialog()
 {
+    // The tile set in use, the current map's or the tile editor's, comes chosen.
     if (_project)
-        _animationDialog->show(_project->tileSets());
+        _animationDialog->show(_project->tileSets(), _tileSetId);
 }
 
 void TileMenu::displayExportDialog()

@@ -79,6 +79,8 @@ public Q_SLOTS:
 
 private:
     QPointer<TileSet> currentTileSet() const;
+    // The current tile set's palette, which the palette lists offer first.
+    QUuid currentPaletteId() const;
     void exportFailed(const QString &text);
 
     QUuid _tileSetId;

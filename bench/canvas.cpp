@@ -190,8 +190,8 @@ double openTab(Palette &palette, const QImage &pixels)
 
 // Per point: a 60-point spiral freehand stroke, or a line dragged through the
 // same points, each move painted at once. The whole stroke, and its moves with
-// their paints alone: the press and the release copy and compare the picture
-// for the undo step, whatever is shown.
+// their paints alone: the press and the release keep and compare what the
+// stroke changes for the undo step.
 struct StrokeCost
 {
     double whole = 1e30;
@@ -211,6 +211,9 @@ StrokeCost strokePerPoint(Canvas &canvas, Lumivex::Ui::ToolButton tool, const QI
     StrokeCost cost;
     for (int run = 0; run < 3; ++run) {
         canvas.setImage(start);
+        // The canvas makes its copy for editing once the new picture shows,
+        // not at the press.
+        QApplication::processEvents();
         const double begin = cpuNow();
         send(canvas, QEvent::MouseButtonPress, points.first(), Qt::LeftButton);
         double moves = 0;

@@ -5,16 +5,15 @@
 // and dialog as the user starts it.
 //   Palette > Import of an 8192x8192 truecolour picture of 200 colours;
 //   Palette > Import and Sprites > Import of a picture file of about 46 MiB;
-//   Map > Import of an 8192x8192 picture;
 //   Copy as Image of 2048x2048 cells, beside writing the same picture into fresh memory.
-// "longsteps NAME..." runs only the named cases (palette, large-file, map, copy).
+// Map > Import of an 8192x8192 picture is timed so by bench/openimport.
+// "longsteps NAME..." runs only the named cases (palette, large-file, copy).
 
 #include "benchclock.h"
 #include "freshuser.h"
 
 #include "app/documenttabview.h"
 #include "app/mainwindow.h"
-#include "app/mapmenu.h"
 #include "app/menubar.h"
 #include "app/palettemenu.h"
 #include "app/projectcontroller.h"
@@ -154,32 +153,6 @@ QString writeLargeFile(const QString &path)
     return path;
 }
 
-// 1024x1024 cells from 400 distinct tiles of one bank's 16 colours.
-QString writeTiledPicture(const QString &path)
-{
-    QRandomGenerator random(8192);
-    QList<QRgb> colours;
-    for (int i = 0; i < 16; ++i)
-        colours << qRgb(i * 16, 255 - i * 16, (i * 80) % 256);
-    QImage picture(8192, 8192, QImage::Format_Indexed8);
-    picture.setColorTable(colours);
-    QList<QByteArray> cells;
-    for (int t = 0; t < 400; ++t) {
-        QByteArray cell(64, '\0');
-        for (char &pixel : cell)
-            pixel = char(random.bounded(16));
-        cells << cell;
-    }
-    for (int row = 0; row < 1024; ++row) {
-        for (int column = 0; column < 1024; ++column) {
-            const QByteArray &cell = cells.at(int(random.bounded(400)));
-            for (int y = 0; y < 8; ++y)
-                std::memcpy(picture.scanLine(row * 8 + y) + column * 8, cell.constData() + y * 8, 8);
-        }
-    }
-    return picture.convertToFormat(QImage::Format_RGB32).save(path, "PNG", 90) ? path : QString();
-}
-
 void paletteImport(const QString &picture, const QByteArray &name)
 {
     Window w;
@@ -217,15 +190,6 @@ void spriteImport(const QString &picture, const QByteArray &name)
             ok = button;
     }
     watch(name, [&] { ok->click(); }, [&] { return !w.project()->spriteBanks().isEmpty() || refused; });
-}
-
-void mapImport(const QString &picture)
-{
-    Window w;
-    MapMenu *menu = w.menus()->mapMenu();
-    menu->importAction()->trigger();
-    watch("map_import", [&] { accept(menu->importDialog(), picture); },
-          [&] { return !w.project()->maps().isEmpty(); });
 }
 
 void copyAsImage()
@@ -290,8 +254,6 @@ int main(int argc, char **argv)
         paletteImport(picture, "palette_import_46mib");
         spriteImport(picture, "sprite_import_46mib");
     }
-    if (wanted("map"))
-        mapImport(writeTiledPicture(home.filePath(QStringLiteral("tiled.png"))));
     if (wanted("copy"))
         copyAsImage();
     return 0;

@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int i = 0; i < tiles.count(); ++i)
         tiles.setTileOffset(i, 5);
 
-    FUZZ_CHECK(tiles.importNxt(path));
+    // An empty file is refused and changes nothing.
+    FUZZ_CHECK(tiles.importNxt(path) == (size > 0));
     FUZZ_CHECK(tiles.count() == 16);
     const qint64 read = qMin<qint64>(qint64(size) / Tile::NxtBytes, 16);
     for (int i = 0; i < tiles.count(); ++i) {

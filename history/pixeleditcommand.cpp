@@ -9,6 +9,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <utility>
 
 class PixelEditCommand::Target
@@ -24,39 +25,72 @@ public:
     // without them too; such an edit leaves the log.
     virtual bool undoesItself() { return false; }
     virtual QObject *document() const { return nullptr; }
+    virtual qint64 keptBytes() const = 0;
 };
 
 namespace {
 
-class WholeImage final : public PixelEditCommand::Target
+// The parts of an image an edit changed. Merged edits are kept one after
+// the other; edits of every pixel, as scrolls are, keep the first's before
+// and the last's after.
+class ImageParts final : public PixelEditCommand::Target
 {
 public:
-    WholeImage(QImage before, QImage after, PixelEditCommand::Apply apply)
-        : _before(std::move(before))
-        , _after(std::move(after))
+    ImageParts(const KeptPixels &kept, PixelEditCommand::Read read, PixelEditCommand::Apply apply,
+               PixelEditCommand::Patch patch)
+        : _edits{kept}
+        , _read(std::move(read))
         , _apply(std::move(apply))
+        , _patch(std::move(patch))
     {
     }
 
     void show(bool applied) override
     {
-        if (_apply)
-            _apply(applied ? _after : _before);
+        QList<KeptPixels> order = _edits;
+        if (!applied)
+            std::reverse(order.begin(), order.end());
+        bool patched = bool(_patch);
+        for (const KeptPixels &kept : order)
+            patched = patched && _patch(kept, applied);
+        if (patched || !_read || !_apply)
+            return;
+        // Nothing shows the image: its picture is written as a whole.
+        QImage picture = _read();
+        bool written = false;
+        for (const KeptPixels &kept : order)
+            written = kept.write(picture, applied) || written;
+        if (written)
+            _apply(picture);
     }
 
     bool absorb(Target &newer) override
     {
-        auto *image = dynamic_cast<WholeImage *>(&newer);
-        if (!image)
+        auto *parts = dynamic_cast<ImageParts *>(&newer);
+        if (!parts)
             return false;
-        _after = image->_after;
+        const KeptPixels &last = parts->_edits.constLast();
+        if (_edits.size() == 1 && parts->_edits.size() == 1 && _edits.constFirst().rects() == last.rects()
+            && _edits.constFirst().pictureSize() == last.pictureSize())
+            _edits.first() = KeptPixels::joined(_edits.constFirst(), last);
+        else
+            _edits += parts->_edits;
         return true;
     }
 
+    qint64 keptBytes() const override
+    {
+        qint64 bytes = 0;
+        for (const KeptPixels &kept : _edits)
+            bytes += kept.keptBytes();
+        return bytes;
+    }
+
 private:
-    QImage _before;
-    QImage _after;
+    QList<KeptPixels> _edits;
+    PixelEditCommand::Read _read;
     PixelEditCommand::Apply _apply;
+    PixelEditCommand::Patch _patch;
 };
 
 // How many changes made without a step wrote the entry: a sprite bank has
@@ -69,6 +103,16 @@ quint64 unrecordedChanges(const TileSet *set, quint64 entry)
 quint64 unrecordedChanges(const SpriteBank *, quint64)
 {
     return 0;
+}
+
+qint64 pictureBytes(const QImage &image)
+{
+    return image.sizeInBytes();
+}
+
+qint64 pictureBytes(const TileSetLog::Picture &picture)
+{
+    return picture.image.sizeInBytes();
 }
 
 // One entry's picture in its set's log. Set is TileSet or SpriteBank, Log
@@ -127,6 +171,8 @@ public:
 
     QObject *document() const override { return _set.data(); }
 
+    qint64 keptBytes() const override { return pictureBytes(_before) + pictureBytes(_after); }
+
 private:
     QPointer<Set> _set;
     std::shared_ptr<Log> _log;
@@ -143,9 +189,10 @@ using SpritePicture = EntryPicture<SpriteBank, SpriteBankLog, QImage>;
 
 } // namespace
 
-PixelEditCommand::PixelEditCommand(const QString &text, const QImage &before, const QImage &after, Apply apply,
-                                   const QVariant &mergeKey, Kind kind)
-    : PixelEditCommand(text, std::make_unique<WholeImage>(before, after, std::move(apply)), mergeKey, kind)
+PixelEditCommand::PixelEditCommand(const QString &text, const KeptPixels &kept, Read read, Apply apply,
+                                   const QVariant &mergeKey, Kind kind, Patch patch)
+    : PixelEditCommand(text, std::make_unique<ImageParts>(kept, std::move(read), std::move(apply), std::move(patch)),
+                       mergeKey, kind)
 {
 }
 
@@ -220,6 +267,11 @@ int PixelEditCommand::id() const
 QObject *PixelEditCommand::changedDocument() const
 {
     return _target->document();
+}
+
+qint64 PixelEditCommand::keptBytes() const
+{
+    return _target->keptBytes();
 }
 
 bool PixelEditCommand::mergeWith(const QUndoCommand *other)

@@ -3,6 +3,8 @@
 #include "documentstep.h"
 #include "undoids.h"
 
+#include "model/keptpixels.h"
+
 #include <QImage>
 #include <QString>
 #include <QUndoCommand>
@@ -34,10 +36,17 @@ public:
 
     // Writes an image back into its owner and checks that the owner exists.
     using Apply = std::function<void(const QImage &)>;
+    // The image as its owner has it now; null when the owner is gone.
+    using Read = std::function<QImage()>;
+    // Writes kept parts straight into the picture that shows the image, as
+    // they were before the edit or after it; false when nothing shows it.
+    using Patch = std::function<bool(const KeptPixels &, bool applied)>;
 
-    // An edit of a whole image, which no other stack writes.
-    PixelEditCommand(const QString &text, const QImage &before, const QImage &after, Apply apply,
-                     const QVariant &mergeKey, Kind kind);
+    // An edit of the parts of an image that kept holds, already made; no
+    // other stack writes the image. Undo and redo write those parts through
+    // patch, or else into what read gives, which they hand to apply.
+    PixelEditCommand(const QString &text, const KeptPixels &kept, Read read, Apply apply, const QVariant &mergeKey,
+                     Kind kind, Patch patch = {});
     ~PixelEditCommand() override;
 
     // An edit of the tile at index, already made; null when the set has no such tile.
@@ -55,9 +64,11 @@ public:
     void redo() override;
     int id() const override;
     bool mergeWith(const QUndoCommand *other) override;
-    // The tile set or sprite bank edited; null for a whole image, whose
-    // edits stay on its own stack.
+    // The tile set or sprite bank edited; null for an image, whose edits
+    // stay on its own stack.
     QObject *changedDocument() const override;
+    // What the step holds of the pictures it changed.
+    qint64 keptBytes() const;
 
     // What an edit writes to and how; one kind per constructor.
     class Target;

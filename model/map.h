@@ -374,8 +374,10 @@ public:
     // "<name>_tilemap.bin" directly inside dir.
     bool exportToDirectory(const QString &dir) const;
     // Fills the tile layer from a ".nxm" map of 2x2 blocks defined in a ".nxb"
-    // file. Both files are checked completely first: on false the map is unchanged.
-    bool importNxm(const QString &mapFile, const QString &blockFile);
+    // file. Both files are checked completely first: on false the map is
+    // unchanged. A file that cannot be opened or is empty is told in error,
+    // when given, as a text for the user.
+    bool importNxm(const QString &mapFile, const QString &blockFile, QString *error = nullptr);
 
 Q_SIGNALS:
     void nameChanged(QString name);
@@ -442,6 +444,7 @@ Q_DECLARE_METATYPE(Map::PlacedSprite)
 Q_DECLARE_METATYPE(Map::Restoration)
 
 // 16-bit little-endian words until the end of the file, a trailing odd byte
-// read as a last word; empty when the file cannot be opened. At most maxWords
-// words are read when maxWords is not negative.
-QList<qint16> readLittleEndianWords(const QString &fileName, qint64 maxWords = -1);
+// read as a last word; empty when the file cannot be opened, with why in
+// error, when given. At most maxWords words are read when maxWords is not
+// negative.
+QList<qint16> readLittleEndianWords(const QString &fileName, qint64 maxWords = -1, QString *error = nullptr);

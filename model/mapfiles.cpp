@@ -21,13 +21,33 @@ quint16 littleEndianWord(const char *bytes)
     return quint16(quint8(bytes[0]) | (quint16(quint8(bytes[1])) << 8));
 }
 
+bool failMapImport(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+QString cannotOpenText(const QString &fileName, const QString &reason)
+{
+    return QStringLiteral("Cannot open %1: %2").arg(QDir::toNativeSeparators(fileName), reason);
+}
+
+QString emptyFileText(const QString &fileName)
+{
+    return QStringLiteral("Cannot import %1: %2").arg(QDir::toNativeSeparators(fileName), emptyFileReason());
+}
+
 } // namespace
 
-QList<qint16> readLittleEndianWords(const QString &fileName, qint64 maxWords)
+QList<qint16> readLittleEndianWords(const QString &fileName, qint64 maxWords, QString *error)
 {
     QFile file;
-    if (!openUserFile(file, fileName, nullptr))
+    QString reason;
+    if (!openUserFile(file, fileName, &reason)) {
+        failMapImport(error, cannotOpenText(fileName, reason));
         return {};
+    }
     // read(n) allocates n bytes up front: ask a file for no more than it holds.
     const qint64 wanted = std::min(maxWords * 2, file.size());
     const QByteArray bytes = maxWords < 0 ? file.readAll() : file.read(wanted);
@@ -55,13 +75,16 @@ bool Map::exportToDirectory(const QString &dir) const
     return exportData(QDir(dir).filePath(safeFileName(_name) + QStringLiteral("_tilemap.bin")));
 }
 
-bool Map::importNxm(const QString &mapFile, const QString &blockFile)
+bool Map::importNxm(const QString &mapFile, const QString &blockFile, QString *error)
 {
     if (!_tileLayer)
         return false;
     QFile file;
-    if (!openUserFile(file, mapFile, nullptr))
-        return false;
+    QString reason;
+    if (!openUserFile(file, mapFile, &reason))
+        return failMapImport(error, cannotOpenText(mapFile, reason));
+    if (file.size() == 0)
+        return failMapImport(error, emptyFileText(mapFile));
     const QByteArray header = file.read(2);
     if (header.size() != 2)
         return false;
@@ -79,7 +102,12 @@ bool Map::importNxm(const QString &mapFile, const QString &blockFile)
     if (body.size() != needed)
         return false;
 
-    const QList<qint16> words = readLittleEndianWords(blockFile, MaxBlockWords);
+    QString blockError;
+    const QList<qint16> words = readLittleEndianWords(blockFile, MaxBlockWords, &blockError);
+    if (!blockError.isEmpty())
+        return failMapImport(error, blockError);
+    if (words.isEmpty())
+        return failMapImport(error, emptyFileText(blockFile));
 
     // Check every block number before the map changes, so a refused import
     // leaves it as it was.

@@ -321,11 +321,8 @@ bool Palette::importData(QString fileName, QString *why)
     // is told as missing rather than as empty.
     QFile file;
     QString reason;
-    if (!openUserFile(file, fileName, &reason)) {
-        if (!QFileInfo::exists(fileName))
-            return refuse(QStringLiteral("%1 does not exist").arg(shown));
+    if (!openUserFile(file, fileName, &reason))
         return refuse(QStringLiteral("%1 cannot be read: %2").arg(shown, reason));
-    }
     if (file.size() != expected)
         return refuse(QStringLiteral("%1 is not a palette file: it holds %2 bytes").arg(shown).arg(file.size()));
     // Ask for one byte more, so a file that grew since the size test is refused

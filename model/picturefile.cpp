@@ -13,6 +13,30 @@
 
 namespace {
 
+// Why a picture past the reader's allocation limit was refused; empty for one
+// within it. The reader calls such a picture invalid data, as it does a
+// damaged one, so the size its header states is compared with the limit as
+// the reader counts it: at 32 bits a pixel or more, whatever the format.
+QString tooLargeReason(const QImageReader &reader)
+{
+    const int megabytes = QImageReader::allocationLimit();
+    QIODevice *device = reader.device();
+    if (megabytes <= 0 || !device || !device->seek(0))
+        return {};
+    QImageReader header(device, reader.format());
+    const QSize size = header.size();
+    if (size.isEmpty())
+        return {};
+    const int depth = std::max<int>(32, QImage::toPixelFormat(header.imageFormat()).bitsPerPixel());
+    const qint64 bytes = (qint64(size.width()) * depth + 31) / 32 * 4 * size.height();
+    if (bytes <= qint64(megabytes) << 20)
+        return {};
+    return QStringLiteral("The image is too large to read: %1 x %2 pixels take more than %3 MB")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(megabytes);
+}
+
 QString reasonFor(const QImageReader &reader)
 {
     switch (reader.error()) {
@@ -21,6 +45,8 @@ QString reasonFor(const QImageReader &reader)
     case QImageReader::UnsupportedFormatError:
         return QStringLiteral("Not an image");
     case QImageReader::InvalidDataError:
+        if (const QString tooLarge = tooLargeReason(reader); !tooLarge.isEmpty())
+            return tooLarge;
         return QStringLiteral("The image data is damaged or incomplete");
     default:
         return reader.errorString();
@@ -32,8 +58,7 @@ QString reasonFor(const QImageReader &reader)
 PictureFile::PictureFile(const QString &fileName)
     : _fileName(fileName)
 {
-    if (!openUserFile(_file, fileName, &_refusal) && !QFileInfo::exists(fileName))
-        _refusal = QStringLiteral("No such file");
+    openUserFile(_file, fileName, &_refusal);
     // A file with no data is no picture, whatever its name says.
     if (_file.isOpen() && _file.size() == 0) {
         _file.close();

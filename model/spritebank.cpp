@@ -30,6 +30,7 @@ SpriteBank::SpriteBank(Lumivex::Sprite depth, QObject *parent)
 
 void SpriteBank::setPalette(Palette *palette)
 {
+    const bool other = palette != _palette;
     if (_palette)
         disconnect(_palette, &Palette::colourChanged, this, &SpriteBank::updateColour);
     _palette = palette;
@@ -37,6 +38,8 @@ void SpriteBank::setPalette(Palette *palette)
         connect(_palette, &Palette::colourChanged, this, &SpriteBank::updateColour);
         applyPaletteColours();
     }
+    if (other)
+        Q_EMIT paletteChanged();
 }
 
 void SpriteBank::applyPaletteColours()

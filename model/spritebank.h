@@ -220,6 +220,8 @@ Q_SIGNALS:
     // Every picture may have changed at once, with no imageChanged for each:
     // a whole state was restored. Comes before its countChanged and restored.
     void picturesReplaced();
+    // Linked to another palette: every sprite shows other colours.
+    void paletteChanged();
 
 private Q_SLOTS:
     void updateColour(int index, const QColor &colour, bool priority);

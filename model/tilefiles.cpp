@@ -54,11 +54,21 @@ bool TileSet::exportRaw(const QString &fileName, int first, int last, bool rotat
     return writeWholeFile(fileName, data);
 }
 
-bool TileSet::importNxt(QString filename)
+bool TileSet::importNxt(QString filename, QString *error)
 {
-    QFile file;
-    if (!openUserFile(file, filename, nullptr))
+    const QString shown = QDir::toNativeSeparators(filename);
+    const auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
         return false;
+    };
+    QFile file;
+    QString reason;
+    if (!openUserFile(file, filename, &reason))
+        return fail(QStringLiteral("Cannot open %1: %2").arg(shown, reason));
+    // An empty file would leave every tile blank without a word.
+    if (file.size() == 0)
+        return fail(QStringLiteral("Cannot import %1: %2").arg(shown, emptyFileReason()));
     // Only whole tiles up to the set's count matter; never read more than that.
     const QByteArray data = file.read(qint64(_tiles.size()) * Tile::NxtBytes);
     const qint64 tiles = qMin<qint64>(data.size() / Tile::NxtBytes, _tiles.size());

@@ -178,8 +178,9 @@ public Q_SLOTS:
     // The picture's colours are matched to the palette; the tile stays 8x8
     // (a larger picture is cut to its top-left corner, a smaller one padded with 0).
     void importImage(int index, QImage image, int offset);
-    // 32 bytes per tile from tile 0; false when the file cannot be opened.
-    bool importNxt(QString filename);
+    // 32 bytes per tile from tile 0; false when the file cannot be opened or
+    // is empty, with why in error, when given, as a text for the user.
+    bool importNxt(QString filename, QString *error = nullptr);
     void clearImage(int index);
     void deleteTile(int index);
     void insertTile(int index);

@@ -1,6 +1,8 @@
 #include "userfile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -36,9 +38,11 @@ int openUserFile(const QString &path, QString *reason)
         if (reason) {
             // A socket cannot be opened at all; say what it is rather than why.
             struct stat info;
-            *reason = ::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode)
-                          ? notARegularFile(info.st_mode)
-                          : QString::fromLocal8Bit(std::strerror(cause));
+            // A missing folder or a loop of links is named as File > Open names it.
+            const bool unreached = cause == ENOENT || cause == ENOTDIR || cause == ELOOP;
+            *reason = ::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode) ? notARegularFile(info.st_mode)
+                      : unreached ? folderProblem(path, cause)
+                                  : QString::fromLocal8Bit(std::strerror(cause));
         }
         return -1;
     }
@@ -66,6 +70,31 @@ bool openUserFile(QFile &file, const QString &path, QString *reason)
         *reason = file.errorString();
     ::close(descriptor);
     return false;
+}
+
+QString folderProblem(const QString &path, int cause)
+{
+    if (cause == ELOOP)
+        return QStringLiteral("The path goes round a loop of symbolic links.");
+    // The first folder of the path that is not one names the fault.
+    const QStringList parts = path.split(QLatin1Char('/'));
+    QString prefix;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        prefix += parts.at(i);
+        const QString folder = prefix.isEmpty() ? QStringLiteral("/") : prefix;
+        prefix += QLatin1Char('/');
+        if (parts.at(i).isEmpty())
+            continue;
+        const QFileInfo info(folder);
+        const QString shown = QDir::toNativeSeparators(folder);
+        if (info.isSymLink() && !info.exists())
+            return QStringLiteral("The folder %1 is a symbolic link to nothing.").arg(shown);
+        if (!info.exists())
+            return QStringLiteral("The folder %1 does not exist.").arg(shown);
+        if (!info.isDir())
+            return QStringLiteral("%1 is a file, not a folder.").arg(shown);
+    }
+    return QString::fromLocal8Bit(std::strerror(cause));
 }
 
 QString emptyFileReason()

@@ -18,5 +18,11 @@ int openUserFile(const QString &path, QString *reason);
 // one file opened, even if another is renamed onto the path meanwhile.
 bool openUserFile(QFile &file, const QString &path, QString *reason);
 
+// Why the folders of path cannot be reached, given the system's error for it:
+// a loop of links, the first folder that is missing or a link to nothing, or
+// a file standing where a folder should be; else the system's own words.
+// File > Open and every reader of a user's file give these same words.
+QString folderProblem(const QString &path, int cause);
+
 // What a reader says of a file with no data: an error, not an empty import.
 QString emptyFileReason();

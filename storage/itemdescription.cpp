@@ -19,6 +19,7 @@
 
 #include <QDebug>
 #include <QLocale>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QtEndian>
 
@@ -389,7 +390,7 @@ bool readMapObjects(Project *project, const QJsonObject &object, QString &error,
         animation->setSize(size);
         animation->setDelay(delay);
         animation->setMapObjectType(type == HorizontalPlatform ? HorizontalPlatform : Normal);
-        if (!readFrames(animation, frames, QStringLiteral("tileData"), true, error, reading))
+        if (!readFrames(animation, frames, QStringLiteral("tileData"), error, reading))
             return false;
     }
     blockSet->setId(uniqueDocumentId(project->blockList(blockSet->id()), blockSet->id(), "block set", name));
@@ -469,7 +470,7 @@ bool readSpriteBank(Project *project, const QJsonObject &object, const EntryRead
         animation->setDelay(delay);
         animation->setSize(size);
         animation->clearFrames();
-        if (!readFrames(animation, frames, QStringLiteral("anim"), false, error, reading))
+        if (!readFrames(animation, frames, QStringLiteral("anim"), error, reading))
             return false;
     }
 
@@ -524,14 +525,18 @@ bool readSpriteBank(Project *project, const QJsonObject &object, const EntryRead
     return true;
 }
 
-bool readFrames(Animation *animation, const QJsonArray &frames, const QString &cellKey, bool keepIds,
-                QString &error, ProjectReading &reading)
+bool readFrames(Animation *animation, const QJsonArray &frames, const QString &cellKey, QString &error,
+                ProjectReading &reading)
 {
     const QSize size = animation->size();
     const qint64 cellsPerFrame = qint64(size.width()) * size.height();
     const QByteArray key = cellKey.toLatin1();
-    const QString where = DescriptionFields::named(
-        keepIds ? QStringLiteral("block animation") : QStringLiteral("sprite animation"), animation->name());
+    const QString kind = cellKey == QLatin1String("tileData") ? QStringLiteral("block animation")
+                                                              : QStringLiteral("sprite animation");
+    const QString where = DescriptionFields::named(kind, animation->name());
+    // A frame's id names what undo keeps of its cells, so no two frames of
+    // an animation may share one.
+    QSet<QUuid> taken;
     DescriptionFields list(QJsonObject{{QStringLiteral("frames"), frames}}, where, error);
     for (qsizetype f = 0; f < frames.size(); ++f) {
         if (reading.frameCells < cellsPerFrame) {
@@ -545,7 +550,7 @@ bool readFrames(Animation *animation, const QJsonArray &frames, const QString &c
 
         DescriptionFields element(list.objectAt(frames, f, "frames"),
                                   QStringLiteral("frame %1 of %2").arg(f + 1).arg(where), error);
-        const QUuid id = keepIds ? readUuid(element.id("id")) : QUuid();
+        const QUuid id = readUuid(element.id("id"));
         const QJsonArray cells = element.list(key.constData());
         AnimationFrame::Rows rows(size.height(), AnimationFrame::Row(size.width()));
         qsizetype k = 0;
@@ -566,9 +571,12 @@ bool readFrames(Animation *animation, const QJsonArray &frames, const QString &c
         }
         if (!error.isEmpty())
             return false;
+        // Kept as the file holds it, so that a save of what was read writes
+        // the same description again.
         const QPointer<AnimationFrame> frame = animation->addFrame();
-        if (keepIds)
+        if (!id.isNull() && !taken.contains(id))
             frame->setId(id);
+        taken.insert(frame->id());
         // Nobody follows a frame that is being read, and the animation's relay
         // of the change looks the frame up in its list: quadratic over a load.
         const QSignalBlocker blocker(frame);

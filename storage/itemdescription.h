@@ -36,8 +36,11 @@ QJsonObject writeSpriteBank(SpriteBank *bank);
 bool readSpriteBank(Project *project, const QJsonObject &object, const EntryReader &reader, QString &error,
                     ProjectReading &reading);
 
-// Appends one frame per element, each a grid of the animation's current size.
-// False, with the message in error and the frames read so far kept, when the
-// reading's cell budget runs out or a frame is damaged.
-bool readFrames(Animation *animation, const QJsonArray &frames, const QString &cellKey, bool keepIds,
-                QString &error, ProjectReading &reading);
+// Appends one frame per element, each a grid of the animation's current size
+// and with the id the element holds (a fresh one where it holds none, or one
+// an earlier frame of the animation has). The cell key is "tileData" in a
+// block animation, "anim" in a sprite animation. False, with the message in
+// error and the frames read so far kept, when the reading's cell budget runs
+// out or a frame is damaged.
+bool readFrames(Animation *animation, const QJsonArray &frames, const QString &cellKey, QString &error,
+                ProjectReading &reading);

@@ -1,5 +1,6 @@
 #include "pngentry.h"
 
+#include "model/palette.h"
 #include "model/picturefile.h"
 
 #include <QBuffer>
@@ -70,10 +71,10 @@ private:
 // Rows are not filtered, as the PNG writer leaves indexed ones too. As that
 // writer does, a picture whose colours are greys by their index (or that has
 // none) is written as grey levels, and any other with its palette.
-QByteArray storedIndexedPng(const QImage &image)
+QByteArray storedIndexedPng(const QImage &image, const QList<QRgb> &table)
 {
-    const bool grey = image.isGrayscale();
-    const QList<QRgb> colours = grey ? QList<QRgb>() : image.colorTable();
+    const bool grey = isGreyRamp(table);
+    const QList<QRgb> colours = grey ? QList<QRgb>() : table;
     const qint64 width = image.width();
     const qint64 height = image.height();
     const qint64 row = width + 1;
@@ -177,6 +178,26 @@ QByteArray storedIndexedPng(const QImage &image)
     return bytes;
 }
 
+// A 1-bit picture whose width is no multiple of 8 ends each row in a byte
+// with bits past its last pixel, and the PNG writer writes that byte whole.
+// Those bits are whatever the memory held, so the same picture would be
+// written differently each time: they are written as 0.
+QImage withClearPadding(const QImage &image)
+{
+    const int used = image.width() % 8;
+    const bool lsbFirst = image.format() == QImage::Format_MonoLSB;
+    if (used == 0 || (image.format() != QImage::Format_Mono && !lsbFirst))
+        return image;
+    const uchar keep = lsbFirst ? uchar((1u << used) - 1) : uchar(0xFF00u >> used);
+    const int last = image.width() / 8;
+    QImage tidy = image;
+    for (int y = 0; y < tidy.height(); ++y) {
+        uchar &byte = tidy.scanLine(y)[last];
+        byte &= keep;
+    }
+    return tidy;
+}
+
 } // namespace
 
 QByteArray encodePng(const QImage &image)
@@ -185,17 +206,36 @@ QByteArray encodePng(const QImage &image)
         return {};
     // Every picture a project holds is indexed; a colour table that is too
     // short for the indexes is made whole first, as the picture writer does.
-    if (image.format() == QImage::Format_Indexed8 && image.colorCount() <= 256)
-        return storedIndexedPng(withWholeColourTable(image));
+    if (image.format() == QImage::Format_Indexed8 && image.colorCount() <= 256) {
+        const QImage whole = withWholeColourTable(image);
+        return storedIndexedPng(whole, whole.colorTable());
+    }
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
     // Left for the project file to deflate, as above.
     writer.setCompression(0);
-    if (!writer.write(withWholeColourTable(image)))
+    if (!writer.write(withWholeColourTable(withClearPadding(image))))
         return {};
     return data;
+}
+
+QByteArray encodePng(const QImage &image, const Palette *palette)
+{
+    // The palette's colours go in beside the pixels, which are not copied.
+    if (palette && image.format() == QImage::Format_Indexed8 && !image.isNull())
+        return storedIndexedPng(image, palette->colourTable());
+    return encodePng(image);
+}
+
+bool isGreyRamp(const QList<QRgb> &colours)
+{
+    for (qsizetype i = 0; i < colours.size(); ++i) {
+        if (colours.at(i) != qRgb(int(i), int(i), int(i)))
+            return false;
+    }
+    return true;
 }
 
 QSize declaredPngSize(const QByteArray &bytes)

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <vector>
 
+class Palette;
+
 // How a PNG's image data measures up to the size its header declares: it must
 // inflate to exactly the rows that size calls for. A header of fewer rows than
 // the data holds still decodes, to a shorter picture, so the reader would lose
@@ -78,6 +80,12 @@ private:
 // PNG bytes of an image as the project file stores it; empty when it cannot be
 // encoded.
 QByteArray encodePng(const QImage &image);
+// The same for a picture shown in a palette: an indexed one is stored with the
+// palette's colours, not with those its colour table kept from its last drawing.
+QByteArray encodePng(const QImage &image, const Palette *palette);
+// Whether an indexed picture with these colours is stored as grey levels, as
+// the PNG writer tells them (QImage::isGrayscale): each colour i is grey i.
+bool isGreyRamp(const QList<QRgb> &colours);
 
 // The size a PNG declares in its header, read without decoding the pixels;
 // invalid when the bytes are not a readable PNG.

@@ -236,9 +236,10 @@ bool rectFits(qint64 x, qint64 y, qint64 width, qint64 height)
 {
     constexpr qint64 low = std::numeric_limits<int>::min();
     constexpr qint64 high = std::numeric_limits<int>::max();
+    // QRect takes left + width before it subtracts the 1: that sum must fit too.
     const qint64 right = x + width - 1;
     const qint64 bottom = y + height - 1;
-    return right >= low && right <= high && bottom >= low && bottom <= high;
+    return right >= low && right < high && bottom >= low && bottom < high;
 }
 
 const DecodedPng *ProjectReading::decodedAhead(const QString &entry) const

@@ -176,7 +176,8 @@ QUuid readUuid(const QJsonValue &value);
 // string that is not an id still gives the null id.
 QUuid readId(const QJsonValue &value);
 
-// Whether a rectangle read from a file has its far edges inside int.
+// Whether a rectangle read from a file has its far edges, and the places just
+// past them, inside int.
 bool rectFits(qint64 x, qint64 y, qint64 width, qint64 height);
 
 // The id to register a document read from a file under: its own, or a fresh one

@@ -1,4 +1,5 @@
 #include "parallel.h"
+#include "pngentry.h"
 #include "projectdescription.h"
 #include "projectfile.h"
 
@@ -60,9 +61,10 @@ void putDigestNumber(QByteArray &bytes, qint64 value)
 // A picture as its PNG holds it and the reader gives it back: size, format,
 // colours, then the rows' bytes. The colours are those of the palette the
 // writer stores, which the reader makes whole with black; pictures the writer
-// stores as grey levels have none. A picture that cannot be encoded is marked
-// as such.
-DigestPart pictureDigestPart(const QString &name, const QImage &picture)
+// stores as grey levels have none. An indexed picture drawn in a palette is
+// stored in the palette's colours, whatever its own table holds. A picture
+// that cannot be encoded is marked as such.
+DigestPart pictureDigestPart(const QString &name, const QImage &picture, const Palette *palette = nullptr)
 {
     DigestPart part;
     part.name = name;
@@ -70,15 +72,17 @@ DigestPart pictureDigestPart(const QString &name, const QImage &picture)
         part.bytes = QByteArrayLiteral("no picture");
         return part;
     }
-    part.image = withWholeColourTable(picture);
+    const bool inPalette = palette && picture.format() == QImage::Format_Indexed8;
+    part.image = inPalette ? picture : withWholeColourTable(picture);
     putDigestNumber(part.bytes, part.image.width());
     putDigestNumber(part.bytes, part.image.height());
     putDigestNumber(part.bytes, part.image.format());
-    if (part.image.format() == QImage::Format_Indexed8 && part.image.isGrayscale()) {
+    QList<QRgb> colours = inPalette ? palette->colourTable() : part.image.colorTable();
+    const bool grey = inPalette ? isGreyRamp(colours) : part.image.isGrayscale();
+    if (part.image.format() == QImage::Format_Indexed8 && grey) {
         part.bytes.append("grey");
         return part;
     }
-    QList<QRgb> colours = part.image.colorTable();
     if (part.image.format() == QImage::Format_Indexed8 && colours.size() < 256)
         colours.resize(256, qRgb(0, 0, 0));
     putDigestNumber(part.bytes, colours.size());
@@ -193,12 +197,12 @@ std::vector<DigestPart> projectParts(Project *project, bool keys)
         const QString name = QStringLiteral("sprite/%1.png").arg(idText(bank->id()));
         // The bank's picture is the first count() sprites of the picture it holds.
         parts.push_back(keys ? keyDigestPart(name, {bank->imageKey(), bank->count()})
-                             : pictureDigestPart(name, bank->image()));
+                             : pictureDigestPart(name, bank->image(), bank->palette()));
     }
     for (const QPointer<Image> &image : project->images()) {
         const QString name = QStringLiteral("images/%1.png").arg(idText(image->id()));
         parts.push_back(keys ? keyDigestPart(name, {image->image().cacheKey()})
-                             : pictureDigestPart(name, image->image()));
+                             : pictureDigestPart(name, image->image(), image->palette()));
     }
     const QString scratch = QStringLiteral("scratch.png");
     const QByteArray unreadable = project->unreadableScratch();
@@ -206,7 +210,7 @@ std::vector<DigestPart> projectParts(Project *project, bool keys)
         parts.push_back(bytesDigestPart(scratch, unreadable));
     else
         parts.push_back(keys ? keyDigestPart(scratch, {project->scratchImage().cacheKey()})
-                             : pictureDigestPart(scratch, project->scratchImage()));
+                             : pictureDigestPart(scratch, project->scratchImage(), project->scratchPalette()));
 
     // In the order of the entries, which does not depend on the order in
     // which the documents were made or read.

@@ -10,6 +10,7 @@
 #include "model/spritebank.h"
 #include "model/tilemap.h"
 #include "model/tileset.h"
+#include "model/userfile.h"
 
 #include <QDebug>
 #include <QDir>
@@ -52,15 +53,17 @@ QMap<QString, QByteArray> projectEntries(Project *project, bool withOpenDocument
                        layer ? layer->toByteArray(layer->rect()) : QByteArray());
     }
     for (const QPointer<SpriteBank> &bank : project->spriteBanks())
-        entries.insert(QStringLiteral("sprite/%1.png").arg(idText(bank->id())), encodePng(bank->image()));
+        entries.insert(QStringLiteral("sprite/%1.png").arg(idText(bank->id())),
+                       encodePng(bank->image(), bank->palette()));
     for (const QPointer<Image> &image : project->images())
-        entries.insert(QStringLiteral("images/%1.png").arg(idText(image->id())), encodePng(image->image()));
+        entries.insert(QStringLiteral("images/%1.png").arg(idText(image->id())),
+                       encodePng(image->image(), image->palette()));
     // A scratch picture that cannot be encoded is stored empty, which reads back
     // as the default one; it is no reason to refuse the save. One that could not
     // be read goes back as it came until the user changes the scratch picture.
     const QByteArray unreadable = project->unreadableScratch();
     entries.insert(QStringLiteral("scratch.png"),
-                   unreadable.isEmpty() ? encodePng(project->scratchImage()) : unreadable);
+                   unreadable.isEmpty() ? encodePng(project->scratchImage(), project->scratchPalette()) : unreadable);
     return entries;
 }
 
@@ -300,37 +303,6 @@ bool linkOrCopy(const QString &from, const QString &to, QString *error)
         QFile::remove(to);
     return ok;
 }
-
-namespace {
-
-// Why the folder part of path cannot be reached, naming the folder or the file
-// in its way; cause is the system's error.
-QString folderProblem(const QString &path, int cause)
-{
-    if (cause == ELOOP)
-        return QStringLiteral("The path goes round a loop of symbolic links.");
-    // The first folder of the path that is not one names the fault.
-    const QStringList parts = path.split(QLatin1Char('/'));
-    QString prefix;
-    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-        prefix += parts.at(i);
-        const QString folder = prefix.isEmpty() ? QStringLiteral("/") : prefix;
-        prefix += QLatin1Char('/');
-        if (parts.at(i).isEmpty())
-            continue;
-        const QFileInfo info(folder);
-        const QString shown = QDir::toNativeSeparators(folder);
-        if (info.isSymLink() && !info.exists())
-            return QStringLiteral("The folder %1 is a symbolic link to nothing.").arg(shown);
-        if (!info.exists())
-            return QStringLiteral("The folder %1 does not exist.").arg(shown);
-        if (!info.isDir())
-            return QStringLiteral("%1 is a file, not a folder.").arg(shown);
-    }
-    return QString::fromLocal8Bit(std::strerror(cause));
-}
-
-} // namespace
 
 QString reachedPath(const QString &path, QString *reason)
 {

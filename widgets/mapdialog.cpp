@@ -53,7 +53,7 @@ bool MapDialog::validate()
     return true;
 }
 
-void MapDialog::show(QList<QPointer<TileSet>> sets)
+void MapDialog::show(QList<QPointer<TileSet>> sets, const QUuid &current)
 {
     setMessage(QString());
     _name->clear();
@@ -62,5 +62,6 @@ void MapDialog::show(QList<QPointer<TileSet>> sets)
         if (set)
             _tileSets->addItem(set->name(), set->id());
     }
+    _tileSets->setCurrentIndex(qMax(_tileSets->findData(current), 0));
     open();
 }

@@ -25,7 +25,8 @@ public:
     bool validate() override;
 
 public Q_SLOTS:
-    void show(QList<QPointer<TileSet>> sets);
+    // The tile set of `current` comes chosen, the first one without it.
+    void show(QList<QPointer<TileSet>> sets, const QUuid &current = QUuid());
 
 Q_SIGNALS:
     void accepted(const QString &name, const QUuid &tileSetId, QSize &size);

@@ -10,7 +10,7 @@ PaletteSelectorDialog::PaletteSelectorDialog(QWidget *parent)
     addRow("Palette", _palettes);
 }
 
-void PaletteSelectorDialog::show(QList<QPointer<Palette>> palettes)
+void PaletteSelectorDialog::show(QList<QPointer<Palette>> palettes, const QUuid &current)
 {
     setMessage(QString());
     _palettes->clear();
@@ -18,6 +18,7 @@ void PaletteSelectorDialog::show(QList<QPointer<Palette>> palettes)
         if (palette)
             _palettes->addItem(palette->name(), palette->id());
     }
+    _palettes->setCurrentIndex(qMax(_palettes->findData(current), 0));
     open();
 }
 

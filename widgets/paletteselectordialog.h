@@ -18,7 +18,8 @@ class PaletteSelectorDialog final : public DialogBase
 public:
     explicit PaletteSelectorDialog(QWidget *parent = nullptr);
 
-    void show(QList<QPointer<Palette>> palettes);
+    // The palette of `current` comes chosen, the first one without it.
+    void show(QList<QPointer<Palette>> palettes, const QUuid &current = QUuid());
 
     // Never refuses: an empty list hands over the null id.
     bool validate() override;

@@ -37,20 +37,21 @@ TileSetDialog::TileSetDialog(QWidget *parent)
     _name->setFocus(Qt::OtherFocusReason);
 }
 
-void TileSetDialog::show(QList<QPointer<Palette>> palettes)
+void TileSetDialog::show(QList<QPointer<Palette>> palettes, const QUuid &current)
 {
     _name->clear();
-    setPalettes(std::move(palettes));
+    setPalettes(std::move(palettes), current);
     open();
 }
 
-void TileSetDialog::setPalettes(QList<QPointer<Palette>> palettes)
+void TileSetDialog::setPalettes(QList<QPointer<Palette>> palettes, const QUuid &current)
 {
     _palettes->clear();
     for (const QPointer<Palette> &palette : std::as_const(palettes)) {
         if (palette)
             _palettes->addItem(palette->name(), palette->id());
     }
+    _palettes->setCurrentIndex(qMax(_palettes->findData(current), 0));
     if (_palettes->count() == 0) {
         _newPalette->setChecked(true);
         _newPalette->setEnabled(false);

@@ -22,9 +22,10 @@ class TileSetDialog final : public DialogBase
 public:
     explicit TileSetDialog(QWidget *parent = nullptr);
 
-    void show(QList<QPointer<Palette>> palettes);
+    // The palette of `current` comes chosen in the list, the first one without it.
+    void show(QList<QPointer<Palette>> palettes, const QUuid &current = QUuid());
     // Without palettes only a new empty palette can be chosen.
-    void setPalettes(QList<QPointer<Palette>> palettes);
+    void setPalettes(QList<QPointer<Palette>> palettes, const QUuid &current = QUuid());
 
     bool validate() override;
 

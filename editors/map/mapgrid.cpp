@@ -6,6 +6,7 @@
 #include "maptools.h"
 
 #include "model/differingrun.h"
+#include "model/mapobjects.h"
 #include "model/project.h"
 #include "model/spriteanim.h"
 #include "model/spritebank.h"
@@ -353,7 +354,7 @@ void MapGrid::updateCursor()
 
 void MapGrid::setCurrentTileIndex(int index)
 {
-    _currentAnimation = nullptr;
+    holdBlock(nullptr);
     _currentTileIndex = index;
     const TileSet *tiles = _map ? _map->tileSet() : nullptr;
     _currentTileVersion = tiles ? tiles->indexVersion() : IndexVersion();
@@ -403,14 +404,31 @@ void MapGrid::setCurrentTileAnimation(QPointer<TileAnimation> anim)
 {
     // A deleted block leaves the brush and the mode as they were.
     if (!anim) {
-        _currentAnimation = nullptr;
+        holdBlock(nullptr);
         update();
         return;
     }
     _currentTileIndex = -1;
-    _currentAnimation = anim;
+    holdBlock(anim);
     setMode(Lumivex::Ui::PlaceAnim);
     update();
+}
+
+void MapGrid::holdBlock(TileAnimation *block)
+{
+    disconnect(_blockSetConnection);
+    _currentAnimation = block;
+    auto *set = block ? qobject_cast<MapObjects *>(block->parent()) : nullptr;
+    if (!set)
+        return;
+    // Deleted in its editor, whichever map is in front: it is chosen no
+    // more, here as in the docks, and an undo does not choose it again.
+    _blockSetConnection = connect(set, &MapObjects::animationsChanged, this, [this] {
+        if (_currentAnimation && !MapObjects::isListed(_currentAnimation)) {
+            holdBlock(nullptr);
+            update();
+        }
+    });
 }
 
 void MapGrid::resetSpriteTemplate(bool exists)
@@ -439,7 +457,7 @@ const Map::PlacedSprite *MapGrid::spriteToPlace() const
 {
     if (!_spriteToPlace)
         return nullptr;
-    // A deleted animation is placed no more, unless an undo brings it back.
+    // A deleted animation is placed no more.
     if (!_spriteToPlace->animation.isNull()) {
         if (const SpriteBank *bank = spriteBank(_spriteToPlace->bank))
             return bank->animation(_spriteToPlace->animation) ? &*_spriteToPlace : nullptr;
@@ -478,8 +496,17 @@ void MapGrid::holdSpriteAnimation(QPointer<SpriteAnim> anim)
     auto *bank = qobject_cast<SpriteBank *>(anim->parent());
     _spriteToPlace->bank = bank ? bank->id() : QUuid();
     _spriteToPlace->animation = anim->id();
-    if (bank)
+    if (bank) {
         followSpriteTemplateBank(bank);
+        // Deleted, it is chosen no more, as a deleted block or sprite is not.
+        const QUuid id = anim->id();
+        _spriteBankConnections << connect(bank, &SpriteBank::animationsChanged, this, [this, bank, id] {
+            if (!bank->animation(id)) {
+                resetSpriteTemplate(false);
+                update();
+            }
+        });
+    }
     update();
 }
 

@@ -227,6 +227,8 @@ private:
     // False, with an error, when a map of this many cells cannot be held.
     bool acceptsSize(qint64 columns, qint64 rows);
     void resetSpriteTemplate(bool exists);
+    // The block to place, followed until its set lists it no more.
+    void holdBlock(TileAnimation *block);
     // The brush and the single sprite to place follow their tile set and bank
     // as the map's cells and placed sprites do: renumbered by a move, insert
     // or delete, and cleared when their tile or sprite is deleted.
@@ -278,6 +280,7 @@ private:
     Map::State _beforeState;
     int _editDepth = 0;
     QPointer<TileAnimation> _currentAnimation;
+    QMetaObject::Connection _blockSetConnection;
     std::optional<Map::PlacedSprite> _spriteToPlace;
     // The bank of the sprite or animation to place, with the numbering a
     // single sprite's index was taken at.

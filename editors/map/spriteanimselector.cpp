@@ -145,6 +145,8 @@ void SpriteAnimSelector::setSpriteBanks(const QList<QPointer<SpriteBank>> &banks
                     _iconsOutOfDate = true;
             });
             connect(bank, &SpriteBank::restored, this, [this, source] { bankChanged(source); });
+            // Sprites > Swap Palette: the icons are drawn in the new colours.
+            connect(bank, &SpriteBank::paletteChanged, this, [this, source] { bankChanged(source); });
             connect(bank, &QObject::destroyed, this, &SpriteAnimSelector::dropDeletedBanks);
         }
         const int found = _bankBox->findText(remembered, Qt::MatchExactly | Qt::MatchCaseSensitive);

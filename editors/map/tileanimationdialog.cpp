@@ -15,7 +15,7 @@ TileAnimationDialog::TileAnimationDialog(QWidget *parent)
     addRow(QStringLiteral("Tile Set"), _tileSetCombo);
 }
 
-void TileAnimationDialog::show(QList<QPointer<TileSet>> sets)
+void TileAnimationDialog::show(QList<QPointer<TileSet>> sets, const QUuid &current)
 {
     reset();
     for (const QPointer<TileSet> &tiles : std::as_const(sets)) {
@@ -24,6 +24,7 @@ void TileAnimationDialog::show(QList<QPointer<TileSet>> sets)
             _tileSetCombo->addItem(tiles->name(), tiles->id());
     }
     if (_tileSetCombo->count() > 0) {
+        _tileSetCombo->setCurrentIndex(qMax(_tileSetCombo->findData(current), 0));
         open();
         _nameEdit->setFocus(Qt::OtherFocusReason);
         return;

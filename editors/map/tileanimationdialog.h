@@ -22,8 +22,9 @@ public:
     explicit TileAnimationDialog(QWidget *parent = nullptr);
 
 public Q_SLOTS:
-    // Opens window-modal; without a tile set it only says so.
-    void show(QList<QPointer<TileSet>> sets);
+    // Opens window-modal with the tile set of `current` chosen, the first one
+    // without it; without a tile set it only says so.
+    void show(QList<QPointer<TileSet>> sets, const QUuid &current = QUuid());
 
 Q_SIGNALS:
     void accepted(QString name, QUuid tileSetId);

@@ -5,7 +5,6 @@
 #include "floordivision.h"
 
 #include "model/palette.h"
-#include "model/sameindices.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -56,6 +55,12 @@ Canvas::Canvas(const QSize &size, QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_MouseTracking);
+
+    // The whole copy a new picture needs before its first edit is made once
+    // it shows, so that the first press copies only what it paints.
+    _spareTimer.setSingleShot(true);
+    _spareTimer.setInterval(0);
+    connect(&_spareTimer, &QTimer::timeout, this, [this] { _layer.prepareSpare(); });
 
     connect(_clipboard, &CanvasClipboard::pasted, this, &Canvas::setPasteMode);
     connect(_clipboard, &CanvasClipboard::copied, this, &Canvas::clipboardCopied);
@@ -294,16 +299,24 @@ void Canvas::endGesture()
 
 void Canvas::beginEdit()
 {
-    _snapshot = _layer.image();
+    _layer.startKeeping();
 }
 
 void Canvas::commitEdit(const QString &text, int kind)
 {
-    if (_snapshot.isNull())
+    if (!_layer.isKeeping())
         return;
-    const QImage before = std::exchange(_snapshot, QImage());
-    if (!sameIndices(before, _layer.image()))
-        Q_EMIT edited(text, before, _layer.image(), PixelEditCommand::Kind(kind));
+    const KeptPixels kept = _layer.takeKept();
+    if (!kept.isEmpty())
+        Q_EMIT edited(text, kept, PixelEditCommand::Kind(kind));
+}
+
+bool Canvas::writeKept(const KeptPixels &kept, bool applied)
+{
+    if (!_layer.write(kept, applied))
+        return false;
+    redraw(true);
+    return true;
 }
 
 void Canvas::applyTransform(const QString &text, int kind, const std::function<void()> &change)
@@ -466,6 +479,7 @@ void Canvas::setImage(QImage image)
         _layer.setPalette(_palette);
     layoutImage();
     redraw(true);
+    _spareTimer.start();
 }
 
 void Canvas::paletteChanged(int, int, QColor)

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 #include <QUuid>
 #include <QWidget>
 
@@ -81,6 +82,9 @@ public:
     void endGesture();
     void beginEdit();
     void commitEdit(const QString &text, int kind);
+    // Writes the parts an edit kept, as they were before it or after it, and
+    // reports the change as an edit does; false for parts of another picture.
+    bool writeKept(const KeptPixels &kept, bool applied);
     void applyTransform(const QString &text, int kind, const std::function<void()> &change);
     void redraw(bool notify);
     void pickInk(int index);
@@ -96,7 +100,8 @@ Q_SIGNALS:
     void scrollValuesChanged(int horizontal, int vertical);
     void scrollPositionChanged(QPoint pos);
     void imageChanged();
-    void edited(QString text, QImage before, QImage after, PixelEditCommand::Kind kind);
+    // The parts of the picture the edit changed, before and after.
+    void edited(QString text, KeptPixels kept, PixelEditCommand::Kind kind);
     void foregroundPicked(int index);
     void backgroundPicked(int index);
 
@@ -163,7 +168,8 @@ private:
     QPointer<CanvasClipboard> _clipboard;
     QPoint _pressPixel;
     QPoint _currentPixel;
-    QImage _snapshot;
+    // Makes the layer's spare copy of a new picture once it shows.
+    QTimer _spareTimer;
     QHash<Lumivex::Ui::ToolButton, std::shared_ptr<CanvasTool>> _tools;
     CanvasTool *_tool = nullptr;
     CanvasTool *_toolBeforePaste = nullptr;

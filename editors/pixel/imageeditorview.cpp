@@ -28,6 +28,38 @@ using namespace Lumivex::Ui;
 
 namespace ImageEditor {
 
+namespace {
+
+constexpr const char *ShownPictureName = "lumivex-shown-picture";
+
+// What the steps of one image's history write: the view that shows the
+// image now, or, once no view does, the picture the last one showed. It
+// belongs to the history, which a view reopened on the image takes over.
+class ShownPicture final : public QObject
+{
+public:
+    explicit ShownPicture(QObject *stack)
+        : QObject(stack)
+    {
+        setObjectName(QLatin1String(ShownPictureName));
+    }
+
+    static ShownPicture *of(QUndoStack *stack)
+    {
+        if (!stack)
+            return nullptr;
+        if (auto *shown = dynamic_cast<ShownPicture *>(
+                stack->findChild<QObject *>(QLatin1String(ShownPictureName), Qt::FindDirectChildrenOnly)))
+            return shown;
+        return new ShownPicture(stack);
+    }
+
+    QPointer<View> view;
+    QImage picture;
+};
+
+} // namespace
+
 View::View(QWidget *parent)
     : QWidget(parent)
 {
@@ -35,27 +67,52 @@ View::View(QWidget *parent)
     _builder->layout().gridMenu().wireUp();
 
     connect(_canvas, &Canvas::imageChanged, this, [this] { Q_EMIT imageChanged(_canvas->image()); });
-    connect(_canvas, &Canvas::edited, this,
-            [this](const QString &text, const QImage &before, const QImage &after, PixelEditCommand::Kind kind) {
-                if (!_undoStack)
+    connect(_canvas, &Canvas::edited, this, [this](const QString &text, const KeptPixels &kept,
+                                                   PixelEditCommand::Kind kind) {
+        ShownPicture *shown = ShownPicture::of(_undoStack);
+        if (!shown)
+            return;
+        const QPointer<ShownPicture> history = shown;
+        // Undo and redo write the parts into the view that shows the image,
+        // which reports the picture to the document as an edit does.
+        const PixelEditCommand::Patch patch = [history](const KeptPixels &parts, bool applied) {
+            return history && history->view && history->view->canvas()->writeKept(parts, applied);
+        };
+        const PixelEditCommand::Read read = [history] { return history ? history->picture : QImage(); };
+        QPointer<View> view = this;
+        PixelEditCommand::Apply target = _undoTarget;
+        if (!target)
+            target = [view](const QImage &image) {
+                if (!view)
                     return;
-                QPointer<View> view = this;
-                // Undo and redo reach the document through imageChanged, as edits do.
-                PixelEditCommand::Apply apply = _undoTarget;
-                if (!apply)
-                    apply = [view](const QImage &image) {
-                        if (!view)
-                            return;
-                        view->setImage(image);
-                        Q_EMIT view->imageChanged(view->image());
-                    };
-                // The view's address: scroll moves of one view merge, those of two views do not.
-                const QVariant mergeKey = QVariant::fromValue(reinterpret_cast<quintptr>(this));
-                _undoStack->push(new PixelEditCommand(text, before, after, apply, mergeKey, kind));
-            });
+                view->setImage(image);
+                Q_EMIT view->imageChanged(view->image());
+            };
+        const PixelEditCommand::Apply apply = [history, target](const QImage &picture) {
+            if (history)
+                history->picture = picture;
+            target(picture);
+        };
+        // The view's address: scroll moves of one view merge, those of two views do not.
+        const QVariant mergeKey = QVariant::fromValue(reinterpret_cast<quintptr>(this));
+        _undoStack->push(new PixelEditCommand(text, kept, read, apply, mergeKey, kind, patch));
+    });
 }
 
-View::~View() = default;
+View::~View()
+{
+    leaveUndoStack();
+}
+
+void View::leaveUndoStack()
+{
+    // The steps write the picture this view leaves until another view shows it.
+    ShownPicture *shown = _undoStack ? ShownPicture::of(_undoStack) : nullptr;
+    if (shown && shown->view == this) {
+        shown->view = nullptr;
+        shown->picture = _canvas->image();
+    }
+}
 
 QFileDialog *View::makeExportDialog()
 {
@@ -88,7 +145,14 @@ void View::setPalette(QPointer<Palette> palette)
 
 void View::setUndoStack(QUndoStack *stack)
 {
+    if (stack == _undoStack)
+        return;
+    leaveUndoStack();
     _undoStack = stack;
+    if (ShownPicture *shown = ShownPicture::of(stack)) {
+        shown->view = this;
+        shown->picture = QImage();
+    }
 }
 
 void View::setUndoTarget(PixelEditCommand::Apply target)

@@ -86,6 +86,7 @@ private:
     friend class ViewBuilder;
 
     QFileDialog *makeExportDialog();
+    void leaveUndoStack();
 
     QPointer<ToolBar> _toolBar;
     QPointer<Canvas> _canvas;

@@ -31,9 +31,9 @@ void ImportBinaryDialog::show(const QString &file)
     open();
 }
 
-void ImportBinaryDialog::setPalettes(QList<QPointer<Palette>> palettes)
+void ImportBinaryDialog::setPalettes(QList<QPointer<Palette>> palettes, const QUuid &current)
 {
-    fillPaletteList(_palettes, palettes);
+    fillPaletteList(_palettes, palettes, current);
     const bool any = _palettes.count() > 0;
     _palettes.setVisible(any);
     _createPalette.setVisible(true);

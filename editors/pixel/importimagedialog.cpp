@@ -31,9 +31,9 @@ void ImportImageDialog::show(const QString &file)
     open();
 }
 
-void ImportImageDialog::setPalettes(QList<QPointer<Palette>> palettes)
+void ImportImageDialog::setPalettes(QList<QPointer<Palette>> palettes, const QUuid &current)
 {
-    fillPaletteList(_palettes, palettes);
+    fillPaletteList(_palettes, palettes, current);
     if (_palettes.count() > 0) {
         _palettes.setEnabled(true);
         _projectPalette.setEnabled(true);

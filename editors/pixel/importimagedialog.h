@@ -31,7 +31,8 @@ public:
     explicit ImportImageDialog(QWidget *parent = nullptr);
 
     void show(const QString &file);
-    void setPalettes(QList<QPointer<Palette>> palettes);
+    // The palette of `current` comes chosen in the list, the first one without it.
+    void setPalettes(QList<QPointer<Palette>> palettes, const QUuid &current = QUuid());
     void setCurrentBank(QPointer<SpriteBank> bank);
     bool validate() override;
 

@@ -4,6 +4,7 @@
 
 #include "model/palette.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -27,6 +28,7 @@ Layer2Image::Layer2Image(const QSize &size, QObject *parent)
 {
     _image.setColorTable(initialColourTable());
     _image.fill(0);
+    resetTiles();
 }
 
 int Layer2Image::pixelIndex(QPoint point) const
@@ -42,6 +44,9 @@ void Layer2Image::setImage(const QImage &image)
     _image = image.format() == QImage::Format_Indexed8 || image.isNull()
                  ? image
                  : image.convertToFormat(QImage::Format_Indexed8);
+    if (_spare.size() != _image.size())
+        _spare = QImage();
+    resetTiles();
 }
 
 void Layer2Image::setInk(int index)
@@ -63,8 +68,10 @@ void Layer2Image::setPalette(QPointer<Palette> palette)
     // Setting even the same colours detaches the pixels from the document's
     // picture they share, and that copies them all.
     const QList<QRgb> colours = palette->colourTable();
-    if (_image.colorTable() != colours)
+    if (_image.colorTable() != colours) {
+        makeWritable();
         _image.setColorTable(colours);
+    }
 }
 
 void Layer2Image::setPixel(QPoint point, int index)
@@ -85,6 +92,7 @@ void Layer2Image::fillRect(const QRect &rect, int index)
     const QRect area = rect.intersected(_image.rect());
     if (area.isEmpty())
         return;
+    touch(area);
     for (int y = area.top(); y <= area.bottom(); ++y)
         std::memset(_image.scanLine(y) + area.left(), uchar(index), size_t(area.width()));
 }
@@ -126,7 +134,7 @@ void Layer2Image::drawEllipse(const QRect &rect)
 
     const auto put = [this](qint64 x, qint64 y) {
         if (x >= 0 && y >= 0 && x < _image.width() && y < _image.height())
-            _image.scanLine(int(y))[x] = uchar(_ink);
+            plot(int(x), int(y), _ink);
     };
 
     do {
@@ -167,6 +175,7 @@ void Layer2Image::floodFill(QPoint start, int index)
     const uchar old = _image.constScanLine(start.y())[start.x()];
     if (old == fill)
         return;
+    makeWritable();
 
     // Spans of one row at a time from an explicit stack: a whole 640x256
     // image is filled at once and a large area cannot exhaust the call stack.
@@ -185,7 +194,8 @@ void Layer2Image::floodFill(QPoint start, int index)
         int right = seed.x();
         while (right < width - 1 && line[right + 1] == old)
             ++right;
-        std::memset(line + left, fill, size_t(right - left + 1));
+        touch(QRect(left, seed.y(), right - left + 1, 1));
+        std::memset(_image.scanLine(seed.y()) + left, fill, size_t(right - left + 1));
 
         for (const int y : {seed.y() + 1, seed.y() - 1}) {
             if (y < 0 || y >= height)
@@ -209,6 +219,8 @@ void Layer2Image::scrollLeft()
     const int width = _image.width();
     if (width < 2)
         return;
+    touchAll();
+    makeWritable();
     for (int y = 0; y < _image.height(); ++y) {
         uchar *line = _image.scanLine(y);
         const uchar first = line[0];
@@ -222,6 +234,8 @@ void Layer2Image::scrollRight()
     const int width = _image.width();
     if (width < 2)
         return;
+    touchAll();
+    makeWritable();
     for (int y = 0; y < _image.height(); ++y) {
         uchar *line = _image.scanLine(y);
         const uchar last = line[width - 1];
@@ -235,6 +249,8 @@ void Layer2Image::scrollUp()
     const int height = _image.height();
     if (height < 2)
         return;
+    touchAll();
+    makeWritable();
     const size_t width = size_t(_image.width());
     const QByteArray first(reinterpret_cast<const char *>(_image.constScanLine(0)), qsizetype(width));
     for (int y = 1; y < height; ++y)
@@ -247,6 +263,8 @@ void Layer2Image::scrollDown()
     const int height = _image.height();
     if (height < 2)
         return;
+    touchAll();
+    makeWritable();
     const size_t width = size_t(_image.width());
     const QByteArray last(reinterpret_cast<const char *>(_image.constScanLine(height - 1)),
                           qsizetype(width));
@@ -258,6 +276,7 @@ void Layer2Image::scrollDown()
 void Layer2Image::rotate90()
 {
     // A pixel whose turned place lies outside a non-square image is dropped.
+    touchAll();
     QImage turned = _image.copy();
     const int width = _image.width();
     const int height = _image.height();
@@ -278,13 +297,17 @@ void Layer2Image::transform(int angle, bool flip, bool mirror)
         rotate90();
         angle -= 90;
     }
-    if (flip || mirror)
+    if (flip || mirror) {
+        touchAll();
         _image = _image.mirrored(mirror, flip);
+    }
 }
 
 void Layer2Image::remap(int offset)
 {
     const int bank = ((offset - 1) * 16) & 0xF0;
+    touchAll();
+    makeWritable();
     for (int y = 0; y < _image.height(); ++y) {
         uchar *line = _image.scanLine(y);
         for (int x = 0; x < _image.width(); ++x)
@@ -307,8 +330,230 @@ void Layer2Image::paste(const QRect &target, const QImage &source)
     if (area.isEmpty())
         return;
     const int fromX = area.left() - target.left();
+    touch(area);
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const uchar *from = indices.constScanLine(y - target.top()) + fromX;
         std::memcpy(_image.scanLine(y) + area.left(), from, size_t(area.width()));
     }
+}
+
+void Layer2Image::startKeeping()
+{
+    // An edit begun again keeps from here, as if what it wrote so far had
+    // been there before it.
+    for (const int tile : _keptTiles)
+        _tiles[size_t(tile)] &= quint8(~Kept);
+    _keptTiles.clear();
+    _keptBytes.clear();
+    _keptWhole = QByteArray();
+    _keeping = true;
+}
+
+KeptPixels Layer2Image::takeKept()
+{
+    KeptPixels kept(_image.size());
+    if (!std::exchange(_keeping, false))
+        return kept;
+    const uchar *now = _image.constBits();
+    const qsizetype stride = _image.bytesPerLine();
+    if (!_keptWhole.isNull()) {
+        const uchar *was = reinterpret_cast<const uchar *>(_keptWhole.constData());
+        const QRect changed = KeptPixels::changedRect(_image.rect(), was, width(), now, stride);
+        if (changed == _image.rect()) {
+            kept.add(changed, _keptWhole, now, stride);
+        } else if (!changed.isEmpty()) {
+            kept.reserve(1, qsizetype(changed.width()) * changed.height());
+            kept.add(changed, was + qsizetype(changed.top()) * width() + changed.left(), width(),
+                     now + changed.top() * stride + changed.left(), stride);
+        }
+        _keptWhole = QByteArray();
+    } else {
+        std::vector<QRect> changed(_keptTiles.size());
+        qsizetype bytes = 0;
+        int parts = 0;
+        for (size_t k = 0; k < _keptTiles.size(); ++k) {
+            const QRect tile = tileRect(_keptTiles[k]);
+            changed[k] = KeptPixels::changedRect(tile, _keptBytes.data() + k * TileSide * TileSide, TileSide,
+                                                 now + tile.top() * stride + tile.left(), stride);
+            if (!changed[k].isEmpty()) {
+                bytes += qsizetype(changed[k].width()) * changed[k].height();
+                ++parts;
+            }
+        }
+        kept.reserve(parts, bytes);
+        for (size_t k = 0; k < _keptTiles.size(); ++k) {
+            const QRect &rect = changed[k];
+            if (rect.isEmpty())
+                continue;
+            const QRect tile = tileRect(_keptTiles[k]);
+            const uchar *was = _keptBytes.data() + k * TileSide * TileSide + (rect.top() - tile.top()) * TileSide
+                               + (rect.left() - tile.left());
+            kept.add(rect, was, TileSide, now + rect.top() * stride + rect.left(), stride);
+        }
+    }
+    for (const int tile : _keptTiles)
+        _tiles[size_t(tile)] &= quint8(~Kept);
+    _keptTiles.clear();
+    // A large edit's kept tiles are not held on to for the next.
+    if (_keptBytes.capacity() > size_t(1) << 20)
+        std::vector<uchar>().swap(_keptBytes);
+    else
+        _keptBytes.clear();
+    // After an edit of every pixel the spare is brought up to date now, as
+    // part of that edit, rather than by the next stroke's first write.
+    if (_spareAllStale && isSpareUsable()) {
+        syncSpare();
+        _spareAllStale = false;
+    }
+    return kept;
+}
+
+bool Layer2Image::write(const KeptPixels &kept, bool applied)
+{
+    if (kept.pictureSize() != _image.size() || _image.format() != QImage::Format_Indexed8)
+        return false;
+    for (const QRect &rect : kept.rects())
+        touch(rect);
+    return kept.write(_image, applied);
+}
+
+void Layer2Image::prepareSpare()
+{
+    if (_image.isNull())
+        return;
+    const bool inStep = !_spare.isNull() && !_spareAllStale && _staleTiles.empty();
+    if (isSpareUsable()) {
+        syncSpare();
+    } else if (!inStep) {
+        _spare = QImage();
+        _spare = _image.copy();
+    }
+    for (const int tile : _staleTiles)
+        _tiles[size_t(tile)] &= quint8(~Stale);
+    _staleTiles.clear();
+    _spareAllStale = false;
+}
+
+void Layer2Image::touch(const QRect &area)
+{
+    const QRect clipped = area.intersected(_image.rect());
+    if (clipped.isEmpty())
+        return;
+    makeWritable();
+    for (int row = clipped.top() / TileSide; row <= clipped.bottom() / TileSide; ++row)
+        for (int column = clipped.left() / TileSide; column <= clipped.right() / TileSide; ++column)
+            touchTile(column + row * _tilesAcross);
+}
+
+void Layer2Image::touchTile(int tile)
+{
+    if (!_image.isDetached())
+        makeWritable();
+    quint8 &flags = _tiles[size_t(tile)];
+    if (_keeping && _keptWhole.isNull() && !(flags & Kept)) {
+        flags |= Kept;
+        const QRect rect = tileRect(tile);
+        const size_t start = _keptBytes.size();
+        _keptBytes.resize(start + TileSide * TileSide);
+        for (int row = 0; row < rect.height(); ++row)
+            std::memcpy(_keptBytes.data() + start + size_t(row) * TileSide,
+                        _image.constScanLine(rect.top() + row) + rect.left(), size_t(rect.width()));
+        _keptTiles.push_back(tile);
+    }
+    if (!_spare.isNull() && !_spareAllStale && !(flags & Stale)) {
+        flags |= Stale;
+        _staleTiles.push_back(tile);
+    }
+}
+
+void Layer2Image::touchAll()
+{
+    if (_image.isNull())
+        return;
+    if (_keeping && _keptWhole.isNull()) {
+        const int width = _image.width();
+        _keptWhole = QByteArray(qsizetype(width) * _image.height(), Qt::Uninitialized);
+        char *was = _keptWhole.data();
+        for (int y = 0; y < _image.height(); ++y)
+            std::memcpy(was + qsizetype(y) * width, _image.constScanLine(y), size_t(width));
+        // Tiles kept before hold what was there before this edit wrote them.
+        for (size_t k = 0; k < _keptTiles.size(); ++k) {
+            const QRect rect = tileRect(_keptTiles[k]);
+            for (int row = 0; row < rect.height(); ++row)
+                std::memcpy(was + qsizetype(rect.top() + row) * width + rect.left(),
+                            _keptBytes.data() + k * TileSide * TileSide + size_t(row) * TileSide,
+                            size_t(rect.width()));
+            _tiles[size_t(_keptTiles[k])] &= quint8(~Kept);
+        }
+        _keptTiles.clear();
+        _keptBytes.clear();
+    }
+    for (const int tile : _staleTiles)
+        _tiles[size_t(tile)] &= quint8(~Stale);
+    _staleTiles.clear();
+    _spareAllStale = true;
+}
+
+void Layer2Image::makeWritable()
+{
+    if (_image.isNull() || _image.isDetached())
+        return;
+    if (isSpareUsable()) {
+        syncSpare();
+        std::swap(_image, _spare);
+    } else {
+        // Nothing of our own to write into yet: this copy is the last whole
+        // one, and the picture it leaves becomes the spare once the document
+        // lets go of it.
+        _spare = _image;
+        _image = _image.copy();
+    }
+    for (const int tile : _staleTiles)
+        _tiles[size_t(tile)] &= quint8(~Stale);
+    _staleTiles.clear();
+    _spareAllStale = false;
+}
+
+bool Layer2Image::isSpareUsable() const
+{
+    return !_spare.isNull() && _spare.isDetached() && _spare.size() == _image.size()
+           && _spare.format() == _image.format();
+}
+
+void Layer2Image::syncSpare()
+{
+    // Tile by tile costs more than one copy of it all once most are stale.
+    if (_spareAllStale || _staleTiles.size() * 2 > _tiles.size()) {
+        std::memcpy(_spare.bits(), _image.constBits(), size_t(_image.sizeInBytes()));
+    } else {
+        uchar *bits = _spare.bits();
+        const uchar *from = _image.constBits();
+        const qsizetype stride = _image.bytesPerLine();
+        for (const int tile : _staleTiles) {
+            const QRect rect = tileRect(tile);
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                std::memcpy(bits + y * stride + rect.left(), from + y * stride + rect.left(), size_t(rect.width()));
+        }
+    }
+    if (_spare.colorTable() != _image.colorTable())
+        _spare.setColorTable(_image.colorTable());
+}
+
+void Layer2Image::resetTiles()
+{
+    _keeping = false;
+    _keptWhole = QByteArray();
+    _keptTiles.clear();
+    _keptBytes.clear();
+    _staleTiles.clear();
+    _spareAllStale = true;
+    _tilesAcross = (_image.width() + TileSide - 1) / TileSide;
+    const int down = (_image.height() + TileSide - 1) / TileSide;
+    _tiles.assign(size_t(_tilesAcross) * size_t(down), 0);
+}
+
+QRect Layer2Image::tileRect(int tile) const
+{
+    return QRect((tile % _tilesAcross) * TileSide, (tile / _tilesAcross) * TileSide, TileSide, TileSide)
+        .intersected(_image.rect());
 }

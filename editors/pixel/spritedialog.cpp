@@ -1,12 +1,13 @@
 #include "spritedialog.h"
 
-void fillPaletteList(QComboBox &list, const QList<QPointer<Palette>> &palettes)
+void fillPaletteList(QComboBox &list, const QList<QPointer<Palette>> &palettes, const QUuid &current)
 {
     list.clear();
     for (const QPointer<Palette> &palette : palettes) {
         if (palette)
             list.addItem(palette->name(), QVariant::fromValue(palette->id()));
     }
+    list.setCurrentIndex(qMax(list.findData(QVariant::fromValue(current)), 0));
 }
 
 SpriteDialog::SpriteDialog(QWidget *parent)
@@ -34,15 +35,15 @@ SpriteDialog::SpriteDialog(QWidget *parent)
     _fourBit.setDisabled(true);
 }
 
-void SpriteDialog::show(QList<QPointer<Palette>> palettes)
+void SpriteDialog::show(QList<QPointer<Palette>> palettes, const QUuid &current)
 {
-    setPalettes(palettes);
+    setPalettes(palettes, current);
     open();
 }
 
-void SpriteDialog::setPalettes(QList<QPointer<Palette>> palettes)
+void SpriteDialog::setPalettes(QList<QPointer<Palette>> palettes, const QUuid &current)
 {
-    fillPaletteList(_palettes, palettes);
+    fillPaletteList(_palettes, palettes, current);
     const bool any = _palettes.count() > 0;
     _palettes.setEnabled(any);
     _createPalette.setEnabled(any);

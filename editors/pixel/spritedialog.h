@@ -28,7 +28,8 @@ public:
 
     explicit SpriteDialog(QWidget *parent = nullptr);
 
-    void setPalettes(QList<QPointer<Palette>> palettes);
+    // The palette of `current` comes chosen in the list, the first one without it.
+    void setPalettes(QList<QPointer<Palette>> palettes, const QUuid &current = QUuid());
     bool validate() override;
 
     QLineEdit *nameEdit() { return &_name; }
@@ -38,7 +39,7 @@ public:
     QComboBox *paletteList() { return &_palettes; }
 
 public Q_SLOTS:
-    void show(QList<QPointer<Palette>> palettes);
+    void show(QList<QPointer<Palette>> palettes, const QUuid &current = QUuid());
 
 Q_SIGNALS:
     // The palette id is handed on also when a new palette is chosen.
@@ -54,5 +55,6 @@ private:
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(SpriteDialog::CreateOptions)
 
-// Fills a combo box with one item per palette: its name, its id as data.
-void fillPaletteList(QComboBox &list, const QList<QPointer<Palette>> &palettes);
+// Fills a combo box with one item per palette: its name, its id as data. The
+// palette of `current` becomes the current item, the first one without it.
+void fillPaletteList(QComboBox &list, const QList<QPointer<Palette>> &palettes, const QUuid &current = QUuid());

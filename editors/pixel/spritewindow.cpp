@@ -226,12 +226,16 @@ void SpriteWindow::updateSpriteImage()
     _sprites->setImage(index, canvas()->image());
 }
 
-void SpriteWindow::pushEdit(const QString &text, const QImage &before, const QImage &after,
-                            PixelEditCommand::Kind kind)
+void SpriteWindow::pushEdit(const QString &text, const KeptPixels &kept, PixelEditCommand::Kind kind)
 {
     // The canvas may hold a sprite the bank no longer has.
     const int index = shownIndex();
-    if (index >= 0)
+    if (index < 0)
+        return;
+    // A sprite's log keeps its pictures whole: a sprite is the part a sprite edit changes.
+    const QImage after = canvas()->image();
+    QImage before = after.copy();
+    if (kept.write(before, false))
         pushSpriteEdit(text, index, before, after, kind);
 }
 

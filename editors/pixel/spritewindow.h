@@ -68,7 +68,7 @@ private Q_SLOTS:
     void followSprite(int index);
 
 private:
-    void pushEdit(const QString &text, const QImage &before, const QImage &after, PixelEditCommand::Kind kind);
+    void pushEdit(const QString &text, const KeptPixels &kept, PixelEditCommand::Kind kind);
     // One finished edit of sprite index, as an undo step on the bank's stack.
     void pushSpriteEdit(const QString &text, int index, const QImage &before, const QImage &after,
                         PixelEditCommand::Kind kind);

@@ -293,11 +293,9 @@ void TileWindow::setUndoStackLookup(UndoStackLookup lookup)
     _undoStackLookup = std::move(lookup);
 }
 
-void TileWindow::pushEdit(const QString &text, const QImage &before, const QImage &after,
-                          PixelEditCommand::Kind kind)
+void TileWindow::pushEdit(const QString &text, const KeptPixels &kept, PixelEditCommand::Kind kind)
 {
-    Q_UNUSED(before);
-    Q_UNUSED(after);
+    Q_UNUSED(kept);
     // The canvas may still hold an earlier tile while the number names none.
     const int index = shownIndex();
     // What the tile held comes from imageChanged, not from the canvas, which

@@ -75,7 +75,7 @@ private Q_SLOTS:
 
 private:
     void showTile(int number);
-    void pushEdit(const QString &text, const QImage &before, const QImage &after, PixelEditCommand::Kind kind);
+    void pushEdit(const QString &text, const KeptPixels &kept, PixelEditCommand::Kind kind);
     // A step from what the tile at index held to what it holds now; counted as
     // a change made without a step where there is no stack to take it.
     void pushTileStep(const QString &text, int index, const QImage &before, int beforeOffset,

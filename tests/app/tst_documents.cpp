@@ -1326,10 +1326,13 @@ void TestDocuments::chosenSpritePlacesOnEveryMap_data()
 {
     QTest::addColumn<bool>("newMap");   // made by Map > New Map, or an open map's tab clicked
     QTest::addColumn<bool>("animation");   // the animation chosen, or a single sprite
+    QTest::addColumn<int>("sprite");   // the single sprite's row
 
-    QTest::newRow("a sprite, then a new map") << true << false;
-    QTest::newRow("a sprite, then another tab") << false << false;
-    QTest::newRow("an animation, then another tab") << false << true;
+    QTest::newRow("a sprite, then a new map") << true << false << 2;
+    QTest::newRow("a sprite, then another tab") << false << false << 2;
+    QTest::newRow("sprite 0, then a new map") << true << false << 0;
+    QTest::newRow("sprite 0, then another tab") << false << false << 0;
+    QTest::newRow("an animation, then another tab") << false << true << 0;
 }
 
 // What the map sprites dock shows as chosen is what the sprite tool places on
@@ -1339,6 +1342,7 @@ void TestDocuments::chosenSpritePlacesOnEveryMap()
 {
     QFETCH(bool, newMap);
     QFETCH(bool, animation);
+    QFETCH(int, sprite);
     DocumentsFixture f;
     const QPointer<SpriteBank> bank =
         f.project()->createSpriteBank(Lumivex::EightBit, QStringLiteral("Heroes"), f.palette);
@@ -1360,7 +1364,7 @@ void TestDocuments::chosenSpritePlacesOnEveryMap()
                                         : selector->spriteList();
     QVERIFY(list->isVisible());
     QCOMPARE(list->model()->rowCount(), animation ? 1 : 3);
-    const QModelIndex chosen = list->model()->index(animation ? 0 : 2, 0);
+    const QModelIndex chosen = list->model()->index(animation ? 0 : sprite, 0);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(chosen).center());
 
     MapEditor::View *view = nullptr;
@@ -1393,7 +1397,7 @@ void TestDocuments::chosenSpritePlacesOnEveryMap()
     if (animation)
         QCOMPARE(placed.first().animation, walk->id());
     else
-        QCOMPARE(placed.first().sprite, 2);
+        QCOMPARE(placed.first().sprite, sprite);
     QUndoStack *stack = f.documents()->undoStack(DocumentKind::Map, moat);
     QCOMPARE(stack->count(), 1);
     QCOMPARE(stack->text(0), QStringLiteral("Place Sprite"));

@@ -9,11 +9,14 @@
 #include "editors/map/animationlistwidget.h"
 #include "editors/map/blockanimationeditorwidget.h"
 #include "editors/map/blockeditorview.h"
+#include "editors/map/blockselectorwindow.h"
 #include "editors/map/mapeditorview.h"
 #include "editors/map/mapgrid.h"
+#include "editors/map/mapspriteswindow.h"
 #include "editors/map/maptoolbar.h"
 #include "editors/map/maptoolpalette.h"
 #include "editors/map/spriteanimationeditor.h"
+#include "editors/map/spriteanimselector.h"
 #include "editors/pixel/spritelist.h"
 #include "editors/pixel/tilepickergrid.h"
 #include "editors/pixel/tilepickertool.h"
@@ -25,6 +28,7 @@
 #include "app/tilemenu.h"
 #include "model/animatedblocks.h"
 #include "model/animationproperties.h"
+#include "model/image.h"
 #include "model/map.h"
 #include "model/mapobjects.h"
 #include "model/palette.h"
@@ -51,6 +55,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -564,16 +569,35 @@ struct Window
         deleteAnimation(view->animationList(), name);
     }
 
+    // What the current map places, chosen in its dock: "block Door",
+    // "animation Walk" or "sprite 3".
+    void chooseToPlace(const QString &what)
+    {
+        const QString name = what.section(QLatin1Char(' '), 1);
+        if (what.startsWith(QStringLiteral("sprite "))) {
+            clickDockTab(QStringLiteral("Map Sprites"));
+            QListView *list = window->mapSpritesWindow()->selector()->spriteList();
+            QVERIFY(list->isVisible());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              list->visualRect(list->model()->index(name.toInt(), 0)).center());
+            QCOMPARE(mapView()->grid()->mode(), Lumivex::Ui::PlaceSprite);
+            return;
+        }
+        const bool block = what.startsWith(QStringLiteral("block "));
+        clickDockTab(block ? QStringLiteral("Map Objects") : QStringLiteral("Map Sprites"));
+        QListWidget *list = block ? window->blockSelectorWindow()->animationList()->list()
+                                  : window->mapSpritesWindow()->selector()->animationList()->list();
+        const QList<QListWidgetItem *> items = list->findItems(name, Qt::MatchStartsWith);
+        QCOMPARE(items.size(), 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(items.first()).center());
+        QCOMPARE(mapView()->grid()->mode(), block ? Lumivex::Ui::PlaceAnim : Lumivex::Ui::PlaceSprite);
+    }
+
     // The block chosen in the Map Objects dock and placed with a click on a
     // cell of the current map, the mouse coming to the cell first.
     void placeBlock(const QString &name, QPoint cell)
     {
-        clickDockTab(QStringLiteral("Map Objects"));
-        QListWidget *list = window->blockSelectorWindow()->animationList()->list();
-        const QList<QListWidgetItem *> items = list->findItems(name, Qt::MatchStartsWith);
-        QCOMPARE(items.size(), 1);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(items.first()).center());
-        QCOMPARE(mapView()->grid()->mode(), Lumivex::Ui::PlaceAnim);
+        chooseToPlace(QStringLiteral("block ") + name);
         // A map starts with its object layer hidden: shown with the tool bar's button.
         Map *map = mapView()->grid()->map();
         if (!map->objectLayer()->isVisible()) {
@@ -947,6 +971,8 @@ private Q_SLOTS:
     void redoGivesBackWhatUndoTook();
     void undoGivesBackWhatTheStepStartedFrom_data();
     void undoGivesBackWhatTheStepStartedFrom();
+    void deletedChoiceIsPlacedNowhere_data();
+    void deletedChoiceIsPlacedNowhere();
 };
 
 void TestKeptAside::initTestCase()
@@ -1384,9 +1410,76 @@ void TestKeptAside::undoGivesBackWhatTheStepStartedFrom()
     QCOMPARE(w.window->tileWindow()->paletteOffset()->value(), tiles->tileOffset(tile) + 1);
 }
 
+void TestKeptAside::deletedChoiceIsPlacedNowhere_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QStringList>("deleting");
+    QTest::addColumn<QStringList>("undoing");
+    QTest::newRow("block deleted in its editor")
+        << "block Door" << QStringList{"delete block Door"} << QStringList{"show Doors", "undo Delete Animation"};
+    QTest::newRow("sprite animation deleted in its editor")
+        << "animation Walk" << QStringList{"delete animation Walk"}
+        << QStringList{"show Heroes", "undo Delete Animation"};
+    QTest::newRow("sprite deleted in the Sprites dock")
+        << "sprite 3" << QStringList{"show Heroes", "delete sprite 3"}
+        << QStringList{"show Sprites dock", "undo Delete Sprite"};
+}
+
+// What M1 places, chosen in its dock and offered to M2, is deleted in its own
+// editor while neither map is in front: brought back, neither map shows it
+// under the mouse or places it with a click, as the dock has it chosen no
+// more; nor once the deletion is undone.
+void TestKeptAside::deletedChoiceIsPlacedNowhere()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QStringList, deleting);
+    QFETCH(QStringList, undoing);
+    Window w;
+    w.show(QStringLiteral("M1"));
+    w.chooseToPlace(chosen);
+    w.show(QStringLiteral("M2"));
+    const Lumivex::Ui::ToolButton tool =
+        chosen.startsWith(QStringLiteral("block ")) ? Lumivex::Ui::PlaceAnim : Lumivex::Ui::PlaceSprite;
+    w.chooseTool(tool);
+    // An empty corner of both maps, as shown with the mouse over it or away.
+    const auto corner = [&w](bool hovered) {
+        MapEditor::MapGrid *shown = w.mapView()->grid();
+        const MapEditor::GridGeometry &geometry = shown->gridGeometry();
+        if (hovered) {
+            w.moveOnMap(QPoint(0, 3), Qt::NoButton);
+        } else {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(shown, &leave);
+        }
+        shown->repaint();
+        return WindowGestures::onScreen(shown).copy(QRect(geometry.widgetPointFromMapPixel(QPoint(0, 24)),
+                                                           geometry.widgetPointFromMapPixel(QPoint(16, 40)) - QPoint(1, 1)));
+    };
+    // Offered to M2, it shows under the mouse there.
+    QVERIFY(corner(true) != corner(false));
+
+    for (const QStringList &steps : {deleting, undoing}) {
+        for (const QString &step : steps) {
+            runStep(w, step);
+            if (QTest::currentTestFailed())
+                QFAIL(qPrintable(step));
+        }
+        for (const QString &name : {QStringLiteral("M1"), QStringLiteral("M2")}) {
+            const QString where = name + QStringLiteral(" after ") + steps.last();
+            w.show(name);
+            w.chooseTool(tool);
+            QVERIFY2(corner(true) == corner(false), qPrintable(where));
+            const QStringList content = mapContent(w.project(), w.mapView()->grid()->map());
+            const int count = w.activeStack()->count();
+            QTest::mouseClick(w.mapView()->grid(), Qt::LeftButton, Qt::NoModifier, w.cellCentre(QPoint(0, 3)));
+            QCOMPARE(mapContent(w.project(), w.mapView()->grid()->map()), content);
+            QCOMPARE(w.activeStack()->count(), count);
+        }
+    }
+}
+
 LUMIVEX_TEST_MAIN(TestKeptAside)
 
 } // namespace tst_keptaside
 
 #include "tst_keptaside.moc"
-

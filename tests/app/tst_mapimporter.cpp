@@ -12,11 +12,13 @@
 
 #include "../testfiles.h"
 #include "tests/heldwork.h"
+#include "tests/namedpipe.h"
 #include "tests/testmain.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QImageReader>
 #include <QPainter>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -25,9 +27,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <utility>
 
 namespace tst_mapimporter {
@@ -276,6 +280,25 @@ void TestMapImporter::fileSetRefused_data()
            "A palette file holds 256 colours in 512 bytes, 2 bytes for each colour.";
     QTest::newRow("map cut short") << lowerSuffixes << "map" << "Could not import the map data";
     QTest::newRow("block beyond the blocks file") << lowerSuffixes << "blocks" << "Could not import the map data";
+    // No tiles at all would import as a map on 512 blank tiles.
+    QTest::newRow("empty tile file") << lowerSuffixes << "empty tiles"
+                                     << "Could not import the tile data\nCannot import {dir}level.nxt: It is empty.";
+    QTest::newRow("empty map file") << lowerSuffixes << "empty map"
+                                    << "Could not import the map data\nCannot import {dir}level.nxm: It is empty.";
+    // What stands at a name that is no file is said, in File > Open's words.
+    QTest::newRow("tile file a named pipe")
+        << QStringList{".nxp", "", ".nxm", ".nxb"} << "pipe tiles"
+        << "Could not import the tile data\nCannot open {dir}level.nxt: It is a named pipe, not a file.";
+    QTest::newRow("map file a folder")
+        << QStringList{".nxp", ".nxt", "", ".nxb"} << "folder map"
+        << "Could not import the map data\nCannot open {dir}level.nxm: It is a folder, not a file.";
+    QTest::newRow("blocks file a device")
+        << QStringList{".nxp", ".nxt", ".nxm", ""} << "device blocks"
+        << "Could not import the map data\nCannot open {dir}level.nxb: It is a device, not a file.";
+    QTest::newRow("palette file a loop of links")
+        << QStringList{"", ".nxt", ".nxm", ".nxb"} << "loop palette"
+        << "Could not import the palette data\nlevel.nxp cannot be read: The path goes round a loop of symbolic "
+           "links.\nA palette file holds 256 colours in 512 bytes, 2 bytes for each colour.";
 }
 
 void TestMapImporter::fileSetRefused()
@@ -291,13 +314,29 @@ void TestMapImporter::fileSetRefused()
         files.map.truncate(4);
     else if (damaged == "blocks")
         files.blocks.truncate(6);
+    else if (damaged == "empty tiles")
+        files.tiles.clear();
+    else if (damaged == "empty map")
+        files.map.clear();
     files.write(dir, "level", suffixes);
+    std::unique_ptr<NamedPipe> pipe;
+    if (damaged == "pipe tiles") {
+        pipe = std::make_unique<NamedPipe>(dir.filePath("level.nxt"));
+        QVERIFY(pipe->isMade());
+    } else if (damaged == "folder map") {
+        QVERIFY(QDir(dir.path()).mkdir("level.nxm"));
+    } else if (damaged == "device blocks") {
+        QVERIFY(QFile::link("/dev/zero", dir.filePath("level.nxb")));
+    } else if (damaged == "loop palette") {
+        QVERIFY(QFile::link(dir.filePath("level.nxp"), dir.filePath("level.nxp")));
+    }
     Project project;
     project.createPalette(DefaultPalette, "Existing");
 
     MapImporter importer(&project);
-    QVERIFY(!importer.importMap(dir.filePath("level" + suffixes.at(2))));
-    QCOMPARE(importer.errorString(), message);
+    // The map file is picked; where it is the odd one, its own name.
+    QVERIFY(!importer.importMap(dir.filePath("level" + (suffixes.at(2).isEmpty() ? ".nxm" : suffixes.at(2)))));
+    QCOMPARE(importer.errorString(), message.replace("{dir}", QDir::toNativeSeparators(dir.path() + '/')));
     // A refused import leaves nothing half made behind.
     QCOMPARE(itemCount(project), 1);
 }
@@ -374,6 +413,10 @@ void TestMapImporter::pictureRefused_data()
     QTest::newRow("smaller than a tile") << "tiny" << "The image is smaller than one 8x8 tile";
     QTest::newRow("truncated half-way")
         << "truncated" << "Could not read the image file\n{path}: The image data is damaged or incomplete";
+    // Few enough cells for a map, too many bytes for the image reader.
+    QTest::newRow("too large to decode")
+        << "huge" << "Could not read the image file\n{path}: The image is too large to read: 8192 x 8193 pixels take "
+                     "more than {limit} MB";
 }
 
 void TestMapImporter::pictureRefused()
@@ -402,7 +445,18 @@ void TestMapImporter::pictureRefused()
         picture = QImage(7, 20, QImage::Format_RGB32);
         picture.fill(Qt::red);
     }
-    if (kind == "truncated") {
+    if (kind == "huge") {
+        // A BMP's header states the size, with no checksum to mend.
+        QImage one(1, 1, QImage::Format_ARGB32);
+        one.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(one.save(&buffer, "BMP"));
+        qToLittleEndian<qint32>(8192, bytes.data() + 18);
+        qToLittleEndian<qint32>(8193, bytes.data() + 22);
+        QVERIFY(writeFile(path, bytes));
+    } else if (kind == "truncated") {
         QByteArray bytes;
         QBuffer buffer(&bytes);
         QVERIFY(buffer.open(QIODevice::WriteOnly));
@@ -419,7 +473,9 @@ void TestMapImporter::pictureRefused()
 
     MapImporter importer(&project);
     QVERIFY(!importer.importMap(path));
-    QCOMPARE(importer.errorString(), message.replace(QStringLiteral("{path}"), QDir::toNativeSeparators(path)));
+    QCOMPARE(importer.errorString(), message.replace(QStringLiteral("{path}"), QDir::toNativeSeparators(path))
+                                         .replace(QStringLiteral("{limit}"),
+                                                  QString::number(QImageReader::allocationLimit())));
     QCOMPARE(itemCount(project), 1);
     QCOMPARE(project.palettes().first()->name(), QStringLiteral("Kept"));
 }

@@ -49,6 +49,7 @@
 #include "widgets/messagedialog.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -125,6 +126,25 @@ struct WindowFixture
         QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(entry).center());
     }
 
+    // The same by their texts; false when the entry is not there or is off.
+    bool chooseFromMenu(const QString &menuText, const QString &entryText)
+    {
+        QMenu *menu = nullptr;
+        for (QAction *action : window->menuBar()->actions()) {
+            if (action->text() == menuText)
+                menu = action->menu();
+        }
+        QAction *entry = nullptr;
+        for (QAction *action : menu ? menu->actions() : QList<QAction *>()) {
+            if (action->text() == entryText)
+                entry = action;
+        }
+        if (!entry || !entry->isEnabled())
+            return false;
+        chooseFromMenu(menu, entry);
+        return true;
+    }
+
     TemporaryHome home;
     std::unique_ptr<MainWindow> window;
 };
@@ -164,6 +184,8 @@ private Q_SLOTS:
     void newDocumentDialogsTakeTheTypedName();
     void importsRefuseWhatIsNoFile_data();
     void importsRefuseWhatIsNoFile();
+    void dialogsOfferWhatIsInUse_data();
+    void dialogsOfferWhatIsInUse();
 };
 
 void TestMenusInWindow::menusFollowTheCurrentDocuments()
@@ -1102,19 +1124,7 @@ void TestMenusInWindow::newDocumentDialogsTakeTheTypedName()
     };
     QVERIFY(!names().contains(QStringLiteral("Doors")));
 
-    QMenu *shown = nullptr;
-    for (QAction *action : f.window->menuBar()->actions()) {
-        if (action->text() == menu)
-            shown = action->menu();
-    }
-    QVERIFY(shown);
-    QAction *chosen = nullptr;
-    for (QAction *action : shown->actions()) {
-        if (action->text() == entry)
-            chosen = action;
-    }
-    QVERIFY(chosen && chosen->isEnabled());
-    f.chooseFromMenu(shown, chosen);
+    QVERIFY(f.chooseFromMenu(menu, entry));
     QTRY_VERIFY(QApplication::activeModalWidget());
     QWidget *dialog = QApplication::activeModalWidget();
     // A window manager activates the dialog; offscreen the closing menu hands
@@ -1145,6 +1155,7 @@ void TestMenusInWindow::importsRefuseWhatIsNoFile_data()
     QTest::newRow("Sprites > Import of an empty sprite file") << "Sprites" << "heroes.spr" << "empty" << empty;
     QTest::newRow("Sprites > Import of a picture that is a pipe") << "Sprites" << "bats.png" << "pipe" << pipe;
     QTest::newRow("Map > Import of a picture that is a pipe") << "Map" << "level.png" << "pipe" << pipe;
+    QTest::newRow("Map > Import of a Next file set whose tiles are empty") << "Map" << "level.nxt" << "empty" << empty;
     QTest::newRow("Spectrum Chars that are a pipe") << "Tiles" << "font.ch8" << "pipe" << pipe;
     QTest::newRow("Spectrum Chars that are a device") << "Tiles" << "font.ch8" << "device" << device;
     QTest::newRow("empty Spectrum Chars") << "Tiles" << "font.ch8" << "empty" << empty;
@@ -1188,6 +1199,12 @@ void TestMenusInWindow::importsRefuseWhatIsNoFile()
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
     } else {
         QVERIFY(writeFile(path, QByteArray()));
+    }
+    if (name.endsWith(".nxt")) {
+        // The rest of the set, so that only the tiles are wanting.
+        QVERIFY(writeFile(f.home.filePath("level.nxp"), QByteArray(512, '\0')));
+        QVERIFY(writeFile(f.home.filePath("level.nxm"), QByteArray("\x02\x02\0\0", 4)));
+        QVERIFY(writeFile(f.home.filePath("level.nxb"), QByteArray(8, '\0')));
     }
 
     if (menu == "Tiles") {
@@ -1244,6 +1261,85 @@ void TestMenusInWindow::importsRefuseWhatIsNoFile()
     QVERIFY2(!pipe || !pipe->readerWaited(), "The pipe was opened waiting for a writer.");
     QCOMPARE(documents(), before);
     QCOMPARE(*walls->image(0), wall);
+}
+
+void TestMenusInWindow::dialogsOfferWhatIsInUse_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("file");   // chosen in the import's file dialog
+    QTest::addColumn<QString>("offered");   // "tiles", "tile palette" or "bank palette"
+    QTest::newRow("Tiles > Create Animations") << "Tiles" << "Create Animations" << "" << "tiles";
+    QTest::newRow("Tiles > New Tile Set") << "Tiles" << "New Tile Set" << "" << "tile palette";
+    QTest::newRow("Tiles > Swap Palette") << "Tiles" << "Swap Palette" << "" << "tile palette";
+    QTest::newRow("Map > New Map") << "Map" << "New Map" << "" << "tiles";
+    QTest::newRow("Sprites > New") << "Sprites" << "New" << "" << "bank palette";
+    QTest::newRow("Sprites > Swap Palette") << "Sprites" << "Swap Palette" << "" << "bank palette";
+    QTest::newRow("Sprites > Import of a picture") << "Sprites" << "Import" << "bats.png" << "bank palette";
+    QTest::newRow("Sprites > Import of Next sprites") << "Sprites" << "Import" << "bats.spr" << "bank palette";
+}
+
+// A dialog that asks for a tile set or a palette offers the one in use: the
+// tile set of the map in front, that tile set's palette, or the palette of the
+// sprite bank in use; never merely the project's first, on which a plain
+// Return would make the block set, map or sprites.
+void TestMenusInWindow::dialogsOfferWhatIsInUse()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, entry);
+    QFETCH(QString, file);
+    QFETCH(QString, offered);
+    WindowFixture f;
+    Project *project = f.window->project();
+    for (const QString &name : {QStringLiteral("Dusk"), QStringLiteral("Dawn"), QStringLiteral("Noon")})
+        project->createPalette(DefaultPalette, name);
+    // In the project's order, which the lists follow: none of them first.
+    const QList<QPointer<Palette>> palettes = project->palettes();
+    QVERIFY(palettes.size() >= 3);
+    const QPointer<Palette> bankPalette = palettes.last();
+    const QPointer<Palette> tilePalette = palettes.at(palettes.size() - 2);
+    for (const QString &name : {QStringLiteral("Walls"), QStringLiteral("Caves"), QStringLiteral("Roofs")})
+        project->createTileSet(name, palettes.first()->id(), 8);
+    const QPointer<TileSet> tiles = project->tileSets().last();
+    tiles->setPalette(tilePalette);
+    const QPointer<SpriteBank> bank =
+        project->createSpriteBank(Lumivex::EightBit, QStringLiteral("Heroes"), bankPalette->id());
+    const QPointer<Map> map = project->createMap(QStringLiteral("Keep"), tiles->id(), QSize(8, 6));
+    ProjectWindow *browser = f.window->projectWindow();
+    Q_EMIT browser->selectedSpritesChanged(bank->id());
+    Q_EMIT browser->selectedMapChanged(map->id());
+    const QString expected = offered == QLatin1String("tiles")          ? tiles->name()
+                             : offered == QLatin1String("tile palette") ? tilePalette->name()
+                                                                        : bankPalette->name();
+
+    QVERIFY(f.chooseFromMenu(menu, entry));
+    if (!file.isEmpty()) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(file);
+        if (file.endsWith(QStringLiteral(".png"))) {
+            QImage picture(32, 16, QImage::Format_RGB32);
+            picture.fill(Qt::red);
+            QVERIFY(picture.save(path));
+        } else {
+            QFile sprites(path);
+            QVERIFY(sprites.open(QIODevice::WriteOnly));
+            sprites.write(QByteArray(SpriteBank::SpriteBytes, char(0xe0)));
+        }
+        QFileDialog *files = f.window->menus()->spriteMenu()->importFileDialog();
+        QTRY_VERIFY(files->isVisible());
+        chooseFile(files, path);
+    }
+    QTRY_VERIFY(QApplication::activeModalWidget());
+    QWidget *dialog = QApplication::activeModalWidget();
+    QList<QComboBox *> lists;
+    for (QComboBox *list : dialog->findChildren<QComboBox *>()) {
+        if (list->findText(expected) >= 0)
+            lists << list;
+    }
+    QCOMPARE(lists.size(), 1);
+    QCOMPARE(lists.first()->currentText(), expected);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QVERIFY(!dialog->isVisible());
 }
 
 LUMIVEX_TEST_MAIN(TestMenusInWindow)

@@ -188,8 +188,9 @@ void TestPaletteSpriteMenus::paletteImport_data()
     // 16 colours of 2 bytes: a palette of another kind, told apart from a damaged one.
     QTest::newRow("nxp of 16 colours") << "sprites.nxp" << -480
                                        << "sprites.nxp is not a palette file: it holds 32 bytes" + holds;
-    // No file written at all.
-    QTest::newRow("missing pal") << "colours.pal" << -513 << "colours.pal does not exist" + holds;
+    // No file written at all, in the words File > Open uses.
+    QTest::newRow("missing pal") << "colours.pal" << -513
+                                 << "colours.pal cannot be read: No such file or directory" + holds;
 }
 
 void TestPaletteSpriteMenus::paletteImport()

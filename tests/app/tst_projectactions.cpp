@@ -63,7 +63,6 @@ struct DocumentLog {
             .openBlocks = [this](const QUuid &id) { calls << QStringLiteral("open blocks ") + nameOf(id); },
             .closeDocument = [this](ProjectTree::ProjectNode, const QUuid &id) { calls << QStringLiteral("close ") + id.toString(); },
             .removeUndoStack = [this](ProjectTree::ProjectNode, const QUuid &id) { calls << QStringLiteral("undo ") + id.toString(); },
-            .refreshMapViews = [this] { calls << QStringLiteral("refresh maps"); },
             .mapsWithStepsNaming = [](const QUuid &) { return QList<QUuid>(); },
         };
     }
@@ -104,6 +103,8 @@ struct Shell {
         log.project = project;
         browser.setProject(project);
         menus.setProject(project);
+        // As the main window does: the dock follows the project's new banks.
+        mapSprites.setProject(project);
         DocumentViews views;
         views.projectWindow = &browser;
         views.paletteWindow = &paletteWindow;
@@ -249,9 +250,9 @@ void TestProjectActions::newSpriteBank()
     } else {
         QCOMPARE(bank->palette(), shell.palette);
     }
-    // The map side learns of the new bank at once.
+    // The map side learns of the new bank at once, from the project.
     QVERIFY(shell.mapSprites.selector()->spriteBanks().contains(bank));
-    QCOMPARE(shell.log.calls, QStringList({"refresh maps"}));
+    QVERIFY(shell.log.calls.isEmpty());
 }
 
 void TestProjectActions::newMapAndBlockSetOpenTheirEditors()
@@ -533,7 +534,7 @@ void TestProjectActions::deleteSpriteBankRefreshesTheMapSide()
     QVERIFY(!shell.spriteWindow.sprites());
     QCOMPARE(shell.mapSprites.selector()->spriteBanks(), QList<QPointer<SpriteBank>>({other}));
     QVERIFY(!shell.inBrowser(id));
-    QCOMPARE(shell.log.calls, QStringList({"close " + id.toString(), "undo " + id.toString(), "refresh maps"}));
+    QCOMPARE(shell.log.calls, QStringList({"close " + id.toString(), "undo " + id.toString()}));
 
     // The current bank: the menu forgets it.
     shell.deleteItem(Node::SpriteBank, other->id());
@@ -632,8 +633,11 @@ void TestProjectActions::unreadablePictureSaysWhy()
     QMessageBox *box = shell.actions->importErrorBox();
     QVERIFY(box->isVisible());
     QCOMPARE(box->text(), QStringLiteral("Import Incomplete"));
+    // The "/" of "</b>" makes "<b>levle<" a folder, which is not there.
     QCOMPARE(box->informativeText(),
-             QStringLiteral("Could not read the image file\n%1: No such file").arg(QDir::toNativeSeparators(path)));
+             QStringLiteral("Could not read the image file\n%1: The folder %2 does not exist.")
+                 .arg(QDir::toNativeSeparators(path),
+                      QDir::toNativeSeparators(dir.filePath(QStringLiteral("<b>levle<")))));
     auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
     QVERIFY(label);
     QCOMPARE(label->textFormat(), Qt::PlainText);

@@ -11,6 +11,7 @@
 #include "editors/map/mapspriteswindow.h"
 #include "editors/map/spriteanimselector.h"
 #include "editors/map/spritepropertiespopover.h"
+#include "editors/pixel/importbinarydialog.h"
 #include "editors/pixel/importimagedialog.h"
 #include "editors/pixel/tilepickergrid.h"
 #include "editors/pixel/tilepickertool.h"
@@ -29,9 +30,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QPushButton>
 #include <QSpinBox>
@@ -160,6 +164,8 @@ class TestSpritesInWindow : public QObject
 private Q_SLOTS:
     void importedPaletteIsNoStep();
     void importedSpritesShowInTheMapSpritesDock();
+    void importedBankShowsOnTheMapInFront_data();
+    void importedBankShowsOnTheMapInFront();
     void switchingMapTabsKeepsTheSpriteList();
     void closingListsNoBankAgain();
     void spritePropertiesKeepStoredValues();
@@ -216,6 +222,102 @@ void TestSpritesInWindow::importedSpritesShowInTheMapSpritesDock()
     QCOMPARE(list->model()->rowCount(), 2);
     QTRY_COMPARE(iconColour(list, 0), QColor(Qt::red));
     QCOMPARE(iconColour(list, 1), QColor(Qt::blue));
+}
+
+void TestSpritesInWindow::importedBankShowsOnTheMapInFront_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("existingPalette");
+    QTest::newRow("a picture with a palette made from it") << "bats.png" << false;
+    QTest::newRow("a picture in the project's palette") << "bats.png" << true;
+    QTest::newRow("Next sprites with a new palette") << "bats.spr" << false;
+    QTest::newRow("Next sprites in the project's palette") << "bats.spr" << true;
+}
+
+// Sprites > Import into a new bank while a map is in front, the file's first
+// sprite chosen in the map sprites dock and placed with a click: the map in front
+// draws the placed sprite and the ghost under the mouse at once, not only
+// after its tab was left and brought back.
+void TestSpritesInWindow::importedBankShowsOnTheMapInFront()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, existingPalette);
+    Window w;
+    MapEditor::View *view = w.openMap();
+    QVERIFY(view);
+    QString path;
+    if (file.endsWith(QStringLiteral(".png"))) {
+        path = twoSprites(w.home);
+    } else {
+        // Sprite 0 in the Next's red, sprite 1 in its blue.
+        path = w.home.filePath(file);
+        QFile sprites(path);
+        QVERIFY(sprites.open(QIODevice::WriteOnly));
+        sprites.write(QByteArray(SpriteBank::SpriteBytes, char(0xe0)) + QByteArray(SpriteBank::SpriteBytes, char(0x03)));
+    }
+    QVERIFY(!path.isEmpty());
+
+    SpriteMenu *menu = w.window->menus()->spriteMenu();
+    w.chooseFromMenu(menu, menu->importAction());
+    chooseFile(menu->importFileDialog(), path);
+    QDialog *dialog = nullptr;
+    QComboBox *palettes = nullptr;
+    if (file.endsWith(QStringLiteral(".png"))) {
+        SpriteEditor::ImportImageDialog *images = menu->imageDialog();
+        QTest::mouseClick(existingPalette ? images->projectPaletteButton() : images->imagePaletteButton(),
+                          Qt::LeftButton);
+        dialog = images;
+        palettes = images->paletteList();
+    } else {
+        SpriteEditor::ImportBinaryDialog *sprites = menu->binaryDialog();
+        QTest::mouseClick(existingPalette ? sprites->existingPaletteButton() : sprites->createPaletteButton(),
+                          Qt::LeftButton);
+        dialog = sprites;
+        palettes = sprites->paletteList();
+    }
+    QVERIFY(dialog->isVisible());
+    if (existingPalette) {
+        palettes->setFocus();
+        for (int tries = palettes->count(); palettes->currentText() != w.palette->name() && tries > 0; --tries)
+            QTest::keyClick(palettes, Qt::Key_Down);
+        QCOMPARE(palettes->currentText(), w.palette->name());
+    }
+    QTest::mouseClick(WindowGestures::buttonWithText(dialog, QStringLiteral("Ok")), Qt::LeftButton);
+    QVERIFY(!dialog->isVisible());
+    // A picture is imported once its dialog has finished.
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(w.project()->spriteBanks().size(), 1);
+    const QPointer<SpriteBank> bats = w.project()->spriteBanks().constFirst();
+    QCOMPARE(bats->palette() == w.palette, existingPalette);
+    // The file's first sprite, red; a bank made for Next sprites starts
+    // with a blank one.
+    QVERIFY(bats->count() >= 2);
+    const int first = bats->count() - 2;
+    const QColor red = bats->palette()->colour(bats->spriteImage(first).pixelIndex(8, 8));
+    QCOMPARE(w.window->tabView()->currentWidget(), view);
+
+    w.clickDockTab(QStringLiteral("Map Sprites"));
+    QListView *list = w.window->mapSpritesWindow()->selector()->spriteList();
+    QVERIFY(list->isVisible());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualRect(list->model()->index(first, 0)).center());
+    MapEditor::MapGrid *grid = view->grid();
+    QCOMPARE(grid->mode(), Lumivex::Ui::PlaceSprite);
+    const MapEditor::GridGeometry &geometry = grid->gridGeometry();
+    QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, geometry.widgetPointFromMapPixel(QPoint(8, 8)));
+    QCOMPARE(w.map->sprites().size(), 1);
+    QCOMPARE(w.undoGroup()->activeStack()->undoText(), QStringLiteral("Place Sprite"));
+    // Inside the sprite and off the grid lines.
+    const QPoint placed = geometry.widgetPointFromMapPixel(w.map->sprites().constFirst().position + QPoint(6, 6));
+    QTRY_COMPARE(QColor(WindowGestures::onScreen(grid).pixel(placed)), red);
+
+    // The ghost follows the mouse over an empty part of the map.
+    const QPoint away = geometry.widgetPointFromMapPixel(QPoint(40, 24));
+    const QRgb empty = WindowGestures::onScreen(grid).pixel(away + QPoint(4, 4) * geometry.pixelScale());
+    QMouseEvent move(QEvent::MouseMove, away, grid->mapToGlobal(away), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(grid, &move);
+    QTRY_VERIFY(WindowGestures::onScreen(grid).pixel(away + QPoint(4, 4) * geometry.pixelScale()) != empty);
+    QCOMPARE(w.window->tabView()->currentWidget(), view);
 }
 
 // Each row of a list as shown: its text and icon. An icon drawn again has a new key.

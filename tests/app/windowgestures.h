@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBackingStore>
+#include <QImage>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -15,7 +17,7 @@
 #include <QTest>
 
 // Shared by the window tests: the user's clicks and drags on the tile picker,
-// a menu's entries and the docks' tabs.
+// a menu's entries and the docks' tabs, and what the window shows.
 
 namespace WindowGestures {
 
@@ -80,6 +82,20 @@ inline void clickDockTab(MainWindow *window, const QString &title)
             }
         }
     }
+}
+
+// What the window shows of a widget now: its backing store, as the last
+// paints left it. A grab would paint the widget afresh for the test.
+inline QImage onScreen(QWidget *widget)
+{
+    QBackingStore *store = widget->window()->backingStore();
+    QPaintDevice *device = store ? store->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return {};
+    const QImage &shown = *static_cast<QImage *>(device);
+    const qreal ratio = shown.devicePixelRatio();
+    const QRect area(widget->mapTo(widget->window(), QPoint(0, 0)) * ratio, widget->size() * ratio);
+    return shown.copy(area).convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace WindowGestures

@@ -1204,12 +1204,15 @@ private:
         }
         _image->setImage(after);
         QPointer<Image> image = _image;
+        auto read = [image] { return image ? image->image() : QImage(); };
         auto apply = [image](const QImage &picture) {
             if (image)
                 image->setImage(picture);
         };
+        // As the image editor keeps it: the parts it changed.
         const QString step = pixelText();
-        stack(_image->id())->push(new PixelEditCommand(step, before, after, apply, QVariant(), pixelKind(step)));
+        stack(_image->id())->push(new PixelEditCommand(step, KeptPixels::compared(before, after), read, apply,
+                                                       QVariant(), pixelKind(step)));
         return QStringLiteral("paint %1 of the image").arg(text(area));
     }
 

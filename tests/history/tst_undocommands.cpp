@@ -369,6 +369,7 @@ void TestUndoCommands::mapEditMemory()
 void TestUndoCommands::pixelEditRoundTrip()
 {
     QImage before(8, 8, QImage::Format_Indexed8);
+    before.setColorTable(QList<QRgb>(256, qRgb(0, 0, 0)));
     before.fill(1);
     QImage after = before;
     after.fill(2);
@@ -384,7 +385,9 @@ void TestUndoCommands::pixelEditRoundTrip()
     };
 
     QUndoStack stack;
-    stack.push(new PixelEditCommand("Pen", before, after, apply, QVariant(), PixelEditCommand::NoMerge));
+    auto read = [&] { return model; };
+    stack.push(new PixelEditCommand("Pen", KeptPixels::compared(before, after), read, apply, QVariant(),
+                                    PixelEditCommand::NoMerge));
     QCOMPARE(calls, 0);
     stack.undo();
     QCOMPARE(model, before);
@@ -400,10 +403,13 @@ void TestUndoCommands::pixelEditRoundTrip()
 
 void TestUndoCommands::pixelMerge_data()
 {
-    QTest::addColumn<QStringList>("edits");   // "scroll:<key>" or "draw"
+    // "scroll:<key>" changes every pixel, "nudge:<key>" one column, another
+    // each time, both of kind Scroll; "draw" every pixel.
+    QTest::addColumn<QStringList>("edits");
     QTest::addColumn<int>("steps");
 
     QTest::newRow("scrolls of one tile") << QStringList {"scroll:t1", "scroll:t1", "scroll:t1"} << 1;
+    QTest::newRow("scrolls that change other parts") << QStringList {"nudge:t1", "nudge:t1", "scroll:t1"} << 1;
     QTest::newRow("scrolls of two tiles") << QStringList {"scroll:t1", "scroll:t2"} << 2;
     QTest::newRow("drawing ends the run") << QStringList {"scroll:t1", "draw", "scroll:t1"} << 3;
     QTest::newRow("drawings never merge") << QStringList {"draw", "draw"} << 2;
@@ -417,19 +423,29 @@ void TestUndoCommands::pixelMerge()
     qint64 now = 0;
     UndoClock::setSource([&] { return now; });
     QImage model(8, 8, QImage::Format_Indexed8);
+    model.setColorTable(QList<QRgb>(256, qRgb(0, 0, 0)));
     model.fill(0);
-    const QImage first = model;
+    const QImage first = model.copy();
     auto apply = [&](const QImage &image) { model = image; };
+    auto read = [&] { return model; };
     QUndoStack stack;
     int colour = 0;
     for (const QString &edit : edits) {
         now += 100000;   // scrolls have no time limit
-        const QImage before = model;
-        model.fill(++colour);
+        const QImage before = model.copy();
+        // Every pixel, or a column of them that moves along with each edit.
+        ++colour;
+        if (edit.startsWith("nudge")) {
+            for (int y = 0; y < model.height(); ++y)
+                model.scanLine(y)[colour % model.width()] = uchar(colour);
+        } else {
+            model.fill(colour);
+        }
+        const KeptPixels kept = KeptPixels::compared(before, model);
         if (edit == "draw")
-            stack.push(new PixelEditCommand("Pen", before, model, apply, QVariant(), PixelEditCommand::NoMerge));
+            stack.push(new PixelEditCommand("Pen", kept, read, apply, QVariant(), PixelEditCommand::NoMerge));
         else
-            stack.push(new PixelEditCommand("Scroll", before, model, apply, edit.mid(7), PixelEditCommand::Scroll));
+            stack.push(new PixelEditCommand("Scroll", kept, read, apply, edit.section(QLatin1Char(':'), 1), PixelEditCommand::Scroll));
     }
     QCOMPARE(stack.count(), steps);
     const QImage last = model;

@@ -110,6 +110,8 @@ private Q_SLOTS:
     void itemText();
     void itemsFollowTheAnimation();
     void sortedOnAddOnly();
+    void equalNamesKeepTheirOrder_data();
+    void equalNamesKeepTheirOrder();
     void addSelects();
     void mouseChoosesAnimation();
     void contextMenu_data();
@@ -222,6 +224,59 @@ void TestAnimationList::sortedOnAddOnly()
     QCOMPARE(texts(widget), QStringList({"b", "a"}));
     widget.addAnimation(addAnimation(bank->bank, "d"), false);
     QCOMPARE(texts(widget), QStringList({"a", "b", "d"}));
+}
+
+void TestAnimationList::equalNamesKeepTheirOrder_data()
+{
+    QTest::addColumn<bool>("byButton");   // each added with the add button, or all listed at once
+    QTest::addColumn<int>("count");
+    QTest::newRow("added with the button") << true << 3;
+    // Enough that a sort of the whole list would move equal names about.
+    QTest::newRow("listed at once") << false << 40;
+}
+
+// Animations of one name, as the add button makes them ("New Object", say),
+// are listed in the order they were made: a new one after those it shares
+// its name with, and chosen there.
+void TestAnimationList::equalNamesKeepTheirOrder()
+{
+    QFETCH(bool, byButton);
+    QFETCH(int, count);
+    auto bank = makeBank();
+    AnimationListWidget widget(3);
+    QList<QUuid> made;
+    connect(&widget, &AnimationListWidget::addRequested, &widget, [&] {
+        QPointer<SpriteAnim> animation = addAnimation(bank->bank, made.size() % 2 ? "Jump" : "Walk");
+        made << animation->id();
+        widget.addAnimation(animation, true);
+    });
+    widget.resize(200, 300);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    if (byButton) {
+        for (int i = 0; i < count; ++i) {
+            QTest::mouseClick(buttonWithToolTip(&widget, "Add a new animation"), Qt::LeftButton);
+            QCOMPARE(widget.currentAnimation()->id(), made.last());
+        }
+    } else {
+        QList<QPointer<Animation>> animations;
+        for (int i = 0; i < count; ++i) {
+            QPointer<SpriteAnim> animation = addAnimation(bank->bank, i % 2 ? "Jump" : "Walk");
+            made << animation->id();
+            animations << animation.data();
+        }
+        widget.setAnimations(animations);
+    }
+
+    QList<QUuid> listed;
+    for (int row = 0; row < widget.list()->count(); ++row)
+        listed << widget.list()->item(row)->data(Qt::UserRole).toUuid();
+    QList<QUuid> expected;
+    for (int parity : {1, 0}) {   // "Jump" sorts before "Walk"
+        for (int i = parity; i < made.size(); i += 2)
+            expected << made.at(i);
+    }
+    QCOMPARE(listed, expected);
 }
 
 void TestAnimationList::addSelects()

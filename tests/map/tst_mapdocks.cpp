@@ -16,6 +16,7 @@
 #include "model/tileset.h"
 #include "tests/testmain.h"
 
+#include <QBackingStore>
 #include <QComboBox>
 #include <QLabel>
 #include <QListView>
@@ -159,6 +160,8 @@ private Q_SLOTS:
     void mapSpritesFollowsBank();
     void mapSpritesFollowsCreateAndDelete();
     void mapSpritesRedrawsOnlyWhatChanged();
+    void mapSpritesShowChangedIcons_data();
+    void mapSpritesShowChangedIcons();
     void mapSpritesFollowRandomSteps_data();
     void mapSpritesFollowRandomSteps();
 
@@ -673,6 +676,64 @@ void TestMapDocks::mapSpritesRedrawsOnlyWhatChanged()
     }
     heroes->announceEntryChanges();
     QCOMPARE(listedRows(list), before);
+}
+
+// What the window shows of a widget now: its backing store, as the view's
+// own repaints left it. A grab would draw every icon afresh for the test.
+QImage onScreen(QWidget *widget)
+{
+    QBackingStore *store = widget->window()->backingStore();
+    QPaintDevice *device = store ? store->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return {};
+    const QImage &shown = *static_cast<QImage *>(device);
+    const QRect area(widget->mapTo(widget->window(), QPoint(0, 0)) * shown.devicePixelRatio(),
+                     widget->size() * shown.devicePixelRatio());
+    return shown.copy(area);
+}
+
+void TestMapDocks::mapSpritesShowChangedIcons_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a sprite drawn over") << "draw";
+    QTest::newRow("a whole state put back") << "restore";
+    QTest::newRow("the bank linked to another palette") << "palette";
+}
+
+// The sprite list shows each sprite as it is now once the view has repainted
+// what it was told of: a changed icon that the view is not told of, or one
+// kept over a change of every picture or of the colours, stays on screen.
+void TestMapDocks::mapSpritesShowChangedIcons()
+{
+    QFETCH(QString, change);
+    auto fixture = makeProject();
+    QPointer<SpriteBank> bank = addBank(fixture, "Heroes", 3);
+    MapSpritesWindow dock;
+    dock.setSpriteBanks({bank});
+    showDock(dock);
+    QListView *list = dock.selector()->spriteList();
+    QWidget *viewport = list->viewport();
+    const QPoint centre = list->visualRect(list->model()->index(1, 0)).center();
+    const auto shown = [&] { return QColor(onScreen(viewport).pixel(centre)); };
+    QTRY_COMPARE(shown(), fixture.palette->colour(2));
+
+    QColor expected;
+    if (change == QLatin1String("draw")) {
+        bank->setImage(1, filledSprite(9));
+        expected = fixture.palette->colour(9);
+    } else if (change == QLatin1String("restore")) {
+        const SpriteBank::State before = bank->state();
+        bank->setImage(1, filledSprite(9));
+        QTRY_COMPARE(shown(), fixture.palette->colour(9));
+        bank->restore(before);
+        expected = fixture.palette->colour(2);
+    } else {
+        const QPointer<Palette> dusk = fixture.project->createPalette(BlankPalette, "Dusk");
+        dusk->setColour(2, QColor(Qt::red), false);
+        bank->setPalette(dusk);
+        expected = dusk->colour(2);
+    }
+    QTRY_COMPARE(shown(), expected);
 }
 
 void TestMapDocks::mapSpritesFollowRandomSteps_data()

@@ -188,19 +188,23 @@ void TestMapFiles::importRefused_data()
     QTest::addColumn<QByteArray>("mapBytes");
     QTest::addColumn<QByteArray>("blockBytes");
     QTest::addColumn<bool>("blockFileExists");
+    // What the user is told, %1 the map file and %2 the block file; empty
+    // where the caller's own words say enough.
+    QTest::addColumn<QString>("why");
 
-    QTest::newRow("block number past the blocks") << nxm(4, 2, {1, 2}) << nxb(8) << true;
-    QTest::newRow("block file missing") << nxm(4, 2, {0, 0}) << QByteArray() << false;
-    QTest::newRow("block file empty") << nxm(4, 2, {0, 0}) << QByteArray() << true;
-    QTest::newRow("block file short of a whole block") << nxm(2, 2, {0}) << nxb(3) << true;
-    QTest::newRow("map ends inside its block numbers") << nxm(4, 4, {0, 0, 0}) << nxb(4) << true;
+    QTest::newRow("block number past the blocks") << nxm(4, 2, {1, 2}) << nxb(8) << true << "";
+    QTest::newRow("block file missing") << nxm(4, 2, {0, 0}) << QByteArray() << false
+                                        << "Cannot open %2: No such file or directory";
+    QTest::newRow("block file empty") << nxm(4, 2, {0, 0}) << QByteArray() << true << "Cannot import %2: It is empty.";
+    QTest::newRow("block file short of a whole block") << nxm(2, 2, {0}) << nxb(3) << true << "";
+    QTest::newRow("map ends inside its block numbers") << nxm(4, 4, {0, 0, 0}) << nxb(4) << true << "";
     QTest::newRow("map ends inside a row's padding")
-        << nxm(4, 4, {0, 0, 0, 0}).left(2 + 100) << nxb(4) << true;
-    QTest::newRow("header only") << nxm(4, 2, {}) << nxb(4) << true;
-    QTest::newRow("one byte") << QByteArray(1, '\x04') << nxb(4) << true;
-    QTest::newRow("empty map file") << QByteArray() << nxb(4) << true;
-    QTest::newRow("zero width") << nxm(0, 2, {0}) << nxb(4) << true;
-    QTest::newRow("zero height") << nxm(2, 0, {0}) << nxb(4) << true;
+        << nxm(4, 4, {0, 0, 0, 0}).left(2 + 100) << nxb(4) << true << "";
+    QTest::newRow("header only") << nxm(4, 2, {}) << nxb(4) << true << "";
+    QTest::newRow("one byte") << QByteArray(1, '\x04') << nxb(4) << true << "";
+    QTest::newRow("empty map file") << QByteArray() << nxb(4) << true << "Cannot import %1: It is empty.";
+    QTest::newRow("zero width") << nxm(0, 2, {0}) << nxb(4) << true << "";
+    QTest::newRow("zero height") << nxm(2, 0, {0}) << nxb(4) << true << "";
 }
 
 void TestMapFiles::importRefused()
@@ -208,6 +212,7 @@ void TestMapFiles::importRefused()
     QFETCH(QByteArray, mapBytes);
     QFETCH(QByteArray, blockBytes);
     QFETCH(bool, blockFileExists);
+    QFETCH(QString, why);
 
     QTemporaryDir dir;
     const QString mapFile = writeFile(dir, "bad.nxm", mapBytes);
@@ -218,7 +223,10 @@ void TestMapFiles::importRefused()
     const Map::State before = f.map->state();
     QSignalSpy resized(f.map, &Map::resized);
 
-    QVERIFY(!f.map->importNxm(mapFile, blockFile));
+    QString error;
+    QVERIFY(!f.map->importNxm(mapFile, blockFile, &error));
+    why.replace("%1", QDir::toNativeSeparators(mapFile)).replace("%2", QDir::toNativeSeparators(blockFile));
+    QCOMPARE(error, why);
     QCOMPARE(resized.count(), 0);
     QCOMPARE(f.map->state(), before);
 }

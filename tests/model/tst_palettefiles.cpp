@@ -248,9 +248,18 @@ void TestPaletteFiles::importMissingFile()
     palette.setDefaultColours();
     const QList<ushort> before = words(palette);
 
-    QVERIFY(!palette.importData(_dir.filePath(QStringLiteral("nothing.pal"))));
+    QString why;
+    QVERIFY(!palette.importData(_dir.filePath(QStringLiteral("nothing.pal")), &why));
+    QCOMPARE(why.section(QLatin1Char('\n'), 0, 0),
+             QStringLiteral("nothing.pal cannot be read: No such file or directory"));
     QVERIFY(!palette.importData(QString()));
     QVERIFY(!palette.importData(_dir.path()));
+    // A loop of links is told as File > Open tells it, not as a missing file.
+    const QString loop = _dir.filePath(QStringLiteral("loop.pal"));
+    QVERIFY(QFile::link(loop, loop));
+    QVERIFY(!palette.importData(loop, &why));
+    QCOMPARE(why.section(QLatin1Char('\n'), 0, 0),
+             QStringLiteral("loop.pal cannot be read: The path goes round a loop of symbolic links."));
     QCOMPARE(words(palette), before);
 }
 

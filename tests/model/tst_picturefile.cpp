@@ -6,8 +6,10 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <memory>
 
@@ -23,6 +25,21 @@ QByteArray pngBytes()
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "png");
+    return bytes;
+}
+
+// A BMP whose header states width x height pixels of 32 bits, with the pixels
+// of a 1 x 1 picture after it.
+QByteArray statedBmp(qint32 width, qint32 height)
+{
+    QImage picture(1, 1, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "bmp");
+    qToLittleEndian(width, bytes.data() + 18);
+    qToLittleEndian(height, bytes.data() + 22);
     return bytes;
 }
 
@@ -42,7 +59,9 @@ void TestPictureFile::failureSaysWhy_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("mistyped path") << "missing" << "No such file";
+    // In the words File > Open uses.
+    QTest::newRow("mistyped path") << "missing" << "No such file or directory";
+    QTest::newRow("loop of links") << "loop" << "The path goes round a loop of symbolic links.";
     QTest::newRow("folder") << "folder" << "It is a folder, not a file.";
     QTest::newRow("named pipe") << "pipe" << "It is a named pipe, not a file.";
     QTest::newRow("device") << "device" << "It is a device, not a file.";
@@ -50,6 +69,9 @@ void TestPictureFile::failureSaysWhy_data()
     QTest::newRow("empty file") << "empty" << "It is empty.";
     QTest::newRow("picture header, then garbage") << "garbage" << "The image data is damaged or incomplete";
     QTest::newRow("cut-off picture") << "cut" << "The image data is damaged or incomplete";
+    // The toolkit refuses it as invalid data, as it does a damaged one.
+    QTest::newRow("too large to decode")
+        << "huge" << "The image is too large to read: 10000 x 10000 pixels take more than %1 MB";
 }
 
 void TestPictureFile::failureSaysWhy()
@@ -66,6 +88,8 @@ void TestPictureFile::failureSaysWhy()
         QVERIFY(pipe->isMade());
     } else if (kind == "device") {
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind == "loop") {
+        QVERIFY(QFile::link(path, path));
     }
     if (kind == "text")
         QVERIFY(writeFile(path, "Just some words"));
@@ -75,6 +99,10 @@ void TestPictureFile::failureSaysWhy()
         QVERIFY(writeFile(path, "\x89PNG\r\n\x1a\n garbage"));
     else if (kind == "cut")
         QVERIFY(writeFile(path, pngBytes().left(60)));
+    else if (kind == "huge")
+        QVERIFY(writeFile(path, statedBmp(10000, 10000)));
+    if (reason.contains("%1"))
+        reason = reason.arg(QImageReader::allocationLimit());
 
     QString failure;
     QVERIFY(readPicture(path, &failure).isNull());

@@ -70,8 +70,8 @@ private Q_SLOTS:
     void importZXFont();
     void importZXFontEnds_data();
     void importZXFontEnds();
-    void importZXFontSaysWhatIsNoFile_data();
-    void importZXFontSaysWhatIsNoFile();
+    void importsSayWhatIsNoFile_data();
+    void importsSayWhatIsNoFile();
 
 private:
     std::unique_ptr<QTemporaryDir> _dir;
@@ -112,7 +112,6 @@ void TestTileFiles::importNxt_data()
     QTest::addColumn<int>("filled");
     QTest::newRow("partial group ignored") << 100 << 10 << 3;
     QTest::newRow("more tiles than the set") << 1024 << 16 << 16;
-    QTest::newRow("empty file") << 0 << 4 << 0;
     QTest::newRow("shorter than one tile") << 31 << 4 << 0;
     QTest::newRow("empty set") << 64 << 0 << 0;
 }
@@ -378,24 +377,37 @@ void TestTileFiles::importZXFontEnds()
     }
 }
 
-void TestTileFiles::importZXFontSaysWhatIsNoFile_data()
+void TestTileFiles::importsSayWhatIsNoFile_data()
 {
+    QTest::addColumn<QString>("reader");
     QTest::addColumn<QString>("what");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("folder") << "folder" << "It is a folder, not a file.";
-    QTest::newRow("symlink loop") << "loop" << "Too many levels of symbolic links";
-    QTest::newRow("socket") << "socket" << "It is a socket, not a file.";
-    QTest::newRow("named pipe") << "pipe" << "It is a named pipe, not a file.";
-    QTest::newRow("device") << "device" << "It is a device, not a file.";
+    QTest::addColumn<QString>("message");   // %1 the file
+    const QString cannotOpen = "Cannot open %1: ";
+    QTest::newRow("folder") << "font" << "folder" << cannotOpen + "It is a folder, not a file.";
+    // In the words File > Open uses.
+    QTest::newRow("symlink loop") << "font" << "loop" << cannotOpen + "The path goes round a loop of symbolic links.";
+    QTest::newRow("socket") << "font" << "socket" << cannotOpen + "It is a socket, not a file.";
+    QTest::newRow("named pipe") << "font" << "pipe" << cannotOpen + "It is a named pipe, not a file.";
+    QTest::newRow("device") << "font" << "device" << cannotOpen + "It is a device, not a file.";
+    QTest::newRow("Next tiles in a missing folder")
+        << "nxt" << "missing folder" << cannotOpen + "The folder %2 does not exist.";
+    QTest::newRow("Next tiles that are a folder") << "nxt" << "folder" << cannotOpen + "It is a folder, not a file.";
+    QTest::newRow("Next tiles that are a pipe") << "nxt" << "pipe" << cannotOpen + "It is a named pipe, not a file.";
+    QTest::newRow("Next tiles in a loop of links")
+        << "nxt" << "loop" << cannotOpen + "The path goes round a loop of symbolic links.";
+    // A file with no data is an error, not an import of blank tiles.
+    QTest::newRow("empty Next tiles") << "nxt" << "empty" << "Cannot import %1: It is empty.";
 }
 
 // A path that is no file is refused at once, without waiting on a pipe or
 // reading a device, saying what it is; no tile changes.
-void TestTileFiles::importZXFontSaysWhatIsNoFile()
+void TestTileFiles::importsSayWhatIsNoFile()
 {
+    QFETCH(QString, reader);
     QFETCH(QString, what);
-    QFETCH(QString, reason);
-    QString file = path(QStringLiteral("font.ch8"));
+    QFETCH(QString, message);
+    QString file = path(reader == "font" ? QStringLiteral("font.ch8") : QStringLiteral("level.nxt"));
+    const QString gone = path(QStringLiteral("gone"));
     std::unique_ptr<NamedPipe> pipe;
     int socket = -1;
     if (what == "folder") {
@@ -413,18 +425,28 @@ void TestTileFiles::importZXFontSaysWhatIsNoFile()
     } else if (what == "pipe") {
         pipe = std::make_unique<NamedPipe>(file);
         QVERIFY(pipe->isMade());
+    } else if (what == "empty") {
+        QVERIFY(writeFile(file, QByteArray()));
+    } else if (what == "missing folder") {
+        file = gone + QStringLiteral("/level.nxt");
     } else {
         file = QStringLiteral("/dev/zero");
     }
     TileSet tiles(8);
+    paint(tiles);
+    const TileSet::State before = tiles.state();
     QSignalSpy changed(&tiles, &TileSet::tileChanged);
     QString error;
-    QVERIFY(!tiles.importZXFont(0, 9, 1, 2, file, &error));
+    if (reader == "font")
+        QVERIFY(!tiles.importZXFont(0, 9, 1, 2, file, &error));
+    else
+        QVERIFY(!tiles.importNxt(file, &error));
     if (socket >= 0)
         ::close(socket);
     QVERIFY2(!pipe || !pipe->readerWaited(), "The pipe was opened waiting for a writer.");
-    QCOMPARE(error, QStringLiteral("Cannot open %1: %2").arg(QDir::toNativeSeparators(file), reason));
+    QCOMPARE(error, message.replace("%2", QDir::toNativeSeparators(gone)).arg(QDir::toNativeSeparators(file)));
     QCOMPARE(changed.count(), 0);
+    QCOMPARE(tiles.state(), before);
 }
 
 LUMIVEX_TEST_MAIN(TestTileFiles)

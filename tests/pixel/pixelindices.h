@@ -1,7 +1,10 @@
 #pragma once
 
+#include "model/keptpixels.h"
+
 #include <QByteArray>
 #include <QImage>
+#include <QVariant>
 
 // The pixel indices alone: QImage compares indexed images by colour.
 inline QByteArray indices(const QImage &image)
@@ -10,4 +13,13 @@ inline QByteArray indices(const QImage &image)
     for (int y = 0; y < image.height(); ++y)
         bytes.append(reinterpret_cast<const char *>(image.constScanLine(y)), image.width());
     return bytes;
+}
+
+// The picture an edit started from: what it left, with its kept parts put back.
+inline QImage pictureBefore(const QImage &after, const QVariant &kept)
+{
+    QImage before = after.copy();
+    if (!kept.value<KeptPixels>().write(before, false))
+        return QImage();
+    return before;
 }

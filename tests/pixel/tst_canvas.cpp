@@ -302,9 +302,10 @@ void TestCanvas::oneEditPerStroke()
     QCOMPARE(changed.count(), 1);
     const QList<QVariant> edit = edited.first();
     QCOMPARE(edit.at(0).toString(), QStringLiteral("Draw"));
-    QCOMPARE(indices(edit.at(1).value<QImage>()), indices(before));
-    QCOMPARE(indices(edit.at(2).value<QImage>()), indices(fixture.canvas.image()));
-    QCOMPARE(edit.at(3).value<PixelEditCommand::Kind>(), PixelEditCommand::NoMerge);
+    QCOMPARE(indices(pictureBefore(fixture.canvas.image(), edit.at(1))), indices(before));
+    // The step keeps the row it painted, not the picture.
+    QCOMPARE(edit.at(1).value<KeptPixels>().bounds(), QRect(3, 2, 3, 1));
+    QCOMPARE(edit.at(2).value<PixelEditCommand::Kind>(), PixelEditCommand::NoMerge);
     for (int x = 0; x < 16; ++x)
         QCOMPARE(fixture.canvas.image().pixelIndex(x, 2), x >= 3 && x <= 5 ? 77 : before.pixelIndex(x, 2));
 }
@@ -368,7 +369,7 @@ void TestCanvas::commands()
     QCOMPARE(changed.count(), 1);
     QCOMPARE(edited.count(), 1);
     QCOMPARE(edited.first().at(0).toString(), text);
-    QCOMPARE(int(edited.first().at(3).value<PixelEditCommand::Kind>()), kind);
+    QCOMPARE(int(edited.first().at(2).value<PixelEditCommand::Kind>()), kind);
 
     Layer2Image expected(QSize(8, 8));
     expected.setImage(patternImage(QSize(8, 8)));
@@ -386,7 +387,7 @@ void TestCanvas::scrollEditsMergeByKind()
     QCOMPARE(edited.count(), 3);
     for (const QList<QVariant> &edit : edited) {
         QCOMPARE(edit.at(0).toString(), QStringLiteral("Scroll"));
-        QCOMPARE(edit.at(3).value<PixelEditCommand::Kind>(), PixelEditCommand::Scroll);
+        QCOMPARE(edit.at(2).value<PixelEditCommand::Kind>(), PixelEditCommand::Scroll);
     }
     QCOMPARE(fixture.canvas.image().pixelIndex(0, 0), patternImage(QSize(8, 8)).pixelIndex(2, 1));
     fixture.canvas.setMode(MoveDown);

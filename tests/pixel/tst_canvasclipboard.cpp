@@ -246,7 +246,7 @@ void TestCanvasClipboard::cutFromTheContextMenuErases()
     QCOMPARE(copied.first().first().toBool(), true);
     QCOMPARE(edited.count(), 1);
     QCOMPARE(edited.first().at(0).toString(), QStringLiteral("Erase"));
-    QCOMPARE(indices(edited.first().at(1).value<QImage>()), indices(before));
+    QCOMPARE(indices(pictureBefore(fixture.canvas.image(), edited.first().at(1))), indices(before));
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
             QCOMPARE(fixture.canvas.image().pixelIndex(x, y), x < 2 && y < 2 ? 200 : before.pixelIndex(x, y));

@@ -156,8 +156,8 @@ void TestCanvasTools::outcomes()
     QCOMPARE(indices(fixture.canvas.image()), indices(reference.image()));
     QCOMPARE(edited.count(), 1);
     QCOMPARE(edited.first().at(0).toString(), text);
-    QCOMPARE(indices(edited.first().at(1).value<QImage>()), indices(startImage()));
-    QCOMPARE(edited.first().at(3).value<PixelEditCommand::Kind>(), PixelEditCommand::NoMerge);
+    QCOMPARE(indices(pictureBefore(fixture.canvas.image(), edited.first().at(1))), indices(startImage()));
+    QCOMPARE(edited.first().at(2).value<PixelEditCommand::Kind>(), PixelEditCommand::NoMerge);
     QVERIFY(changed.count() >= 1);
 
     // The gesture is over: hovering afterwards changes nothing.

@@ -151,6 +151,10 @@ private Q_SLOTS:
     void imageDataMustFitItsSize();
     void unreadableScratchIsKeptUntilChanged_data();
     void unreadableScratchIsKeptUntilChanged();
+    void oneBitPicturesAreWrittenAlike_data();
+    void oneBitPicturesAreWrittenAlike();
+    void picturesAreSavedInTheirPalettesColours_data();
+    void picturesAreSavedInTheirPalettesColours();
 
 private:
     QTemporaryDir _dir;
@@ -373,6 +377,95 @@ void TestPictureEntries::unreadableScratchIsKeptUntilChanged()
     QVERIFY(reopened.load(again));
     QCOMPARE(quiet.size(), 0);
     QCOMPARE(indexes(reopened.project()->scratchImage()), indexes(drawn));
+}
+
+void TestPictureEntries::oneBitPicturesAreWrittenAlike_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("padding");   // the bits past the last pixel of a row 13 pixels wide
+    QTest::newRow("first pixel in the high bit") << int(QImage::Format_Mono) << 0x07;
+    QTest::newRow("first pixel in the low bit") << int(QImage::Format_MonoLSB) << 0xE0;
+}
+
+// Two 1-bit scratch pictures of the same pixels, one with bits set past the
+// last pixel of each row as memory may leave them, save the same bytes.
+void TestPictureEntries::oneBitPicturesAreWrittenAlike()
+{
+    QFETCH(int, format);
+    QFETCH(int, padding);
+    QImage clean(13, 5, QImage::Format(format));
+    clean.setColorTable({qRgb(0, 0, 0), qRgb(250, 240, 230)});
+    clean.fill(0);
+    for (int y = 0; y < clean.height(); ++y) {
+        for (int x = 0; x < clean.width(); ++x)
+            clean.setPixel(x, y, (x * y + x) % 3 == 0 ? 1 : 0);
+    }
+    QImage dirty = clean.copy();
+    for (int y = 0; y < dirty.height(); ++y)
+        dirty.scanLine(y)[1] |= uchar(padding);
+    for (int y = 0; y < dirty.height(); ++y) {
+        for (int x = 0; x < dirty.width(); ++x)
+            QCOMPARE(dirty.pixelIndex(x, y), clean.pixelIndex(x, y));
+    }
+
+    PictureProject source;
+    const QString first = _dir.filePath(QStringLiteral("clean.lumivex"));
+    const QString second = _dir.filePath(QStringLiteral("dirty.lumivex"));
+    source.project->setScratchImage(clean);
+    QVERIFY(source.store.saveAs(first));
+    source.project->setScratchImage(dirty);
+    QVERIFY(source.store.saveAs(second));
+    const QByteArray written = readEntry(second, QStringLiteral("scratch.png"));
+    QCOMPARE(written, readEntry(first, QStringLiteral("scratch.png")));
+    // The picture itself is left as it was.
+    QCOMPARE(dirty.constScanLine(0)[1] & padding, padding);
+    const QImage back = QImage::fromData(written, "png");
+    for (int y = 0; y < clean.height(); ++y) {
+        for (int x = 0; x < clean.width(); ++x)
+            QCOMPARE(back.pixel(x, y), clean.pixel(x, y));
+    }
+}
+
+void TestPictureEntries::picturesAreSavedInTheirPalettesColours_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("image") << "image";
+    QTest::newRow("scratch") << "scratch";
+}
+
+// A picture keeps the colour table of its last drawing; after a palette edit
+// its saved entry still carries the palette's colours, for any reader.
+void TestPictureEntries::picturesAreSavedInTheirPalettesColours()
+{
+    QFETCH(QString, kind);
+    ProjectStore store;
+    Project *project = store.create(QStringLiteral("Castle"));
+    const QPointer<Palette> palette = project->createPalette(DefaultPalette, QStringLiteral("Dusk"));
+    QImage drawn = Fixture::pattern(256, 192, 4);
+    drawn.setColorTable(palette->colourTable());
+    QString entry = QStringLiteral("scratch.png");
+    if (kind == QLatin1String("image")) {
+        const QPointer<Image> image =
+            project->createImage(Lumivex::Layer2_256x192, QStringLiteral("Title"), palette->id());
+        QVERIFY(image->setImage(drawn));
+        entry = QStringLiteral("images/%1.png").arg(Fixture::id(image->id()));
+    } else {
+        project->setScratchPalette(palette);
+        project->setScratchImage(drawn);
+    }
+    palette->setColour(4, QColor(10, 200, 30), false);
+    QVERIFY(drawn.colorTable() != palette->colourTable());
+
+    const QString path = _dir.filePath(QStringLiteral("colours.lumivex"));
+    QVERIFY(store.saveAs(path));
+    const QImage saved = QImage::fromData(readEntry(path, entry), "png");
+    QCOMPARE(indexes(saved), indexes(drawn));
+    QCOMPARE(saved.colorTable(), palette->colourTable());
+    // Reopened, it is the project that was saved.
+    ProjectStore reopened;
+    reopened.create(QStringLiteral("loading..."));
+    QVERIFY(reopened.load(path));
+    QCOMPARE(reopened.contentHash(), store.contentHash());
 }
 
 LUMIVEX_TEST_MAIN(TestPictureEntries)

@@ -610,7 +610,7 @@ void TestProjectDescription::frames()
                           QJsonArray{QJsonObject{{QStringLiteral("id"), spriteFrame},
                                                  {QStringLiteral("anim"),
                                                   QJsonArray{cellObject(1), cellObject(2, 18), cellObject(3)}}},
-                                     QJsonObject{}}}},
+                                     QJsonObject{}, QJsonObject{{QStringLiteral("id"), spriteFrame}}}}},
              QJsonObject{{QStringLiteral("name"), QStringLiteral("Unsized")}},
          }}};
     const QJsonObject blocks{
@@ -628,9 +628,13 @@ void TestProjectDescription::frames()
 
     for (const QPointer<SpriteAnim> &animation : reading.project->spriteBanks().first()->animations()) {
         if (animation->name() == QLatin1String("Square")) {
-            // Two frames written, two read: the frame a new animation starts with is gone.
-            QCOMPARE(animation->frameCount(), 2);
-            QVERIFY(animation->frame(0)->id() != QUuid::fromString(spriteFrame));
+            // Three frames written, three read: the frame a new animation starts with is gone.
+            QCOMPARE(animation->frameCount(), 3);
+            // The id the file holds is kept; one missing or repeated is made anew.
+            QCOMPARE(idText(animation->frame(0)->id()), spriteFrame);
+            const QSet<QUuid> ids{animation->frame(0)->id(), animation->frame(1)->id(), animation->frame(2)->id()};
+            QCOMPARE(ids.size(), 3);
+            QVERIFY(!ids.contains(QUuid()));
             const AnimationFrame::Rows cells = animation->frame(0)->cells();
             QCOMPARE(cells.at(0).at(0).index, 1);
             QCOMPARE(cells.at(0).at(1).index, 2);
@@ -922,7 +926,7 @@ void TestProjectDescription::itemsWithoutDataAreCapped()
     budgets.items = 2;
     QString error;
     QVERIFY(!readFrames(&animation, QJsonArray{QJsonObject(), QJsonObject(), QJsonObject()},
-                        QStringLiteral("tileData"), true, error, budgets));
+                        QStringLiteral("tileData"), error, budgets));
     QCOMPARE(animation.frameCount(), 2);
     QCOMPARE(error, QStringLiteral("The project file holds more items than can be loaded"));
 }
@@ -947,6 +951,11 @@ void TestProjectDescription::damagedValuesRefuseTheFile_data()
         R"("width" of the project's "screen_size" is -320, a negative size)");
     row("play area beyond int", R"({"play_area": {"x": 2147483000, "width": 5000}})",
         R"("width" of the project's "play_area" is 5000 and "height" 256, reaching beyond the largest coordinates)");
+    // Its rectangle would be made by adding x and width in int.
+    row("play area ending at the largest x", R"({"play_area": {"x": 2147483647, "width": 1}})",
+        R"("width" of the project's "play_area" is 1 and "height" 256, reaching beyond the largest coordinates)");
+    row("play area ending at the largest y", R"({"play_area": {"y": 2147483392, "height": 256}})",
+        R"("width" of the project's "play_area" is 320 and "height" 256, reaching beyond the largest coordinates)");
     row("open document as a number", R"({"opendocuments": ["x", 5]})",
         R"(element 2 of "opendocuments" of the project is a number, not text)");
     row("palette as a list", R"({"palettes": [{}, []]})", R"(element 2 of "palettes" of the project is a list, not an object)");

@@ -60,12 +60,6 @@ void TestProjectFileCompatibility::zlibReadsEverySavedEntry()
     ProjectStore store;
     Project *project = store.create(QStringLiteral("untitled"));
     Fixture::fill(project);
-    // Sprite animation frames get fresh ids on every load, which the digest
-    // would see.
-    for (const QPointer<SpriteBank> &bank : project->spriteBanks()) {
-        for (const QPointer<SpriteAnim> &animation : bank->animations())
-            animation->clearFrames();
-    }
     // A cell stream of 1.1 MB, deflated in more than one piece.
     const QPointer<Map> large = project->createMap(QStringLiteral("Large"), project->tileSets().first()->id(),
                                                    QSize(300, 310));

@@ -215,20 +215,16 @@ struct Damage
     QString explanation;
 };
 
-// The sprite animation frames' ids of a description in its own words, each
-// replaced by its place among them: every load makes those ids anew.
-QByteArray withoutSpriteFrameIds(QByteArray json)
+// How many sprite animation frames a description holds.
+int spriteFrameCount(const QByteArray &json)
 {
-    int place = 0;
+    int count = 0;
     const QJsonArray banks = QJsonDocument::fromJson(json).object().value(QStringLiteral("sprites")).toArray();
     for (const QJsonValue &bank : banks) {
-        for (const QJsonValue &animation : bank.toObject().value(QStringLiteral("animations")).toArray()) {
-            for (const QJsonValue &frame : animation.toObject().value(QStringLiteral("frames")).toArray())
-                json.replace(frame.toObject().value(QStringLiteral("id")).toString().toUtf8(),
-                             QByteArray("frame ") + QByteArray::number(++place));
-        }
+        for (const QJsonValue &animation : bank.toObject().value(QStringLiteral("animations")).toArray())
+            count += int(animation.toObject().value(QStringLiteral("frames")).toArray().size());
     }
-    return json;
+    return count;
 }
 
 } // namespace
@@ -333,8 +329,8 @@ void TestProjectStore::roundTripKeepsEveryField()
 
 // A hash lists its items in an order that follows a seed of its own in each
 // process. Two processes that load one project and save it again write the
-// same entries with the same bytes, but for the sprite animation frames' ids;
-// so does one that deletes animations and takes the deletions back first.
+// same entries with the same bytes, frame ids and all; so does one that
+// deletes animations and takes the deletions back first.
 void TestProjectStore::sameBytesFromEveryProcess()
 {
     const QString from = qEnvironmentVariable("LUMIVEX_RESAVE_FROM");
@@ -404,14 +400,11 @@ void TestProjectStore::sameBytesFromEveryProcess()
 
     const QStringList names = entryNames(original);
     Entries expected = readArchive(original);
-    const QString description = QStringLiteral("project.json");
-    expected[description] = withoutSpriteFrameIds(expected.value(description));
-    QVERIFY(expected.value(description).contains("frame 1"));
+    QVERIFY(spriteFrameCount(expected.value(QStringLiteral("project.json"))) > 0);
     for (const QString &save : saves) {
         QVERIFY(!save.isEmpty());
         QCOMPARE(entryNames(save), names);
-        Entries entries = readArchive(save);
-        entries[description] = withoutSpriteFrameIds(entries.value(description));
+        const Entries entries = readArchive(save);
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
             QVERIFY2(entries.value(it.key()) == it.value(), qPrintable(save + QLatin1Char(' ') + it.key()));
     }
