@@ -336,6 +336,7 @@ void TestMapImporter::fileSetRefused()
     MapImporter importer(&project);
     // The map file is picked; where it is the odd one, its own name.
     QVERIFY(!importer.importMap(dir.filePath("level" + (suffixes.at(2).isEmpty() ? ".nxm" : suffixes.at(2)))));
+    QVERIFY2(!pipe || !pipe->readerWaited(), "The pipe was opened waiting for a writer.");
     QCOMPARE(importer.errorString(), message.replace("{dir}", QDir::toNativeSeparators(dir.path() + '/')));
     // A refused import leaves nothing half made behind.
     QCOMPARE(itemCount(project), 1);
