@@ -14,6 +14,8 @@
 #include "editors/pixel/canvas.h"
 #include "editors/pixel/imageeditorview.h"
 
+#include "history/pixeleditcommand.h"
+
 #include "model/image.h"
 #include "model/palette.h"
 
@@ -151,6 +153,9 @@ struct StrokeTimes
     double scroll = 1e30;
     double scrollUndo = 1e30;
     double scrollRedo = 1e30;
+    // What the scroll's step keeps, beside the picture's bytes.
+    double scrollKept = 0;
+    double pictureBytes = 0;
 };
 
 double timed(const std::function<void()> &work)
@@ -202,6 +207,9 @@ StrokeTimes strokeTimes(Editor &editor, int runs)
                                     canvas->setMode(Lumivex::Ui::MoveLeft);
                                     canvas->repaint();
                                 }));
+        if (const auto *step = dynamic_cast<const PixelEditCommand *>(editor.stack.command(editor.stack.count() - 1)))
+            times.scrollKept = double(step->keptBytes()) / 1024;
+        times.pictureBytes = double(canvas->image().sizeInBytes()) / 1024;
         times.scrollUndo = std::min(times.scrollUndo, timed([&] {
                                         editor.stack.undo();
                                         canvas->repaint();
@@ -306,6 +314,8 @@ int main(int argc, char **argv)
         print(("scroll_" + name).constData(), times.scroll, "ms");
         print(("scroll_undo_" + name).constData(), times.scrollUndo, "ms");
         print(("scroll_redo_" + name).constData(), times.scrollRedo, "ms");
+        print(("scroll_kept_" + name).constData(), times.scrollKept, "KiB");
+        print(("scroll_picture_" + name).constData(), times.pictureBytes, "KiB");
     }
     memory(palette, strokes, fills);
     return 0;

@@ -31,8 +31,9 @@ public:
 namespace {
 
 // The parts of an image an edit changed. Merged edits are kept one after
-// the other; edits of every pixel, as scrolls are, keep the first's before
-// and the last's after.
+// the other; edits of the same parts, as scrolls are, keep the first's
+// before and the last's after, or only the first's before when they are
+// edits of every pixel.
 class ImageParts final : public PixelEditCommand::Target
 {
 public:
@@ -47,19 +48,20 @@ public:
 
     void show(bool applied) override
     {
-        QList<KeptPixels> order = _edits;
-        if (!applied)
-            std::reverse(order.begin(), order.end());
+        // Undone last edit first. In place, not copied: an edit of every
+        // pixel trades its picture with the one it writes.
+        const qsizetype count = _edits.size();
+        const auto edit = [&](qsizetype n) -> KeptPixels & { return _edits[applied ? n : count - 1 - n]; };
         bool patched = bool(_patch);
-        for (const KeptPixels &kept : order)
-            patched = patched && _patch(kept, applied);
+        for (qsizetype n = 0; n < count && patched; ++n)
+            patched = _patch(edit(n), applied);
         if (patched || !_read || !_apply)
             return;
         // Nothing shows the image: its picture is written as a whole.
         QImage picture = _read();
         bool written = false;
-        for (const KeptPixels &kept : order)
-            written = kept.write(picture, applied) || written;
+        for (qsizetype n = 0; n < count; ++n)
+            written = edit(n).write(picture, applied) || written;
         if (written)
             _apply(picture);
     }

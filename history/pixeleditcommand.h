@@ -40,7 +40,7 @@ public:
     using Read = std::function<QImage()>;
     // Writes kept parts straight into the picture that shows the image, as
     // they were before the edit or after it; false when nothing shows it.
-    using Patch = std::function<bool(const KeptPixels &, bool applied)>;
+    using Patch = std::function<bool(KeptPixels &, bool applied)>;
 
     // An edit of the parts of an image that kept holds, already made; no
     // other stack writes the image. Undo and redo write those parts through

@@ -48,6 +48,14 @@ KeptPixels KeptPixels::compared(const QImage &before, const QImage &after, int s
             }
         }
     }
+    if (2 * bytes >= qsizetype(before.width()) * before.height()) {
+        QByteArray whole;
+        whole.reserve(qsizetype(before.width()) * before.height());
+        for (int y = 0; y < before.height(); ++y)
+            whole.append(reinterpret_cast<const char *>(before.constScanLine(y)), before.width());
+        kept.addWhole(whole);
+        return kept;
+    }
     kept.reserve(int(rects.size()), bytes);
     for (const QRect &rect : rects)
         kept.add(rect, before.constScanLine(rect.top()) + rect.left(), before.bytesPerLine(),
@@ -70,7 +78,18 @@ QRect KeptPixels::changedRect(const QRect &rect, const uchar *one, qsizetype one
 
 KeptPixels KeptPixels::joined(const KeptPixels &older, const KeptPixels &newer)
 {
+    // The picture shows the newer's after, which an edit of every pixel
+    // need not keep.
+    if (!older._whole.isNull())
+        return older;
     KeptPixels both = older;
+    if (!newer._whole.isNull()) {
+        // The older's one part is then every pixel, row after row.
+        both._parts.clear();
+        both._after = QByteArray();
+        both.addWhole(older._before);
+        return both;
+    }
     both._after = newer._after;
     return both;
 }
@@ -95,25 +114,31 @@ void KeptPixels::add(const QRect &rect, const uchar *before, qsizetype beforeStr
     }
 }
 
-void KeptPixels::add(const QRect &rect, const QByteArray &before, const uchar *after, qsizetype afterStride)
+void KeptPixels::addWhole(const QByteArray &before)
 {
-    const qsizetype width = rect.width();
-    if (rect.isEmpty() || before.size() != width * rect.height())
+    if (before.size() != qsizetype(_size.width()) * _size.height() || before.isEmpty())
         return;
-    if (_parts.isEmpty())
-        _before = before;
-    else
-        _before.append(before);
-    _parts.append({rect, _before.size() - before.size()});
-    _after.reserve(_after.size() + before.size());
-    for (int row = 0; row < rect.height(); ++row)
-        _after.append(reinterpret_cast<const char *>(after + row * afterStride), width);
+    _parts.clear();
+    _before = QByteArray();
+    _after = QByteArray();
+    _whole = before;
+    _wholeIsBefore = true;
 }
 
-bool KeptPixels::write(QImage &picture, bool applied) const
+bool KeptPixels::write(QImage &picture, bool applied)
 {
     if (picture.size() != _size || picture.format() != QImage::Format_Indexed8)
         return false;
+    if (!_whole.isNull()) {
+        if (_wholeIsBefore == applied)
+            return false;
+        const qsizetype width = _size.width();
+        uchar *kept = reinterpret_cast<uchar *>(_whole.data());
+        for (int y = 0; y < _size.height(); ++y, kept += width)
+            std::swap_ranges(kept, kept + width, picture.scanLine(y));
+        _wholeIsBefore = applied;
+        return true;
+    }
     const QByteArray &bytes = applied ? _after : _before;
     for (const Part &part : _parts) {
         const uchar *from = reinterpret_cast<const uchar *>(bytes.constData()) + part.offset;
@@ -126,6 +151,8 @@ bool KeptPixels::write(QImage &picture, bool applied) const
 
 QList<QRect> KeptPixels::rects() const
 {
+    if (!_whole.isNull())
+        return {QRect(QPoint(0, 0), _size)};
     QList<QRect> rects;
     rects.reserve(_parts.size());
     for (const Part &part : _parts)
@@ -135,6 +162,8 @@ QList<QRect> KeptPixels::rects() const
 
 QRect KeptPixels::bounds() const
 {
+    if (!_whole.isNull())
+        return QRect(QPoint(0, 0), _size);
     QRect bounds;
     for (const Part &part : _parts)
         bounds |= part.rect;
@@ -143,5 +172,6 @@ QRect KeptPixels::bounds() const
 
 qint64 KeptPixels::keptBytes() const
 {
-    return qint64(_before.capacity()) + _after.capacity() + qint64(_parts.capacity()) * qint64(sizeof(Part));
+    return qint64(_before.capacity()) + _after.capacity() + _whole.capacity()
+           + qint64(_parts.capacity()) * qint64(sizeof(Part));
 }

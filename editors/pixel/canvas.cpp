@@ -311,7 +311,7 @@ void Canvas::commitEdit(const QString &text, int kind)
         Q_EMIT edited(text, kept, PixelEditCommand::Kind(kind));
 }
 
-bool Canvas::writeKept(const KeptPixels &kept, bool applied)
+bool Canvas::writeKept(KeptPixels &kept, bool applied)
 {
     if (!_layer.write(kept, applied))
         return false;

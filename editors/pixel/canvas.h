@@ -84,7 +84,7 @@ public:
     void commitEdit(const QString &text, int kind);
     // Writes the parts an edit kept, as they were before it or after it, and
     // reports the change as an edit does; false for parts of another picture.
-    bool writeKept(const KeptPixels &kept, bool applied);
+    bool writeKept(KeptPixels &kept, bool applied);
     void applyTransform(const QString &text, int kind, const std::function<void()> &change);
     void redraw(bool notify);
     void pickInk(int index);

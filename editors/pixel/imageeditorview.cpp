@@ -75,7 +75,7 @@ View::View(QWidget *parent)
         const QPointer<ShownPicture> history = shown;
         // Undo and redo write the parts into the view that shows the image,
         // which reports the picture to the document as an edit does.
-        const PixelEditCommand::Patch patch = [history](const KeptPixels &parts, bool applied) {
+        const PixelEditCommand::Patch patch = [history](KeptPixels &parts, bool applied) {
             return history && history->view && history->view->canvas()->writeKept(parts, applied);
         };
         const PixelEditCommand::Read read = [history] { return history ? history->picture : QImage(); };

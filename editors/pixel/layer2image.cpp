@@ -219,8 +219,7 @@ void Layer2Image::scrollLeft()
     const int width = _image.width();
     if (width < 2)
         return;
-    touchAll();
-    makeWritable();
+    touchAllWritable();
     for (int y = 0; y < _image.height(); ++y) {
         uchar *line = _image.scanLine(y);
         const uchar first = line[0];
@@ -234,8 +233,7 @@ void Layer2Image::scrollRight()
     const int width = _image.width();
     if (width < 2)
         return;
-    touchAll();
-    makeWritable();
+    touchAllWritable();
     for (int y = 0; y < _image.height(); ++y) {
         uchar *line = _image.scanLine(y);
         const uchar last = line[width - 1];
@@ -249,8 +247,7 @@ void Layer2Image::scrollUp()
     const int height = _image.height();
     if (height < 2)
         return;
-    touchAll();
-    makeWritable();
+    touchAllWritable();
     const size_t width = size_t(_image.width());
     const QByteArray first(reinterpret_cast<const char *>(_image.constScanLine(0)), qsizetype(width));
     for (int y = 1; y < height; ++y)
@@ -263,8 +260,7 @@ void Layer2Image::scrollDown()
     const int height = _image.height();
     if (height < 2)
         return;
-    touchAll();
-    makeWritable();
+    touchAllWritable();
     const size_t width = size_t(_image.width());
     const QByteArray last(reinterpret_cast<const char *>(_image.constScanLine(height - 1)),
                           qsizetype(width));
@@ -306,8 +302,7 @@ void Layer2Image::transform(int angle, bool flip, bool mirror)
 void Layer2Image::remap(int offset)
 {
     const int bank = ((offset - 1) * 16) & 0xF0;
-    touchAll();
-    makeWritable();
+    touchAllWritable();
     for (int y = 0; y < _image.height(); ++y) {
         uchar *line = _image.scanLine(y);
         for (int x = 0; x < _image.width(); ++x)
@@ -359,8 +354,10 @@ KeptPixels Layer2Image::takeKept()
     if (!_keptWhole.isNull()) {
         const uchar *was = reinterpret_cast<const uchar *>(_keptWhole.constData());
         const QRect changed = KeptPixels::changedRect(_image.rect(), was, width(), now, stride);
-        if (changed == _image.rect()) {
-            kept.add(changed, _keptWhole, now, stride);
+        // One whole picture costs less than the changed part twice over.
+        const qint64 changedBytes = qint64(changed.width()) * changed.height();
+        if (!changed.isEmpty() && 2 * changedBytes >= _keptWhole.size()) {
+            kept.addWhole(_keptWhole);
         } else if (!changed.isEmpty()) {
             kept.reserve(1, qsizetype(changed.width()) * changed.height());
             kept.add(changed, was + qsizetype(changed.top()) * width() + changed.left(), width(),
@@ -408,7 +405,7 @@ KeptPixels Layer2Image::takeKept()
     return kept;
 }
 
-bool Layer2Image::write(const KeptPixels &kept, bool applied)
+bool Layer2Image::write(KeptPixels &kept, bool applied)
 {
     if (kept.pictureSize() != _image.size() || _image.format() != QImage::Format_Indexed8)
         return false;
@@ -492,6 +489,13 @@ void Layer2Image::touchAll()
         _tiles[size_t(tile)] &= quint8(~Stale);
     _staleTiles.clear();
     _spareAllStale = true;
+}
+
+void Layer2Image::touchAllWritable()
+{
+    // Writable first: the spare that makes it so must then count as stale.
+    makeWritable();
+    touchAll();
 }
 
 void Layer2Image::makeWritable()

@@ -76,7 +76,7 @@ public:
     // keeping stops.
     KeptPixels takeKept();
     // Writes kept parts back, as they were before their edit or after it.
-    bool write(const KeptPixels &kept, bool applied);
+    bool write(KeptPixels &kept, bool applied);
     // Spends the copy of the whole picture now, so that the next write,
     // while a document holds the picture, copies only what it changes.
     void prepareSpare();
@@ -98,6 +98,8 @@ private:
     void touchTile(int tile);
     // Before a write of every pixel, or a new picture in place of this one.
     void touchAll();
+    // Before a write of every pixel in place.
+    void touchAllWritable();
     void makeWritable();
     bool isSpareUsable() const;
     void syncSpare();

@@ -235,7 +235,7 @@ void SpriteWindow::pushEdit(const QString &text, const KeptPixels &kept, PixelEd
     // A sprite's log keeps its pictures whole: a sprite is the part a sprite edit changes.
     const QImage after = canvas()->image();
     QImage before = after.copy();
-    if (kept.write(before, false))
+    if (KeptPixels(kept).write(before, false))
         pushSpriteEdit(text, index, before, after, kind);
 }
 

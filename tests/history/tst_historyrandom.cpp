@@ -1196,8 +1196,20 @@ private:
             return QStringLiteral("paint the image (gone)");
         const QImage before = _image->image();
         QImage after = before.copy();
-        const QRect area(random(120), random(90), 1 + random(8), 1 + random(6));
-        for (int y = area.top(); y <= area.bottom(); ++y) {
+        const QString step = pixelText();
+        QRect area(random(120), random(90), 1 + random(8), 1 + random(6));
+        if (step == QLatin1String("Scroll")) {
+            // Every row one down and every index one up: an edit of every
+            // pixel, kept whole.
+            area = after.rect();
+            for (int y = 0; y < after.height(); ++y) {
+                const uchar *from = before.constScanLine((y + before.height() - 1) % before.height());
+                uchar *line = after.scanLine(y);
+                for (int x = 0; x < after.width(); ++x)
+                    line[x] = uchar(from[x] + 1);
+            }
+        }
+        for (int y = area.top(); y <= area.bottom() && step != QLatin1String("Scroll"); ++y) {
             uchar *line = after.scanLine(y);
             for (int x = area.left(); x <= area.right(); ++x)
                 line[x] = uchar(random(256));
@@ -1210,7 +1222,6 @@ private:
                 image->setImage(picture);
         };
         // As the image editor keeps it: the parts it changed.
-        const QString step = pixelText();
         stack(_image->id())->push(new PixelEditCommand(step, KeptPixels::compared(before, after), read, apply,
                                                        QVariant(), pixelKind(step)));
         return QStringLiteral("paint %1 of the image").arg(text(area));

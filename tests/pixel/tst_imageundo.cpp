@@ -126,7 +126,16 @@ struct ImageTab
     {
         canvas()->setInk(10 + n);
         const QPoint place(6 + 5 * n, 4 + 3 * n);
-        if (kind == QLatin1String("stroke")) {
+        if (kind == QLatin1String("scroll")) {
+            // Between strokes, two scrolls made one step: edits of every
+            // pixel, which keep one picture, not two.
+            if (n % 2) {
+                click(MoveLeft);
+                click(MoveUp);
+                return;
+            }
+            edit(QStringLiteral("stroke"), n);
+        } else if (kind == QLatin1String("stroke")) {
             click(Draw);
             drag(place, place + QPoint(9, 2), {place + QPoint(3, 7), place + QPoint(12, 9), place + QPoint(6, -2)});
         } else if (kind == QLatin1String("fill")) {
@@ -198,7 +207,8 @@ void TestImageUndo::stepsGiveBackEveryPixel_data()
     QTest::addColumn<QString>("kind");
     for (const QSize size : {Small, Large}) {
         const QByteArray name = QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height());
-        for (const char *kind : {"stroke", "fill", "line", "rectangle", "filled rectangle", "paste", "clear"})
+        for (const char *kind :
+             {"stroke", "fill", "line", "rectangle", "filled rectangle", "paste", "clear", "scroll"})
             QTest::addRow("%s %s", kind, name.constData()) << size << QString::fromLatin1(kind);
     }
 }
@@ -259,9 +269,12 @@ void TestImageUndo::keptBytesFollowTheChange()
         QCOMPARE(kept, small.step(n)->keptBytes());
         QVERIFY2(kept <= 2 * 40 * 40 + 1024, qPrintable(QString::number(kept)));
     }
-    // Only an edit of every pixel keeps all of them.
+    // Only an edit of every pixel keeps all of them, once.
     small.click(MoveLeft);
-    QVERIFY(small.step(3)->keptBytes() >= 2 * 256 * 192);
+    small.click(MoveUp);
+    QCOMPARE(small.stack.count(), 4);
+    const qint64 whole = small.step(3)->keptBytes();
+    QVERIFY2(whole >= 256 * 192 && whole < 2 * 256 * 192, qPrintable(QString::number(whole)));
 }
 
 void TestImageUndo::penDownCopiesNothingWhole_data()
@@ -322,8 +335,15 @@ void TestImageUndo::stepsOutliveTheView()
     const quint64 first = digest(tab.document.image());
     tab.edit(QStringLiteral("fill"), 1);
     const quint64 second = digest(tab.document.image());
+    tab.edit(QStringLiteral("scroll"), 1);
+    const quint64 third = digest(tab.document.image());
 
     tab.view.reset();
+    tab.stack.undo();
+    QCOMPARE(digest(tab.document.image()), second);
+    tab.stack.redo();
+    QCOMPARE(digest(tab.document.image()), third);
+    tab.stack.undo();
     tab.stack.undo();
     QCOMPARE(digest(tab.document.image()), first);
     tab.stack.undo();
@@ -335,6 +355,15 @@ void TestImageUndo::stepsOutliveTheView()
     tab.stack.redo();
     QCOMPARE(digest(tab.view->image()), second);
     QCOMPARE(digest(tab.document.image()), second);
+    tab.stack.redo();
+    QCOMPARE(digest(tab.view->image()), third);
+    tab.view.reset();
+    tab.stack.undo();
+    QCOMPARE(digest(tab.document.image()), second);
+    tab.open();
+    tab.stack.redo();
+    QCOMPARE(digest(tab.view->image()), third);
+    tab.stack.undo();
     tab.stack.undo();
     tab.stack.undo();
     QCOMPARE(digest(tab.view->image()), start);
