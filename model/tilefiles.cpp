@@ -16,6 +16,21 @@ namespace {
 constexpr int RawTileBytes = Tile::Size * Tile::Size;
 constexpr int GlyphBytes = 8;
 
+// Opens a file to import from; an empty one is refused, as it would leave
+// every tile blank without a word. The problem names the file as shown.
+bool openToImport(QFile &file, const QString &filename, const QString &shown, QString &problem)
+{
+    QString reason;
+    if (!openUserFile(file, filename, &reason)) {
+        problem = QStringLiteral("Cannot open %1: %2").arg(shown, reason);
+        return false;
+    }
+    if (file.size() == 0) {
+        problem = QStringLiteral("Cannot import %1: %2").arg(shown, emptyFileReason());
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -63,12 +78,9 @@ bool TileSet::importNxt(QString filename, QString *error)
         return false;
     };
     QFile file;
-    QString reason;
-    if (!openUserFile(file, filename, &reason))
-        return fail(QStringLiteral("Cannot open %1: %2").arg(shown, reason));
-    // An empty file would leave every tile blank without a word.
-    if (file.size() == 0)
-        return fail(QStringLiteral("Cannot import %1: %2").arg(shown, emptyFileReason()));
+    QString problem;
+    if (!openToImport(file, filename, shown, problem))
+        return fail(problem);
     // Only whole tiles up to the set's count matter; never read more than that.
     const QByteArray data = file.read(qint64(_tiles.size()) * Tile::NxtBytes);
     const qint64 tiles = qMin<qint64>(data.size() / Tile::NxtBytes, _tiles.size());
@@ -138,11 +150,9 @@ bool TileSet::importZXFont(int index, int foreIndex, int backIndex, int offset, 
     if (index < 0)
         return fail(QStringLiteral("There is no tile to import %1 into.").arg(shown));
     QFile file;
-    QString reason;
-    if (!openUserFile(file, filename, &reason))
-        return fail(QStringLiteral("Cannot open %1: %2").arg(shown, reason));
-    if (file.size() == 0)
-        return fail(QStringLiteral("Cannot import %1: %2").arg(shown, emptyFileReason()));
+    QString problem;
+    if (!openToImport(file, filename, shown, problem))
+        return fail(problem);
 
     for (int t = index; !file.atEnd() && t < count(); ++t) {
         char glyph[GlyphBytes];
