@@ -970,14 +970,15 @@ void TestUpdateChecker::rawReplies()
 
 void TestUpdateChecker::redirectHopsShareOneLimit()
 {
-    // Each hop well within the limit, all three beyond it.
+    // Each hop well within the limit, all three beyond it. The first answers
+    // at once, so that however slow a busy machine is, the time runs out at
+    // a redirect's target.
     FeedServer server;
     FeedServer::Response first{302, "", {{"Location", server.url("/b.json").toEncoded()}}, true, true};
-    first.delay = 250;
     FeedServer::Response second{302, "", {{"Location", server.url("/c.json").toEncoded()}}, true, true};
-    second.delay = 250;
+    second.delay = 350;
     FeedServer::Response last{200, "{}", {}, true, true};
-    last.delay = 250;
+    last.delay = 350;
     server.setRoute("/a.json", first);
     server.setRoute("/b.json", second);
     server.setRoute("/c.json", last);
