@@ -224,6 +224,8 @@ void ProjectController::save()
 {
     if (!_project)
         return;
+    // A value typed and not yet confirmed is saved as the user sees it.
+    _commitTyped();
     Q_EMIT aboutToSave();
     if (!_store.fileName().isEmpty()) {
         if (_store.save(_backupOnSave()))

@@ -49,7 +49,7 @@ public:
     // Answers a new project file path; empty when cancelled.
     void setSaveFileChooser(std::function<QString()> chooser);
     // Turns what the editors hold typed and not yet confirmed into changes,
-    // before the project is judged for the question.
+    // before the project is judged for the question and before a save.
     void setCommitTyped(std::function<void()> commitTyped);
 
     void createProject(const QString &name);

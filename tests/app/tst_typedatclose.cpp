@@ -40,7 +40,7 @@ using BrowserTesting::findItem;
 namespace {
 
 enum class Field { BrowserName, SpriteName, SpriteDelay };
-enum class Road { FileClose, FileQuit, WindowClose };
+enum class Road { FileClose, FileQuit, WindowClose, Save };
 
 // The real window with a saved project "Castle": a map "Keep" with one
 // placed sprite "Bat".
@@ -147,7 +147,8 @@ Saved readSaved(const QString &path)
 } // namespace
 
 // A value typed into an editor and not yet confirmed is the user's work: the
-// unsaved-changes question sees it, whichever road closes the project.
+// unsaved-changes question sees it, whichever road closes the project, and a
+// save writes it.
 class TestTypedAtClose : public QObject
 {
     Q_OBJECT
@@ -177,6 +178,7 @@ void TestTypedAtClose::typedValueIsAskedForAndSaved_data()
         {"File > Close", Road::FileClose},
         {"File > Quit", Road::FileQuit},
         {"the window's close", Road::WindowClose},
+        {"Ctrl+S", Road::Save},
     };
     for (const auto &[fieldName, field] : fields) {
         for (const auto &[roadName, road] : roads)
@@ -191,20 +193,25 @@ void TestTypedAtClose::typedValueIsAskedForAndSaved()
 
     Window w;
     Saved expected{QStringLiteral("Keep"), QStringLiteral("Bat"), 0};
+    QPointer<QWidget> typed;
     if (field == Field::BrowserName) {
         w.typeMapName(QStringLiteral("Tower"));
+        typed = w.window->projectWindow()->tree()->viewport()->findChild<QLineEdit *>();
         expected.mapName = QStringLiteral("Tower");
     } else {
         MapEditor::SpritePropertiesPopover *popover = w.openSpritePopover();
         QVERIFY(popover);
         if (field == Field::SpriteName) {
-            Window::typeInto(popover->findChild<QLineEdit *>(QStringLiteral("name")), QStringLiteral("Owl"));
+            typed = popover->findChild<QLineEdit *>(QStringLiteral("name"));
+            Window::typeInto(typed, QStringLiteral("Owl"));
             expected.spriteName = QStringLiteral("Owl");
         } else {
-            Window::typeInto(popover->findChild<QSpinBox *>(QStringLiteral("initialDelay")), QStringLiteral("120"));
+            typed = popover->findChild<QSpinBox *>(QStringLiteral("initialDelay"));
+            Window::typeInto(typed, QStringLiteral("120"));
             expected.spriteDelay = 120;
         }
     }
+    QVERIFY(typed);
 
     const QStringList asked = answeringBoxes(QStringLiteral("Save"), [&] {
         switch (road) {
@@ -218,10 +225,25 @@ void TestTypedAtClose::typedValueIsAskedForAndSaved()
             // What the window manager's close comes as.
             w.window->windowHandle()->close();
             break;
+        case Road::Save:
+            // Where the value was typed.
+            // The browser's menu took the window's activation with it; a
+            // shortcut works in the active window.
+            w.window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+            QTest::keyClick(typed, Qt::Key_S, Qt::ControlModifier);
+            break;
         }
     });
-    QCOMPARE(asked, QStringList({"Unsaved Changes|Save the changes to Castle before closing it?"}));
-    if (road == Road::FileClose)
+    if (road == Road::Save) {
+        QCOMPARE(asked, QStringList());
+        QVERIFY(!w.controller()->isDirty());
+    } else {
+        QCOMPARE(asked, QStringList({"Unsaved Changes|Save the changes to Castle before closing it?"}));
+    }
+    if (road == Road::Save)
+        QVERIFY(w.window->project());
+    else if (road == Road::FileClose)
         QVERIFY(!w.window->project());
     else
         QVERIFY(!w.window->isVisible());
