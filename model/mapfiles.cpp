@@ -28,26 +28,13 @@ bool failMapImport(QString *error, const QString &text)
     return false;
 }
 
-QString cannotOpenText(const QString &fileName, const QString &reason)
-{
-    return QStringLiteral("Cannot open %1: %2").arg(QDir::toNativeSeparators(fileName), reason);
-}
-
-QString emptyFileText(const QString &fileName)
-{
-    return QStringLiteral("Cannot import %1: %2").arg(QDir::toNativeSeparators(fileName), emptyFileReason());
-}
-
 } // namespace
 
 QList<qint16> readLittleEndianWords(const QString &fileName, qint64 maxWords, QString *error)
 {
     QFile file;
-    QString reason;
-    if (!openUserFile(file, fileName, &reason)) {
-        failMapImport(error, cannotOpenText(fileName, reason));
+    if (!openToImport(file, fileName, error))
         return {};
-    }
     // read(n) allocates n bytes up front: ask a file for no more than it holds.
     const qint64 wanted = std::min(maxWords * 2, file.size());
     const QByteArray bytes = maxWords < 0 ? file.readAll() : file.read(wanted);
@@ -80,11 +67,9 @@ bool Map::importNxm(const QString &mapFile, const QString &blockFile, QString *e
     if (!_tileLayer)
         return false;
     QFile file;
-    QString reason;
-    if (!openUserFile(file, mapFile, &reason))
-        return failMapImport(error, cannotOpenText(mapFile, reason));
-    if (file.size() == 0)
-        return failMapImport(error, emptyFileText(mapFile));
+    QString problem;
+    if (!openToImport(file, mapFile, &problem))
+        return failMapImport(error, problem);
     const QByteArray header = file.read(2);
     if (header.size() != 2)
         return false;
@@ -106,8 +91,10 @@ bool Map::importNxm(const QString &mapFile, const QString &blockFile, QString *e
     const QList<qint16> words = readLittleEndianWords(blockFile, MaxBlockWords, &blockError);
     if (!blockError.isEmpty())
         return failMapImport(error, blockError);
+    // Too short for one word: as good as empty.
     if (words.isEmpty())
-        return failMapImport(error, emptyFileText(blockFile));
+        return failMapImport(error, QStringLiteral("Cannot import %1: %2")
+                                        .arg(QDir::toNativeSeparators(blockFile), emptyFileReason()));
 
     // Check every block number before the map changes, so a refused import
     // leaves it as it was.

@@ -16,22 +16,6 @@ namespace {
 constexpr int RawTileBytes = Tile::Size * Tile::Size;
 constexpr int GlyphBytes = 8;
 
-// Opens a file to import from; an empty one is refused, as it would leave
-// every tile blank without a word. The problem names the file as shown.
-bool openToImport(QFile &file, const QString &filename, const QString &shown, QString &problem)
-{
-    QString reason;
-    if (!openUserFile(file, filename, &reason)) {
-        problem = QStringLiteral("Cannot open %1: %2").arg(shown, reason);
-        return false;
-    }
-    if (file.size() == 0) {
-        problem = QStringLiteral("Cannot import %1: %2").arg(shown, emptyFileReason());
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool TileSet::exportNxt(const QString &fileName) const
@@ -71,15 +55,15 @@ bool TileSet::exportRaw(const QString &fileName, int first, int last, bool rotat
 
 bool TileSet::importNxt(QString filename, QString *error)
 {
-    const QString shown = QDir::toNativeSeparators(filename);
     const auto fail = [error](const QString &text) {
         if (error)
             *error = text;
         return false;
     };
+    // An empty file would leave every tile blank without a word.
     QFile file;
     QString problem;
-    if (!openToImport(file, filename, shown, problem))
+    if (!openToImport(file, filename, &problem))
         return fail(problem);
     // Only whole tiles up to the set's count matter; never read more than that.
     const QByteArray data = file.read(qint64(_tiles.size()) * Tile::NxtBytes);
@@ -151,7 +135,7 @@ bool TileSet::importZXFont(int index, int foreIndex, int backIndex, int offset, 
         return fail(QStringLiteral("There is no tile to import %1 into.").arg(shown));
     QFile file;
     QString problem;
-    if (!openToImport(file, filename, shown, problem))
+    if (!openToImport(file, filename, &problem))
         return fail(problem);
 
     for (int t = index; !file.atEnd() && t < count(); ++t) {

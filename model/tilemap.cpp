@@ -26,6 +26,17 @@ constexpr qint64 MaxSideWithoutCells = 65535;
 // A layer read from a stream is built on several threads from this many cells.
 constexpr qint64 ParallelBuildCells = qint64(1) << 18;
 
+// The colours as a layer's picture gives them: the entries whose low nibble
+// equals transparentIndex transparent, the rest opaque.
+QList<QRgb> withTransparency(QList<QRgb> colours, int transparentIndex)
+{
+    for (qsizetype i = 0; i < colours.size() && i < 256; ++i) {
+        const QRgb colour = colours.at(i);
+        colours[i] = qRgba(qRed(colour), qGreen(colour), qBlue(colour), (i & 0x0F) == transparentIndex ? 0 : 255);
+    }
+    return colours;
+}
+
 void putInt(char *&out, qint32 value)
 {
     qToBigEndian(value, out);
@@ -1265,15 +1276,8 @@ std::shared_ptr<const TileMap::CellPicture> TileMap::cellPicture(const QRect &ce
     picture->_cells = cells;
     picture->_inside = cells.intersected(rect());
     const Palette *palette = _tileSet ? _tileSet->palette().data() : nullptr;
-    if (palette) {
-        // As image() gives them.
-        QList<QRgb> colours = palette->colourTable();
-        for (qsizetype i = 0; i < colours.size() && i < 256; ++i) {
-            const QRgb colour = colours.at(i);
-            colours[i] = qRgba(qRed(colour), qGreen(colour), qBlue(colour), (i & 0x0F) == transparentIndex ? 0 : 255);
-        }
-        picture->_colours = colours;
-    }
+    if (palette)
+        picture->_colours = withTransparency(palette->colourTable(), transparentIndex);
     if (!palette || picture->_inside.isEmpty())
         return picture;
 
@@ -1282,15 +1286,7 @@ std::shared_ptr<const TileMap::CellPicture> TileMap::cellPicture(const QRect &ce
     picture->_tileCount = _tileSet->count();
     if (picture->_tileCount * CellPicture::Variants <= (1 << 20))
         picture->_direct.assign(size_t(picture->_tileCount * CellPicture::Variants), -2);
-    const auto slotOf = [&picture](const TileData &cell) -> qint32 * {
-        if (picture->_direct.empty() || cell.index < 0 || cell.index >= picture->_tileCount || cell.paletteOffset < 0
-            || cell.paletteOffset >= 16)
-            return nullptr;
-        return &picture->_direct[size_t(cell.index) * CellPicture::Variants + size_t(cell.paletteOffset) * 8
-                                 + (cell.rotate ? 4 : 0) + (cell.flip ? 2 : 0) + (cell.mirror ? 1 : 0)];
-    };
-    const auto add = [this, &picture](const TileData &cell) -> qint32 {
-        const TileImageCache::Key key{cell.index, cell.paletteOffset, cell.rotate, cell.flip, cell.mirror};
+    const auto add = [this, &picture](const TileImageCache::Key &key) -> qint32 {
         if (!_cache.pixels(key))
             return -1;
         picture->_pictures.append(_cache.image(key));
@@ -1302,28 +1298,40 @@ std::shared_ptr<const TileMap::CellPicture> TileMap::cellPicture(const QRect &ce
             const TileData &cell = row.at(x);
             if (!cell.set)
                 continue;
-            if (qint32 *slot = slotOf(cell)) {
-                if (*slot == -2)
-                    *slot = add(cell);
-                continue;
+            const TileImageCache::Key key = CellPicture::keyOf(cell);
+            if (const qsizetype direct = picture->directSlot(cell); direct >= 0) {
+                qint32 &slot = picture->_direct[size_t(direct)];
+                if (slot == -2)
+                    slot = add(key);
+            } else if (!picture->_others.contains(key)) {
+                picture->_others.insert(key, add(key));
             }
-            const TileImageCache::Key key{cell.index, cell.paletteOffset, cell.rotate, cell.flip, cell.mirror};
-            if (!picture->_others.contains(key))
-                picture->_others.insert(key, add(cell));
         }
     }
     return picture;
+}
+
+TileImageCache::Key TileMap::CellPicture::keyOf(const TileData &cell)
+{
+    return {cell.index, cell.paletteOffset, cell.rotate, cell.flip, cell.mirror};
+}
+
+qsizetype TileMap::CellPicture::directSlot(const TileData &cell) const
+{
+    if (_direct.empty() || cell.index < 0 || cell.index >= _tileCount || cell.paletteOffset < 0
+        || cell.paletteOffset >= 16)
+        return -1;
+    return qsizetype(cell.index) * Variants + qsizetype(cell.paletteOffset) * 8 + (cell.rotate ? 4 : 0)
+           + (cell.flip ? 2 : 0) + (cell.mirror ? 1 : 0);
 }
 
 int TileMap::CellPicture::pictureOf(const TileData &cell) const
 {
     if (!cell.set)
         return -1;
-    if (!_direct.empty() && cell.index >= 0 && cell.index < _tileCount && cell.paletteOffset >= 0
-        && cell.paletteOffset < 16)
-        return _direct[size_t(cell.index) * Variants + size_t(cell.paletteOffset) * 8 + (cell.rotate ? 4 : 0)
-                       + (cell.flip ? 2 : 0) + (cell.mirror ? 1 : 0)];
-    return _others.value({cell.index, cell.paletteOffset, cell.rotate, cell.flip, cell.mirror}, -1);
+    if (const qsizetype direct = directSlot(cell); direct >= 0)
+        return _direct[size_t(direct)];
+    return _others.value(keyOf(cell), -1);
 }
 
 QImage TileMap::CellPicture::draw(const std::atomic<bool> *cancelled, std::atomic<int> *rowsDone) const
@@ -1390,12 +1398,6 @@ QImage TileMap::image(const QRect &cells, int cellSize, int transparentIndex)
     }
     if (scaled.isNull())
         return {};
-    QList<QRgb> colours = _colourTable.value_or(QList<QRgb>());
-    for (qsizetype i = 0; i < colours.size() && i < 256; ++i) {
-        const QRgb colour = colours.at(i);
-        const int alpha = (i & 0x0F) == transparentIndex ? 0 : 255;
-        colours[i] = qRgba(qRed(colour), qGreen(colour), qBlue(colour), alpha);
-    }
-    scaled.setColorTable(colours);
+    scaled.setColorTable(withTransparency(_colourTable.value_or(QList<QRgb>()), transparentIndex));
     return scaled;
 }

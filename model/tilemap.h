@@ -183,6 +183,9 @@ public:
     private:
         friend class TileMap;
         static constexpr int Variants = 16 * 8;
+        static TileImageCache::Key keyOf(const TileData &cell);
+        // The cell's place in _direct; -1 when it has none there.
+        qsizetype directSlot(const TileData &cell) const;
         // -1: an empty cell or one with no drawable picture.
         int pictureOf(const TileData &cell) const;
 

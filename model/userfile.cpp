@@ -101,3 +101,21 @@ QString emptyFileReason()
 {
     return QStringLiteral("It is empty.");
 }
+
+bool openToImport(QFile &file, const QString &path, QString *problem)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    QString reason;
+    if (!openUserFile(file, path, &reason)) {
+        if (problem)
+            *problem = QStringLiteral("Cannot open %1: %2").arg(shown, reason);
+        return false;
+    }
+    if (file.size() == 0) {
+        file.close();
+        if (problem)
+            *problem = QStringLiteral("Cannot import %1: %2").arg(shown, emptyFileReason());
+        return false;
+    }
+    return true;
+}

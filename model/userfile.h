@@ -26,3 +26,8 @@ QString folderProblem(const QString &path, int cause);
 
 // What a reader says of a file with no data: an error, not an empty import.
 QString emptyFileReason();
+
+// Opens a user's file to import from, refusing an empty one; false with what
+// to tell the user in problem: "Cannot open <file>: <why>" or "Cannot import
+// <file>: It is empty.".
+bool openToImport(QFile &file, const QString &path, QString *problem);

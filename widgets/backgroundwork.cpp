@@ -187,11 +187,16 @@ void LongStep::whenNoneRuns(QObject *context, std::function<void()> then)
         callLater(context, std::move(then));
 }
 
-std::optional<DecodedPicture> decodeInBackground(std::shared_ptr<PictureFile> file, LongStep &step)
+std::optional<DecodedPicture> decodeInBackground(std::shared_ptr<PictureFile> file, LongStep &step,
+                                                 std::function<void(DecodedPicture &)> then)
 {
     // Owned by the work too: after a Cancel it ends alone.
     const auto decoded = std::make_shared<DecodedPicture>();
-    if (step.run([decoded, file] { decoded->picture = file->read(&decoded->failure); })
+    if (step.run([decoded, file, then = std::move(then)] {
+            decoded->picture = file->read(&decoded->failure);
+            if (then)
+                then(*decoded);
+        })
         == BackgroundResult::Cancelled)
         return std::nullopt;
     // Moved out whole, so that its taker may convert it in place.
@@ -224,14 +229,9 @@ std::optional<PictureImport> readPictureToImport(std::shared_ptr<PictureFile> fi
         return import;
     }
     import.step = std::make_unique<LongStep>(parent, label, QStringLiteral("Cancel"));
-    const auto decoded = std::make_shared<DecodedPicture>();
-    if (import.step->run([decoded, file, then = std::move(then)] {
-            decoded->picture = file->read(&decoded->failure);
-            if (then)
-                then(*decoded);
-        })
-        == BackgroundResult::Cancelled)
+    std::optional<DecodedPicture> decoded = decodeInBackground(std::move(file), *import.step, std::move(then));
+    if (!decoded)
         return std::nullopt;
-    import.decoded = std::exchange(*decoded, DecodedPicture());
+    import.decoded = std::move(*decoded);
     return import;
 }

@@ -75,9 +75,10 @@ struct DecodedPicture
 };
 
 // Reads the picture from its open file on a thread of its own (see
-// runInBackground), which shares the file; nothing when the user cancelled
-// the step first.
-std::optional<DecodedPicture> decodeInBackground(std::shared_ptr<PictureFile> file, LongStep &step);
+// runInBackground), which shares the file, and then calls `then` (when given)
+// there on it; nothing when the user cancelled the step first.
+std::optional<DecodedPicture> decodeInBackground(std::shared_ptr<PictureFile> file, LongStep &step,
+                                                 std::function<void(DecodedPicture &)> then = {});
 
 // A picture the user chose to import, read from its open file: a large one
 // on a worker behind a step whose progress, under label, is on screen from
