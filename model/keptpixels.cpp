@@ -48,7 +48,7 @@ KeptPixels KeptPixels::compared(const QImage &before, const QImage &after, int s
             }
         }
     }
-    if (2 * bytes >= qsizetype(before.width()) * before.height()) {
+    if (keepsWhole(bytes, before.size())) {
         QByteArray whole;
         whole.reserve(qsizetype(before.width()) * before.height());
         for (int y = 0; y < before.height(); ++y)
@@ -112,6 +112,11 @@ void KeptPixels::add(const QRect &rect, const uchar *before, qsizetype beforeStr
         _before.append(reinterpret_cast<const char *>(before + row * beforeStride), width);
         _after.append(reinterpret_cast<const char *>(after + row * afterStride), width);
     }
+}
+
+bool KeptPixels::keepsWhole(qint64 changedPixels, QSize pictureSize)
+{
+    return changedPixels > 0 && 2 * changedPixels >= qint64(pictureSize.width()) * pictureSize.height();
 }
 
 void KeptPixels::addWhole(const QByteArray &before)

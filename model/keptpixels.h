@@ -43,6 +43,9 @@ public:
     // apart at `before`, and after it likewise. Parts do not overlap.
     void add(const QRect &rect, const uchar *before, qsizetype beforeStride, const uchar *after,
              qsizetype afterStride);
+    // Whether an edit that changed this many pixels of a picture of that size
+    // keeps the whole picture once rather than the changed pixels twice.
+    static bool keepsWhole(qint64 changedPixels, QSize pictureSize);
     // An edit of every pixel, given every pixel before it row after row,
     // taken without a copy; the picture shows what the edit left.
     void addWhole(const QByteArray &before);

@@ -354,9 +354,7 @@ KeptPixels Layer2Image::takeKept()
     if (!_keptWhole.isNull()) {
         const uchar *was = reinterpret_cast<const uchar *>(_keptWhole.constData());
         const QRect changed = KeptPixels::changedRect(_image.rect(), was, width(), now, stride);
-        // One whole picture costs less than the changed part twice over.
-        const qint64 changedBytes = qint64(changed.width()) * changed.height();
-        if (!changed.isEmpty() && 2 * changedBytes >= _keptWhole.size()) {
+        if (KeptPixels::keepsWhole(qint64(changed.width()) * changed.height(), _image.size())) {
             kept.addWhole(_keptWhole);
         } else if (!changed.isEmpty()) {
             kept.reserve(1, qsizetype(changed.width()) * changed.height());
